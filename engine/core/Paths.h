@@ -1,0 +1,24 @@
+// Where a world reads its content and keeps the player's files. Each folder can be set by a
+// command-line flag (through WorldOptions) or an environment variable, so tests use temporary
+// folders: CREWFALL_DATA_DIR, CREWFALL_CONFIG_DIR, CREWFALL_CONTENT_DIR.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+struct Paths {
+    std::string persistentDataPath;  // saves ($XDG_DATA_HOME/crewfall or ~/.local/share/crewfall)
+    std::string configPath;          // preferences ($XDG_CONFIG_HOME/crewfall or ~/.config/crewfall)
+    std::string contentPath;         // the game's data (content/ of the source tree by default)
+
+    // Fills every empty field from the environment or the platform default.
+    static Paths Resolve(std::string dataDir, std::string configDir, std::string contentDir);
+};
+
+// Writes `bytes` to `path` through a temporary file beside it and a rename, so a crash or a
+// full disk mid-write never leaves a half-written file. Creates missing parent folders.
+// Returns false with a reason in `error` on failure; the old file is then untouched.
+bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, std::string* error);
+
+}  // namespace engine
