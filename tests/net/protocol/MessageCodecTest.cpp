@@ -1,0 +1,136 @@
+// Protocol messages and packet framing: round trips in both directions, payloads the server
+// validates but does not build, and refusal of broken frames and messages.
+#include <gtest/gtest.h>
+
+#include "net/protocol/MessageCodec.h"
+
+namespace net {
+namespace {
+
+std::vector<uint8_t> Bytes(const ClientMessage& m) {
+    std::vector<uint8_t> out;
+    EncodeMessage(out, m);
+    return out;
+}
+std::vector<uint8_t> Bytes(const ServerMessage& m) {
+    std::vector<uint8_t> out;
+    EncodeMessage(out, m);
+    return out;
+}
+
+TEST(MessageCodec, RaiseEventKeepsOptionsTargetsAndRawPayload) {
+    RaiseEventMsg sent;
+    sent.code = 9;
+    sent.receivers = ReceiverGroup::All;
+    sent.caching = EventCaching::AddToRoomCache;
+    sent.hasTargets = true;
+    sent.targets = {3, 1000000, -1};
+    sent.payload.value = Value(ObjectArray{Value(uint8_t{3}), Value(ByteArray{1, 2, 3}), Value(2.5)});
+    std::vector<uint8_t> bytes = Bytes(sent);
+
+    Limits limits;
+    ClientMessage got;
+    ASSERT_EQ(DecodeClientMessage(bytes, {limits}, got), DecodeError::None);
+    const auto& ev = std::get<RaiseEventMsg>(got);
+    EXPECT_EQ(ev.code, 9);
+    EXPECT_EQ(ev.receivers, ReceiverGroup::All);
+    EXPECT_EQ(ev.caching, EventCaching::AddToRoomCache);
+    EXPECT_TRUE(ev.hasTargets);
+    EXPECT_EQ(ev.targets, sent.targets);
+    // The server does not build payloads; the raw bytes are exactly the encoded value.
+    EXPECT_TRUE(ev.payload.value.IsNull());
+    EXPECT_EQ(std::vector<uint8_t>(ev.payload.raw.begin(), ev.payload.raw.end()),
+              EncodeToBytes(sent.payload.value));
+
+    // Relayed as an event, a client builds the value back.
+    EventMsg relayed{9, 3, 12.5, {Value(), ev.payload.raw}};
+    std::vector<uint8_t> out = Bytes(relayed);
+    ServerMessage back;
+    Limits clientLimits = ClientReceiveLimits();
+    ASSERT_EQ(DecodeServerMessage(out, {clientLimits}, true, back), DecodeError::None);
+    const auto& e = std::get<EventMsg>(back);
+    EXPECT_EQ(e.sender, 3);
+    EXPECT_EQ(e.serverTime, 12.5);
+    EXPECT_EQ(e.payload.value, sent.payload.value);
+}
+
+TEST(MessageCodec, JoinedRoomRoundTrips) {
+    JoinedRoomMsg m;
+    m.name = "ALPHA";
+    m.localNumber = 2;
+    m.hostNumber = 1;
+    m.options.maxPlayers = 10;
+    m.options.lobbyKeys = {"TT", "TI", "TC"};
+    m.options.customProperties.Set("TT", Value(uint8_t{3}));
+    m.players = {{1, "ann", "", PropertyTable{{"De", Value(false)}}}, {2, "bob", "u2", {}}};
+    m.serverTime = 99.25;
+    Limits limits = ClientReceiveLimits();
+    ServerMessage got;
+    ASSERT_EQ(DecodeServerMessage(Bytes(m), {limits}, true, got), DecodeError::None);
+    const auto& j = std::get<JoinedRoomMsg>(got);
+    EXPECT_EQ(j.name, "ALPHA");
+    EXPECT_EQ(j.options.lobbyKeys, m.options.lobbyKeys);
+    EXPECT_EQ(j.options.customProperties, m.options.customProperties);
+    ASSERT_EQ(j.players.size(), 2u);
+    EXPECT_EQ(j.players[1].userId, "u2");
+    EXPECT_EQ(j.players[0].properties, m.players[0].properties);
+}
+
+TEST(MessageCodec, BrokenMessagesAreRefused) {
+    Limits limits;
+    RpcMsg rpc{1001, RpcTarget::AllBuffered, "GhostState", {Value(ObjectArray{}), {}}};
+    std::vector<uint8_t> good = Bytes(rpc);
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + n);
+        ClientMessage out;
+        EXPECT_NE(DecodeClientMessage(cut, {limits}, out), DecodeError::None) << "length " << n;
+    }
+    std::vector<uint8_t> badTarget = good;
+    badTarget[3] = 9;  // type, zigzag view id (2 bytes), target
+    std::vector<uint8_t> trailing = good;
+    trailing.push_back(0);
+    std::vector<uint8_t> serverType = Bytes(ServerMessage(PongMsg{}));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        DecodeError expected;
+    };
+    const Case cases[] = {
+        {"unknown type", {200}, DecodeError::UnknownType},
+        {"server message sent to the server", serverType, DecodeError::UnknownType},
+        {"rpc target out of range", badTarget, DecodeError::BadField},
+        {"trailing bytes", trailing, DecodeError::TrailingBytes},
+        {"too many targets", {10, 1, 0, 0, 1, 0xFF, 0x07}, DecodeError::TooLong},
+    };
+    for (const Case& c : cases) {
+        ClientMessage out;
+        EXPECT_EQ(DecodeClientMessage(c.bytes, {limits}, out), c.expected) << c.what;
+    }
+}
+
+TEST(MessageCodec, FramesSplitAndBadFramesStop) {
+    std::vector<uint8_t> packet;
+    AppendFrame(packet, Bytes(ClientMessage(PingMsg{1.0})));
+    AppendFrame(packet, Bytes(ClientMessage(LeaveRoomMsg{})));
+    std::vector<MsgType> seen;
+    Limits limits;
+    ASSERT_EQ(ForEachFrame(packet, 64,
+                           [&](std::span<const uint8_t> f) {
+                               ClientMessage m;
+                               EXPECT_EQ(DecodeClientMessage(f, {limits}, m), DecodeError::None);
+                               seen.push_back(TypeOf(m));
+                               return true;
+                           }),
+              DecodeError::None);
+    EXPECT_EQ(seen, (std::vector<MsgType>{MsgType::Ping, MsgType::LeaveRoom}));
+
+    auto noop = [](std::span<const uint8_t>) { return true; };
+    EXPECT_EQ(ForEachFrame({}, 64, noop), DecodeError::Truncated);
+    const std::vector<uint8_t> zeroLength{0x00}, overLimit{0x41, 0x00}, cutShort{0x05, 0x02};
+    EXPECT_EQ(ForEachFrame(zeroLength, 64, noop), DecodeError::BadField);
+    EXPECT_EQ(ForEachFrame(overLimit, 64, noop), DecodeError::TooLong);
+    EXPECT_EQ(ForEachFrame(cutShort, 64, noop), DecodeError::Truncated);
+}
+
+}  // namespace
+}  // namespace net
