@@ -32,6 +32,7 @@ public:
 
 private:
     friend class World;
+    friend class SceneManager;
     float deltaTime_ = 0.f;
     float unscaledDeltaTime_ = 0.f;
     float fixedDeltaTime_ = 0.02f;

@@ -65,12 +65,14 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class ObjectBuilder;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool running_ = false;  // OnEnable was called and OnDisable not yet
     bool started_ = false;
     bool startQueued_ = false;
+    bool destroyedCalled_ = false;
     int updateSlot_ = -1;  // index in the world's update list while running
 };
 

@@ -79,6 +79,8 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Component;
+    friend class ObjectBuilder;
+    friend class SceneManager;
     void Attach(std::unique_ptr<Component> c);
     void RefreshActive(bool parentActive);
     void WakeComponents();  // Awake + OnEnable for active, enabled components

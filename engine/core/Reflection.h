@@ -35,8 +35,9 @@ struct LoadContext {
     std::vector<std::function<void()>> fixups;
     std::string where;  // the object and field being read, for warnings
 
-    // Path of names separated by '/', from the build's root objects (or the template root).
-    GameObject* FindObject(std::string_view path) const;
+    // Path of names separated by '/', from `base` (a template root; "." is base itself) or,
+    // with no base or a path starting with '/', from the build's root objects.
+    GameObject* FindObject(GameObject* base, std::string_view path) const;
     void Warn(const std::string& message) const;
 };
 
@@ -204,9 +205,10 @@ void FieldCodec<Ref<T>>::Read(const Json& j, Ref<T>& value, LoadContext& ctx) {
     std::string path = j.get<std::string>();
     std::string where = ctx.where;
     Ref<T>* slot = &value;
+    GameObject* base = ctx.root;
     // The owner of the field outlives the build, so the slot stays valid until fixups run.
-    ctx.fixups.push_back([slot, path, where, &ctx] {
-        GameObject* target = ctx.FindObject(path);
+    ctx.fixups.push_back([slot, path, where, base, &ctx] {
+        GameObject* target = ctx.FindObject(base, path);
         if (!target) {
             ctx.Warn(where + ": no object at path '" + path + "'");
             return;

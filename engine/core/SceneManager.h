@@ -78,6 +78,9 @@ public:
     Callback<Scene&> sceneUnloaded;
     Callback<Scene*, Scene*> activeSceneChanged;
 
+    // Moves an object and its descendants into another scene (as a root unless it has a parent).
+    void MoveObjectTree(GameObject& object, Scene& to, bool asRoot);
+
     // Called by the world at the end of each frame.
     void ProcessPending();
     // Destroys every open scene (the world is ending).

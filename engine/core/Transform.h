@@ -75,6 +75,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class World;
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

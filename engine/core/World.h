@@ -13,6 +13,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Preferences.h"
@@ -83,6 +84,7 @@ public:
     engine::Registry& Registry() { return registry_; }
     TypeRegistry& Types() { return types_; }
     TemplateLibrary& Templates() { return *templates_; }
+    engine::Layers& Layers() { return layers_; }
 
     // A new empty object in the parent's scene, or in the active scene.
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
@@ -164,6 +166,7 @@ private:
     engine::Random random_;
     TypeRegistry types_;
     engine::Registry registry_;
+    engine::Layers layers_;
     std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<TemplateLibrary> templates_;
     std::unique_ptr<SceneManager> scenes_;
@@ -179,10 +182,11 @@ private:
         double time;
     };
     std::vector<DelayedDestroy> delayed_;
-    std::vector<GameObject*> destroyObjects_;
-    std::vector<Component*> destroyComponents_;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
     std::vector<std::unique_ptr<detail::RoutineSlot>> routines_;
     std::uint64_t lastId_ = 0;
+    int routineWalk_ = 0;
     bool quitting_ = false;
     bool inFrame_ = false;
 };

@@ -1,0 +1,100 @@
+#include "engine/core/Preferences.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+
+namespace engine {
+
+Preferences::Preferences(std::string filePath, Log* log) : path_(std::move(filePath)), log_(log) { Load(); }
+
+void Preferences::Load() {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return;  // first run
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    Json j = Json::parse(buffer.str(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        // Keep the damaged file for a look rather than overwrite it on the next save.
+        std::error_code ec;
+        std::filesystem::rename(path_, path_ + ".bad", ec);
+        if (log_) log_->Warning("Preferences file was unreadable and was set aside: " + path_);
+        return;
+    }
+    for (auto& [key, v] : j.items()) {
+        // Stored as {"i": 1} / {"f": 0.5} / {"s": "text"} so the type survives the round trip.
+        if (!v.is_object() || v.size() != 1) continue;
+        if (v.contains("i") && v["i"].is_number_integer()) values_[key] = v["i"].get<int>();
+        else if (v.contains("f") && v["f"].is_number()) values_[key] = v["f"].get<float>();
+        else if (v.contains("s") && v["s"].is_string()) values_[key] = v["s"].get<std::string>();
+    }
+}
+
+int Preferences::GetInt(const std::string& key, int defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (auto* i = std::get_if<int>(&it->second)) return *i;
+    return defaultValue;
+}
+
+float Preferences::GetFloat(const std::string& key, float defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (auto* f = std::get_if<float>(&it->second)) return *f;
+    return defaultValue;
+}
+
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return defaultValue;
+}
+
+void Preferences::SetInt(const std::string& key, int value) {
+    values_[key] = value;
+    dirty_ = true;
+}
+void Preferences::SetFloat(const std::string& key, float value) {
+    values_[key] = value;
+    dirty_ = true;
+}
+void Preferences::SetString(const std::string& key, const std::string& value) {
+    values_[key] = value;
+    dirty_ = true;
+}
+
+bool Preferences::HasKey(const std::string& key) const { return values_.count(key) != 0; }
+
+void Preferences::DeleteKey(const std::string& key) {
+    if (values_.erase(key)) dirty_ = true;
+}
+
+void Preferences::DeleteAll() {
+    if (!values_.empty()) dirty_ = true;
+    values_.clear();
+}
+
+bool Preferences::Save() {
+    if (!dirty_) return true;
+    Json j = Json::object();
+    for (auto& [key, v] : values_) {
+        if (auto* i = std::get_if<int>(&v)) j[key] = {{"i", *i}};
+        else if (auto* f = std::get_if<float>(&v)) j[key] = {{"f", *f}};
+        else j[key] = {{"s", std::get<std::string>(v)}};
+    }
+    std::string text = j.dump(2);
+    std::string error;
+    if (!WriteFileAtomically(path_, text.data(), text.size(), &error)) {
+        if (log_) log_->Error("Preferences not saved: " + error);
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+}  // namespace engine
