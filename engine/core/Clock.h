@@ -27,6 +27,7 @@ public:
     double RealtimeSinceStartup() const { return unscaledTime_; }
     // Scaled seconds since the last scene load that replaced the open scenes.
     double TimeSinceLevelLoad() const { return time_ - levelLoadTime_; }
+    // Frames begun so far: 1 during the first frame.
     std::int64_t FrameCount() const { return frameCount_; }
     bool InFixedStep() const { return inFixedStep_; }
 

@@ -19,11 +19,14 @@ ObjectBuilder::~ObjectBuilder() {
     if (!finished_) Finish();
 }
 
-GameObject* ObjectBuilder::BuildObject(const Json& def, Transform* parent, bool buildRoot) {
+GameObject* ObjectBuilder::BuildObject(const Json& def, Transform* parent, PathsFrom paths) {
     GameObject* saved = ctx_.root;
-    if (buildRoot) ctx_.root = nullptr;
+    bool savedMode = sceneRooted_;
+    ctx_.root = nullptr;
+    sceneRooted_ = paths == PathsFrom::Scene;
     GameObject* obj = BuildInto(def, parent);
     ctx_.root = saved;
+    sceneRooted_ = savedMode;
     if (obj) built_.emplace_back(obj);
     return obj;
 }
@@ -31,9 +34,12 @@ GameObject* ObjectBuilder::BuildObject(const Json& def, Transform* parent, bool 
 GameObject* ObjectBuilder::BuildTemplate(const Json& def, const std::string& templateName, Transform* parent,
                                          const Vector3& position, const Quaternion& rotation) {
     GameObject* saved = ctx_.root;
+    bool savedMode = sceneRooted_;
     ctx_.root = nullptr;
+    sceneRooted_ = false;
     GameObject* obj = BuildInto(def, parent);
     ctx_.root = saved;
+    sceneRooted_ = savedMode;
     if (!obj) return nullptr;
     if (!def.contains("name")) obj->SetName(templateName);
     obj->GetTransform().SetPositionAndRotation(position, rotation);
@@ -59,7 +65,14 @@ GameObject* ObjectBuilder::BuildInto(const Json& def, Transform* parent) {
         if (!tdef) {
             ctx_.Warn("no template named '" + name + "'");
         } else {
+            // Paths inside the template start at the template's own root.
+            GameObject* outerRoot = ctx_.root;
+            bool outerMode = sceneRooted_;
+            ctx_.root = nullptr;
+            sceneRooted_ = false;
             obj = BuildInto(*tdef, parent);
+            ctx_.root = outerRoot;
+            sceneRooted_ = outerMode;
             if (obj && !def.contains("name")) obj->SetName(name);
             isTemplateRoot = true;
         }
@@ -74,7 +87,7 @@ GameObject* ObjectBuilder::BuildInto(const Json& def, Transform* parent) {
     }
     obj->building_ = true;
     GameObject* savedRoot = ctx_.root;
-    if (!ctx_.root || isTemplateRoot) ctx_.root = obj;
+    if ((!ctx_.root && !sceneRooted_) || isTemplateRoot) ctx_.root = obj;
 
     ApplyObjectFields(*obj, def);
     // Components a template brought may be overridden once each by this definition.

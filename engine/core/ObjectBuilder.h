@@ -15,9 +15,11 @@ public:
     ObjectBuilder(World& world, Scene& scene);
     ~ObjectBuilder();
 
-    // Builds one object (and its children). `buildRoot` marks objects whose component
-    // references resolve from the scene's roots.
-    GameObject* BuildObject(const Json& def, Transform* parent, bool buildRoot);
+    // Where object paths in fields start: at the scene's roots (scene files) or at the object
+    // being built (templates and stand-alone definitions).
+    enum class PathsFrom { Scene, Object };
+    // Builds one object (and its children).
+    GameObject* BuildObject(const Json& def, Transform* parent, PathsFrom paths);
     // Builds a template instance named after the template; paths inside it resolve from it.
     GameObject* BuildTemplate(const Json& def, const std::string& templateName, Transform* parent,
                               const Vector3& position, const Quaternion& rotation);
@@ -35,6 +37,7 @@ private:
     LoadContext ctx_;
     std::vector<Ref<GameObject>> built_;  // top-level objects of this build
     bool finished_ = false;
+    bool sceneRooted_ = false;
     int depth_ = 0;
 };
 

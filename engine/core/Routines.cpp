@@ -95,9 +95,9 @@ void World::ResumeRoutines(detail::WaitKind phase) {
             switch (s->wait) {
                 case detail::WaitKind::None:
                 case detail::WaitKind::NextFrame: ready = frame > s->frame; break;
-                case detail::WaitKind::ScaledUntil: ready = frame > s->frame && now >= s->until - 1e-9; break;
+                case detail::WaitKind::ScaledUntil: ready = frame > s->frame && now >= s->until - 1e-6; break;
                 case detail::WaitKind::UnscaledUntil:
-                    ready = frame > s->frame && unscaledNow >= s->until - 1e-9;
+                    ready = frame > s->frame && unscaledNow >= s->until - 1e-6;
                     break;
                 case detail::WaitKind::Predicate: ready = s->predicate && s->predicate() == s->predicateValue; break;
                 case detail::WaitKind::FixedStep: ready = false; break;

@@ -186,7 +186,7 @@ Scene* SceneManager::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
     load.op = std::make_shared<AsyncOperation>();
     Scene* scene = Begin(name, load);
     if (load.json && load.json->contains("objects") && (*load.json)["objects"].is_array())
-        for (auto& obj : (*load.json)["objects"]) load.objects->BuildObject(obj, nullptr, true);
+        for (auto& obj : (*load.json)["objects"]) load.objects->BuildObject(obj, nullptr, ObjectBuilder::PathsFrom::Scene);
     Finish(load);
     return scene;
 }
@@ -270,7 +270,7 @@ void SceneManager::ProcessPending() {
             const Json* objects = p.json && p.json->contains("objects") ? &(*p.json)["objects"] : nullptr;
             size_t total = objects && objects->is_array() ? objects->size() : 0;
             size_t end = std::min(total, p.next + static_cast<size_t>(std::max(1, objectsPerFrame)));
-            for (; p.next < end; ++p.next) p.objects->BuildObject((*objects)[p.next], nullptr, true);
+            for (; p.next < end; ++p.next) p.objects->BuildObject((*objects)[p.next], nullptr, ObjectBuilder::PathsFrom::Scene);
             p.op->progress_ = total ? 0.9f * static_cast<float>(p.next) / static_cast<float>(total) : 0.9f;
             if (p.next >= total && p.op->allowSceneActivation) {
                 Finish(p);

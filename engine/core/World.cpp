@@ -51,6 +51,7 @@ void World::RemoveSystem(WorldSystem* system) { std::erase(systems_, system); }
 void World::Frame(float dt) {
     Scope scope(*this);
     inFrame_ = true;
+    ++clock_.frameCount_;
     if (dt < 0.f) dt = 0.f;
     clock_.unscaledDeltaTime_ = dt;
     clock_.unscaledTime_ += dt;
@@ -94,7 +95,6 @@ void World::Frame(float dt) {
     FlushDestroyQueue();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->LateFrame(*this);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render(*this);
-    ++clock_.frameCount_;
     inFrame_ = false;
 }
 
@@ -201,7 +201,7 @@ GameObject* World::InstantiateDefinition(const Json& definition, Scene* scene, T
     if (!scene) scene = parent ? parent->GetGameObject().GetScene() : scenes_->GetActiveScene();
     if (!scene) scene = &scenes_->SurvivorScene();
     ObjectBuilder builder(*this, *scene);
-    GameObject* obj = builder.BuildObject(definition, parent, true);
+    GameObject* obj = builder.BuildObject(definition, parent, ObjectBuilder::PathsFrom::Object);
     builder.Finish();
     return obj;
 }
