@@ -23,9 +23,9 @@ WorldOptions TempWorldOptions(const std::string& name) {
 namespace {
 
 struct LifecycleTest : ::testing::Test {
+    std::vector<std::string> journal;  // outlives the world, whose teardown still writes to it
     World world{coretest::TempWorldOptions("lifecycle")};
     World::Scope scope{world};
-    std::vector<std::string> journal;
 
     Recorder* Add(GameObject* obj, const char* tag) {
         auto* r = obj->AddComponent<Recorder>();

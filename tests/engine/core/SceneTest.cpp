@@ -35,9 +35,9 @@ const char* kCrateJson = R"({"name": "Crate", "components": [{"type": "Door", "_
   "children": [{"name": "Lid"}]})";
 
 struct SceneTest : ::testing::Test {
+    std::vector<std::string> warnings;
     World world{coretest::TempWorldOptions("scene")};
     World::Scope scope{world};
-    std::vector<std::string> warnings;
     SceneTest() {
         coretest::Door::Register(world.Types());
         world.Templates().Register("Crate", Json::parse(kCrateJson));
