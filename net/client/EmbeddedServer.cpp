@@ -1,0 +1,36 @@
+#include "net/client/EmbeddedServer.h"
+
+namespace net {
+
+EmbeddedServer::EmbeddedServer(uint16_t nameServerPort, std::string region) {
+    config_.host = "127.0.0.1";
+    config_.nameServerPort = nameServerPort;
+    config_.regions = {{std::move(region), 0}};
+}
+
+EmbeddedServer::~EmbeddedServer() {
+    Stop();
+}
+
+bool EmbeddedServer::Start() {
+    if (Running()) return true;
+    server_ =
+        std::make_unique<Server>(config_, EnetListener(config_), MakeServerLogger("embedded-room-server"));
+    if (!server_->Start()) {
+        server_.reset();
+        return false;
+    }
+    server_->StartThreads();
+    return true;
+}
+
+void EmbeddedServer::Stop() {
+    if (server_) server_->Stop();
+    server_.reset();
+}
+
+Address EmbeddedServer::NameServerAddress() const {
+    return server_ ? server_->NameServerAddress() : Address{config_.host, config_.nameServerPort};
+}
+
+}  // namespace net

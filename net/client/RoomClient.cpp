@@ -1,0 +1,594 @@
+#include "net/client/RoomClient.h"
+
+#include <algorithm>
+
+#include "net/protocol/ViewIds.h"
+
+namespace net {
+
+namespace {
+constexpr double kRegionPingTimeout = 3.0;
+constexpr size_t kUnreliablePacketBytes = 1200;
+constexpr size_t kReliablePacketBytes = 16 * 1024;
+}  // namespace
+
+const char* ClientStateName(ClientState state) {
+    switch (state) {
+        case ClientState::Disconnected:
+            return "Disconnected";
+        case ClientState::ConnectingToNameServer:
+            return "ConnectingToNameServer";
+        case ClientState::ConnectedToNameServer:
+            return "ConnectedToNameServer";
+        case ClientState::ConnectingToMaster:
+            return "ConnectingToMaster";
+        case ClientState::ConnectedToMaster:
+            return "ConnectedToMaster";
+        case ClientState::Joining:
+            return "Joining";
+        case ClientState::Joined:
+            return "Joined";
+        case ClientState::Leaving:
+            return "Leaving";
+    }
+    return "?";
+}
+
+const char* DisconnectCauseName(DisconnectCause cause) {
+    switch (cause) {
+        case DisconnectCause::None:
+            return "None";
+        case DisconnectCause::DisconnectByClient:
+            return "DisconnectByClient";
+        case DisconnectCause::ExceptionOnConnect:
+            return "ExceptionOnConnect";
+        case DisconnectCause::ConnectionLost:
+            return "ConnectionLost";
+        case DisconnectCause::InvalidRegion:
+            return "InvalidRegion";
+        case DisconnectCause::InvalidAppSettings:
+            return "InvalidAppSettings";
+    }
+    return "?";
+}
+
+RoomClient::RoomClient(std::unique_ptr<Transport> transport, uint64_t seed)
+    : transport_(std::move(transport)),
+      receiveLimits_(ClientReceiveLimits()),
+      incomingLink_(seed * 2 + 1),
+      outgoingLink_(seed * 2 + 2) {}
+
+RoomClient::~RoomClient() {
+    if (main_) {
+        Flush();
+        transport_->Disconnect(main_);
+        transport_->Service(lastNow_, *this, 0);
+    }
+}
+
+// ---------------------------------------------------------------- service
+
+void RoomClient::Service(double now) {
+    lastNow_ = now;
+    transport_->Service(now, *this, 0);
+
+    // Simulated incoming lag: packets wait here until their time.
+    if (!delayedIn_.empty()) {
+        std::vector<Delayed> due;
+        std::erase_if(delayedIn_, [&](Delayed& d) {
+            if (d.at > now) return false;
+            due.push_back(std::move(d));
+            return true;
+        });
+        std::stable_sort(due.begin(), due.end(),
+                         [](const Delayed& a, const Delayed& b) { return a.at < b.at; });
+        for (Delayed& d : due)
+            Receive(d.bytes);
+    }
+
+    if (!paused_) {
+        if (stats_.enabled && lastDispatchAt_ >= 0)
+            stats_.longestDispatchGapMs =
+                std::max(stats_.longestDispatchGapMs, (now - lastDispatchAt_) * 1000);
+        lastDispatchAt_ = now;
+        while (!held_.empty() && !paused_) {
+            ServerMessage m = std::move(held_.front());
+            held_.pop_front();
+            Dispatch(m);
+        }
+    }
+
+    ServicePings();
+
+    if (mainConnected_ && mainNode_ != NodeKind::NameServer && now >= nextPingAt_) {
+        // Frequent pings right after connecting settle the clock; then one every two seconds.
+        nextPingAt_ = now + (pongs_ < 5 ? 0.2 : 2.0);
+        Queue(PingMsg{now});
+        Flush();
+    }
+
+    if (InRoom() && serializationRate_ > 0 && now >= nextSerializeAt_) {
+        nextSerializeAt_ = now + 1.0 / serializationRate_;
+        if (callbacks_.onSerialize) callbacks_.onSerialize();
+    }
+
+    if (now >= nextSendAt_) {
+        nextSendAt_ = now + 1.0 / std::max(1, sendRate_);
+        Flush();
+    }
+
+    // Simulated outgoing lag.
+    if (!delayedOut_.empty()) {
+        std::stable_sort(delayedOut_.begin(), delayedOut_.end(),
+                         [](const Delayed& a, const Delayed& b) { return a.at < b.at; });
+        std::erase_if(delayedOut_, [&](Delayed& d) {
+            if (d.at > now) return false;
+            if (main_) transport_->Send(main_, d.channel, d.bytes);
+            return true;
+        });
+    }
+    transport_->Service(now, *this, 0);  // push out what we just queued
+}
+
+void RoomClient::Queue(const ClientMessage& message, Channel channel) {
+    if (!main_ || !mainConnected_) return;
+    scratch_.clear();
+    EncodeMessage(scratch_, message);
+    std::vector<uint8_t>& packet = outgoing_[static_cast<int>(channel)];
+    size_t cap = channel == Channel::Unreliable ? kUnreliablePacketBytes : kReliablePacketBytes;
+    // A full packet leaves at once; the rest waits for the send tick.
+    if (!packet.empty() && packet.size() + scratch_.size() + 5 > cap) SendPacket(channel);
+    AppendFrame(packet, scratch_);
+    if (stats_.enabled) ++stats_.outgoing.messages;
+}
+
+void RoomClient::SendPacket(Channel channel) {
+    std::vector<uint8_t>& packet = outgoing_[static_cast<int>(channel)];
+    if (packet.empty()) return;
+    if (stats_.enabled) {
+        ++stats_.outgoing.packets;
+        stats_.outgoing.bytes += packet.size();
+    }
+    if (simulate_) {
+        outgoingLink_.SetConditions(simulation_.outgoing);
+        double at = lastNow_ + outgoingLink_.DelaySeconds();
+        bool lost = outgoingLink_.Lose();
+        if (channel == Channel::Reliable) {
+            // A lost reliable packet is resent: it arrives, only later, and never overtakes another.
+            if (lost) at += 2 * outgoingLink_.DelaySeconds() + 0.05;
+            at = std::max(at, lastReliableOutAt_);
+            lastReliableOutAt_ = at;
+            delayedOut_.push_back({at, channel, packet});
+        } else if (!lost) {
+            delayedOut_.push_back({at, channel, packet});
+        }
+    } else {
+        transport_->Send(main_, channel, packet);
+    }
+    packet.clear();
+}
+
+void RoomClient::Flush() {
+    if (!main_ || !mainConnected_) return;
+    if (outgoing_[0].empty() && outgoing_[1].empty()) return;
+    SendPacket(Channel::Reliable);
+    SendPacket(Channel::Unreliable);
+    if (stats_.enabled) {
+        if (lastSendAt_ >= 0)
+            stats_.longestSendGapMs = std::max(stats_.longestSendGapMs, (lastNow_ - lastSendAt_) * 1000);
+        lastSendAt_ = lastNow_;
+    }
+}
+
+void RoomClient::SendNow(PeerId peer, const ClientMessage& message) {
+    scratch_.clear();
+    EncodeMessage(scratch_, message);
+    std::vector<uint8_t> packet;
+    AppendFrame(packet, scratch_);
+    transport_->Send(peer, Channel::Reliable, packet);
+}
+
+void RoomClient::SetSendRate(int messagesPerSecond) {
+    sendRate_ = std::clamp(messagesPerSecond, 1, 1000);
+}
+void RoomClient::SetSerializationRate(int perSecond) {
+    serializationRate_ = std::clamp(perSecond, 0, 1000);
+}
+
+// ---------------------------------------------------------------- connections
+
+bool RoomClient::OpenMain(const Address& address, NodeKind node, ClientState state) {
+    CloseMain();
+    std::optional<PeerId> peer = transport_->Connect(address);
+    if (!peer) return false;
+    main_ = *peer;
+    mainNode_ = node;
+    mainAddress_ = address;
+    mainConnected_ = false;
+    state_ = state;
+    return true;
+}
+
+void RoomClient::CloseMain() {
+    if (!main_) return;
+    Flush();
+    delayedOut_.clear();
+    transport_->Disconnect(main_);
+    main_ = 0;
+    mainConnected_ = false;
+    outgoing_[0].clear();
+    outgoing_[1].clear();
+}
+
+void RoomClient::SendHello(PeerId peer) {
+    SendNow(peer, HelloMsg{kProtocolVersion, settings_.appId, settings_.appVersion, settings_.nickname,
+                           settings_.userId});
+}
+
+bool RoomClient::Connect(const AppSettings& settings) {
+    if (state_ != ClientState::Disconnected) return false;
+    settings_ = settings;
+    goal_ = settings.fixedRegion.empty() ? Goal::BestRegion : Goal::FixedRegion;
+    return OpenMain(settings.nameServer, NodeKind::NameServer, ClientState::ConnectingToNameServer);
+}
+
+bool RoomClient::ConnectToNameServer(const AppSettings& settings) {
+    if (state_ != ClientState::Disconnected) return false;
+    settings_ = settings;
+    goal_ = Goal::StayOnNameServer;
+    return OpenMain(settings.nameServer, NodeKind::NameServer, ClientState::ConnectingToNameServer);
+}
+
+bool RoomClient::ConnectToRegion(const std::string& code) {
+    auto it =
+        std::find_if(regions_.begin(), regions_.end(), [&](const RegionInfo& r) { return r.code == code; });
+    if (it == regions_.end()) {
+        if (state_ == ClientState::Disconnected) return false;
+        // Not known yet: ask the name server first, then go there.
+        settings_.fixedRegion = code;
+        goal_ = Goal::FixedRegion;
+        ClearRoom();
+        return OpenMain(settings_.nameServer, NodeKind::NameServer, ClientState::ConnectingToNameServer);
+    }
+    ClearRoom();
+    inLobby_ = false;
+    roomList_.clear();
+    region_ = code;
+    return OpenMain(it->address, NodeKind::Master, ClientState::ConnectingToMaster);
+}
+
+void RoomClient::ReturnToMaster() {
+    auto it = std::find_if(regions_.begin(), regions_.end(),
+                           [&](const RegionInfo& r) { return r.code == region_; });
+    if (it == regions_.end() || !OpenMain(it->address, NodeKind::Master, ClientState::ConnectingToMaster))
+        LostMain(DisconnectCause::ConnectionLost);
+}
+
+void RoomClient::Disconnect() {
+    if (state_ == ClientState::Disconnected && !main_) return;
+    CloseMain();
+    for (RegionPing& p : pings_)
+        if (p.peer && !p.done) transport_->Disconnect(p.peer);
+    pings_.clear();
+    ClearRoom();
+    inLobby_ = false;
+    state_ = ClientState::Disconnected;
+    if (callbacks_.onDisconnected) callbacks_.onDisconnected(DisconnectCause::DisconnectByClient);
+}
+
+void RoomClient::LostMain(DisconnectCause cause) {
+    main_ = 0;
+    mainConnected_ = false;
+    ClearRoom();
+    inLobby_ = false;
+    held_.clear();
+    state_ = ClientState::Disconnected;
+    if (callbacks_.onDisconnected) callbacks_.onDisconnected(cause);
+}
+
+std::string RoomClient::ServerAddress() const {
+    return main_ ? mainAddress_.ToString() : std::string();
+}
+
+void RoomClient::OnConnected(PeerId peer) {
+    if (peer == main_) {
+        mainConnected_ = true;
+        pongs_ = 0;
+        nextPingAt_ = lastNow_;
+        SendHello(peer);
+        return;
+    }
+    for (RegionPing& p : pings_)
+        if (p.peer == peer) SendHello(peer);
+}
+
+void RoomClient::OnDisconnected(PeerId peer) {
+    if (peer == main_) {
+        bool connecting = !mainConnected_;
+        LostMain(connecting ? DisconnectCause::ExceptionOnConnect : DisconnectCause::ConnectionLost);
+        return;
+    }
+    for (RegionPing& p : pings_)
+        if (p.peer == peer && !p.done) {
+            p.done = true;
+            p.peer = 0;
+        }
+}
+
+// ---------------------------------------------------------------- region pings
+
+bool RoomClient::PingRegions() {
+    if (regions_.empty()) return false;
+    pings_.clear();
+    for (size_t i = 0; i < regions_.size(); ++i) {
+        RegionPing p;
+        p.region = i;
+        p.startedAt = lastNow_;
+        std::optional<PeerId> peer = transport_->Connect(regions_[i].address);
+        if (peer)
+            p.peer = *peer;
+        else
+            p.done = true;
+        pings_.push_back(p);
+    }
+    return true;
+}
+
+void RoomClient::ServicePings() {
+    if (pings_.empty()) return;
+    bool all = true;
+    for (RegionPing& p : pings_) {
+        if (p.done) continue;
+        if (lastNow_ - p.startedAt > kRegionPingTimeout) {
+            transport_->Disconnect(p.peer);
+            p.done = true;
+            continue;
+        }
+        all = false;
+    }
+    if (all) FinishPings();
+}
+
+void RoomClient::FinishPings() {
+    std::string best;
+    int bestMs = 0;
+    for (const RegionPing& p : pings_) {
+        RegionInfo& r = regions_[p.region];
+        r.pinged = p.bestMs < 1e9;
+        r.pingMs = r.pinged ? static_cast<int>(p.bestMs + 0.5) : 0;
+        if (r.pinged && (best.empty() || r.pingMs < bestMs)) {
+            best = r.code;
+            bestMs = r.pingMs;
+        }
+    }
+    pings_.clear();
+    regionsPinged_ = true;
+    if (callbacks_.onRegionsPinged) callbacks_.onRegionsPinged(best);
+    if (connectAfterPing_) {
+        connectAfterPing_ = false;
+        if (best.empty())
+            LostMain(DisconnectCause::ExceptionOnConnect);
+        else
+            ConnectToRegion(best);
+    }
+}
+
+// ---------------------------------------------------------------- lobby and rooms
+
+bool RoomClient::JoinLobby() {
+    if (state_ != ClientState::ConnectedToMaster) return false;
+    Queue(JoinLobbyMsg{});
+    return true;
+}
+
+bool RoomClient::LeaveLobby() {
+    if (state_ != ClientState::ConnectedToMaster || !inLobby_) return false;
+    Queue(LeaveLobbyMsg{});
+    inLobby_ = false;
+    roomList_.clear();
+    return true;
+}
+
+bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+    if (state_ != ClientState::ConnectedToMaster || pending_ != Pending::None) return false;
+    pending_ = Pending::Create;
+    pendingName_ = name;
+    pendingOptions_ = options;
+    Queue(CreateRoomMsg{name, options});
+    Flush();
+    return true;
+}
+
+bool RoomClient::JoinRoom(const std::string& name) {
+    if (state_ != ClientState::ConnectedToMaster || pending_ != Pending::None) return false;
+    pending_ = Pending::Join;
+    pendingName_ = name;
+    Queue(JoinRoomMsg{name});
+    Flush();
+    return true;
+}
+
+bool RoomClient::JoinRandomRoom() {
+    if (state_ != ClientState::ConnectedToMaster || pending_ != Pending::None) return false;
+    pending_ = Pending::JoinRandom;
+    Queue(JoinRandomRoomMsg{});
+    Flush();
+    return true;
+}
+
+bool RoomClient::LeaveRoom() {
+    if (state_ != ClientState::Joined) return false;
+    Queue(LeaveRoomMsg{});
+    Flush();
+    state_ = ClientState::Leaving;
+    return true;
+}
+
+RoomPlayer* RoomClient::GetPlayer(int32_t number) {
+    if (!room_) return nullptr;
+    auto it = room_->players.find(number);
+    return it == room_->players.end() ? nullptr : &it->second;
+}
+
+RoomPlayer* RoomClient::LocalPlayer() {
+    return GetPlayer(localNumber_);
+}
+
+bool RoomClient::SetRoomProperties(const PropertyTable& changes) {
+    if (!InRoom()) return false;
+    Queue(SetRoomPropertiesMsg{changes});
+    return true;
+}
+
+bool RoomClient::SetPlayerProperties(int32_t number, const PropertyTable& changes) {
+    if (!InRoom()) return false;
+    Queue(SetPlayerPropertiesMsg{number, changes});
+    return true;
+}
+
+bool RoomClient::SetRoomOpen(bool open) {
+    if (!InRoom()) return false;
+    Queue(SetRoomFlagsMsg{open, std::nullopt, std::nullopt});
+    return true;
+}
+
+bool RoomClient::SetRoomVisible(bool visible) {
+    if (!InRoom()) return false;
+    Queue(SetRoomFlagsMsg{std::nullopt, visible, std::nullopt});
+    return true;
+}
+
+bool RoomClient::SetRoomMaxPlayers(uint8_t maxPlayers) {
+    if (!InRoom()) return false;
+    Queue(SetRoomFlagsMsg{std::nullopt, std::nullopt, maxPlayers});
+    return true;
+}
+
+// ---------------------------------------------------------------- events, objects, RPCs
+
+bool RoomClient::RaiseEvent(uint8_t code, const Value& payload, const RaiseEventOptions& options) {
+    if (!InRoom()) return false;
+    RaiseEventMsg m;
+    m.code = code;
+    m.receivers = options.receivers;
+    m.caching = options.caching;
+    m.hasTargets = options.targets.has_value();
+    if (options.targets) m.targets = *options.targets;
+    m.payload.value = payload;
+    Queue(m, options.reliable ? Channel::Reliable : Channel::Unreliable);
+    return true;
+}
+
+bool RoomClient::RemoveCachedEvents(std::optional<uint8_t> code) {
+    if (!InRoom()) return false;
+    Queue(RemoveCachedEventsMsg{code});
+    return true;
+}
+
+int32_t RoomClient::NextViewId(bool roomObject) {
+    int32_t base = (roomObject ? kRoomViewBase : 0) + localNumber_ * kViewsPerPlayer;
+    for (int tries = 0; tries < kViewsPerPlayer - 1; ++tries) {
+        nextViewSlot_ = nextViewSlot_ % (kViewsPerPlayer - 1) + 1;
+        int32_t id = base + nextViewSlot_;
+        if (!objects_.count(id)) return id;
+    }
+    return 0;
+}
+
+int32_t RoomClient::Instantiate(const std::string& templateName, const Vector3& position,
+                                const Quaternion& rotation, uint8_t group, const ObjectArray& data,
+                                bool roomObject) {
+    if (!InRoom() || (roomObject && !IsHost())) return 0;
+    int32_t viewId = NextViewId(roomObject);
+    if (viewId == 0) return 0;
+    NetworkObject object{viewId, templateName, position,     rotation,    group,
+                         data,   roomObject,   localNumber_, ServerTime()};
+    objects_[viewId] = object;
+    InstantiateMsg m;
+    m.viewId = viewId;
+    m.templateName = templateName;
+    m.position = position;
+    m.rotation = rotation;
+    m.group = group;
+    m.roomObject = roomObject;
+    m.data.value = Value(data);
+    Queue(m);
+    return viewId;
+}
+
+bool RoomClient::Destroy(int32_t viewId) {
+    if (!InRoom() || !objects_.count(viewId)) return false;
+    objects_.erase(viewId);
+    Queue(DestroyMsg{viewId});
+    return true;
+}
+
+bool RoomClient::Rpc(int32_t viewId, const std::string& method, RpcTarget target, const ObjectArray& args) {
+    if (!InRoom()) return false;
+    RpcMsg m;
+    m.viewId = viewId;
+    m.target = target;
+    m.method = method;
+    m.args.value = Value(args);
+    Queue(m);
+    return true;
+}
+
+bool RoomClient::RemoveRpcs(int32_t viewId) {
+    if (!InRoom()) return false;
+    Queue(RemoveRpcsMsg{viewId, std::nullopt});
+    return true;
+}
+
+bool RoomClient::RemoveRpcs(int32_t viewId, const std::string& method) {
+    if (!InRoom()) return false;
+    Queue(RemoveRpcsMsg{viewId, method});
+    return true;
+}
+
+int32_t RoomClient::OwnerOf(int32_t viewId) const {
+    if (!room_) return 0;
+    if (IsSceneView(viewId)) return room_->hostNumber;
+    auto it = objects_.find(viewId);
+    if (it != objects_.end()) return it->second.roomObject ? room_->hostNumber : it->second.creator;
+    return IsRoomObjectId(viewId) ? room_->hostNumber : ViewCreator(viewId);
+}
+
+// ---------------------------------------------------------------- statistics and simulation
+
+void RoomClient::SetTrafficStatsEnabled(bool enabled) {
+    if (enabled && !stats_.enabled) stats_.startedAt = lastNow_;
+    stats_.enabled = enabled;
+}
+
+void RoomClient::ResetTrafficStats() {
+    bool enabled = stats_.enabled;
+    stats_ = TrafficStats{};
+    stats_.enabled = enabled;
+    stats_.startedAt = lastNow_;
+    lastSendAt_ = lastDispatchAt_ = -1;
+}
+
+double RoomClient::TrafficStatsElapsedMs() const {
+    return (lastNow_ - stats_.startedAt) * 1000;
+}
+
+uint64_t RoomClient::ResentReliable() const {
+    return main_ ? transport_->Stats(main_).resentReliable : 0;
+}
+
+void RoomClient::SetNetworkSimulation(bool enabled) {
+    simulate_ = enabled;
+    if (!enabled) {
+        // Whatever was held back goes now, in order.
+        for (Delayed& d : delayedOut_)
+            if (main_) transport_->Send(main_, d.channel, d.bytes);
+        delayedOut_.clear();
+        std::vector<Delayed> in;
+        in.swap(delayedIn_);
+        for (Delayed& d : in)
+            Receive(d.bytes);
+    }
+}
+
+}  // namespace net

@@ -1,0 +1,126 @@
+#include "net/server/GameShard.h"
+
+namespace net {
+
+namespace {
+bool ValidRoomName(const std::string& name) {
+    return !name.empty() && name.size() <= 64;
+}
+}  // namespace
+
+GameShard::GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
+                     std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log)
+    : Node(NodeKind::Game, std::move(region), config, std::move(transport), std::move(log)),
+      index_(index),
+      directory_(directory) {}
+
+GameShard::~GameShard() {
+    for (auto& [key, room] : rooms_)
+        directory_.Remove(room->AppId(), room->Name());
+}
+
+const Room* GameShard::FindRoom(const std::string& appId, const std::string& name) const {
+    auto it = rooms_.find({appId, name});
+    return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+void GameShard::SendTo(PeerId peer, Channel channel, std::span<const uint8_t> message) {
+    SendEncoded(peer, channel, message);
+}
+
+void GameShard::RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::string& why) {
+    if (Session* s = FindSession(peer)) Refuse(*s, op, code, why);
+}
+
+void GameShard::ListingChanged() {
+    if (changed_) Publish(*changed_);
+}
+
+void GameShard::Publish(Room& room) {
+    const RoomOptions& o = room.Options();
+    directory_.Update(room.AppId(), room.Name(), room.PlayerCount(), o.maxPlayers, o.open, o.visible,
+                      room.ListedProperties());
+}
+
+void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
+    if (auto* create = std::get_if<CreateRoomMsg>(&message)) return Create(s, *create);
+    if (auto* join = std::get_if<JoinRoomMsg>(&message)) return Join(s, *join);
+    if (std::holds_alternative<LeaveRoomMsg>(message)) {
+        LeaveCurrent(s);
+        Send(s, Channel::Reliable, LeftRoomMsg{});
+        return;
+    }
+    auto it = roomOfPeer_.find(s.peer);
+    if (it == roomOfPeer_.end()) {
+        Refuse(s, TypeOf(message), ErrorCode::NotInRoom, "not in a room");
+        return;
+    }
+    changed_ = it->second;
+    it->second->Handle(s.peer, channel, message, now_);
+    changed_ = nullptr;
+}
+
+void GameShard::Create(Session& s, const CreateRoomMsg& m) {
+    if (roomOfPeer_.count(s.peer))
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "already in a room");
+    if (!ValidRoomName(m.name))
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "bad room name");
+    if (m.options.customProperties.Size() > config_.maxPropertiesPerTable || m.options.lobbyKeys.size() > 32)
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "too many properties");
+    if (!directory_.Activate(s.appId, s.appVersion, m.name, index_, config_.maxRooms))
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::RoomNameTaken,
+                      ErrorCodeText(ErrorCode::RoomNameTaken));
+    auto room = std::make_unique<Room>(s.appId, s.appVersion, m.name, m.options, config_,
+                                       static_cast<RoomOutput&>(*this), *log_);
+    Room* r = room.get();
+    rooms_[{s.appId, m.name}] = std::move(room);
+    log_->info("room '{}' created by {} on shard {} of region {}", m.name, s.nickname, index_, region_);
+    changed_ = r;
+    r->Join(s, now_);
+    changed_ = nullptr;
+    roomOfPeer_[s.peer] = r;
+}
+
+void GameShard::Join(Session& s, const JoinRoomMsg& m) {
+    if (roomOfPeer_.count(s.peer))
+        return Refuse(s, MsgType::JoinRoom, ErrorCode::InvalidRequest, "already in a room");
+    auto it = rooms_.find({s.appId, m.name});
+    if (it == rooms_.end())
+        return Refuse(s, MsgType::JoinRoom, ErrorCode::RoomNotFound, ErrorCodeText(ErrorCode::RoomNotFound));
+    Room& room = *it->second;
+    if (auto refusal = room.JoinRefusal(s))
+        return Refuse(s, MsgType::JoinRoom, *refusal, ErrorCodeText(*refusal));
+    changed_ = &room;
+    room.Join(s, now_);
+    changed_ = nullptr;
+    roomOfPeer_[s.peer] = &room;
+}
+
+void GameShard::LeaveCurrent(Session& s) {
+    auto it = roomOfPeer_.find(s.peer);
+    if (it == roomOfPeer_.end()) return;
+    Room* room = it->second;
+    roomOfPeer_.erase(it);
+    changed_ = room;
+    room->Leave(s.peer, now_);
+    changed_ = nullptr;
+}
+
+void GameShard::OnSessionClosed(Session& s) {
+    LeaveCurrent(s);
+}
+
+void GameShard::OnTick() {
+    for (auto it = rooms_.begin(); it != rooms_.end();) {
+        Room& room = *it->second;
+        if (room.Empty() && now_ - room.EmptySince() >= room.EmptyTtlSeconds()) {
+            log_->info("room '{}' closed", room.Name());
+            directory_.Remove(room.AppId(), room.Name());
+            it = rooms_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace net

@@ -1,0 +1,47 @@
+// A game server of one region: its own transport (an ENet host of up to 4,095 peers) and the rooms
+// created on it. Clients arrive here from the region's master and stay while they are in a room.
+// One shard is stepped by one thread; the region's shards share only the room directory.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "net/server/Node.h"
+#include "net/server/Room.h"
+#include "net/server/RoomDirectory.h"
+
+namespace net {
+
+class GameShard : public Node, private RoomOutput {
+public:
+    GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
+              std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log);
+    ~GameShard() override;
+    int Index() const { return index_; }
+    size_t RoomCount() const { return rooms_.size(); }
+    const Room* FindRoom(const std::string& appId, const std::string& name) const;
+
+protected:
+    void OnMessage(Session& session, Channel channel, ClientMessage& message) override;
+    void OnSessionClosed(Session& session) override;
+    void OnTick() override;
+
+private:
+    // RoomOutput
+    void SendTo(PeerId peer, Channel channel, std::span<const uint8_t> message) override;
+    void RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::string& why) override;
+    void ListingChanged() override;
+
+    void Create(Session& session, const CreateRoomMsg& m);
+    void Join(Session& session, const JoinRoomMsg& m);
+    void LeaveCurrent(Session& session);
+    void Publish(Room& room);
+
+    int index_;
+    RoomDirectory& directory_;
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<Room>> rooms_;
+    std::unordered_map<PeerId, Room*> roomOfPeer_;
+    Room* changed_ = nullptr;  // the room whose handler is running, for ListingChanged
+};
+
+}  // namespace net

@@ -1,0 +1,44 @@
+// The master server of one region: the lobby (room listings for the game version of each member)
+// and matchmaking. It does not hold rooms: it reserves a name or finds a room in the directory and
+// sends the client to the game shard that holds it.
+#pragma once
+
+#include <vector>
+
+#include "net/server/Node.h"
+#include "net/server/RoomDirectory.h"
+
+namespace net {
+
+struct ShardAddress {
+    std::string host;
+    uint16_t port = 0;
+};
+
+class Master : public Node {
+public:
+    Master(std::string region, const ServerConfig& config, RoomDirectory& directory,
+           std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log);
+    void SetShards(std::vector<ShardAddress> shards) { shards_ = std::move(shards); }
+
+protected:
+    void OnMessage(Session& session, Channel channel, ClientMessage& message) override;
+    void OnTick() override;
+
+private:
+    void Create(Session& s, const CreateRoomMsg& m);
+    void Join(Session& s, const JoinRoomMsg& m);
+    void JoinRandom(Session& s);
+    void SendFullList(Session& s);
+    int PickShard();
+    std::vector<Session*> LobbyMembers();
+
+    RoomDirectory& directory_;
+    std::vector<ShardAddress> shards_;
+    std::vector<size_t> placed_;  // rooms sent to each shard, a cheap load estimate
+    uint64_t listedVersion_ = 0;
+    uint64_t generatedNames_ = 0;
+    std::vector<PeerId> lobby_;
+};
+
+}  // namespace net

@@ -1,0 +1,346 @@
+#include "net/server/Room.h"
+
+#include <algorithm>
+
+#include "net/protocol/MessageCodec.h"
+#include "net/protocol/ViewIds.h"
+
+namespace net {
+
+namespace {
+
+bool IsArrayPayload(const Payload& p) {
+    // Instantiation data and RPC arguments are object arrays (or nothing at all).
+    return !p.raw.empty() && (p.raw[0] == static_cast<uint8_t>(ValueType::ObjectArray) ||
+                              p.raw[0] == static_cast<uint8_t>(ValueType::Null));
+}
+
+}  // namespace
+
+Room::Room(std::string appId, std::string appVersion, std::string name, RoomOptions options,
+           const ServerConfig& config, RoomOutput& out, spdlog::logger& log)
+    : appId_(std::move(appId)),
+      appVersion_(std::move(appVersion)),
+      name_(std::move(name)),
+      options_(std::move(options)),
+      config_(config),
+      out_(out),
+      log_(log) {
+    if (options_.maxPlayers == 0 || options_.maxPlayers > config_.maxPlayersPerRoom)
+        options_.maxPlayers = config_.maxPlayersPerRoom;
+}
+
+std::optional<ErrorCode> Room::JoinRefusal(const Session& s) const {
+    if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
+    if (!options_.open) return ErrorCode::RoomClosed;
+    if (players_.size() >= options_.maxPlayers) return ErrorCode::RoomFull;
+    if (lastNumber_ >= kMaxPlayerNumber) return ErrorCode::RoomFull;
+    return std::nullopt;
+}
+
+PlayerInfo Room::InfoOf(const Player& p) const {
+    return PlayerInfo{p.number, p.nickname, options_.publishUserId ? p.userId : std::string(), p.properties};
+}
+
+Room::Player* Room::ByPeer(PeerId peer) {
+    auto it = numberOfPeer_.find(peer);
+    if (it == numberOfPeer_.end()) return nullptr;
+    return &players_.at(it->second);
+}
+
+const std::vector<uint8_t>& Room::Encode(const ServerMessage& message) {
+    scratch_.clear();
+    EncodeMessage(scratch_, message);
+    return scratch_;
+}
+
+void Room::Broadcast(Channel channel, std::span<const uint8_t> message, int32_t except) {
+    for (const auto& [number, p] : players_)
+        if (number != except) out_.SendTo(p.peer, channel, message);
+}
+
+PropertyTable Room::ListedProperties() const {
+    PropertyTable listed;
+    for (const std::string& key : options_.lobbyKeys)
+        if (const Value* v = options_.customProperties.Find(key)) listed.Set(key, *v);
+    return listed;
+}
+
+void Room::Join(const Session& s, double now) {
+    Player p;
+    p.peer = s.peer;
+    p.number = ++lastNumber_;
+    p.nickname = s.nickname;
+    p.userId = s.userId;
+    if (players_.empty()) host_ = p.number;
+    players_[p.number] = p;
+    numberOfPeer_[s.peer] = p.number;
+
+    JoinedRoomMsg joined;
+    joined.name = name_;
+    joined.localNumber = p.number;
+    joined.hostNumber = host_;
+    joined.options = options_;
+    for (const auto& [number, other] : players_)
+        joined.players.push_back(InfoOf(other));
+    joined.serverTime = now;
+    out_.SendTo(p.peer, Channel::Reliable, Encode(joined));
+    // The late joiner gets the room's history in the order it happened.
+    for (const ReplayEntry& e : replay_)
+        out_.SendTo(p.peer, Channel::Reliable, e.message);
+    Broadcast(Channel::Reliable, Encode(PlayerJoinedMsg{InfoOf(p)}), p.number);
+    out_.ListingChanged();
+}
+
+void Room::Leave(PeerId peer, double now) {
+    auto it = numberOfPeer_.find(peer);
+    if (it == numberOfPeer_.end()) return;
+    int32_t number = it->second;
+    numberOfPeer_.erase(it);
+    players_.erase(number);
+
+    // What the leaver cached goes with it; its own objects are destroyed with their buffered calls.
+    // Room objects stay and pass to the new host.
+    std::erase_if(replay_,
+                  [&](const ReplayEntry& e) { return e.kind == ReplayEntry::Event && e.sender == number; });
+    std::vector<int32_t> orphans;
+    for (const auto& [viewId, view] : views_)
+        if (view.creator == number && !view.roomObject) orphans.push_back(viewId);
+
+    if (host_ == number) host_ = players_.empty() ? 0 : players_.begin()->first;
+    if (players_.empty()) emptySince_ = now;
+    Broadcast(Channel::Reliable, Encode(PlayerLeftMsg{number, host_}));
+    for (int32_t viewId : orphans)
+        DestroyView(viewId);
+    out_.ListingChanged();
+}
+
+void Room::DestroyView(int32_t viewId) {
+    views_.erase(viewId);
+    std::erase_if(replay_, [&](const ReplayEntry& e) {
+        return (e.kind == ReplayEntry::Instantiate || e.kind == ReplayEntry::Rpc) && e.viewId == viewId;
+    });
+    Broadcast(Channel::Reliable, Encode(DestroyedMsg{viewId}));
+}
+
+void Room::Refuse(const Player& p, MsgType op, ErrorCode code, const std::string& why) {
+    out_.RefuseTo(p.peer, op, code, why);
+}
+
+bool Room::ReplayHasRoom(const Player& p, MsgType op) {
+    if (replay_.size() < config_.maxCachedEntriesPerRoom) return true;
+    Refuse(p, op, ErrorCode::NotAllowed, "room cache is full");
+    return false;
+}
+
+void Room::Handle(PeerId peer, Channel channel, const ClientMessage& message, double now) {
+    Player* sender = ByPeer(peer);
+    if (!sender) return;
+    std::visit(
+        [&](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, RaiseEventMsg>)
+                OnRaiseEvent(*sender, channel, m, now);
+            else if constexpr (std::is_same_v<M, SetRoomPropertiesMsg>)
+                OnSetRoomProperties(*sender, m);
+            else if constexpr (std::is_same_v<M, SetRoomFlagsMsg>)
+                OnSetRoomFlags(*sender, m);
+            else if constexpr (std::is_same_v<M, SetPlayerPropertiesMsg>)
+                OnSetPlayerProperties(*sender, m);
+            else if constexpr (std::is_same_v<M, InstantiateMsg>)
+                OnInstantiate(*sender, m, now);
+            else if constexpr (std::is_same_v<M, DestroyMsg>)
+                OnDestroy(*sender, m);
+            else if constexpr (std::is_same_v<M, RpcMsg>)
+                OnRpc(*sender, m, now);
+            else if constexpr (std::is_same_v<M, RemoveRpcsMsg>)
+                OnRemoveRpcs(*sender, m);
+            else if constexpr (std::is_same_v<M, RemoveCachedEventsMsg>)
+                OnRemoveCachedEvents(*sender, m);
+            else
+                Refuse(*sender, TypeOf(message), ErrorCode::InvalidRequest, "not a room operation");
+        },
+        message);
+}
+
+void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m, double now) {
+    if (m.caching == EventCaching::RemoveFromRoomCache) {
+        std::erase_if(replay_, [&](const ReplayEntry& e) {
+            return e.kind == ReplayEntry::Event && e.sender == sender.number && e.code == m.code;
+        });
+        return;
+    }
+    if (m.caching == EventCaching::AddToRoomCache && !ReplayHasRoom(sender, MsgType::RaiseEvent)) return;
+    // The sender's number and the time come from us, never from the client.
+    const std::vector<uint8_t>& bytes =
+        Encode(EventMsg{m.code, sender.number, now, {Value(), m.payload.raw}});
+    if (m.hasTargets) {
+        for (size_t i = 0; i < m.targets.size(); ++i) {
+            int32_t target = m.targets[i];
+            if (std::find(m.targets.begin(), m.targets.begin() + i, target) != m.targets.begin() + i)
+                continue;
+            auto it = players_.find(target);
+            if (it != players_.end()) out_.SendTo(it->second.peer, channel, bytes);
+        }
+    } else if (m.receivers == ReceiverGroup::MasterClient) {
+        out_.SendTo(players_.at(host_).peer, channel, bytes);
+    } else {
+        Broadcast(channel, bytes, m.receivers == ReceiverGroup::Others ? sender.number : 0);
+    }
+    if (m.caching == EventCaching::AddToRoomCache)
+        replay_.push_back(ReplayEntry{ReplayEntry::Event, sender.number, 0, m.code, {}, bytes});
+}
+
+void Room::OnSetRoomProperties(Player& sender, const SetRoomPropertiesMsg& m) {
+    if (sender.number != host_) {
+        Refuse(sender, MsgType::SetRoomProperties, ErrorCode::NotAllowed,
+               "only the host writes room properties");
+        return;
+    }
+    PropertyTable merged = options_.customProperties;
+    merged.Merge(m.properties);
+    if (merged.Size() > config_.maxPropertiesPerTable) {
+        Refuse(sender, MsgType::SetRoomProperties, ErrorCode::NotAllowed, "too many room properties");
+        return;
+    }
+    options_.customProperties = std::move(merged);
+    Broadcast(Channel::Reliable, Encode(RoomPropertiesChangedMsg{sender.number, m.properties}));
+    out_.ListingChanged();
+}
+
+void Room::OnSetRoomFlags(Player& sender, const SetRoomFlagsMsg& m) {
+    if (sender.number != host_) {
+        Refuse(sender, MsgType::SetRoomFlags, ErrorCode::NotAllowed, "only the host changes the room");
+        return;
+    }
+    if (m.open) options_.open = *m.open;
+    if (m.visible) options_.visible = *m.visible;
+    if (m.maxPlayers) {
+        uint8_t max = *m.maxPlayers;
+        options_.maxPlayers = max == 0 || max > config_.maxPlayersPerRoom ? config_.maxPlayersPerRoom : max;
+    }
+    Broadcast(Channel::Reliable,
+              Encode(RoomFlagsChangedMsg{options_.open, options_.visible, options_.maxPlayers}));
+    out_.ListingChanged();
+}
+
+void Room::OnSetPlayerProperties(Player& sender, const SetPlayerPropertiesMsg& m) {
+    auto it = players_.find(m.target);
+    if (it == players_.end()) {
+        Refuse(sender, MsgType::SetPlayerProperties, ErrorCode::InvalidRequest,
+               fmt::format("no player {}", m.target));
+        return;
+    }
+    if (m.target != sender.number && sender.number != host_) {
+        Refuse(sender, MsgType::SetPlayerProperties, ErrorCode::NotAllowed,
+               fmt::format("player {} may not write the properties of player {}", sender.number, m.target));
+        return;
+    }
+    PropertyTable merged = it->second.properties;
+    merged.Merge(m.properties);
+    if (merged.Size() > config_.maxPropertiesPerTable) {
+        Refuse(sender, MsgType::SetPlayerProperties, ErrorCode::NotAllowed, "too many player properties");
+        return;
+    }
+    it->second.properties = std::move(merged);
+    Broadcast(Channel::Reliable, Encode(PlayerPropertiesChangedMsg{sender.number, m.target, m.properties}));
+}
+
+void Room::OnInstantiate(Player& sender, const InstantiateMsg& m, double now) {
+    const char* problem = nullptr;
+    if (m.templateName.empty() || m.templateName.size() > 128)
+        problem = "bad template name";
+    else if (!IsArrayPayload(m.data))
+        problem = "instantiation data is not an array";
+    else if (ViewCreator(m.viewId) != sender.number || IsRoomObjectId(m.viewId) != m.roomObject)
+        problem = "view id outside the sender's range";
+    else if (views_.count(m.viewId))
+        problem = "view id in use";
+    else if (m.roomObject && sender.number != host_)
+        problem = "only the host creates room objects";
+    if (problem) {
+        Refuse(sender, MsgType::Instantiate,
+               problem[0] == 'o' ? ErrorCode::NotAllowed : ErrorCode::InvalidRequest,
+               fmt::format("{} (view {})", problem, m.viewId));
+        return;
+    }
+    if (!ReplayHasRoom(sender, MsgType::Instantiate)) return;
+    views_[m.viewId] = View{sender.number, m.roomObject};
+    const std::vector<uint8_t>& bytes = Encode(InstantiatedMsg{m.viewId,
+                                                               sender.number,
+                                                               m.templateName,
+                                                               m.position,
+                                                               m.rotation,
+                                                               m.group,
+                                                               m.roomObject,
+                                                               now,
+                                                               {Value(), m.data.raw}});
+    Broadcast(Channel::Reliable, bytes);
+    replay_.push_back(ReplayEntry{ReplayEntry::Instantiate, sender.number, m.viewId, 0, {}, bytes});
+}
+
+void Room::OnDestroy(Player& sender, const DestroyMsg& m) {
+    auto it = views_.find(m.viewId);
+    if (it == views_.end()) {
+        Refuse(sender, MsgType::Destroy, ErrorCode::InvalidRequest, fmt::format("no view {}", m.viewId));
+        return;
+    }
+    bool owner = it->second.roomObject ? sender.number == host_ : sender.number == it->second.creator;
+    if (!owner && sender.number != host_) {
+        Refuse(sender, MsgType::Destroy, ErrorCode::NotAllowed,
+               fmt::format("view {} is not yours", m.viewId));
+        return;
+    }
+    DestroyView(m.viewId);
+}
+
+void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
+    if (!IsSceneView(m.viewId) && !views_.count(m.viewId)) {
+        Refuse(sender, MsgType::Rpc, ErrorCode::InvalidRequest, fmt::format("no view {}", m.viewId));
+        return;
+    }
+    if (m.method.empty() || m.method.size() > 128 || !IsArrayPayload(m.args)) {
+        Refuse(sender, MsgType::Rpc, ErrorCode::InvalidRequest, "bad method name or arguments");
+        return;
+    }
+    bool buffered = m.target == RpcTarget::AllBuffered || m.target == RpcTarget::OthersBuffered;
+    if (buffered && !ReplayHasRoom(sender, MsgType::Rpc)) return;
+    const std::vector<uint8_t>& bytes =
+        Encode(RpcCallMsg{m.viewId, sender.number, now, m.method, {Value(), m.args.raw}});
+    switch (m.target) {
+        case RpcTarget::All:
+        case RpcTarget::AllBuffered:
+            Broadcast(Channel::Reliable, bytes);
+            break;
+        case RpcTarget::Others:
+        case RpcTarget::OthersBuffered:
+            Broadcast(Channel::Reliable, bytes, sender.number);
+            break;
+        case RpcTarget::MasterClient:
+            out_.SendTo(players_.at(host_).peer, Channel::Reliable, bytes);
+            break;
+    }
+    if (buffered)
+        replay_.push_back(ReplayEntry{ReplayEntry::Rpc, sender.number, m.viewId, 0, m.method, bytes});
+}
+
+void Room::OnRemoveRpcs(Player& sender, const RemoveRpcsMsg& m) {
+    auto it = views_.find(m.viewId);
+    bool owner = it != views_.end() && !it->second.roomObject && it->second.creator == sender.number;
+    if (!owner && sender.number != host_) {
+        Refuse(sender, MsgType::RemoveRpcs, ErrorCode::NotAllowed,
+               fmt::format("only the host or the owner clears the calls of view {}", m.viewId));
+        return;
+    }
+    std::erase_if(replay_, [&](const ReplayEntry& e) {
+        return e.kind == ReplayEntry::Rpc && e.viewId == m.viewId && (!m.method || e.method == *m.method);
+    });
+}
+
+void Room::OnRemoveCachedEvents(Player& sender, const RemoveCachedEventsMsg& m) {
+    std::erase_if(replay_, [&](const ReplayEntry& e) {
+        return e.kind == ReplayEntry::Event && e.sender == sender.number && (!m.code || e.code == *m.code);
+    });
+}
+
+}  // namespace net

@@ -1,0 +1,136 @@
+#include "net/server/RoomDirectory.h"
+
+namespace net {
+
+size_t RoomDirectory::CountRooms() const {
+    size_t n = 0;
+    for (const auto& [key, room] : rooms_)
+        if (!room.removed) ++n;
+    return n;
+}
+
+RoomDirectory::Claim RoomDirectory::Reserve(const std::string& appId, const std::string& appVersion,
+                                            const std::string& name, int shard, double until,
+                                            size_t maxRooms) {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find({appId, name});
+    if (it != rooms_.end() && !it->second.removed) return Claim::Taken;
+    if (CountRooms() >= maxRooms) return Claim::Full;
+    DirectoryRoom room;
+    room.appId = appId;
+    room.appVersion = appVersion;
+    room.name = name;
+    room.shard = shard;
+    room.reservedUntil = until;
+    room.version = ++version_;
+    room.created = ++created_;
+    rooms_[{appId, name}] = std::move(room);
+    return Claim::Reserved;
+}
+
+bool RoomDirectory::Activate(const std::string& appId, const std::string& appVersion, const std::string& name,
+                             int shard, size_t maxRooms) {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find({appId, name});
+    if (it != rooms_.end() && !it->second.removed) {
+        DirectoryRoom& room = it->second;
+        if (room.live || room.shard != shard || room.appVersion != appVersion) return false;
+        room.live = true;
+        room.version = ++version_;
+        return true;
+    }
+    if (CountRooms() >= maxRooms) return false;
+    DirectoryRoom room;
+    room.appId = appId;
+    room.appVersion = appVersion;
+    room.name = name;
+    room.shard = shard;
+    room.live = true;
+    room.version = ++version_;
+    room.created = ++created_;
+    rooms_[{appId, name}] = std::move(room);
+    return true;
+}
+
+void RoomDirectory::Update(const std::string& appId, const std::string& name, uint8_t playerCount,
+                           uint8_t maxPlayers, bool open, bool visible, const PropertyTable& listed) {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find({appId, name});
+    if (it == rooms_.end() || it->second.removed) return;
+    DirectoryRoom& room = it->second;
+    if (room.playerCount == playerCount && room.maxPlayers == maxPlayers && room.open == open &&
+        room.visible == visible && room.listed == listed)
+        return;
+    room.playerCount = playerCount;
+    room.maxPlayers = maxPlayers;
+    room.open = open;
+    room.visible = visible;
+    room.listed = listed;
+    room.version = ++version_;
+}
+
+void RoomDirectory::Remove(const std::string& appId, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find({appId, name});
+    if (it == rooms_.end() || it->second.removed) return;
+    it->second.removed = true;
+    it->second.live = false;
+    it->second.version = ++version_;
+}
+
+std::optional<DirectoryRoom> RoomDirectory::Find(const std::string& appId, const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find({appId, name});
+    if (it == rooms_.end() || it->second.removed) return std::nullopt;
+    return it->second;
+}
+
+std::optional<DirectoryRoom> RoomDirectory::FindRandom(const std::string& appId,
+                                                       const std::string& appVersion) const {
+    std::lock_guard lock(mutex_);
+    const DirectoryRoom* best = nullptr;
+    for (const auto& [key, room] : rooms_) {
+        if (room.removed || !room.live || room.appId != appId || room.appVersion != appVersion) continue;
+        if (!room.open || !room.visible || (room.maxPlayers && room.playerCount >= room.maxPlayers)) continue;
+        if (!best || room.created < best->created) best = &room;
+    }
+    if (!best) return std::nullopt;
+    return *best;
+}
+
+uint64_t RoomDirectory::ChangesSince(uint64_t since, std::vector<DirectoryRoom>& out) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, room] : rooms_)
+        if (room.version > since) out.push_back(room);
+    return version_;
+}
+
+void RoomDirectory::Expire(double now, uint64_t oldestSeen) {
+    std::lock_guard lock(mutex_);
+    for (auto it = rooms_.begin(); it != rooms_.end();) {
+        DirectoryRoom& room = it->second;
+        if (!room.removed && !room.live && room.reservedUntil < now) {
+            room.removed = true;
+            room.version = ++version_;
+        }
+        if (room.removed && room.version <= oldestSeen)
+            it = rooms_.erase(it);
+        else
+            ++it;
+    }
+}
+
+size_t RoomDirectory::LiveRooms() const {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (const auto& [key, room] : rooms_)
+        if (room.live && !room.removed) ++n;
+    return n;
+}
+
+uint64_t RoomDirectory::Version() const {
+    std::lock_guard lock(mutex_);
+    return version_;
+}
+
+}  // namespace net

@@ -1,0 +1,124 @@
+#include "net/server/Server.h"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include <chrono>
+
+#include "net/server/GameShard.h"
+#include "net/server/Master.h"
+#include "net/server/NameServer.h"
+#include "net/server/RoomDirectory.h"
+
+namespace net {
+
+namespace {
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+ListenFunction EnetListener(const ServerConfig& config) {
+    EnetOptions options;
+    options.maxPeers = config.maxPeers;
+    options.maxPacketBytes = config.limits.maxPacketBytes;
+    options.maxWaitingData = 4 * config.limits.maxPacketBytes;
+    options.maxPeersPerAddress = config.maxPeersPerAddress;
+    return [options](const Address& address) { return ListenEnet(address, options); };
+}
+
+std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name) {
+    return std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+}
+
+Server::Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log)
+    : config_(std::move(config)),
+      listen_(std::move(listen)),
+      log_(log ? std::move(log) : MakeServerLogger("room-server")) {
+    if (config_.publicHost.empty())
+        config_.publicHost = config_.host == "0.0.0.0" || config_.host.empty() ? "127.0.0.1" : config_.host;
+    if (config_.shardsPerRegion < 1) config_.shardsPerRegion = 1;
+}
+
+Server::~Server() {
+    Stop();
+}
+
+bool Server::Start() {
+    auto open = [&](uint16_t port, const char* what) -> std::unique_ptr<Transport> {
+        auto t = listen_(Address{config_.host, port});
+        if (!t) log_->error("cannot listen on {}:{} for the {}", config_.host, port, what);
+        return t;
+    };
+    auto ns = open(config_.nameServerPort, "name server");
+    if (!ns) return false;
+    nameServer_ = std::make_unique<NameServer>(config_, std::move(ns), log_);
+    for (const RegionConfig& region : config_.regions) {
+        auto masterTransport = open(region.port, "region master");
+        if (!masterTransport) return false;
+        auto& directory = directories_.emplace_back(std::make_unique<RoomDirectory>());
+        std::vector<ShardAddress> addresses;
+        for (int i = 0; i < config_.shardsPerRegion; ++i) {
+            auto shardTransport = open(0, "game server");
+            if (!shardTransport) return false;
+            uint16_t port = shardTransport->LocalAddress().port;
+            addresses.push_back({config_.publicHost, port});
+            shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory,
+                                                          std::move(shardTransport), log_));
+        }
+        auto& master = masters_.emplace_back(
+            std::make_unique<Master>(region.code, config_, *directory, std::move(masterTransport), log_));
+        master->SetShards(std::move(addresses));
+        regions_.push_back({region.code, config_.publicHost, master->LocalAddress().port});
+        log_->info("region {} on port {} with {} game server(s)", region.code, master->LocalAddress().port,
+                   config_.shardsPerRegion);
+    }
+    nameServer_->SetRegions(regions_);
+    log_->info("name server on {}:{}", config_.host, nameServer_->LocalAddress().port);
+    epoch_ = SteadySeconds();
+    return true;
+}
+
+void Server::Step(double now) {
+    nameServer_->Step(now);
+    for (auto& m : masters_)
+        m->Step(now);
+    for (auto& s : shards_)
+        s->Step(now);
+}
+
+double Server::Now() const {
+    return SteadySeconds() - epoch_;
+}
+
+void Server::StartThreads() {
+    if (running_.exchange(true)) return;
+    auto run = [this](Node* node) {
+        while (running_.load(std::memory_order_relaxed))
+            node->Step(Now(), 1);
+    };
+    threads_.emplace_back(run, nameServer_.get());
+    for (auto& m : masters_)
+        threads_.emplace_back(run, m.get());
+    for (auto& s : shards_)
+        threads_.emplace_back(run, s.get());
+}
+
+void Server::Stop() {
+    running_ = false;
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+}
+
+Address Server::NameServerAddress() const {
+    return Address{config_.publicHost, nameServer_ ? nameServer_->LocalAddress().port : uint16_t{0}};
+}
+
+size_t Server::LiveRooms() const {
+    size_t n = 0;
+    for (const auto& d : directories_)
+        n += d->LiveRooms();
+    return n;
+}
+
+}  // namespace net

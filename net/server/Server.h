@@ -1,0 +1,74 @@
+// The whole room service of one process: a name server, and per region a master with its game
+// shards. A library with no main: apps/crewfall-server runs it over ENet with a thread per node,
+// tests step it on a virtual clock over the in-memory network, and EmbeddedServer runs it in-process.
+#pragma once
+
+#include <spdlog/logger.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "net/protocol/Messages.h"
+#include "net/server/ServerConfig.h"
+#include "net/transport/EnetTransport.h"
+#include "net/transport/Transport.h"
+
+namespace net {
+
+class NameServer;
+class Master;
+class GameShard;
+class RoomDirectory;
+
+// Opens a listening transport at an address (port 0: any free port); null when it cannot.
+using ListenFunction = std::function<std::unique_ptr<Transport>(const Address&)>;
+
+// ENet hosts with the limits of `config` (packet size, peers, peers per address).
+ListenFunction EnetListener(const ServerConfig& config);
+
+// A logger for one server object (not registered anywhere, so several servers can live side by side).
+std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name);
+
+class Server {
+public:
+    Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log = nullptr);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds the name server, every master and shard. False (and logged) when an address is taken.
+    bool Start();
+    // Runs every node once, on the caller's thread and clock (seconds).
+    void Step(double now);
+    // Runs each node on its own thread on a steady clock until Stop(). Needs thread-safe
+    // transports per node (ENet hosts are; the in-memory network is not).
+    void StartThreads();
+    void Stop();
+    bool Running() const { return running_; }
+
+    Address NameServerAddress() const;
+    std::vector<RegionEntry> Regions() const { return regions_; }
+    size_t LiveRooms() const;
+    size_t ShardCount() const { return shards_.size(); }
+    double Now() const;  // seconds since Start on the threaded clock
+    const ServerConfig& Config() const { return config_; }
+    spdlog::logger& Log() { return *log_; }
+
+private:
+    ServerConfig config_;
+    ListenFunction listen_;
+    std::shared_ptr<spdlog::logger> log_;
+    std::unique_ptr<NameServer> nameServer_;
+    std::vector<std::unique_ptr<RoomDirectory>> directories_;
+    std::vector<std::unique_ptr<Master>> masters_;
+    std::vector<std::unique_ptr<GameShard>> shards_;
+    std::vector<RegionEntry> regions_;
+    std::vector<std::thread> threads_;
+    std::atomic<bool> running_{false};
+    double epoch_ = 0;
+};
+
+}  // namespace net

@@ -1,0 +1,36 @@
+// What a room-service process serves: its regions and their ports, and the limits that keep one
+// peer or one room from taking more than its share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/protocol/Limits.h"
+
+namespace net {
+
+struct RegionConfig {
+    std::string code;   // "eu", "us", "local"
+    uint16_t port = 0;  // the region's master server; 0 picks a free port
+};
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";  // address to bind
+    std::string publicHost;          // address handed to clients (default: host, or 127.0.0.1 for 0.0.0.0)
+    uint16_t nameServerPort = 5055;  // 0 picks a free port
+    std::vector<RegionConfig> regions{{"local", 5056}};
+    int shardsPerRegion = 1;  // game servers per region, each its own host and thread
+
+    size_t maxRooms = 1000;  // per region
+    uint8_t maxPlayersPerRoom = 16;
+    size_t maxPeers = 4095;             // per host
+    size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
+    double maxMessagesPerSecond = 200;  // per peer, with a burst of twice that
+    Limits limits;                      // decoding limits for everything a client sends
+    size_t maxPropertiesPerTable = 256;
+    size_t maxCachedEntriesPerRoom = 4096;  // cached events, buffered RPCs and live objects
+    double reservationSeconds = 15;         // a room name held for a creator on its way to the shard
+};
+
+}  // namespace net

@@ -1,0 +1,33 @@
+// Per-connection bookkeeping shared by every kind of server node: who the peer said it is, how much
+// it may still send (a token bucket), and what it has cost us before it introduced itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "net/transport/Transport.h"
+
+namespace net {
+
+struct Session {
+    PeerId peer = 0;
+    std::string host;
+    bool helloDone = false;
+    bool dropped = false;
+    std::string appId;
+    std::string appVersion;
+    std::string nickname;
+    std::string userId;
+
+    // Flood control: tokens refill at the configured rate up to a burst of twice the rate.
+    double tokens = 0;
+    double tokensAt = 0;
+    // Before the hello we never answer with more bytes than the peer sent us.
+    size_t bytesIn = 0;
+    size_t bytesOutBeforeHello = 0;
+
+    bool inLobby = false;
+    uint64_t lobbySeen = 0;  // directory version this lobby member has been sent
+};
+
+}  // namespace net

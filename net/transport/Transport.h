@@ -1,0 +1,63 @@
+// The transport under the room service: connections to addresses, a reliable ordered channel and an
+// unreliable sequenced one. Two implementations: ENet over UDP, and an in-memory network with
+// seeded lag, jitter and loss that lets a test run a server and several clients on one clock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace net {
+
+struct Address {
+    std::string host;
+    uint16_t port = 0;
+    std::string ToString() const { return host + ":" + std::to_string(port); }
+    // "host:port"; none when the port is missing or not a number in 1..65535.
+    static std::optional<Address> Parse(const std::string& text);
+    bool operator==(const Address&) const = default;
+};
+
+using PeerId = uint32_t;  // never reused by a transport while it lives
+
+enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
+
+struct PeerStats {
+    double rttMs = 0;
+    double rttVarianceMs = 0;
+    uint64_t resentReliable = 0;
+};
+
+// Receives what Service() finds; called on the thread that calls Service().
+class TransportHandler {
+public:
+    virtual ~TransportHandler() = default;
+    virtual void OnConnected(PeerId peer) = 0;
+    virtual void OnDisconnected(PeerId peer) = 0;
+    // `data` is valid only during the call.
+    virtual void OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) = 0;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Starts a connection; OnConnected (or OnDisconnected on failure) follows from Service().
+    virtual std::optional<PeerId> Connect(const Address& address) = 0;
+    // Queues a packet; false when the peer is unknown or the packet is refused.
+    virtual bool Send(PeerId peer, Channel channel, std::span<const uint8_t> data) = 0;
+    // Graceful: what was queued before still goes out, then the peer is told.
+    virtual void Disconnect(PeerId peer) = 0;
+    // Drops the peer at once without waiting for queued data (a peer we refuse to serve).
+    virtual void DisconnectNow(PeerId peer) { Disconnect(peer); }
+    // Sends what is queued and delivers what has arrived. `now` is the caller's clock in seconds
+    // (the in-memory network runs on it; ENet keeps its own); `waitMs` lets a server thread block
+    // until something arrives.
+    virtual void Service(double now, TransportHandler& handler, int waitMs = 0) = 0;
+    virtual Address LocalAddress() const = 0;
+    // The remote host as text (per-address limits and logs); empty for an unknown peer.
+    virtual std::string PeerHost(PeerId peer) const = 0;
+    virtual PeerStats Stats(PeerId peer) const = 0;
+};
+
+}  // namespace net
