@@ -1,0 +1,64 @@
+#include "apps/crewfall/AppOptions.h"
+
+#include <CLI/CLI.hpp>
+
+namespace crewfall {
+
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& message) {
+    CLI::App app{"Crewfall: crewmates, impostors and a station to keep running", "crewfall"};
+    app.add_flag("--headless", out.headless, "Run without a window (null render backend)");
+    app.add_option("--scene", out.scene, "Scene to open")->capture_default_str();
+    auto* frames =
+        app.add_option("--frames", out.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* seconds = app.add_option("--seconds", out.seconds, "Stop after S seconds of game time")
+                        ->check(CLI::NonNegativeNumber);
+    frames->excludes(seconds);
+    app.add_option("--screenshot", out.screenshot, "Save a PNG of the last frame to FILE");
+    app.add_option("--screenshot-multiplier", out.screenshotMultiplier, "Screenshot size multiplier")
+        ->check(CLI::Range(1, 8));
+    app.add_option("--server", out.server, "Room server HOST:PORT");
+    app.add_option("--region", out.region, "Region code");
+    app.add_flag("--auto", out.automatic, "Network manager's automatic mode");
+    app.add_option("--campaign", out.campaignLevel, "Start the offline campaign at LEVEL")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--data-dir", out.dataDir, "Folder for saves and screenshots");
+    app.add_option("--config-dir", out.configDir, "Folder for preferences");
+    app.add_option("--content-dir", out.contentDir, "Folder of the game's content");
+    app.add_option("--seed", out.seed, "Random seed");
+    app.add_option("--log-level", out.logLevel, "info, warning or error")
+        ->check(CLI::IsMember({"info", "warning", "error"}))
+        ->capture_default_str();
+    app.add_option("--width", out.width, "Window width")->check(CLI::Range(64, 16384));
+    app.add_option("--height", out.height, "Window height")->check(CLI::Range(64, 16384));
+    app.add_option("--demo-crew", out.demoCrew, "Primitive characters walking the scene (0: none)")
+        ->check(CLI::Range(0, 64));
+    app.add_option("--render-scale", out.renderScale, "Render scale of the main camera")
+        ->check(CLI::Range(0.1f, 1.f));
+    app.add_flag("!--no-vsync", out.vsync, "Do not wait for the display's refresh");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        message = app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        message = std::string(e.what()) + "\nRun with --help for more information.";
+        return 2;
+    }
+    if (!out.server.empty()) {
+        auto colon = out.server.rfind(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == out.server.size()) {
+            message = "--server wants HOST:PORT, got '" + out.server + "'";
+            return 2;
+        }
+        try {
+            int port = std::stoi(out.server.substr(colon + 1));
+            if (port < 1 || port > 65535) throw std::out_of_range("port");
+        } catch (const std::exception&) {
+            message = "--server wants a port from 1 to 65535, got '" + out.server + "'";
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace crewfall

@@ -1,0 +1,38 @@
+// The game executable's command line (kept stable: scripts, tests and benchmarks drive the game
+// through it) and its parser.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace crewfall {
+
+struct AppOptions {
+    bool headless = false;
+    std::string scene = "Station";
+    std::int64_t frames = -1;
+    double seconds = -1.0;
+    std::string screenshot;
+    int screenshotMultiplier = 1;
+    std::string server;  // HOST:PORT
+    std::string region;
+    bool automatic = false;  // --auto
+    int campaignLevel = -1;
+    std::string dataDir;
+    std::string configDir;
+    std::string contentDir;
+    std::uint32_t seed = 1;
+    std::string logLevel = "info";
+    int width = 1280;
+    int height = 720;
+    int demoCrew = 6;
+    float renderScale = 1.f;
+    bool vsync = true;
+};
+
+// Parses argv. Returns an exit code when the program should stop at once (0 for --help,
+// 2 for a bad argument, with the message in `message`), or nothing to go on.
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& message);
+
+}  // namespace crewfall

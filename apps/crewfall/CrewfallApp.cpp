@@ -1,0 +1,118 @@
+#include "apps/crewfall/CrewfallApp.h"
+
+#include "apps/crewfall/DemoCrew.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+
+namespace crewfall {
+
+CrewfallApp::CrewfallApp(AppOptions options) : options_(std::move(options)) {}
+
+CrewfallApp::~CrewfallApp() = default;
+
+bool CrewfallApp::Boot() {
+    engine::WorldOptions wo;
+    wo.name = "crewfall";
+    wo.seed = options_.seed;
+    wo.dataDir = options_.dataDir;
+    wo.configDir = options_.configDir;
+    wo.contentDir = options_.contentDir;
+    wo.logLevel = engine::ParseLogLevel(options_.logLevel);
+    world_ = std::make_unique<engine::World>(wo);
+    engine::World::Scope scope(*world_);
+    auto& log = world_->Logger();
+    LogUnavailableFlags();
+
+    engine::RendererOptions ro;
+    ro.headless = options_.headless;
+    ro.width = options_.width;
+    ro.height = options_.height;
+    ro.title = "Crewfall";
+    ro.vsync = options_.vsync;
+    renderer_ = &engine::InstallRenderer(*world_, ro);
+    if (renderer_->IsHeadless() && options_.frames < 0 && options_.seconds < 0)
+        log.Info("Running headless until SIGINT or SIGTERM");
+
+    RegisterDemoDeck(*world_);
+    if (!OpenScene()) return false;
+    EnsureViewpoint();
+    InstallPresentation(*this);
+    return true;
+}
+
+void CrewfallApp::LogUnavailableFlags() {
+    auto& log = world_->Logger();
+    if (!options_.server.empty())
+        log.Warningf("--server {}: online play is not yet available in this build", options_.server);
+    if (!options_.region.empty())
+        log.Warningf("--region {}: online play is not yet available in this build", options_.region);
+    if (options_.automatic) log.Warning("--auto: the network manager's automatic mode is not yet available");
+    if (options_.campaignLevel > 0)
+        log.Warningf("--campaign {}: the offline campaign is not yet available in this build",
+                     options_.campaignLevel);
+}
+
+bool CrewfallApp::OpenScene() {
+    auto& scenes = world_->Scenes();
+    auto& log = world_->Logger();
+    std::string name = options_.scene;
+    if (!scenes.HasScene(name)) {
+        if (name == "Station" && scenes.HasScene("DemoDeck")) {
+            log.Warning("The station scene is missing; opening the demo deck instead");
+            name = "DemoDeck";
+        } else {
+            log.Errorf("There is no scene named '{}'", name);
+            return false;
+        }
+    }
+    if (!scenes.LoadSceneNow(name)) {
+        log.Errorf("The scene '{}' could not be opened", name);
+        return false;
+    }
+    log.Infof("Opened scene {}", name);
+    return true;
+}
+
+void CrewfallApp::EnsureViewpoint() {
+    engine::World& w = *world_;
+    if (!engine::Camera::Main(w) && w.FindObjectsOfType<engine::Camera>().empty()) {
+        auto* go = w.CreateObject("Main Camera");
+        go->SetTag("MainCamera");
+        go->GetTransform().SetPosition({0.f, 9.f, -12.f});
+        go->GetTransform().SetEulerAngles({35.f, 0.f, 0.f});
+        go->AddComponent<engine::Camera>();
+    }
+    if (auto* cam = engine::Camera::Main(w)) cam->_renderScale = options_.renderScale;
+    if (w.FindObjectsOfType<engine::Light>().empty()) {
+        auto* go = w.CreateObject("Sun");
+        go->GetTransform().SetEulerAngles({55.f, -35.f, 0.f});
+        go->AddComponent<engine::Light>();
+    }
+    if (w.FindObjectsOfType<engine::RenderSettings>().empty())
+        w.CreateObject("Render Settings")->AddComponent<engine::RenderSettings>();
+}
+
+int CrewfallApp::Run(const std::atomic<bool>* stopFlag) {
+    engine::World::Scope scope(*world_);
+    engine::FrameLoopOptions lo;
+    lo.maxFrames = options_.frames;
+    lo.maxSeconds = options_.seconds;
+    lo.realTime = !renderer_->IsHeadless();
+    lastRun_ = loop_.Run(*world_, lo, [stopFlag] { return stopFlag && stopFlag->load(); });
+    auto& log = world_->Logger();
+    log.Infof("Ran {} frames ({:.2f} s of game time in {:.2f} s)", lastRun_.frames, lastRun_.gameSeconds,
+              lastRun_.wallSeconds);
+    int code = 0;
+    if (!options_.screenshot.empty()) {
+        std::string error;
+        if (renderer_->SaveScreenshot(options_.screenshot, options_.screenshotMultiplier, &error)) {
+            log.Infof("Saved screenshot to {}", options_.screenshot);
+        } else {
+            log.Errorf("Could not save the screenshot {}: {}", options_.screenshot, error);
+            code = 1;
+        }
+    }
+    return code;
+}
+
+}  // namespace crewfall

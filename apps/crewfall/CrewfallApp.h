@@ -1,0 +1,54 @@
+// The game application: one World made from the command line, its renderer (a window or the
+// null backend), the opening scene and the frame loop. Tests drive it in-process; main() only
+// adds signal handling. Presentation parts (input, UI, audio, minimap) install themselves in
+// InstallPresentation (Presentation.cpp), the seam where they join the frame.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "apps/crewfall/AppOptions.h"
+#include "engine/core/World.h"
+#include "engine/render/FrameLoop.h"
+
+namespace engine {
+class RenderSystem;
+}
+
+namespace crewfall {
+
+class CrewfallApp {
+public:
+    explicit CrewfallApp(AppOptions options);
+    ~CrewfallApp();
+
+    // Builds the world, the renderer and the scene; false (and a logged error) when the scene
+    // cannot be opened.
+    bool Boot();
+    // Runs the frame loop until a budget, a quit or `stopFlag` (set by signal handlers).
+    // Returns the process exit code.
+    int Run(const std::atomic<bool>* stopFlag = nullptr);
+
+    engine::World& GetWorld() { return *world_; }
+    engine::RenderSystem* Renderer() { return renderer_; }
+    engine::FrameLoop& Loop() { return loop_; }
+    const AppOptions& Options() const { return options_; }
+    const engine::FrameLoopResult& LastRun() const { return lastRun_; }
+
+private:
+    void LogUnavailableFlags();
+    bool OpenScene();
+    void EnsureViewpoint();
+
+    AppOptions options_;
+    std::unique_ptr<engine::World> world_;
+    engine::RenderSystem* renderer_ = nullptr;
+    engine::FrameLoop loop_;
+    engine::FrameLoopResult lastRun_;
+};
+
+// Presentation.cpp: the renderer's companions and the demo crew join the world here.
+void InstallPresentation(CrewfallApp& app);
+
+}  // namespace crewfall

@@ -1,0 +1,178 @@
+#include "apps/crewfall/DemoCrew.h"
+
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/render/Effects.h"
+#include "engine/render/MaterialLibrary.h"
+#include "engine/render/Renderer.h"
+
+namespace crewfall {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector3;
+
+const std::vector<Color>& DemoPalette() {
+    // Saturated and far apart in hue and brightness, so each crewmate reads at a glance.
+    static const std::vector<Color> palette = {
+        {0.86f, 0.13f, 0.13f, 1.f}, {0.12f, 0.32f, 0.92f, 1.f}, {0.10f, 0.62f, 0.22f, 1.f},
+        {0.98f, 0.86f, 0.18f, 1.f}, {0.98f, 0.52f, 0.08f, 1.f}, {0.96f, 0.42f, 0.74f, 1.f},
+        {0.50f, 0.22f, 0.78f, 1.f}, {0.18f, 0.88f, 0.90f, 1.f}, {0.94f, 0.95f, 0.97f, 1.f},
+        {0.46f, 0.30f, 0.16f, 1.f}, {0.60f, 0.92f, 0.22f, 1.f}, {0.22f, 0.24f, 0.28f, 1.f},
+    };
+    return palette;
+}
+
+namespace {
+
+engine::MeshRenderer* AddPart(engine::World& world, GameObject& parent, const std::string& name,
+                              const std::string& mesh, const std::string& material, const Vector3& position,
+                              const Vector3& scale, const Vector3& euler = Vector3{0.f}) {
+    GameObject* go = world.CreateObject(name, &parent.GetTransform());
+    go->GetTransform().SetLocalPosition(position);
+    go->GetTransform().SetLocalScale(scale);
+    go->GetTransform().SetLocalEulerAngles(euler);
+    go->SetLayer(parent.Layer());
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->SetMesh(mesh);
+    r->SetSharedMaterial(engine::MaterialLibrary::Of(world).FindOrDefault(material, &world.Logger()));
+    return r;
+}
+
+void Paint(engine::MeshRenderer& r, const Color& c) {
+    if (auto m = r.GetMaterial()) m->SetColor("_NewColor", c);
+}
+
+}  // namespace
+
+GameObject* BuildPrimitiveCharacter(engine::World& world, const std::string& name, const Color& color,
+                                    int hat) {
+    GameObject* root = world.CreateObject(name);
+    // Body: a capsule 1.1 high, its bottom on the feet.
+    Paint(*AddPart(world, *root, "Body", "Capsule", "CharacterBody", {0.f, 0.72f, 0.f}, {0.82f, 0.5f, 0.74f}),
+          color);
+    Paint(
+        *AddPart(world, *root, "LegL", "Capsule", "CharacterBody", {-0.2f, 0.24f, 0.f}, {0.3f, 0.2f, 0.32f}),
+        color);
+    Paint(*AddPart(world, *root, "LegR", "Capsule", "CharacterBody", {0.2f, 0.24f, 0.f}, {0.3f, 0.2f, 0.32f}),
+          color);
+    Paint(*AddPart(world, *root, "Backpack", "Box", "CharacterBody", {0.f, 0.72f, -0.42f},
+                   {0.56f, 0.6f, 0.26f}),
+          color * Color(0.8f, 0.8f, 0.8f, 1.f));
+    AddPart(world, *root, "Visor", "Sphere", "CharacterVisor", {0.f, 0.92f, 0.3f}, {0.56f, 0.3f, 0.28f});
+    const auto& hats = engine::HatMeshNames();
+    if (hat >= 1 && hat <= static_cast<int>(hats.size())) {
+        auto* h = AddPart(world, *root, "Hat", hats[static_cast<size_t>(hat - 1)], "HatFelt",
+                          {0.f, 1.2f, 0.f}, {0.62f, 0.62f, 0.62f});
+        (void)h;
+    }
+    root->AddComponent<engine::BlobShadow>();
+    return root;
+}
+
+void DemoWalker::Start() {
+    if (!waypoints.empty()) GetTransform().SetPosition(waypoints[0]);
+    next_ = waypoints.size() > 1 ? 1 : 0;
+}
+
+void DemoWalker::Update() {
+    if (waypoints.size() < 2) return;
+    float dt = GetWorld().Time().DeltaTime();
+    auto& t = GetTransform();
+    Vector3 pos = t.Position();
+    Vector3 target = waypoints[next_];
+    target.y = pos.y;
+    Vector3 to = target - pos;
+    float dist = glm::length(to);
+    if (dist < 0.2f) {
+        next_ = (next_ + 1) % waypoints.size();
+        return;
+    }
+    Vector3 dir = to / dist;
+    t.SetPosition(pos + dir * std::min(dist, speed * dt));
+    // Turn smoothly toward the walking direction.
+    engine::Quaternion want = engine::LookRotation(dir);
+    t.SetRotation(glm::slerp(t.Rotation(), want, std::min(1.f, dt * 8.f)));
+
+    cycle_ += dt * speed * 4.f;
+    float swing = std::sin(cycle_) * 28.f;
+    if (auto* l = t.Find("LegL")) l->SetLocalEulerAngles({swing, 0.f, 0.f});
+    if (auto* r = t.Find("LegR")) r->SetLocalEulerAngles({-swing, 0.f, 0.f});
+    if (auto* b = t.Find("Body")) b->SetLocalPosition({0.f, 0.72f + std::abs(std::sin(cycle_)) * 0.05f, 0.f});
+}
+
+void DemoFollowCamera::LateUpdate() {
+    if (!target) return;
+    float dt = GetWorld().Time().DeltaTime();
+    Vector3 fwd = target->Forward();
+    fwd.y = 0.f;
+    if (glm::length(fwd) > 1e-3f) fwd = glm::normalize(fwd);
+    float k = placed_ ? std::min(1.f, dt * 2.5f) : 1.f;
+    smoothedForward_ = glm::normalize(glm::mix(smoothedForward_, fwd, k) + Vector3(0.f, 0.f, 1e-4f));
+    Vector3 focus = target->Position() + Vector3(0.f, 0.9f, 0.f);
+    Vector3 want = focus - smoothedForward_ * distance + Vector3(0.f, height, 0.f);
+    auto& t = GetTransform();
+    t.SetPosition(placed_ ? glm::mix(t.Position(), want, std::min(1.f, dt * 5.f)) : want);
+    t.LookAt(focus);
+    placed_ = true;
+}
+
+std::vector<GameObject*> SpawnDemoCrew(engine::World& world, int count) {
+    std::vector<GameObject*> crew;
+    // Walk loops: the scene's "DemoPath" children when it has them, else rectangles round the middle.
+    std::vector<Vector3> path;
+    if (GameObject* p = world.Find("DemoPath"))
+        for (auto* c : p->GetTransform().Children())
+            path.push_back(c->Position());
+    const auto& palette = DemoPalette();
+    int hats = static_cast<int>(engine::HatMeshNames().size());
+    for (int i = 0; i < count; ++i) {
+        Color c = palette[static_cast<size_t>(i) % palette.size()];
+        int hat = (i % (hats + 1));  // some bare heads among the hats
+        GameObject* go = BuildPrimitiveCharacter(world, "Crewmate " + std::to_string(i + 1), c, hat);
+        auto* w = go->AddComponent<DemoWalker>();
+        w->speed = 1.6f + 0.15f * static_cast<float>(i % 4);
+        if (path.size() >= 2) {
+            // Everyone walks the same loop, starting at a different point, some the other way round.
+            size_t n = path.size();
+            for (size_t k = 0; k < n; ++k) {
+                size_t idx = (k + static_cast<size_t>(i) * n / static_cast<size_t>(count)) % n;
+                w->waypoints.push_back(path[i % 2 ? n - 1 - idx : idx]);
+            }
+        } else {
+            float a = 2.5f + 1.2f * static_cast<float>(i % 4),
+                  b = 2.f + 0.9f * static_cast<float>((i + 1) % 3);
+            std::vector<Vector3> loop = {{-a, 0.f, -b}, {a, 0.f, -b}, {a, 0.f, b}, {-a, 0.f, b}};
+            for (size_t k = 0; k < 4; ++k)
+                w->waypoints.push_back(loop[(k + static_cast<size_t>(i)) % 4]);
+            if (i % 2) std::reverse(w->waypoints.begin(), w->waypoints.end());
+        }
+        crew.push_back(go);
+    }
+    return crew;
+}
+
+void RegisterDemoDeck(engine::World& world) {
+    if (world.Scenes().HasScene("DemoDeck")) return;
+    world.Scenes().RegisterScene("DemoDeck", [&world](engine::Scene&) {
+        auto& lib = engine::MaterialLibrary::Of(world);
+        auto add = [&](const std::string& name, const std::string& mesh, const std::string& mat, Vector3 p,
+                       Vector3 s) {
+            GameObject* go = world.CreateObject(name);
+            go->GetTransform().SetPosition(p);
+            go->GetTransform().SetLocalScale(s);
+            auto* r = go->AddComponent<engine::MeshRenderer>();
+            r->SetMesh(mesh);
+            r->SetSharedMaterial(lib.FindOrDefault(mat, &world.Logger()));
+        };
+        add("Floor", "Plane", "DeckFloor", {0.f, 0.f, 0.f}, {2.4f, 1.f, 2.f});
+        add("Crate A", "Box", "DeckCrate", {-7.f, 0.6f, 5.f}, {1.2f, 1.2f, 1.2f});
+        add("Crate B", "Box", "DeckCrate", {-5.8f, 0.45f, 5.4f}, {0.9f, 0.9f, 0.9f});
+        add("Console", "Box", "DeckConsole", {7.f, 0.55f, 4.f}, {1.6f, 1.1f, 0.8f});
+        add("Pillar", "Cylinder", "DeckCrate", {0.f, 1.5f, 8.f}, {1.f, 1.5f, 1.f});
+        add("Beacon", "Sphere", "DeckBeacon", {0.f, 3.3f, 8.f}, {0.6f, 0.6f, 0.6f});
+    });
+}
+
+}  // namespace crewfall

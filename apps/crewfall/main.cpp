@@ -1,0 +1,28 @@
+// crewfall: the game. See AppOptions.h for the command line.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "apps/crewfall/CrewfallApp.h"
+
+namespace {
+// The only process-wide state: a signal can only reach the process, not one world.
+std::atomic<bool> gStop{false};
+void OnSignal(int) {
+    gStop.store(true);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    crewfall::AppOptions options;
+    std::string message;
+    if (auto code = crewfall::ParseAppOptions(argc, argv, options, message)) {
+        std::fprintf(*code == 0 ? stdout : stderr, "%s\n", message.c_str());
+        return *code;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    crewfall::CrewfallApp app(options);
+    if (!app.Boot()) return 1;
+    return app.Run(&gStop);
+}

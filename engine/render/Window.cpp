@@ -1,0 +1,111 @@
+#include "engine/render/Window.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+namespace engine {
+
+Window::~Window() {
+    Close();
+}
+
+bool Window::Open(const WindowOptions& options, std::string& error) {
+    if (window_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL could not start its video: ") + SDL_GetError();
+        return false;
+    }
+    sdlInitialised_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     options.width, options.height, flags);
+    if (!w) {
+        error = std::string("SDL could not open a window: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    window_ = w;
+    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    if (!ctx) {
+        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    context_ = ctx;
+    SDL_GL_MakeCurrent(w, ctx);
+    glewExperimental = GL_TRUE;
+    GLenum glewStatus = glewInit();
+    // GLEW may fail on its GLX lookups under some drivers yet have every GL entry point we use.
+    if (glewStatus != GLEW_OK && !glCreateShader) {
+        error = std::string("GLEW could not load OpenGL: ") +
+                reinterpret_cast<const char*>(glewGetErrorString(glewStatus));
+        Close();
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    SetVSync(options.vsync);
+    RefreshSize();
+    return true;
+}
+
+void Window::Close() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    context_ = nullptr;
+    window_ = nullptr;
+    if (sdlInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdlInitialised_ = false;
+}
+
+void Window::RefreshSize() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+    if (w != drawableWidth_ || h != drawableHeight_) {
+        drawableWidth_ = w;
+        drawableHeight_ = h;
+        onResized.Invoke(w, h);
+    }
+}
+
+bool Window::PumpEvents() {
+    if (!window_) return !closeRequested_;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) closeRequested_ = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+        onEvent.Invoke(e);
+    }
+    RefreshSize();
+    return !closeRequested_;
+}
+
+void Window::SwapBuffers() {
+    if (window_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
+
+void Window::SetFullScreen(bool fullScreen) {
+    if (!window_) return;
+    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_),
+                            fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fullScreen_ = fullScreen;
+    RefreshSize();
+}
+
+void Window::SetVSync(bool on) {
+    if (window_) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+void Window::SetTitle(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(static_cast<SDL_Window*>(window_), title.c_str());
+}
+
+}  // namespace engine

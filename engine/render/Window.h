@@ -1,0 +1,67 @@
+// The game window: an SDL2 window with an OpenGL 3.3 core context. It pumps SDL's events once a
+// frame and raises onEvent for every one, which is where input and the UI toolkit listen. This
+// header does not pull in SDL: the event is handed on as SDL's own union, declared ahead.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Callback.h"
+
+union SDL_Event;
+
+namespace engine {
+
+struct WindowOptions {
+    std::string title = "Crewfall";
+    int width = 1280;
+    int height = 720;
+    bool vsync = true;
+    bool resizable = true;
+    bool hidden = false;  // benchmarks and screenshot tests need no visible window
+};
+
+class Window {
+public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Opens the window and its GL context; false with a reason (no display, no GL 3.3).
+    bool Open(const WindowOptions& options, std::string& error);
+    bool IsOpen() const { return window_ != nullptr; }
+    void Close();
+
+    // Polls every pending event, raising onEvent for each. Returns false once the user asked
+    // the window to close.
+    bool PumpEvents();
+    bool CloseRequested() const { return closeRequested_; }
+    void SwapBuffers();
+
+    // Size of the drawable surface in pixels (larger than the window on high-density screens).
+    int DrawableWidth() const { return drawableWidth_; }
+    int DrawableHeight() const { return drawableHeight_; }
+    void SetFullScreen(bool fullScreen);
+    bool IsFullScreen() const { return fullScreen_; }
+    void SetVSync(bool on);
+    void SetTitle(const std::string& title);
+
+    // SDL_Window* and SDL_GLContext, for the UI toolkit's backends.
+    void* NativeWindow() const { return window_; }
+    void* GLContext() const { return context_; }
+
+    Callback<const SDL_Event&> onEvent;
+    Callback<int, int> onResized;  // drawable width, height
+
+private:
+    void RefreshSize();
+    void* window_ = nullptr;
+    void* context_ = nullptr;
+    bool closeRequested_ = false;
+    bool fullScreen_ = false;
+    bool sdlInitialised_ = false;
+    int drawableWidth_ = 0;
+    int drawableHeight_ = 0;
+};
+
+}  // namespace engine
