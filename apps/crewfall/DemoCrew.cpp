@@ -118,13 +118,43 @@ void DemoFollowCamera::LateUpdate() {
     placed_ = true;
 }
 
+namespace {
+
+// Four loops through the station's doorways, one per quarter: Atrium, north door, corridor,
+// north-row room, the east/west corridor, the corner room, down to the middle row and back.
+// Mirrored across x and z, as the station is.
+std::vector<std::vector<Vector3>> StationLoops() {
+    const std::vector<Vector3> quarter = {
+        {3.f, 0.f, 2.f},     {7.f, 0.f, 5.f},     {7.f, 0.f, 7.15f},  {7.f, 0.f, 11.f},    {7.f, 0.f, 14.85f},
+        {9.f, 0.f, 18.5f},   {15.15f, 0.f, 20.f}, {18.f, 0.f, 20.f},  {20.85f, 0.f, 20.f}, {26.f, 0.f, 19.f},
+        {27.f, 0.f, 14.85f}, {27.f, 0.f, 10.5f},  {27.f, 0.f, 6.15f}, {26.f, 0.f, 1.f},    {20.85f, 0.f, 0.f},
+        {15.5f, 0.f, 0.f},   {10.15f, 0.f, 0.f},
+    };
+    std::vector<std::vector<Vector3>> loops;
+    for (float sx : {1.f, -1.f})
+        for (float sz : {1.f, -1.f}) {
+            std::vector<Vector3> loop;
+            for (const Vector3& p : quarter)
+                loop.push_back({p.x * sx, p.y, p.z * sz});
+            loops.push_back(std::move(loop));
+        }
+    return loops;
+}
+
+}  // namespace
+
 std::vector<GameObject*> SpawnDemoCrew(engine::World& world, int count) {
     std::vector<GameObject*> crew;
-    // Walk loops: the scene's "DemoPath" children when it has them, else rectangles round the middle.
-    std::vector<Vector3> path;
-    if (GameObject* p = world.Find("DemoPath"))
+    // Walk loops: the scene's "DemoPath" children when it has them, the station's doorway loops
+    // on the station, else rectangles round the middle.
+    std::vector<std::vector<Vector3>> loops;
+    if (GameObject* p = world.Find("DemoPath")) {
+        std::vector<Vector3> path;
         for (auto* c : p->GetTransform().Children())
             path.push_back(c->Position());
+        if (path.size() >= 2) loops.push_back(path);
+    }
+    if (loops.empty() && world.Find("Station/Doors/Door13_AtriumN")) loops = StationLoops();
     const auto& palette = DemoPalette();
     int hats = static_cast<int>(engine::HatMeshNames().size());
     for (int i = 0; i < count; ++i) {
@@ -133,13 +163,15 @@ std::vector<GameObject*> SpawnDemoCrew(engine::World& world, int count) {
         GameObject* go = BuildPrimitiveCharacter(world, "Crewmate " + std::to_string(i + 1), c, hat);
         auto* w = go->AddComponent<DemoWalker>();
         w->speed = 1.6f + 0.15f * static_cast<float>(i % 4);
-        if (path.size() >= 2) {
-            // Everyone walks the same loop, starting at a different point, some the other way round.
-            size_t n = path.size();
-            for (size_t k = 0; k < n; ++k) {
-                size_t idx = (k + static_cast<size_t>(i) * n / static_cast<size_t>(count)) % n;
-                w->waypoints.push_back(path[i % 2 ? n - 1 - idx : idx]);
-            }
+        if (!loops.empty()) {
+            // Spread the crew over the loops and along each, some walking the other way round.
+            const auto& loop = loops[static_cast<size_t>(i) % loops.size()];
+            size_t n = loop.size();
+            size_t start = (static_cast<size_t>(i / static_cast<int>(loops.size())) * 5) % n;
+            for (size_t k = 0; k < n; ++k)
+                w->waypoints.push_back(loop[(start + k) % n]);
+            if ((i / static_cast<int>(loops.size())) % 2)
+                std::reverse(w->waypoints.begin() + 1, w->waypoints.end());
         } else {
             float a = 2.5f + 1.2f * static_cast<float>(i % 4),
                   b = 2.f + 0.9f * static_cast<float>((i + 1) % 3);

@@ -41,8 +41,8 @@ private:
 class DemoFollowCamera : public engine::Component {
 public:
     engine::Ref<engine::Transform> target;
-    float distance = 6.5f;
-    float height = 4.5f;
+    float distance = 5.f;
+    float height = 8.5f;
     void LateUpdate() override;
 
 private:

@@ -82,8 +82,8 @@ public:
 // Directional light plus the scene's ambient light.
 class Light : public Component {
 public:
-    Color _color{1.f, 0.97f, 0.92f, 1.f};
-    float _intensity = 1.f;
+    Color _color{1.f, 0.96f, 0.9f, 1.f};
+    float _intensity = 0.8f;
     // The light shines along its object's forward.
     void OnEnable() override;
     void OnDisable() override;
@@ -94,8 +94,8 @@ enum class FogMode { None = 0, Linear = 1, Exponential = 2, ExponentialSquared =
 // The scene's ambient light and fog (one per scene; the last enabled one wins).
 class RenderSettings : public Component {
 public:
-    Color _ambientSkyColor{0.52f, 0.56f, 0.66f, 1.f};
-    Color _ambientGroundColor{0.28f, 0.26f, 0.26f, 1.f};
+    Color _ambientSkyColor{0.42f, 0.45f, 0.55f, 1.f};
+    Color _ambientGroundColor{0.2f, 0.19f, 0.2f, 1.f};
     int _fogMode = 0;  // FogMode
     Color _fogColor{0.08f, 0.09f, 0.14f, 1.f};
     float _fogStart = 20.f;

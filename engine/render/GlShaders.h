@@ -1,0 +1,100 @@
+// The GLSL of the GL backend: one surface program whose mode picks the look (lit, unlit, flat
+// outline hull, see-through), shared by every material.
+#pragma once
+
+namespace engine::gl {
+
+inline constexpr const char* kSurfaceVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform float uInflate;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec3 n = normalize(uNormalMat * aNormal);
+    vec4 w = uModel * vec4(aPos, 1.0);
+    w.xyz += n * uInflate;
+    vWorld = w.xyz;
+    vNormal = n;
+    vUv = aUv;
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kSurfaceFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform int uMode;  // 0 lit, 1 unlit, 2 flat colour (outline hull), 3 see-through
+uniform vec4 uColor;
+uniform vec4 uNewColor;
+uniform vec3 uEmission;
+uniform vec4 uTint;
+uniform sampler2D uMainTex;
+uniform float uWorldUV;
+uniform float uRim;
+uniform float uGloss;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;  // start, end, density
+out vec4 oColor;
+
+float FogFactor(float d) {
+    if (uFogMode == 1) return clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
+    if (uFogMode == 2) return clamp(exp(-uFogParams.z * d), 0.0, 1.0);
+    if (uFogMode == 3) { float k = uFogParams.z * d; return clamp(exp(-k * k), 0.0, 1.0); }
+    return 1.0;
+}
+
+void main() {
+    vec3 N = normalize(vNormal);
+    if (!gl_FrontFacing) N = -N;
+    vec2 uv = vUv;
+    if (uWorldUV > 0.0) {
+        // Floors and walls tile in world units, whatever their scale.
+        vec3 a = abs(N);
+        uv = (a.y >= a.x && a.y >= a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
+        uv /= uWorldUV;
+    }
+    vec4 base = uColor * uNewColor * texture(uMainTex, uv) * uTint;
+    vec3 V = normalize(uCameraPos - vWorld);
+    float facing = max(dot(N, V), 0.0);
+    vec3 col;
+    float alpha = base.a;
+    if (uMode == 1) {
+        col = base.rgb + uEmission;
+    } else if (uMode == 2) {
+        col = uColor.rgb;
+        alpha = uColor.a;
+    } else {
+        vec3 L = -normalize(uLightDir);
+        float ndl = dot(N, L);
+        // Wrapped diffuse keeps the shadow side readable on a small screen.
+        float wrap = clamp((ndl + 0.4) / 1.4, 0.0, 1.0);
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, N.y * 0.5 + 0.5);
+        vec3 H = normalize(L + V);
+        float spec = pow(max(dot(N, H), 0.0), mix(8.0, 72.0, uGloss)) * uGloss * 0.45 * step(0.0, ndl);
+        float rim = pow(1.0 - facing, 3.0) * uRim;
+        col = base.rgb * (ambient + uLightColor * wrap) + uLightColor * spec + rim * mix(vec3(1.0), base.rgb, 0.4) * 0.7 + uEmission;
+        if (uMode == 3) {
+            float edge = pow(1.0 - facing, 2.0);
+            alpha = clamp(base.a + edge * uRim * 0.45, 0.0, 1.0);
+            col = base.rgb * 0.5 + uEmission * edge * uRim;
+        }
+    }
+    col = mix(uFogColor, col, FogFactor(length(uCameraPos - vWorld)));
+    oColor = vec4(col, alpha);
+}
+)";
+
+}  // namespace engine::gl
