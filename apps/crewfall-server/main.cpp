@@ -1,0 +1,82 @@
+// crewfall-server: the room service as a process. A name server on --port and, per region, a master
+// and its game servers; each runs on its own thread until SIGINT or SIGTERM.
+#include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "net/server/RegionList.h"
+#include "net/server/Server.h"
+
+namespace {
+
+// Set by the signal handler; the only thing a handler may safely touch.
+volatile std::sig_atomic_t stopRequested = 0;
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    net::ServerConfig config;
+    config.host = "0.0.0.0";
+    std::string regions = "local:5056";
+    std::string logLevel = "info";
+    size_t maxMessageBytes = config.limits.maxMessageBytes;
+    int maxPlayers = config.maxPlayersPerRoom;
+
+    CLI::App app{"Crewfall room server"};
+    app.add_option("--host", config.host, "Address to bind")->capture_default_str();
+    app.add_option("--public-host", config.publicHost, "Address handed to clients (default: the bound one)");
+    app.add_option("--port", config.nameServerPort, "Name server port")->capture_default_str();
+    app.add_option("--regions", regions, "Regions served, CODE:PORT,...")->capture_default_str();
+    app.add_option("--shards", config.shardsPerRegion, "Game servers (threads) per region")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    app.add_option("--max-rooms", config.maxRooms, "Rooms per region")->capture_default_str();
+    app.add_option("--max-players", maxPlayers, "Players per room")
+        ->check(CLI::Range(1, 255))
+        ->capture_default_str();
+    app.add_option("--max-message-bytes", maxMessageBytes, "Largest message a client may send")
+        ->check(CLI::Range(size_t{256}, size_t{1024 * 1024}))
+        ->capture_default_str();
+    app.add_option("--max-messages-per-second", config.maxMessagesPerSecond, "Per peer, before it is dropped")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-peers-per-address", config.maxPeersPerAddress, "Connections from one IP address")
+        ->capture_default_str();
+    app.add_option("--log-level", logLevel, "info, warning or error")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error"}))
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    std::string error;
+    auto parsed = net::ParseRegions(regions, error);
+    if (!parsed) {
+        fmt::print(stderr, "crewfall-server: --regions: {}\n", error);
+        return 2;
+    }
+    config.regions = *parsed;
+    config.maxPlayersPerRoom = static_cast<uint8_t>(maxPlayers);
+    config.limits.maxMessageBytes = maxMessageBytes;
+    config.limits.maxPacketBytes = std::max(config.limits.maxPacketBytes, maxMessageBytes + 16);
+
+    auto log = net::MakeServerLogger("crewfall-server");
+    log->set_level(spdlog::level::from_str(logLevel == "warning" ? "warn" : logLevel));
+    net::Server server(config, net::EnetListener(config), log);
+    if (!server.Start()) return 1;
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    server.StartThreads();
+    log->info("serving; stop with Ctrl+C");
+    while (!stopRequested)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    log->info("stopping");
+    server.Stop();
+    log->info("stopped");
+    return 0;
+}
