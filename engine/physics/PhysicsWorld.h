@@ -125,6 +125,12 @@ public:
     struct Impl;
 
 private:
+    // Finds this step's trigger and collision contacts and raises enter/exit calls.
+    void UpdateContacts();
+    // Raises the exits of every contact of a collider leaving the world.
+    void EndContactsOf(Collider& collider);
+    void RaiseTrigger(Collider& a, Collider& b, bool enter);
+
     World* world_;
     Vector3 gravity_{0.f, -9.81f, 0.f};
     std::unique_ptr<Impl> impl_;

@@ -40,6 +40,8 @@ public:
     void SetFreezeRotation(bool freeze);
     float Drag() const { return drag_; }
     void SetDrag(float drag);
+    float AngularDrag() const { return angularDrag_; }
+    void SetAngularDrag(float drag);
 
     Vector3 Velocity() const;
     void SetVelocity(const Vector3& velocity);
