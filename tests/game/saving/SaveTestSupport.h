@@ -66,8 +66,10 @@ inline Bytes LE64(std::int64_t v) {
 // One file entry: a short key (under 128 bytes, so one length byte), the blob length and the
 // blob. With `padTo256`, the blob is the value's bytes followed by zeros up to 256 bytes.
 inline Bytes Entry(const std::string& key, const Bytes& value, bool padTo256 = true) {
-    Bytes out{static_cast<std::uint8_t>(key.size())};
-    out.insert(out.end(), key.begin(), key.end());
+    Bytes out;
+    out.push_back(static_cast<std::uint8_t>(key.size()));
+    for (char ch : key)
+        out.push_back(static_cast<std::uint8_t>(ch));
     Bytes blob = value;
     if (padTo256 && blob.size() < 256) blob.resize(256, 0);
     Append(out, LE32(static_cast<std::int32_t>(blob.size())));
