@@ -62,9 +62,9 @@ public:
     Value* Find(const Value& key);
     void Set(Value key, Value value);
     bool Erase(const Value& key);
-    size_t Size() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
-    void Clear() { entries_.clear(); }
+    size_t Size() const;
+    bool Empty() const;
+    void Clear();
     const std::vector<Entry>& Entries() const { return entries_; }
     std::vector<Entry>& Entries() { return entries_; }
     bool operator==(const Dictionary& other) const;
@@ -89,9 +89,9 @@ public:
     bool Erase(const PropertyKey& key);
     // Applies an update: null values remove their keys, the others are set.
     void Merge(const PropertyTable& update);
-    size_t Size() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
-    void Clear() { entries_.clear(); }
+    size_t Size() const;
+    bool Empty() const;
+    void Clear();
     const std::vector<Entry>& Entries() const { return entries_; }
     bool operator==(const PropertyTable& other) const;
 
@@ -162,5 +162,25 @@ public:
 private:
     Storage v_;
 };
+
+// Defined here, where Value is complete (the tables hold Values).
+inline size_t Dictionary::Size() const {
+    return entries_.size();
+}
+inline bool Dictionary::Empty() const {
+    return entries_.empty();
+}
+inline void Dictionary::Clear() {
+    entries_.clear();
+}
+inline size_t PropertyTable::Size() const {
+    return entries_.size();
+}
+inline bool PropertyTable::Empty() const {
+    return entries_.empty();
+}
+inline void PropertyTable::Clear() {
+    entries_.clear();
+}
 
 }  // namespace net

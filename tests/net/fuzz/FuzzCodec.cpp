@@ -1,0 +1,61 @@
+// libFuzzer target for the value codec and the message decoders. Whatever the bytes, decoding
+// returns an error or a value; a decoded value re-encodes to bytes that decode and encode to the same
+// bytes again.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "net/protocol/MessageCodec.h"
+
+namespace {
+
+net::CustomTypeRegistry GameTypes() {
+    net::CustomTypeRegistry reg;
+    reg.RegisterType<uint32_t>(
+        6,
+        [](const uint32_t& v) {
+            std::vector<uint8_t> out(4);
+            std::memcpy(out.data(), &v, 4);
+            return out;
+        },
+        [](std::span<const uint8_t> b) -> std::optional<uint32_t> {
+            if (b.size() < 4) return std::nullopt;
+            uint32_t v;
+            std::memcpy(&v, b.data(), 4);
+            return v;
+        });
+    return reg;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const net::CustomTypeRegistry types = GameTypes();
+    const net::Limits limits;
+    const net::Limits clientLimits = net::ClientReceiveLimits();
+    std::span<const uint8_t> bytes(data, size);
+
+    net::Value value;
+    if (net::DecodeFromBytes(bytes, {limits, &types}, value) == net::DecodeError::None) {
+        std::vector<uint8_t> again = net::EncodeToBytes(value);
+        net::Value back;
+        // Compared as bytes: a NaN float is not equal to itself but must survive unchanged.
+        if (net::DecodeFromBytes(again, {limits, &types}, back) != net::DecodeError::None ||
+            net::EncodeToBytes(back) != again)
+            std::abort();
+    }
+
+    net::ForEachFrame(bytes, limits.maxMessageBytes, [&](std::span<const uint8_t> frame) {
+        net::ClientMessage c;
+        if (net::DecodeClientMessage(frame, {limits}, c) == net::DecodeError::None) {
+            std::vector<uint8_t> out;
+            net::EncodeMessage(out, c);
+            net::ClientMessage back;
+            if (net::DecodeClientMessage(out, {limits}, back) != net::DecodeError::None) std::abort();
+        }
+        net::ServerMessage s;
+        net::DecodeServerMessage(frame, {clientLimits, &types}, true, s);
+        return true;
+    });
+    return 0;
+}
