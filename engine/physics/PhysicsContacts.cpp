@@ -220,28 +220,36 @@ void PhysicsWorld::UpdateContacts() {
                                im.newCollisionPairs.end());
 
     // Work out both differences before calling anyone: handlers may change the world.
-    std::vector<Pair> triggerExits, triggerEnters, collisionExits, collisionEnters;
+    std::vector<Pair> triggerExits, collisionExits;
     Difference(im.triggerPairs, im.newTriggerPairs, triggerExits);
-    Difference(im.newTriggerPairs, im.triggerPairs, triggerEnters);
+    Difference(im.newTriggerPairs, im.triggerPairs, im.triggerEnters);
     Difference(im.collisionPairs, im.newCollisionPairs, collisionExits);
-    Difference(im.newCollisionPairs, im.collisionPairs, collisionEnters);
+    Difference(im.newCollisionPairs, im.collisionPairs, im.collisionEnters);
     im.triggerPairs.swap(im.newTriggerPairs);
     im.collisionPairs.swap(im.newCollisionPairs);
+    im.nextTriggerEnter = 0;
+    im.nextCollisionEnter = 0;
 
     for (const Pair& p : triggerExits)
         if (p.first && p.second) RaiseTrigger(*p.first, *p.second, false);
-    for (const Pair& p : triggerEnters)
+    // Handlers may end contacts (EndContactsOf) while the enters are being raised.
+    while (im.nextTriggerEnter < im.triggerEnters.size()) {
+        const Pair p = im.triggerEnters[im.nextTriggerEnter++];
         if (p.first && p.second && Contains(im.triggerPairs, p)) RaiseTrigger(*p.first, *p.second, true);
+    }
+    im.triggerEnters.clear();
     for (const Pair& p : collisionExits)
         RaiseCollision(p, false);
-    for (const Pair& p : collisionEnters)
+    while (im.nextCollisionEnter < im.collisionEnters.size()) {
+        const Pair p = im.collisionEnters[im.nextCollisionEnter++];
         if (Contains(im.collisionPairs, p)) RaiseCollision(p, true);
+    }
+    im.collisionEnters.clear();
 }
 
 void PhysicsWorld::EndContactsOf(Collider& collider) {
     auto& im = *impl_;
     const std::uint64_t order = collider.Order();
-    std::vector<Pair> ended;
     auto take = [&](std::vector<Pair>& list) {
         std::vector<Pair> gone;
         std::erase_if(list, [&](Pair& p) {
@@ -251,12 +259,18 @@ void PhysicsWorld::EndContactsOf(Collider& collider) {
         });
         return gone;
     };
+    // A contact whose enter is still waiting in this step's list ends without any call.
+    auto pending = [](const std::vector<Pair>& enters, size_t next, const Pair& p) {
+        const auto from = enters.begin() + static_cast<std::ptrdiff_t>(std::min(next, enters.size()));
+        return std::find(from, enters.end(), p) != enters.end();
+    };
     std::vector<Pair> triggers = take(im.triggerPairs);
     std::vector<Pair> collisions = take(im.collisionPairs);
     for (const Pair& p : triggers)
-        if (p.first && p.second) RaiseTrigger(*p.first, *p.second, false);
+        if (p.first && p.second && !pending(im.triggerEnters, im.nextTriggerEnter, p))
+            RaiseTrigger(*p.first, *p.second, false);
     for (const Pair& p : collisions)
-        RaiseCollision(p, false);
+        if (!pending(im.collisionEnters, im.nextCollisionEnter, p)) RaiseCollision(p, false);
 }
 
 }  // namespace engine

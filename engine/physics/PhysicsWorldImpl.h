@@ -116,6 +116,10 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> triggerPairs, newTriggerPairs;
     std::vector<Pair> collisionPairs, newCollisionPairs;
     std::vector<Pair> exitScratch, enterScratch, endScratch;
+    // Enters found this step and not yet raised: a contact that ends before its enter was
+    // raised ends silently.
+    std::vector<Pair> triggerEnters, collisionEnters;
+    size_t nextTriggerEnter = 0, nextCollisionEnter = 0;
 
     // Scratch space of the queries (kept between calls so queries allocate nothing).
     mutable btAlignedObjectArray<const btDbvtNode*> stack;
