@@ -1,0 +1,148 @@
+// Settings assets: the shipped files load into the world before anything asks for them, a
+// malformed file keeps the construction defaults with a clear error, and a type without a
+// marker says so.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "game/settings/MainSettings.h"
+#include "game/settings/SettingsAssets.h"
+#include "game/settings/SoundSettings.h"
+
+namespace {
+
+engine::WorldOptions Options(const std::string& name, const std::string& contentDir = "") {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("crewfall-settings-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    engine::WorldOptions o;
+    o.name = name;
+    o.dataDir = (dir / "data").string();
+    o.configDir = (dir / "config").string();
+    o.contentDir = contentDir.empty() ? std::string(CREWFALL_TEST_CONTENT_DIR) : contentDir;
+    o.logLevel = engine::LogLevel::Off;
+    return o;
+}
+
+struct Errors {
+    explicit Errors(engine::World& w) {
+        w.Logger().OnLine.Add([this](engine::LogLevel level, const std::string& line) {
+            if (level == engine::LogLevel::Error) lines.push_back(line);
+        });
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(SettingsTest, ShippedAssetsLoadAndAreHandedOutWithoutALookup) {
+    engine::World world(Options("shipped"));
+    engine::World::Scope scope(world);
+    Errors errors(world);
+    EXPECT_EQ(game::LoadSettingsAssets(world), 2);
+    EXPECT_TRUE(errors.lines.empty());
+
+    game::MainSettings* main = game::MainSettings::Instance();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(game::MainSettings::Instance(), main);
+    EXPECT_EQ(main->MainMenuScene(), "MainMenu");
+    EXPECT_EQ(main->PlayScene(), "Play");
+    EXPECT_EQ(main->LobbyScene(), "Lobby");
+    EXPECT_EQ(main->ConnectionLostScene(), "ConnectionLost");
+    EXPECT_EQ(main->PlayerPrefab(), "CrewmatePlayer");
+    EXPECT_EQ(main->BotPlayerPrefab(), "BotPlayer");
+    EXPECT_EQ(main->InvisibilityMaterial(), "Invisibility");
+    EXPECT_EQ(main->ActionAfterTimeLimit(), game::MainSettings::joinGameOption::Join);
+    EXPECT_EQ(main->MultiplayerMaxPlayers(), 3);
+    ASSERT_EQ(main->PlayerColors().size(), 12u);
+    // Clearly distinct: no two colours closer than a visible step in any channel sum.
+    for (size_t i = 0; i < 12; ++i)
+        for (size_t j = i + 1; j < 12; ++j) {
+            engine::Color d = main->PlayerColors()[i] - main->PlayerColors()[j];
+            EXPECT_GT(std::abs(d.r) + std::abs(d.g) + std::abs(d.b), 0.3f) << i << " vs " << j;
+        }
+
+    game::SoundSettings* sound = game::SoundSettings::Instance();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->OpenTask(), "OpenTask");
+    EXPECT_EQ(sound->GetMusic(2), "DangerMusic");
+    EXPECT_EQ(sound->GetMusic(1), "IdleMusic");
+    for (int mode : {0, 3, -1, 99})
+        EXPECT_EQ(sound->GetMusic(mode), "MenuMusic") << mode;
+}
+
+TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
+    auto content =
+        std::filesystem::temp_directory_path() / ("crewfall-settings-content-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(content / "settings");
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"{ \"_playScene\": ", "not valid JSON"},
+        {"[1, 2]", "object"},
+        {R"({"_playScene": 5})", "_playScene"},
+        {R"({"_playerColors": ["#zz0000"]})", "_playerColors"},
+        {R"({"_multiplayerMaxPlayers": 300})", "_multiplayerMaxPlayers"},
+        {R"({"_actionAfterTimeLimit": 4})", "_actionAfterTimeLimit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(content / "settings" / "MainSettings.json") << c.text;
+        engine::World world(Options("malformed", content.string()));
+        Errors errors(world);
+        EXPECT_EQ(game::LoadSettingsAssets(world), 0);
+        ASSERT_EQ(errors.lines.size(), 1u);
+        EXPECT_NE(errors.lines[0].find("MainSettings.json"), std::string::npos) << errors.lines[0];
+        EXPECT_NE(errors.lines[0].find(c.problem), std::string::npos) << errors.lines[0];
+        game::MainSettings* main = game::MainSettings::Instance(world);
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->PlayScene(), "");
+        EXPECT_EQ(main->InvisibilityLayer(), 4);
+        EXPECT_FLOAT_EQ(main->TeammateIconSizeMultiplier(), 0.75f);
+        EXPECT_EQ(main->GameplayNetworkSendRate(), 5);
+        // No sound file in this content folder: that asset is simply not there.
+        EXPECT_EQ(game::SoundSettings::Instance(world), nullptr);
+    }
+    std::filesystem::remove_all(content);
+}
+
+// A settings type someone forgot to mark.
+class UnmarkedSettings : public Kelvane::Settings::EasySettingsProvider<UnmarkedSettings> {
+public:
+    void ReadJson(const engine::Json&) override {}
+};
+
+TEST(SettingsTest, TypeWithoutMarkerLogsOnEveryRequestUntilLoaded) {
+    engine::World world(Options("unmarked"));
+    Errors errors(world);
+    EXPECT_EQ(UnmarkedSettings::Attribute(), nullptr);
+    EXPECT_EQ(UnmarkedSettings::Instance(world), nullptr);
+    EXPECT_EQ(UnmarkedSettings::Instance(world), nullptr);
+    ASSERT_EQ(errors.lines.size(), 2u);
+    EXPECT_EQ(errors.lines[0], "[Settings] attribute missing for type: UnmarkedSettings");
+
+    auto asset = std::make_shared<UnmarkedSettings>();
+    asset->RuntimeInit(world);
+    EXPECT_EQ(UnmarkedSettings::Instance(world), asset.get());
+    EXPECT_EQ(errors.lines.size(), 2u);
+
+    // A marked type that was never loaded gives none, quietly.
+    EXPECT_EQ(game::SoundSettings::Instance(world), nullptr);
+    EXPECT_EQ(errors.lines.size(), 2u);
+    EXPECT_EQ(game::SoundSettings::FileName(), "SoundSettings");
+    EXPECT_EQ(game::SoundSettings::GetSettingsPath(), "Assets/Settings/");
+}
+
+TEST(SettingsTest, KnownTypesHaveDistinctFileNames) {
+    std::set<std::string> names;
+    for (const auto& t : game::KnownSettingsTypes())
+        EXPECT_TRUE(names.insert(t.fileName).second) << t.fileName;
+    EXPECT_TRUE(names.count("MainSettings"));
+    EXPECT_TRUE(names.count("SoundSettings"));
+}
+
+}  // namespace
