@@ -1,0 +1,51 @@
+// The region-measuring second connection next to the main one: it connects once, fetches the
+// region list from the name server, pings the regions and reports the best one. It never joins
+// rooms. It sits on the network manager's scene object.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "net/client/RoomClient.h"
+
+namespace engine {
+class World;
+}
+
+namespace game {
+
+class BalancingManager : public engine::Component {
+public:
+    static void Register(engine::World& world);
+
+    // Starts the second connection (once) with the main connection's application settings.
+    void Connect(const net::AppSettings& settings);
+    bool RegionsReady() const { return _regionsReady; }
+    bool ConnectedToNameServer() const { return _connectedToNameServer; }
+    net::RoomClient* BalancingClient() const { return _balancingClient.get(); }
+    // The best region's code, once per measurement.
+    engine::Callback<const std::string&> OnRegionsPinged;
+
+    // Room-service callbacks of either connection.
+    void OnConnectedToMaster();
+    void OnRegionListReceived();
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine MeasureRoutine();
+    void OnPingsDone(const std::string& best);
+    void MakeClient();
+
+    std::unique_ptr<net::RoomClient> _balancingClient;
+    bool _connectedToNameServer = false;
+    bool _regionsReady = false;
+    bool connecting_ = false;
+    net::AppSettings settings_;
+};
+
+}  // namespace game

@@ -1,0 +1,199 @@
+// The single object behind online play: it connects (choosing the region), creates and joins
+// rooms, keeps the registry of networked players (humans and bots) with their small ids, hands
+// out roles and spawn places, carries the match-start and rematch signals and turns the room
+// service's callbacks and raised events into the game's own multicast callbacks. It lives on a
+// scene object that survives scene loads, with its region-measuring BalancingManager.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "game/network/MatchLink.h"
+#include "game/network/NetworkTypes.h"
+#include "game/network/RoomSettings.h"
+#include "net/client/RoomClient.h"
+
+namespace engine {
+class World;
+class GameObject;
+}  // namespace engine
+
+namespace game {
+
+class BalancingManager;
+class NetworkView;
+class NetworkedPlayerBase;
+
+class NetworkManager : public engine::Component {
+public:
+    static constexpr const char* _preferedRegionPath = "PreferedNetworkRegion2";
+    using SpawnCallback = std::function<void(engine::GameObject&)>;
+
+    NetworkManager();
+    ~NetworkManager() override;
+
+    static void Register(engine::World& world);
+    static NetworkManager* Instance();
+    static NetworkManager* Instance(engine::World& world);
+
+    // ---- state ----
+    net::RoomClient& Client() { return *client_; }
+    NetworkedPlayerBase* LocalPlayer() const { return _localCharacter.Get(); }
+    std::vector<NetworkedPlayerBase*> PlayerInstances() const;
+    const std::map<std::int32_t, engine::Ref<NetworkedPlayerBase>>& PlayersCollection() const {
+        return _playersCollection;
+    }
+    RoomSettings* GetRoomSettings() const { return _roomSettings.get(); }
+    const std::vector<net::RoomPlayer>& PlayerList() const { return _playerList; }
+    BalancingManager* Balancing() const { return _balancingManager.Get(); }
+    bool RegionsReady() const;
+    net::RoomClient* BalancingClient() const;
+    const std::vector<net::RegionInfo>& GetRegions() const { return client_->Regions(); }
+    bool AutoMode() const { return _autoMode; }
+    void SetAutoMode(bool automatic) { _autoMode = automatic; }
+    std::uint8_t LastBotId() const { return _lastBotId; }
+    NetworkHooks& Hooks() { return hooks_; }
+    double Now() const;  // the room client's clock
+    double ServerTime() const { return client_->ServerTime(); }
+    bool IsHost() const { return client_->IsHost(); }
+
+    // ---- connection and region ----
+    void GoOnline();
+    void GoOffline();
+    void SelectRegion(const std::string& region);
+    std::string LoadRegion();
+    void SetSendRate(int sendRate, int serializationRate);
+    float GetSendRateMultiplier() const;
+
+    // ---- rooms ----
+    void CreateRoom(const std::string& name);
+    void JoinRoom(const std::string& name);
+    void JoinRandomRoom();
+    void LockRoom();
+    void CloseRoom() { LockRoom(); }
+    // The room service's level load: the incoming queue pauses until the next scene's match
+    // controller resumes it, and the scene loads at the end of the frame.
+    void LoadLevel(const std::string& scene);
+
+    // ---- players ----
+    void SpawnPlayer(std::int32_t playerId, SpawnCallback callback);
+    void SpawnBot(playerType role);
+    playerType GetNextPlayerRole(std::int32_t playerId) const;
+    std::string GetNextPlayerPrefab(std::int32_t playerId) const;
+    void AddNewPlayer(NetworkedPlayerBase& player, bool bot);
+    void RemovePlayer(NetworkedPlayerBase& player);
+    void PlayerDeath(NetworkedPlayerBase& player);
+    void ResetState();
+    NetworkedPlayerBase* GetPlayerById(std::int32_t id) const;
+    std::vector<NetworkedPlayerBase*> GetCrewmates(bool onlyAlive) const;
+    std::vector<NetworkedPlayerBase*> GetImpostors() const;
+    int TotalCrewmates() const;
+    int TotalImposters() const;
+    // Spawn-request handlers (events 2 and 3).
+    void RequestSpawnOnServer(std::int32_t playerId);
+    void ResponseSpawnOnClient(playerType role, std::uint8_t point);
+
+    // ---- match signals ----
+    void StartMatch();
+    void ConfirmStartMatch(bool confirm);
+    void HostRematch();
+    void HostRequestRematch(double timestamp) { OnHostRequestRematch.Invoke(timestamp); }
+    void BroadCastEndGame(playerType winners) { OnEndGameEvent.Invoke(winners); }
+    // Raises an event through the room service (used by the match controller's winner signal).
+    bool RaiseEvent(NetworkEvents code, const net::Value& payload, const net::RaiseEventOptions& options);
+
+    // ---- network objects ----
+    // Creates a template over the network: here at once, elsewhere when the creation arrives.
+    engine::GameObject* NetworkInstantiate(const std::string& templateName, const engine::Vector3& position,
+                                           const engine::Quaternion& rotation, const net::ObjectArray& data,
+                                           bool roomObject = false);
+    NetworkView* FindView(std::int32_t viewId) const;
+    // Binding of the object being built (read by NetworkView::Awake).
+    struct PendingView {
+        std::int32_t viewId = 0;
+        std::string templateName;
+        net::ObjectArray data;
+        bool roomObject = false;
+    };
+    const PendingView* Pending() const { return pending_ ? &*pending_ : nullptr; }
+    void ForgetView(std::int32_t viewId);
+
+    // ---- callbacks ----
+    engine::Callback<> OnGoOnline;
+    engine::Callback<> OnRoomJoined;
+    engine::Callback<net::DisconnectCause> OnNetworkDisconnected;
+    engine::Callback<> OnHostMigration;
+    engine::Callback<const net::RoomPlayer&> OnPlayerEnters;
+    engine::Callback<const net::RoomPlayer&> OnPlayerLeaves;
+    engine::Callback<const net::PropertyTable&> OnRoomProperiesUpdated;
+    engine::Callback<const net::ReceivedEvent&> OnReceiveEvent;
+    engine::Callback<double> OnHostFireRematch;
+    engine::Callback<double> OnHostRequestRematch;
+    engine::Callback<playerType> OnEndGameEvent;
+    engine::Callback<NetworkedPlayerBase&> OnPlayerKilled;
+    engine::Callback<NetworkedPlayerBase&> OnPlayerAdded;
+    engine::Callback<NetworkedPlayerBase&> OnPlayerDie;
+
+    // Room-service callbacks (public so the region-measuring manager and tests see the same path).
+    void OnConnectedToMaster();
+    void OnEvent(const net::ReceivedEvent& event);
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnApplicationQuit() override;
+
+    // Scene value.
+    bool _autoMode = false;
+
+private:
+    class Pump;
+    void HookClient();
+    void RefreshPlayerList();
+    void OnJoinedRoom();
+    void OnJoinRandomFailed(net::ErrorCode code, const std::string& message);
+    void OnPlayerEnteredRoom(const net::RoomPlayer& player);
+    void OnPlayerLeftRoom(const net::RoomPlayer& player);
+    void OnHostChanged(const net::RoomPlayer& host);
+    void OnDisconnected(net::DisconnectCause cause);
+    void OnRemoteInstantiate(const net::NetworkObject& object);
+    void OnRemoteDestroy(std::int32_t viewId);
+    void OnRegionsPinged(const std::string& bestRegion);
+    engine::GameObject* BuildNetworkObject(const net::NetworkObject& object);
+    IMatchController* Match() const;
+    std::pair<int, int> SavedLook() const;
+    std::int32_t LocalNumber() const { return client_->LocalPlayerNumber(); }
+
+    bool duplicate_ = false;
+    std::unique_ptr<net::RoomClient> client_;
+    std::unique_ptr<Pump> pump_;
+    net::AppSettings appSettings_;
+    NetworkHooks hooks_;
+
+    engine::Ref<NetworkedPlayerBase> _localCharacter;
+    std::vector<engine::Ref<NetworkedPlayerBase>> _playerInstances;
+    std::map<std::int32_t, engine::Ref<NetworkedPlayerBase>> _playersCollection;
+    std::map<NetworkedPlayerBase*, engine::SubscriptionId> deathSubscriptions_;
+    std::uint8_t _lastBotId = kFirstBotIdBase;
+    SpawnCallback _playerSpawnCallback;
+    std::unique_ptr<RoomSettings> _roomSettings;
+    engine::Ref<BalancingManager> _balancingManager;
+    bool _regionsPinged = false;
+    std::string _bestFoundRegion;
+    engine::SubscriptionId regionsPingedSubscription_ = 0;
+    std::vector<net::RoomPlayer> _playerList;
+
+    std::map<std::int32_t, engine::Ref<NetworkView>> views_;
+    std::optional<PendingView> pending_;
+};
+
+}  // namespace game

@@ -1,0 +1,70 @@
+#include "game/network/NetworkedPlayerBase.h"
+
+#include "engine/core/World.h"
+#include "game/network/MatchLink.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkView.h"
+
+namespace game {
+
+void NetworkedPlayerBase::Register(engine::World& world) {
+    world.Types()
+        .Register<NetworkedPlayerBase>("NetworkedPlayerBase")
+        .Field("_type", &NetworkedPlayerBase::_type);
+}
+
+NetworkView* NetworkedPlayerBase::View() const {
+    return GetComponent<NetworkView>();
+}
+
+bool NetworkedPlayerBase::IsMine() const {
+    NetworkView* view = View();
+    return view && view->IsMine();
+}
+
+bool NetworkedPlayerBase::IsLocalPlayer() const {
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    return manager && manager->LocalPlayer() == this;
+}
+
+void NetworkedPlayerBase::Awake() {
+    NetworkView* view = View();
+    if (view && view->IsBound()) {
+        const net::ObjectArray& data = view->InstantiationData();
+        if (data.size() >= 3) {
+            _color = data[0].GetOr<std::uint8_t>(0);
+            _hat = data[1].GetOr<std::uint8_t>(0);
+            _spawnedBot = data[2].GetOr<bool>(false);
+        }
+    }
+    if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && view && view->IsBound()) {
+        manager->AddNewPlayer(*this, _spawnedBot);
+        registered_ = true;
+    }
+    StartRoutine(NameRoutine());
+}
+
+engine::Routine NetworkedPlayerBase::NameRoutine() {
+    co_await engine::NextFrame{};
+    if (registered_) _stats = std::make_unique<NetworkedPlayerStats>(GetWorld(), _id, _spawnedBot);
+    std::string name = "P" + std::to_string(_id) + " (" + PlayerTypeName(_type) + ")";
+    if (_spawnedBot) name += " | BOT";
+    if (!_spawnedBot && IsMine()) name += "_MINE_";
+    GetGameObject().SetName(name);
+    OnLateSetup();
+}
+
+void NetworkedPlayerBase::MarkDead() {
+    _dead = true;
+    OnDeath.Invoke(*this);
+}
+
+void NetworkedPlayerBase::OnDestroy() {
+    if (!registered_) return;
+    IMatchController* match = GetWorld().Registry().Get<IMatchController>();
+    if (match && match->IsGameOver()) return;
+    OnDeath.Invoke(*this);
+    if (NetworkManager* manager = NetworkManager::Instance(GetWorld())) manager->RemovePlayer(*this);
+}
+
+}  // namespace game

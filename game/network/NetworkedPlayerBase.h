@@ -1,0 +1,69 @@
+// The part of a player entity that online play needs: its role, its id in the network manager's
+// registry, the bot flag, colour and hat from the instantiation data, its replicated facts and
+// the death callback. The full player (movement, kills, hiding, avatar) derives from it; on its
+// own it registers, names itself and keeps the facts, and does nothing else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "game/network/NetworkTypes.h"
+#include "game/network/PlayerStats.h"
+
+namespace engine {
+class World;
+}
+
+namespace game {
+
+class NetworkView;
+
+class NetworkedPlayerBase : public engine::Component {
+public:
+    static void Register(engine::World& world);
+
+    playerType Type() const { return _type; }
+    std::uint8_t Id() const { return _id; }
+    void SetId(std::uint8_t id) { _id = id; }
+    bool IsBot() const { return _spawnedBot; }
+    std::int32_t Color() const { return _color; }
+    std::int32_t Hat() const { return _hat; }
+    // This machine's own dead flag (set when it plays the death).
+    bool Dead() const { return _dead; }
+    // The replicated facts; none until the frame after creation.
+    NetworkedPlayerStats* Stats() const { return _stats.get(); }
+    NetworkView* View() const;
+    // This machine owns the player's network view.
+    bool IsMine() const;
+    // The network manager's local character is this one.
+    bool IsLocalPlayer() const;
+
+    // Raised when this player dies and when it is destroyed during a match.
+    engine::Callback<NetworkedPlayerBase&> OnDeath;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+protected:
+    // Marks the player dead and raises OnDeath; the full player adds the death sequence.
+    virtual void MarkDead();
+    // Runs one frame after creation, once the facts exist and the object is named.
+    virtual void OnLateSetup() {}
+
+    playerType _type = playerType::Crewmate;
+    std::uint8_t _id = 0;
+    bool _spawnedBot = false;
+    std::int32_t _color = 0;
+    std::int32_t _hat = 0;
+    bool _dead = false;
+    std::unique_ptr<NetworkedPlayerStats> _stats;
+
+private:
+    engine::Routine NameRoutine();
+    bool registered_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,77 @@
+// Three facts about every networked player that outlive its own machine: hidden in a spot, dead,
+// and score. A human keeps them in its room-service player properties, a bot in its entry of the
+// room property "BS"; NetworkedPlayerStats reads and writes both alike. Only the host (or the
+// player itself, for its own properties) writes them.
+#pragma once
+
+#include <cstdint>
+
+#include "game/network/WireTypes.h"
+#include "net/client/RoomClient.h"
+
+namespace engine {
+class World;
+}
+
+namespace game {
+
+struct PlayerStatProperties {
+    static constexpr const char* Hiden = "Hi";
+    static constexpr const char* Dead = "De";
+    static constexpr const char* Score = "Sc";
+};
+
+// Operations on a room-service player's custom properties. Reads and writes touch the locally
+// held set; only GeneratePlayerStats(client, player) and Update send.
+struct PlayerSyncStats {
+    static net::PropertyTable GeneratePlayerStats();
+    static bool GeneratePlayerStats(net::RoomClient& client, net::RoomPlayer& player);
+    static void SetHiden(net::RoomPlayer& player, bool value);
+    static void SetDead(net::RoomPlayer& player, bool value);
+    static void SetScore(net::RoomPlayer& player, std::uint8_t value);
+    // A fact that has not arrived yet reads as its initial value.
+    static bool GetHiden(const net::RoomPlayer& player);
+    static bool GetDead(const net::RoomPlayer& player);
+    static std::uint8_t GetScore(const net::RoomPlayer& player);
+    // Score + 1 in byte arithmetic (255 wraps to 0), written locally; the new value.
+    static std::uint8_t AddScore(net::RoomPlayer& player);
+    static bool Update(net::RoomClient& client, const net::RoomPlayer& player);
+    static bool Reset(net::RoomClient& client, net::RoomPlayer& player) {
+        return GeneratePlayerStats(client, player);
+    }
+};
+
+class NetworkedPlayerStats {
+public:
+    // Creates the player's facts: a human's own machine publishes its initial values (a machine
+    // creating someone else's character leaves that player's facts alone, so a late joiner never
+    // clears a kill); the host enters a new bot's record in "BS".
+    NetworkedPlayerStats(engine::World& world, std::uint8_t id, bool bot);
+
+    std::uint8_t Id() const { return _id; }
+    bool IsBot() const { return _bot; }
+    // The room player whose number is the id; none for a bot or a player that left.
+    net::RoomPlayer* Player() const;
+    // The bot's record as this machine sees it (the host's table, the room's value elsewhere).
+    BotStats Bot() const;
+
+    void SetHiden(bool value);
+    bool GetHiden() const;
+    void SetDead(bool value);
+    bool GetDead() const;
+    void SetScore(std::uint8_t value);
+    std::uint8_t GetScore() const;
+    std::uint8_t AddScore();
+    // Sends the facts: a human's property set, or (for a bot) the host's whole room table.
+    bool Update();
+
+private:
+    net::RoomClient* Client() const;
+    void WriteBot(const BotStats& stats);
+
+    engine::World* _world;
+    std::uint8_t _id;
+    bool _bot;
+};
+
+}  // namespace game
