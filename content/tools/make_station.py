@@ -1,0 +1,569 @@
+#!/usr/bin/env python3
+"""Builds the station play level and the lobby from the plan in this file.
+
+    python3 content/tools/make_station.py          # writes content/scenes/{Station,Lobby}.json
+
+The station ("Tern Relay") is eleven rooms on three decks of a grid joined by corridors, about
+66 m by 50 m, centred on the origin. Everything is made of primitives: floors and walls are
+scaled boxes with a BoxCollider of size 1 (the collider follows the object's scale) and a
+MeshRenderer. The places the game puts its components on (spawn points, patrol points, hiding
+spots, task and challenge stations) are plain objects under named containers, each with a
+LevelMarker that carries its kind and id; docs/content.md describes the conventions.
+Edit the plan, run the script, commit both the script and the JSON it writes.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCENES = os.path.normpath(os.path.join(HERE, "..", "scenes"))
+
+WALL_H = 3.0      # wall height
+WALL_T = 0.3      # wall thickness
+CORRIDOR_W = 3.0  # corridor clear width
+DOOR_H = 2.5      # underside of a door's lintel
+
+# Layers (content/layers.json).
+DEFAULT, GROUND, WALLS, HIDE, TASK = 0, 8, 9, 12, 13
+
+# name, centre x, centre z, width (x), depth (z), floor material, accent material
+ROOMS = [
+    ("Observatory", -27, 20, 12, 10, "FloorViolet", "AccentViolet"),
+    ("Archive", -9, 20, 12, 10, "FloorAmber", "AccentAmber"),
+    ("SignalDeck", 9, 20, 12, 10, "FloorCyan", "AccentCyan"),
+    ("Hydroponics", 27, 20, 12, 10, "FloorGreen", "AccentGreen"),
+    ("Foundry", -27, 0, 12, 12, "FloorRust", "AccentOrange"),
+    ("Atrium", 0, 0, 20, 14, "FloorSteel", "AccentWhite"),
+    ("Galley", 27, 0, 12, 12, "FloorMustard", "AccentYellow"),
+    ("Dormitory", -27, -20, 12, 10, "FloorNavy", "AccentBlue"),
+    ("PumpRoom", -9, -20, 12, 10, "FloorTeal", "AccentTeal"),
+    ("CargoBay", 9, -20, 12, 10, "FloorKhaki", "AccentSand"),
+    ("Clinic", 27, -20, 12, 10, "FloorPale", "AccentRed"),
+]
+
+# Corridors between two rooms, along x ("x") or z ("z"), at a fixed z (resp. x).
+CORRIDORS = [
+    ("Observatory", "Archive", "x", 20),
+    ("SignalDeck", "Hydroponics", "x", 20),
+    ("Foundry", "Atrium", "x", 0),
+    ("Atrium", "Galley", "x", 0),
+    ("Dormitory", "PumpRoom", "x", -20),
+    ("PumpRoom", "CargoBay", "x", -20),  # sealed in the middle: only ghosts pass (Ghostly)
+    ("CargoBay", "Clinic", "x", -20),
+    ("Foundry", "Observatory", "z", -27),
+    ("Atrium", "Archive", "z", -7),
+    ("Atrium", "SignalDeck", "z", 7),
+    ("Galley", "Hydroponics", "z", 27),
+    ("Dormitory", "Foundry", "z", -27),
+    ("PumpRoom", "Atrium", "z", -7),
+    ("CargoBay", "Atrium", "z", 7),
+    ("Clinic", "Galley", "z", 27),
+]
+SEALED_CORRIDOR = ("PumpRoom", "CargoBay")
+
+# Task stations: id, room, wall side ("n", "s", "e", "w"), offset along the wall, minigame,
+# display name. Ids are unique and never 0.
+TASKS = [
+    (1, "Observatory", "n", -2.5, "ChartCourseTask", "Plot the relay course"),
+    (2, "Observatory", "w", 2.0, "AlignEngineOutputTask", "Align the telescope drive"),
+    (3, "Archive", "n", 3.0, "OrderedTask", "Sort the data cores"),
+    (4, "SignalDeck", "n", -3.0, "CalibrateDistributorTask", "Tune the antenna array"),
+    (5, "SignalDeck", "e", 3.5, "SimonSaysTask", "Repeat the beacon code"),
+    (6, "Hydroponics", "n", 2.5, "CleanO2Filter", "Clear the air scrubber"),
+    (7, "Hydroponics", "e", -2.0, "CounterTask", "Count the seed trays"),
+    (8, "Foundry", "w", 3.0, "AlignEngineOutputTask", "Balance the smelter output"),
+    (9, "Foundry", "n", 3.0, "FixWiringTask", "Rewire the furnace panel"),
+    (10, "Atrium", "n", -3.0, "TimerTask", "Run the hull diagnostic"),
+    (11, "Atrium", "s", 3.0, "OrderedTask", "Reset the door controller"),
+    (12, "Galley", "e", 3.0, "CounterTask", "Stock the ration lockers"),
+    (13, "Galley", "n", -3.0, "TimerTask", "Heat the meal printer"),
+    (14, "Dormitory", "w", 1.0, "FixWiringTask", "Repair the bunk lights"),
+    (15, "PumpRoom", "s", 3.0, "CalibrateDistributorTask", "Balance the coolant pumps"),
+    (16, "CargoBay", "s", 3.0, "CleanO2Filter", "Flush the intake vent"),
+    (17, "Clinic", "e", -2.0, "SimonSaysTask", "Calibrate the scanner"),
+    (18, "Clinic", "s", -3.0, "ChartCourseTask", "Trace the patient monitor"),
+]
+
+# Challenge (sabotage) stations and their pairs: id, room, side, offset, minigame, name.
+CHALLENGES = [
+    ((101, "Foundry", "s", 2.5, "TimerTask", "Vent the reactor heat"),
+     (102, "Galley", "s", -2.5, "TimerTask", "Vent the reactor heat")),
+    ((103, "SignalDeck", "w", -2.0, "FixWiringTask", "Restore the relay link"),
+     (104, "PumpRoom", "w", 3.0, "FixWiringTask", "Restore the relay link")),
+]
+
+# Hiding spots: name, room, kind ("Locker" against a wall, "Vent" in the floor), side or
+# floor offset, offset along the wall (lockers) or (x, z) offset from the centre (vents).
+HIDING = [
+    ("Locker01", "Dormitory", "Locker", "n", -3.5),
+    ("Locker02", "Dormitory", "Locker", "n", -2.5),
+    ("Locker03", "Foundry", "Locker", "s", -3.5),
+    ("Locker04", "CargoBay", "Locker", "n", 4.0),
+    ("Locker05", "Clinic", "Locker", "n", 3.5),
+    ("Locker06", "Archive", "Locker", "s", -4.0),
+    ("Vent01", "Atrium", "Vent", None, (7.5, -4.5)),
+    ("Vent02", "Observatory", "Vent", None, (3.5, -2.5)),
+    ("Vent03", "Hydroponics", "Vent", None, (-3.5, -2.5)),
+    ("Vent04", "PumpRoom", "Vent", None, (3.5, 2.5)),
+    ("Vent05", "Galley", "Vent", None, (-3.5, 3.5)),
+]
+
+
+def r3(v):
+    return round(float(v), 3)
+
+
+def vec(*v):
+    return [r3(x) for x in v]
+
+
+def room(name):
+    for r in ROOMS:
+        if r[0] == name:
+            n, cx, cz, w, d, floor, accent = r
+            return {"name": n, "cx": cx, "cz": cz, "w": w, "d": d, "floor": floor, "accent": accent,
+                    "x0": cx - w / 2, "x1": cx + w / 2, "z0": cz - d / 2, "z1": cz + d / 2}
+    raise KeyError(name)
+
+
+def obj(name, position=(0, 0, 0), rotation=None, scale=None, components=None, children=None,
+        tag=None, layer=None, active=None):
+    o = {"name": name, "position": vec(*position)}
+    if rotation is not None:
+        o["rotation"] = vec(*rotation)
+    if scale is not None:
+        o["scale"] = vec(*scale)
+    if tag is not None:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    if active is not None:
+        o["active"] = active
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def renderer(mesh, *materials):
+    return {"type": "MeshRenderer", "_mesh": mesh, "_materials": list(materials)}
+
+
+def box_collider(trigger=False, size=(1, 1, 1), center=(0, 0, 0)):
+    return {"type": "BoxCollider", "center": vec(*center), "size": vec(*size), "isTrigger": trigger}
+
+
+def marker(kind, ident=0, variant="", label="", pair=None):
+    m = {"type": "LevelMarker", "_kind": kind, "_id": ident}
+    if variant:
+        m["_variant"] = variant
+    if label:
+        m["_label"] = label
+    if pair:
+        m["_pair"] = pair
+    return m
+
+
+def solid(name, position, size, material, layer=DEFAULT, mesh="Box", rotation=None):
+    """A static block that is both seen and collided with."""
+    return obj(name, position, rotation, size, [box_collider(), renderer(mesh, material)], layer=layer)
+
+
+def visual(name, position, size, material, mesh="Box", rotation=None):
+    """Seen, not collided with (trims, lamps, signs)."""
+    return obj(name, position, rotation, size, [renderer(mesh, material)])
+
+
+# ---------------------------------------------------------------------------------------------
+# Walls with door gaps
+
+def side_gaps(rm):
+    """Door gaps on each side of a room: side -> list of (from, to) along the side."""
+    gaps = {"n": [], "s": [], "e": [], "w": []}
+    for a, b, axis, at in CORRIDORS:
+        for this, other in ((a, b), (b, a)):
+            if this != rm["name"]:
+                continue
+            o = room(other)
+            half = CORRIDOR_W / 2
+            if axis == "x":
+                side = "e" if o["cx"] > rm["cx"] else "w"
+            else:
+                side = "n" if o["cz"] > rm["cz"] else "s"
+            gaps[side].append((at - half, at + half))
+    return gaps
+
+
+def wall_runs(lo, hi, gaps):
+    """The solid pieces of a wall from lo to hi with the gaps cut out."""
+    runs, cur = [], lo
+    for g0, g1 in sorted(gaps):
+        if g0 > cur:
+            runs.append((cur, g0))
+        cur = max(cur, g1)
+    if cur < hi:
+        runs.append((cur, hi))
+    return [(a, b) for a, b in runs if b - a > 0.05]
+
+
+def room_walls(rm):
+    """Walls outside the room's floor rectangle; east and west walls cover the corners."""
+    walls, trims, doors = [], [], []
+    gaps = side_gaps(rm)
+    t = WALL_T
+    y = WALL_H / 2
+    accent = rm["accent"]
+    for side in ("n", "s", "e", "w"):
+        if side in ("n", "s"):
+            z = rm["z1"] + t / 2 if side == "n" else rm["z0"] - t / 2
+            inner = z - t / 2 - 0.02 if side == "n" else z + t / 2 + 0.02
+            for i, (a, b) in enumerate(wall_runs(rm["x0"], rm["x1"], gaps[side])):
+                walls.append(solid(f"Wall{side.upper()}{i}", ((a + b) / 2 - rm["cx"], y, z - rm["cz"]),
+                                   (b - a, WALL_H, t), "StationWall", WALLS))
+                trims.append(visual(f"Strip{side.upper()}{i}", ((a + b) / 2 - rm["cx"], 2.6, inner - rm["cz"]),
+                                    (b - a, 0.08, 0.04), accent))
+            for g0, g1 in gaps[side]:
+                doors.append(((g0 + g1) / 2, z, 0 if side in ("n", "s") else 90, side))
+        else:
+            x = rm["x1"] + t / 2 if side == "e" else rm["x0"] - t / 2
+            inner = x - t / 2 - 0.02 if side == "e" else x + t / 2 + 0.02
+            lo, hi = rm["z0"] - t, rm["z1"] + t
+            for i, (a, b) in enumerate(wall_runs(lo, hi, gaps[side])):
+                walls.append(solid(f"Wall{side.upper()}{i}", (x - rm["cx"], y, (a + b) / 2 - rm["cz"]),
+                                   (t, WALL_H, b - a), "StationWall", WALLS))
+                trims.append(visual(f"Strip{side.upper()}{i}", (inner - rm["cx"], 2.6, (a + b) / 2 - rm["cz"]),
+                                    (0.04, 0.08, b - a), accent))
+            for g0, g1 in gaps[side]:
+                doors.append((x, (g0 + g1) / 2, 90, side))
+    return walls, trims, doors
+
+
+def door_object(name, x, z, yaw, accent):
+    """A door frame with its lintel and a sliding panel parked open inside the wall."""
+    w = CORRIDOR_W
+    lintel_h = WALL_H - DOOR_H
+    return obj(name, (x, 0, z), (0, yaw, 0), children=[
+        solid("Lintel", (0, DOOR_H + lintel_h / 2, 0), (w, lintel_h, WALL_T), "DoorFrame"),
+        visual("PostL", (-w / 2 + 0.06, DOOR_H / 2, 0), (0.12, DOOR_H, WALL_T + 0.08), "DoorFrame"),
+        visual("PostR", (w / 2 - 0.06, DOOR_H / 2, 0), (0.12, DOOR_H, WALL_T + 0.08), "DoorFrame"),
+        visual("Light", (0, DOOR_H - 0.05, 0), (w - 0.3, 0.06, WALL_T + 0.1), accent),
+        # Closed pose is local (0, 0, 0); it stands open, slid into the wall beside the gap.
+        obj("Pivot", (w, 0, 0), children=[
+            visual("Panel", (0, DOOR_H / 2, 0), (w, DOOR_H, WALL_T * 0.5), "DoorPanel")]),
+    ])
+
+
+def wall_point(rm, side, offset, inset):
+    """A point `inset` inside the room from the middle of `side`, moved `offset` along it,
+    and the yaw that faces into the room from that wall."""
+    if side == "n":
+        return rm["cx"] + offset, rm["z1"] - inset, 180
+    if side == "s":
+        return rm["cx"] + offset, rm["z0"] + inset, 0
+    if side == "e":
+        return rm["x1"] - inset, rm["cz"] + offset, 270
+    return rm["x0"] + inset, rm["cz"] + offset, 90
+
+
+# ---------------------------------------------------------------------------------------------
+# Rooms, corridors and their furniture
+
+def props(rm):
+    """Furniture that tells the rooms apart; kept near the walls so the middle stays clear."""
+    n = rm["name"]
+    out = []
+    if n == "Observatory":
+        out += [solid("TelescopeBase", (-3.5, 0.6, 2.5), (1.6, 1.2, 1.6), "MetalDark", mesh="Cylinder"),
+                visual("TelescopeTube", (-3.5, 1.9, 2.5), (0.5, 1.2, 0.5), "MetalLight", mesh="Cylinder",
+                       rotation=(-35, 30, 0)),
+                visual("StarWindow", (0, 1.8, 4.98), (8, 1.6, 0.02), "StarGlass")]
+    elif n == "Archive":
+        for i, x in enumerate((-4.5, -1.5, 1.5)):
+            out.append(solid(f"Shelf{i}", (x, 1.2, 3.7), (2.2, 2.4, 0.8), "ShelfWood"))
+        out.append(solid("ReadingTable", (3.5, 0.4, -2.5), (2.4, 0.8, 1.2), "MetalLight"))
+    elif n == "SignalDeck":
+        out += [solid("DishMount", (3.8, 0.5, 3.0), (1.4, 1.0, 1.4), "MetalDark", mesh="Cylinder"),
+                visual("Dish", (3.8, 1.5, 3.0), (2.2, 0.4, 2.2), "MetalLight", mesh="Sphere"),
+                visual("Beacon", (3.8, 2.0, 3.0), (0.3, 0.3, 0.3), "AccentCyan", mesh="Sphere")]
+    elif n == "Hydroponics":
+        for i, x in enumerate((-1.5, 1.5)):
+            out.append(solid(f"Planter{i}", (x, 0.35, 2.8), (1.4, 0.7, 3.0), "Planter"))
+            out.append(visual(f"Crop{i}", (x, 0.8, 2.8), (1.2, 0.3, 2.8), "Leaves"))
+    elif n == "Foundry":
+        out += [solid("Furnace", (-3.8, 1.25, -2.2), (2.4, 2.5, 2.4), "MetalDark", mesh="Cylinder"),
+                visual("FurnaceGlow", (-3.8, 1.0, -0.95), (1.2, 0.6, 0.1), "AccentOrange"),
+                solid("Anvil", (3.5, 0.5, -3.5), (1.6, 1.0, 0.9), "MetalDark")]
+    elif n == "Atrium":
+        for i, (x, z) in enumerate(((-4, 3), (4, 3), (-4, -3), (4, -3))):
+            out.append(solid(f"Bench{i}", (x, 0.25, z), (2.4, 0.5, 0.7), "Bench"))
+        out += [solid("Plinth", (0, 0.5, 5.3), (1.6, 1.0, 1.6), "MetalLight", mesh="Cylinder"),
+                visual("StationModel", (0, 1.5, 5.3), (1.0, 1.0, 1.0), "AccentWhite", mesh="Sphere"),
+                visual("FloorRing", (0, 0.011, 0), (5, 0.02, 5), "AccentWhite", mesh="Cylinder")]
+    elif n == "Galley":
+        for i, z in enumerate((-2.0, 2.0)):
+            out.append(solid(f"Table{i}", (0.5, 0.4, z), (4.0, 0.8, 1.2), "Bench"))
+        out.append(solid("Counter", (4.9, 0.5, -2.5), (1.2, 1.0, 3.0), "MetalLight"))
+    elif n == "Dormitory":
+        for i, x in enumerate((-4.0, -1.0, 2.0)):
+            out.append(solid(f"Bunk{i}", (x, 0.6, -3.6), (2.2, 1.2, 1.2), "BunkBlue"))
+    elif n == "PumpRoom":
+        for i, x in enumerate((-4.2, -2.0)):
+            out.append(solid(f"Tank{i}", (x, 1.1, -3.2), (1.8, 2.2, 1.8), "MetalDark", mesh="Cylinder"))
+        out.append(visual("Pipe", (0, 2.4, 4.6), (10, 0.25, 0.25), "AccentTeal"))
+    elif n == "CargoBay":
+        for i, (x, z, s) in enumerate(((-4.6, -3.8, 1.2), (-3.2, -3.9, 1.0), (4.6, -3.6, 1.2))):
+            out.append(solid(f"Crate{i}", (x, 0.6, z), (s, 1.2, s), "Crate"))
+    elif n == "Clinic":
+        for i, x in enumerate((-4.5, -2.8)):
+            out.append(solid(f"Bed{i}", (x, 0.4, 3.6), (1.1, 0.8, 2.0), "Sheet"))
+        out.append(solid("Scanner", (2.5, 0.1, -1.5), (2.0, 0.2, 2.0), "AccentRed", mesh="Cylinder"))
+    return out
+
+
+def lamps(rm):
+    """Wall lamps, two a side, in the room's accent colour."""
+    out = []
+    gaps = side_gaps(rm)
+    for i, (side, off) in enumerate((("n", -rm["w"] / 4), ("n", rm["w"] / 4), ("s", -rm["w"] / 4),
+                                      ("s", rm["w"] / 4))):
+        # A lamp that would hang in a doorway moves along the wall to the nearer solid part.
+        for g0, g1 in gaps[side]:
+            if g0 - 0.5 < rm["cx"] + off < g1 + 0.5:
+                off = (g0 - 0.6 if rm["cx"] + off < (g0 + g1) / 2 else g1 + 0.6) - rm["cx"]
+        x, z, yaw = wall_point(rm, side, off, 0.05)
+        out.append(visual(f"Lamp{i}", (x - rm["cx"], 2.2, z - rm["cz"]), (0.6, 0.2, 0.1), "LampWarm",
+                          rotation=(0, yaw, 0)))
+    return out
+
+
+def build_room(rm):
+    walls, trims, doors = room_walls(rm)
+    floor = solid("Floor", (0, -0.1, 0), (rm["w"], 0.2, rm["d"]), rm["floor"], GROUND)
+    sign = visual("Sign", (0, 0.012, -rm["d"] / 2 + 1.0), (3.0, 0.02, 0.6), rm["accent"])
+    children = [floor, sign] + walls + trims + lamps(rm) + props(rm)
+    return obj(rm["name"], (rm["cx"], 0, rm["cz"]), children=children), doors
+
+
+def corridor_span(a, b, axis):
+    if axis == "x":
+        left, right = (a, b) if a["cx"] < b["cx"] else (b, a)
+        return left["x1"], right["x0"]
+    low, high = (a, b) if a["cz"] < b["cz"] else (b, a)
+    return low["z1"], high["z0"]
+
+
+def build_corridor(a_name, b_name, axis, at):
+    a, b = room(a_name), room(b_name)
+    lo, hi = corridor_span(a, b, axis)
+    mid, length = (lo + hi) / 2, hi - lo
+    half = CORRIDOR_W / 2 + WALL_T / 2
+    name = f"{a_name}To{b_name}"
+    kids = []
+    if axis == "x":
+        pos = (mid, 0, at)
+        kids.append(solid("Floor", (0, -0.1, 0), (length, 0.2, CORRIDOR_W), "CorridorFloor", GROUND))
+        kids.append(visual("Guide", (0, 0.011, 0), (length, 0.02, 0.15), "AccentWhite"))
+        for s, side in ((1, "L"), (-1, "R")):
+            kids.append(solid(f"Wall{side}", (0, WALL_H / 2, s * half), (length, WALL_H, WALL_T), "CorridorWall",
+                              WALLS))
+            kids.append(visual(f"Strip{side}", (0, 0.25, s * (half - WALL_T / 2 - 0.02)), (length, 0.06, 0.04),
+                               "AccentWhite"))
+    else:
+        pos = (at, 0, mid)
+        kids.append(solid("Floor", (0, -0.1, 0), (CORRIDOR_W, 0.2, length), "CorridorFloor", GROUND))
+        kids.append(visual("Guide", (0, 0.011, 0), (0.15, 0.02, length), "AccentWhite"))
+        for s, side in ((1, "L"), (-1, "R")):
+            kids.append(solid(f"Wall{side}", (s * half, WALL_H / 2, 0), (WALL_T, WALL_H, length), "CorridorWall",
+                              WALLS))
+            kids.append(visual(f"Strip{side}", (s * (half - WALL_T / 2 - 0.02), 0.25, 0), (0.04, 0.06, length),
+                               "AccentWhite"))
+    return obj(name, pos, children=kids)
+
+
+def bulkhead(a_name, b_name):
+    """The sealed hatch in the middle of a corridor: solid to the living, ghosts walk through."""
+    a, b = room(a_name), room(b_name)
+    lo, hi = corridor_span(a, b, "x")
+    x = (lo + hi) / 2
+    return obj("SealedBulkhead", (x, WALL_H / 2, a["cz"]), scale=(0.4, WALL_H, CORRIDOR_W),
+               components=[box_collider(), renderer("Box", "Bulkhead")], tag="Ghostly", layer=WALLS)
+
+
+# ---------------------------------------------------------------------------------------------
+# Places for the game's components
+
+def task_station(name, spec, kind, pair_path=None):
+    ident, room_name, side, offset, minigame, label = spec
+    rm = room(room_name)
+    x, z, yaw = wall_point(rm, side, offset, 0.45)
+    return obj(name, (x, 0, z), (0, yaw, 0), tag="TaskStation", components=[
+        marker(kind, ident, minigame, label, pair_path)], children=[
+        solid("Console", (0, 0.55, 0), (0.9, 1.1, 0.5), "Console"),
+        visual("Screen", (0, 1.05, 0.26), (0.7, 0.35, 0.02), "Screen", rotation=(-20, 0, 0)),
+        obj("Interact", (0, 1.0, 0.8), scale=(1.6, 2.0, 1.2), components=[box_collider(True)], layer=TASK),
+        # The task camera's place while the station is open: above and in front, looking down at it.
+        obj("CameraPoint", (0, 1.7, 1.2), (30, 180, 0)),
+    ])
+
+
+def hiding_spot(name, room_name, kind, side, offset):
+    rm = room(room_name)
+    if kind == "Locker":
+        x, z, yaw = wall_point(rm, side, offset, 0.35)
+        body = [solid("Cabinet", (0, 1.0, 0), (0.9, 2.0, 0.6), "Locker"),
+                visual("Vents", (0, 1.6, 0.31), (0.6, 0.2, 0.02), "MetalDark")]
+        trigger = obj("Trigger", (0, 1.0, 0.8), scale=(1.2, 2.0, 1.0), components=[box_collider(True)], layer=HIDE)
+        teleport = obj("TeleportPoint", (0, 0, 0), (0, 0, 0))
+        occluder = visual("Occluder", (0, 1.0, 0.33), (0.86, 1.96, 0.04), "Locker")
+    else:
+        dx, dz = offset
+        x, z, yaw = rm["cx"] + dx, rm["cz"] + dz, 0
+        body = [visual("Grate", (0, 0.015, 0), (1.1, 0.03, 1.1), "VentGrate")]
+        trigger = obj("Trigger", (0, 0.6, 0), scale=(1.4, 1.2, 1.4), components=[box_collider(True)], layer=HIDE)
+        teleport = obj("TeleportPoint", (0, -0.9, 0), (0, 0, 0))
+        occluder = visual("Occluder", (0, 0.035, 0), (1.0, 0.02, 1.0), "MetalDark")
+    occluder["active"] = False
+    return obj(name, (x, 0, z), (0, yaw, 0), tag="HidingSpot",
+               components=[marker("HidingSpot", int(name[-2:]) + (0 if kind == "Locker" else 50), kind)],
+               children=body + [trigger, teleport, occluder])
+
+
+def spawn_ring(prefix, kind, cx, cz, radius, count, start_id=1):
+    import math
+    out = []
+    for i in range(count):
+        a = 2 * math.pi * i / count
+        x, z = cx + radius * math.cos(a), cz + radius * math.sin(a)
+        yaw = math.degrees(math.atan2(-math.cos(a), -math.sin(a))) % 360  # face the middle
+        out.append(obj(f"{prefix}{start_id + i:02d}", (x, 0, z), (0, yaw, 0), components=[marker(kind, start_id + i)]))
+    return out
+
+
+def patrol_points():
+    pts = []
+    for rm in map(room, [r[0] for r in ROOMS]):
+        dx, dz = rm["w"] / 4, rm["d"] / 4
+        pts.append((rm["name"] + "A", rm["cx"] - dx, rm["cz"] + dz * 0.2))
+        pts.append((rm["name"] + "B", rm["cx"] + dx, rm["cz"] - dz * 0.2))
+    for a, b, axis, at in CORRIDORS:
+        if (a, b) == SEALED_CORRIDOR:
+            continue
+        ra, rb = room(a), room(b)
+        lo, hi = corridor_span(ra, rb, axis)
+        if axis == "x":
+            pts.append((f"{a}To{b}", (lo + hi) / 2, at))
+        else:
+            pts.append((f"{a}To{b}", at, (lo + hi) / 2))
+    return [obj(f"Patrol{i + 1:02d}", (x, 0, z), components=[marker("PatrolPoint", i + 1, label=label)])
+            for i, (label, x, z) in enumerate(pts)]
+
+
+def build_station():
+    rooms, doors = [], []
+    for r in ROOMS:
+        o, d = build_room(room(r[0]))
+        rooms.append(o)
+        for x, z, yaw, side in d:
+            doors.append((r[0], side, x, z, yaw))
+    # Each doorway is shared by a room pair; one door object per gap.
+    door_objects, seen = [], set()
+    for name, side, x, z, yaw in doors:
+        key = (round(x, 2), round(z, 2))
+        if key in seen:
+            continue
+        seen.add(key)
+        door_objects.append(door_object(f"Door{len(door_objects) + 1:02d}_{name}{side.upper()}", x, z, yaw,
+                                        room(name)["accent"]))
+    corridors = [build_corridor(*c) for c in CORRIDORS]
+
+    atrium = room("Atrium")
+    crew = spawn_ring("Crew", "CrewmateSpawn", atrium["cx"], atrium["cz"], 2.2, 14)
+    imps = [obj(f"Imp{i + 1:02d}", (room(n)["cx"], 0, room(n)["cz"] + 1.5), (0, 180, 0),
+                components=[marker("ImpostorSpawn", i + 1)])
+            for i, n in enumerate(("Observatory", "Hydroponics", "Dormitory", "Clinic"))]
+    monsters = [obj(f"Monster{i + 1:02d}", (room(n)["cx"] + 1.5, 0, room(n)["cz"]), (0, 270, 0),
+                    components=[marker("MonsterSpawn", i + 1)])
+                for i, n in enumerate(("Foundry", "Galley", "PumpRoom", "CargoBay"))]
+
+    tasks = [task_station(f"Task{t[0]:02d}", t, "Task") for t in TASKS]
+    challenges = []
+    for i, (main, pair) in enumerate(CHALLENGES):
+        main_name, pair_name = f"Challenge{i + 1:02d}", f"Challenge{i + 1:02d}Pair"
+        challenges.append(task_station(main_name, main, "ChallengeTask", f"Station/ChallengeStations/{pair_name}"))
+        challenges.append(task_station(pair_name, pair, "ChallengeTask", f"Station/ChallengeStations/{main_name}"))
+    hiding = [hiding_spot(*h) for h in HIDING]
+
+    obs = room("Observatory")
+    hyd = room("Hydroponics")
+    ghostly = [
+        bulkhead(*SEALED_CORRIDOR),
+        obj("ObservatoryRail", (obs["cx"] + 1.5, 0.5, obs["cz"] + 2.8), scale=(5.0, 1.0, 0.1),
+            components=[box_collider(), renderer("Box", "Glass")], tag="Ghostly"),
+        obj("GreenhouseGlass", (hyd["cx"] - 4.0, 1.2, hyd["cz"] + 2.8), scale=(0.1, 2.4, 3.0),
+            components=[box_collider(), renderer("Box", "Glass")], tag="Ghostly"),
+    ]
+
+    station = obj("Station", children=[
+        obj("Rooms", children=rooms),
+        obj("Corridors", children=corridors),
+        obj("Doors", children=door_objects),
+        obj("Ghostly", children=ghostly),
+        obj("SpawnPoints", children=[obj("Crewmate", children=crew), obj("Impostor", children=imps),
+                                     obj("Monster", children=monsters)]),
+        obj("PatrolPoints", children=patrol_points()),
+        obj("HidingSpots", children=hiding),
+        obj("TaskStations", children=tasks),
+        obj("ChallengeStations", children=challenges),
+    ])
+    # A void under the station: a far backdrop on the background layer the monster camera keeps.
+    backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
+                   layer=28)
+    return {"name": "Station", "objects": [station, backdrop]}
+
+
+# ---------------------------------------------------------------------------------------------
+# The lobby: one departure lounge where the room waits for its host
+
+def build_lobby():
+    rm = {"name": "Lounge", "cx": 0, "cz": 0, "w": 18, "d": 12, "floor": "FloorSteel", "accent": "AccentCyan",
+          "x0": -9, "x1": 9, "z0": -6, "z1": 6}
+    t = WALL_T
+    kids = [solid("Floor", (0, -0.1, 0), (rm["w"], 0.2, rm["d"]), "FloorSteel", GROUND)]
+    kids += [solid("WallN", (0, WALL_H / 2, 6 + t / 2), (18 + 2 * t, WALL_H, t), "StationWall", WALLS),
+             solid("WallS", (0, WALL_H / 2, -6 - t / 2), (18 + 2 * t, WALL_H, t), "StationWall", WALLS),
+             solid("WallE", (9 + t / 2, WALL_H / 2, 0), (t, WALL_H, 12), "StationWall", WALLS),
+             solid("WallW", (-9 - t / 2, WALL_H / 2, 0), (t, WALL_H, 12), "StationWall", WALLS),
+             visual("Window", (0, 1.7, 5.98), (12, 1.6, 0.02), "StarGlass"),
+             visual("StripS", (0, 2.6, -5.98), (18, 0.08, 0.04), "AccentCyan"),
+             visual("StripE", (8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),
+             visual("StripW", (-8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),
+             visual("FloorRing", (0, 0.011, 0), (4, 0.02, 4), "AccentCyan", mesh="Cylinder")]
+    for i, (x, z) in enumerate(((-5, 3.5), (5, 3.5), (-5, -3.5), (5, -3.5))):
+        kids.append(solid(f"Bench{i}", (x, 0.25, z), (3.0, 0.5, 0.8), "Bench"))
+    kids.append(solid("DepartureBoard", (0, 1.5, -5.7), (4.0, 1.2, 0.3), "Console"))
+    kids.append(visual("BoardScreen", (0, 1.5, -5.54), (3.6, 0.9, 0.02), "Screen"))
+    crew = spawn_ring("Crew", "CrewmateSpawn", 0, 0, 3.0, 12)
+    patrol = [obj(f"Patrol{i + 1:02d}", (x, 0, z), components=[marker("PatrolPoint", i + 1)])
+              for i, (x, z) in enumerate(((-7, 0), (7, 0), (0, 4.5), (0, -4.0), (-7, -4.5), (7, 4.5)))]
+    lobby = obj("Lobby", children=[
+        obj("Rooms", children=[obj("Lounge", children=kids)]),
+        obj("SpawnPoints", children=[obj("Crewmate", children=crew)]),
+        obj("PatrolPoints", children=patrol),
+    ])
+    backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
+                   layer=28)
+    return {"name": "Lobby", "objects": [lobby, backdrop]}
+
+
+def write(name, scene):
+    path = os.path.join(SCENES, name + ".json")
+    with open(path, "w") as f:
+        json.dump(scene, f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(path))
+
+
+if __name__ == "__main__":
+    os.makedirs(SCENES, exist_ok=True)
+    write("Station", build_station())
+    write("Lobby", build_lobby())

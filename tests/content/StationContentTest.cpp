@@ -1,0 +1,198 @@
+// The station and lobby scenes as the game loads them: every component type, field and material
+// they name exists, and they hold the places the match needs (spawn points, patrol points,
+// hiding spots with triggers, task stations with unique ids, paired challenge stations).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/World.h"
+#include "engine/nav/LevelMarker.h"
+#include "engine/nav/Navigation.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
+
+using namespace engine;
+
+namespace {
+
+struct LoadedScene {
+    std::unique_ptr<World> world;
+    Scene* scene = nullptr;
+    std::vector<std::string> problems;  // warnings and errors logged while loading
+
+    explicit LoadedScene(const std::string& name) {
+        WorldOptions o;
+        o.logLevel = LogLevel::Off;
+        world = std::make_unique<World>(o);
+        world->Logger().OnLine.Add([this](LogLevel level, const std::string& line) {
+            if (level != LogLevel::Info) problems.push_back(line);
+        });
+        InstallPhysics(*world);
+        InstallNavigation(*world).useCache = false;
+        RegisterRendererTypes(world->Types());
+        RegisterAnimTypes(world->Types());
+        scene = world->Scenes().LoadSceneNow(name);
+    }
+    std::vector<LevelMarker*> Markers(const char* kind) { return FindLevelMarkers(*world, kind); }
+    GameObject* Find(const char* path) { return world->Find(path); }
+};
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (size_t i = 0; i < lines.size() && i < 10; ++i)
+        out += lines[i] + "\n";
+    return out;
+}
+
+// The trigger BoxCollider a place's child "Trigger"/"Interact" must carry.
+bool HasChildTrigger(GameObject& place, const char* child, int layer) {
+    Transform* t = place.GetTransform().Find(child);
+    if (!t) return false;
+    auto* box = t->GetGameObject().GetComponent<BoxCollider>();
+    return box && box->IsTrigger() && t->GetGameObject().Layer() == layer;
+}
+
+struct Station : ::testing::Test {
+    static inline LoadedScene* s = nullptr;
+    static void SetUpTestSuite() { s = new LoadedScene("Station"); }
+    static void TearDownTestSuite() {
+        delete s;
+        s = nullptr;
+    }
+};
+
+TEST_F(Station, LoadsWithoutAWarning) {
+    ASSERT_NE(s->scene, nullptr);
+    EXPECT_TRUE(s->problems.empty()) << Join(s->problems);
+    EXPECT_TRUE(GetNavigation(*s->world)->HasNavMesh());
+}
+
+TEST_F(Station, RoomsFitTheMovementRangeAndSpanAboutSixtyMetres) {
+    GameObject* rooms = s->Find("Station/Rooms");
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_GE(rooms->GetTransform().ChildCount(), 10u);
+    Vector3 lo{1e9f}, hi{-1e9f};
+    for (auto* c : s->world->FindObjectsOfType<Collider>()) {
+        Vector3 a, b;
+        c->GetBounds(a, b);
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
+    }
+    for (float v : {lo.x, lo.z, hi.x, hi.z})
+        EXPECT_LE(std::abs(v), 300.f);
+    float across = std::max(hi.x - lo.x, hi.z - lo.z);
+    EXPECT_GT(across, 50.f);
+    EXPECT_LT(across, 80.f);
+}
+
+TEST_F(Station, HasTheSpawnAndPatrolPlaces) {
+    struct Need {
+        const char* container;
+        const char* kind;
+        size_t least;
+    } needs[] = {{"Station/SpawnPoints/Crewmate", "CrewmateSpawn", 12},
+                 {"Station/SpawnPoints/Impostor", "ImpostorSpawn", 3},
+                 {"Station/SpawnPoints/Monster", "MonsterSpawn", 3},
+                 {"Station/PatrolPoints", "PatrolPoint", 20}};
+    for (auto& n : needs) {
+        SCOPED_TRACE(n.kind);
+        GameObject* container = s->Find(n.container);
+        ASSERT_NE(container, nullptr);
+        EXPECT_GE(container->GetTransform().ChildCount(), n.least);
+        EXPECT_EQ(s->Markers(n.kind).size(), container->GetTransform().ChildCount());
+        // Spawn points are far enough apart that two capsules never start inside each other.
+        auto markers = s->Markers(n.kind);
+        for (size_t i = 0; i < markers.size(); ++i)
+            for (size_t j = i + 1; j < markers.size(); ++j)
+                EXPECT_GT(glm::distance(markers[i]->GetTransform().Position(),
+                                        markers[j]->GetTransform().Position()),
+                          0.85f);
+    }
+}
+
+TEST_F(Station, HidingSpotsAreLockersAndVentsWithTriggers) {
+    auto spots = s->Markers("HidingSpot");
+    EXPECT_GE(spots.size(), 8u);
+    std::map<std::string, int> variants;
+    std::set<std::uint32_t> ids;
+    for (LevelMarker* m : spots) {
+        SCOPED_TRACE(m->GetGameObject().Name());
+        ++variants[m->_variant];
+        EXPECT_NE(m->_id, 0u);
+        EXPECT_TRUE(ids.insert(m->_id).second);
+        EXPECT_TRUE(m->GetGameObject().CompareTag("HidingSpot"));
+        EXPECT_TRUE(HasChildTrigger(m->GetGameObject(), "Trigger", s->world->Layers().NameToLayer("Hide")));
+        EXPECT_NE(m->GetTransform().Find("TeleportPoint"), nullptr);
+        Transform* occluder = m->GetTransform().Find("Occluder");
+        ASSERT_NE(occluder, nullptr);
+        EXPECT_FALSE(occluder->GetGameObject().ActiveSelf());
+    }
+    EXPECT_GE(variants["Locker"], 1);
+    EXPECT_GE(variants["Vent"], 1);
+    EXPECT_EQ(variants.size(), 2u);
+}
+
+TEST_F(Station, TaskStationsHaveUniqueNonZeroIdsAndChallengesArePaired) {
+    auto tasks = s->Markers("Task");
+    auto challenges = s->Markers("ChallengeTask");
+    EXPECT_GE(tasks.size(), 16u);
+    EXPECT_EQ(challenges.size(), 4u);  // two challenge stations, each with its pair
+    std::set<std::uint32_t> ids;
+    std::set<std::string> names;
+    const int taskLayer = s->world->Layers().NameToLayer("Task");
+    for (auto* list : {&tasks, &challenges})
+        for (LevelMarker* m : *list) {
+            SCOPED_TRACE(m->GetGameObject().Name());
+            EXPECT_NE(m->_id, 0u);
+            EXPECT_TRUE(ids.insert(m->_id).second) << "id " << m->_id << " is used twice";
+            EXPECT_FALSE(m->_variant.empty());
+            EXPECT_FALSE(m->_label.empty());
+            EXPECT_TRUE(m->GetGameObject().CompareTag("TaskStation"));
+            EXPECT_TRUE(HasChildTrigger(m->GetGameObject(), "Interact", taskLayer));
+            EXPECT_NE(m->GetTransform().Find("CameraPoint"), nullptr);
+            names.insert(m->GetGameObject().Name());
+        }
+    for (LevelMarker* m : challenges) {
+        SCOPED_TRACE(m->GetGameObject().Name());
+        ASSERT_TRUE(m->_pair);
+        auto* pair = m->_pair->GetComponent<LevelMarker>();
+        ASSERT_NE(pair, nullptr);
+        EXPECT_EQ(pair->_kind, "ChallengeTask");
+        EXPECT_EQ(pair->_pair.Get(), &m->GetGameObject());  // pairs point at each other
+        EXPECT_NE(pair->GetGameObject().GetTransform().Root().Find("Rooms"), nullptr);
+    }
+    for (LevelMarker* m : tasks)
+        EXPECT_FALSE(m->_pair);
+}
+
+TEST_F(Station, HasGhostlyObjectsWithColliders) {
+    auto ghostly = s->world->FindGameObjectsWithTag("Ghostly");
+    EXPECT_GE(ghostly.size(), 2u);
+    for (GameObject* g : ghostly)
+        EXPECT_NE(g->GetComponent<Collider>(), nullptr) << g->Name();
+}
+
+TEST(Lobby, LoadsWithSpawnPointsForAFullRoom) {
+    LoadedScene lobby("Lobby");
+    ASSERT_NE(lobby.scene, nullptr);
+    EXPECT_TRUE(lobby.problems.empty()) << Join(lobby.problems);
+    EXPECT_GE(lobby.Markers("CrewmateSpawn").size(), 12u);
+    EXPECT_GE(lobby.Markers("PatrolPoint").size(), 4u);
+    EXPECT_TRUE(GetNavigation(*lobby.world)->HasNavMesh());
+}
+
+TEST(ContentFiles, LayersNameTheLayersTheLevelUses) {
+    WorldOptions o;
+    o.logLevel = LogLevel::Off;
+    World world(o);
+    for (const char* name : {"Default", "Ground", "Walls", "Player", "Trigger", "Hide", "Task", "Background"})
+        EXPECT_GE(world.Layers().NameToLayer(name), 0) << name;
+    EXPECT_EQ(world.Layers().NameToLayer("Default"), 0);
+    EXPECT_EQ(world.Layers().NameToLayer("Background"), 28);  // the monster camera's far layer
+    EXPECT_EQ(world.Layers().NameToLayer("Invisible"), 4);    // the invisibility layer of the settings
+}
+
+}  // namespace

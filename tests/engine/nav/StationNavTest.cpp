@@ -1,0 +1,124 @@
+// Navigation on the real station level: the navmesh is built from its collision geometry when
+// the scene loads, every room reaches every other, the sealed corridor really is sealed, the
+// marked places stand on the navmesh, and the cache is used on the next load.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/nav/LevelMarker.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "tests/engine/nav/StationLevel.h"
+
+using namespace engine;
+
+namespace {
+
+struct StationNav : ::testing::Test {
+    static inline navtest::StationWorld* station = nullptr;
+    static void SetUpTestSuite() { station = new navtest::StationWorld(); }
+    static void TearDownTestSuite() {
+        delete station;
+        station = nullptr;
+    }
+};
+
+TEST_F(StationNav, NavMeshIsBuiltWhenTheLevelLoads) {
+    ASSERT_NE(station->scene, nullptr);
+    EXPECT_TRUE(station->nav->HasNavMesh());
+    EXPECT_EQ(station->nav->LastBuildSource(), Navigation::BuildSource::Built);
+    EXPECT_GT(station->nav->Mesh().PolygonCount(), 50);
+}
+
+TEST_F(StationNav, EveryRoomReachesEveryOtherRoom) {
+    auto rooms = station->RoomCentres();
+    ASSERT_GE(rooms.size(), 10u);
+    NavMeshPath path;
+    for (size_t a = 0; a < rooms.size(); ++a)
+        for (size_t b = 0; b < rooms.size(); ++b) {
+            if (a == b) continue;
+            SCOPED_TRACE(rooms[a].first + " -> " + rooms[b].first);
+            ASSERT_TRUE(station->nav->CalculatePath(rooms[a].second, rooms[b].second, kAllNavAreas, path));
+            EXPECT_EQ(path.Status(), NavMeshPathStatus::PathComplete);
+            EXPECT_LT(glm::distance(path.Corner(path.CornerCount() - 1), rooms[b].second), 0.3f);
+            // Never shorter than the straight line: it went round walls, not through them.
+            EXPECT_GE(path.Length() + 0.01f, glm::distance(rooms[a].second, rooms[b].second));
+        }
+}
+
+TEST_F(StationNav, SealedCorridorMakesTheWalkGoRound) {
+    GameObject* bulkhead = station->world->Find("Station/Ghostly/SealedBulkhead");
+    ASSERT_NE(bulkhead, nullptr);
+    EXPECT_TRUE(bulkhead->CompareTag("Ghostly"));
+    Vector3 pump = station->world->Find("Station/Rooms/PumpRoom")->GetTransform().Position();
+    Vector3 cargo = station->world->Find("Station/Rooms/CargoBay")->GetTransform().Position();
+    NavMeshPath path;
+    ASSERT_TRUE(station->nav->CalculatePath(pump, cargo, kAllNavAreas, path));
+    EXPECT_EQ(path.Status(), NavMeshPathStatus::PathComplete);
+    // Straight through it would be 18 m; round by the atrium it is much more.
+    EXPECT_GT(path.Length(), 30.f);
+}
+
+TEST_F(StationNav, MarkedPlacesStandOnTheNavMesh) {
+    // Places a bot walks to must be within the snapping radii the bots use (1 m, then 3 m).
+    for (const char* kind : {"CrewmateSpawn", "ImpostorSpawn", "MonsterSpawn", "PatrolPoint", "HidingSpot",
+                             "Task", "ChallengeTask"}) {
+        auto markers = FindLevelMarkers(*station->world, kind);
+        ASSERT_FALSE(markers.empty()) << kind;
+        for (LevelMarker* m : markers) {
+            SCOPED_TRACE(std::string(kind) + " " + m->GetGameObject().Name());
+            NavMeshHit hit;
+            float radius =
+                std::string(kind).find("Spawn") != std::string::npos || std::string(kind) == "PatrolPoint"
+                    ? 0.5f
+                    : 3.f;
+            EXPECT_TRUE(
+                station->nav->SamplePosition(m->GetTransform().Position(), hit, radius, kAllNavAreas));
+        }
+    }
+}
+
+TEST_F(StationNav, AgentWalksFromTheAtriumToTheObservatory) {
+    World& world = *station->world;
+    GameObject* g = world.CreateObject("Monster");
+    g->GetTransform().SetPosition(world.Find("Station/Rooms/Atrium")->GetTransform().Position());
+    auto* agent = g->AddComponent<NavMeshAgent>();
+    agent->SetSpeed(6.f);
+    Vector3 target = world.Find("Station/Rooms/Observatory")->GetTransform().Position();
+    ASSERT_TRUE(agent->SetDestination(target));
+    for (int i = 0; i < 50 * 30 && !agent->HasArrived(); ++i)
+        world.Frame(0.02f);
+    EXPECT_TRUE(agent->HasArrived());
+    EXPECT_LT(glm::distance(g->GetTransform().Position(), target), 0.2f);
+    world.DestroyImmediate(g);
+}
+
+TEST(StationNavCache, SecondLoadUsesTheCacheAndAChangedLevelRebuilds) {
+    std::string dir = (std::filesystem::temp_directory_path() / "crewfall-station-navcache").string();
+    std::filesystem::remove_all(dir);
+    std::uint64_t firstKey = 0;
+    {
+        navtest::StationWorld first(dir);
+        ASSERT_TRUE(first.nav->HasNavMesh());
+        EXPECT_EQ(first.nav->LastBuildSource(), Navigation::BuildSource::Built);
+        firstKey = first.nav->CurrentKey();
+    }
+    {
+        navtest::StationWorld second(dir);
+        EXPECT_EQ(second.nav->LastBuildSource(), Navigation::BuildSource::Cache);
+        EXPECT_EQ(second.nav->CurrentKey(), firstKey);
+
+        // A crate pushed into the atrium changes the static geometry.
+        GameObject* crate = second.world->CreateObject("Crate");
+        crate->GetTransform().SetPosition({3.f, 0.5f, 0.f});
+        crate->AddComponent<BoxCollider>();
+        ASSERT_TRUE(second.nav->BuildFromPhysics());
+        EXPECT_EQ(second.nav->LastBuildSource(), Navigation::BuildSource::Built);
+        EXPECT_NE(second.nav->CurrentKey(), firstKey);
+        NavMeshHit hit;
+        ASSERT_TRUE(second.nav->SamplePosition({3.f, 0.f, 0.f}, hit, 2.f, kAllNavAreas));
+        EXPECT_GT(glm::distance(Vector3(hit.position.x, 0.f, hit.position.z), Vector3(3.f, 0.f, 0.f)), 0.5f);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
