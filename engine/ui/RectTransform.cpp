@@ -1,0 +1,87 @@
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+namespace {
+
+UiRect ParentRect(const GameObject& object) {
+    const Transform* parent = object.GetTransform().Parent();
+    if (!parent) return UiRect{Vector2{0.f}, Vector2{1280.f, 720.f}};
+    return RectOf(parent->GetGameObject());
+}
+
+}  // namespace
+
+UiRect RectOf(const GameObject& object) {
+    if (auto* canvas = object.GetComponent<Canvas>()) return UiRect{Vector2{0.f}, canvas->Size()};
+    if (auto* rt = object.GetComponent<RectTransform>()) return rt->Rect();
+    return ParentRect(object);
+}
+
+void RectTransform::Stretch(float left, float top, float right, float bottom) {
+    _anchorMin = Vector2{0.f};
+    _anchorMax = Vector2{1.f};
+    _pivot = Vector2{0.5f};
+    _anchoredPosition = Vector2{(left - right) * 0.5f, (top - bottom) * 0.5f};
+    _sizeDelta = Vector2{-(left + right), -(top + bottom)};
+}
+
+void RectTransform::Place(Vector2 anchor, Vector2 position, Vector2 size) {
+    _anchorMin = _anchorMax = anchor;
+    _pivot = anchor;
+    _anchoredPosition = position;
+    _sizeDelta = size;
+}
+
+UiRect RectTransform::Rect() const {
+    const GameObject& self = GetGameObject();
+    if (auto* canvas = self.GetComponent<Canvas>()) return UiRect{Vector2{0.f}, canvas->Size()};
+    UiRect parent = ParentRect(self);
+    Vector2 ps = parent.Size();
+    Vector2 aMin = parent.min + ps * _anchorMin;
+    Vector2 aMax = parent.min + ps * _anchorMax;
+    Vector2 size = (aMax - aMin) + _sizeDelta;
+    Vector2 pivotPoint = aMin + (aMax - aMin) * _pivot + _anchoredPosition;
+    UiRect r;
+    r.min = pivotPoint - size * _pivot;
+    r.max = r.min + size;
+    return r;
+}
+
+Canvas* RectTransform::GetCanvas() const {
+    return GetComponentInParent<Canvas>();
+}
+
+float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
+    float w = std::max(1.f, _referenceResolution.x), h = std::max(1.f, _referenceResolution.y);
+    float sw = float(std::max(1, screenWidth)) / w, sh = float(std::max(1, screenHeight)) / h;
+    // Blend in log space so a half-way match treats doubling width and height alike.
+    float t = Clamp01(_matchWidthOrHeight);
+    return std::exp(std::log(sw) * (1.f - t) + std::log(sh) * t);
+}
+
+void Canvas::SetScreen(int screenWidth, int screenHeight) {
+    scale_ = ScaleFactor(screenWidth, screenHeight);
+    size_ = Vector2{float(std::max(1, screenWidth)), float(std::max(1, screenHeight))} / scale_;
+}
+
+float GroupAlpha(const GameObject& object) {
+    float a = 1.f;
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent())
+        if (auto* g = t->GetGameObject().GetComponent<CanvasGroup>(); g && g->Enabled()) a *= g->_alpha;
+    return a;
+}
+
+bool GroupsAllowInteraction(const GameObject& object) {
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent())
+        if (auto* g = t->GetGameObject().GetComponent<CanvasGroup>(); g && g->Enabled())
+            if (!g->_interactable || !g->_blocksRaycasts) return false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+// Internal to engine/ui: the drawing and hit-testing of each widget kind inside the UI system's
+// ImGui frame, and the built-in icons. Canvas units become screen pixels through the canvas scale.
+#pragma once
+
+#include <string_view>
+
+#include <imgui.h>
+
+#include "engine/core/Math.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+class UiSystem;
+class Text;
+class Image;
+class Button;
+class Toggle;
+class Slider;
+class Dropdown;
+class InputField;
+class EventTrigger;
+class TouchKit;
+
+namespace uidraw {
+
+// The game's look: deep blue panels, warm accent, white text.
+inline constexpr ImU32 kPanel = IM_COL32(22, 28, 48, 235);
+inline constexpr ImU32 kTrack = IM_COL32(12, 16, 30, 255);
+inline constexpr ImU32 kAccent = IM_COL32(255, 176, 46, 255);
+inline constexpr ImU32 kAccentDark = IM_COL32(200, 120, 20, 255);
+inline constexpr ImU32 kTextColor = IM_COL32(245, 246, 250, 255);
+inline constexpr ImU32 kMuted = IM_COL32(150, 160, 185, 255);
+
+struct Ctx {
+    UiSystem& ui;
+    ImDrawList* draw;
+    float scale;               // screen pixels per canvas unit
+    float alpha;               // canvas groups' alpha here
+    bool pointerOver = false;  // set when a raycast target under the pointer was drawn
+    int drawn = 0;
+};
+
+inline ImVec2 ToScreen(const Ctx& c, Vector2 p) {
+    return ImVec2(p.x * c.scale, p.y * c.scale);
+}
+ImU32 ToColor(const Color& color, float alpha);
+
+// Hit-tests a rectangle as one control: true on a click (press and release inside). The topmost
+// of overlapping controls wins.
+bool Hit(const void* id, ImVec2 min, ImVec2 max, bool* hovered, bool* held);
+
+void DrawText(Ctx& c, Text& text, const UiRect& rect);
+// Draws marked-up text in a rectangle: `align` as TextAnchor, sizes in pixels.
+void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
+                  int align, ImU32 color, bool wrap, bool bold);
+void DrawImage(Ctx& c, Image& image, const UiRect& rect);
+void DoButton(Ctx& c, Button& button, const UiRect& rect);
+void DoToggle(Ctx& c, Toggle& toggle, const UiRect& rect);
+void DoSlider(Ctx& c, Slider& slider, const UiRect& rect);
+void DoDropdown(Ctx& c, Dropdown& dropdown, const UiRect& rect);
+void DoInputField(Ctx& c, InputField& field, const UiRect& rect);
+void DoEventTrigger(Ctx& c, EventTrigger& trigger, const UiRect& rect);
+
+// A built-in picture centred in a square of half-size `r` pixels.
+void DrawIcon(ImDrawList* d, std::string_view name, ImVec2 center, float r, ImU32 color);
+bool IsIcon(std::string_view name);
+// The on-screen stick and action buttons of the touch kit.
+void DrawTouchControls(UiSystem& ui, ImDrawList* d, TouchKit& kit);
+
+}  // namespace uidraw
+}  // namespace engine

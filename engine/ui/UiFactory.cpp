@@ -1,0 +1,154 @@
+#include "engine/ui/UiFactory.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/World.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Desktop.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+
+GameObject* Make(World& world, GameObject& parent, const std::string& name, const UiPlace& place) {
+    GameObject* obj = world.CreateObject(name, &parent.GetTransform());
+    obj->SetLayer(parent.Layer());
+    obj->AddComponent<RectTransform>()->Place(place.anchor, place.position, place.size);
+    return obj;
+}
+
+Text* Label(World& world, GameObject& parent, const std::string& text, float fontSize, TextAnchor align,
+            float leftInset = 0.f) {
+    GameObject* obj = world.CreateObject("Label", &parent.GetTransform());
+    obj->AddComponent<RectTransform>()->Stretch(leftInset, 0.f, 0.f, 0.f);
+    auto* t = obj->AddComponent<Text>();
+    t->_text = text;
+    t->_fontSize = fontSize;
+    t->_alignment = int(align);
+    t->_raycastTarget = false;
+    return t;
+}
+
+}  // namespace
+
+Canvas* CreateCanvas(World& world, const std::string& name, int sortOrder) {
+    GameObject* obj = world.CreateObject(name);
+    obj->AddComponent<RectTransform>();
+    auto* c = obj->AddComponent<Canvas>();
+    c->_sortOrder = sortOrder;
+    return c;
+}
+
+Image* CreatePanel(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                   const Color& color) {
+    auto* img = Make(world, parent, name, place)->AddComponent<Image>();
+    img->_sprite = "Rounded";
+    img->_cornerRadius = 18.f;
+    img->_color = color;
+    return img;
+}
+
+Text* CreateText(World& world, GameObject& parent, const std::string& name, const std::string& text,
+                 const UiPlace& place, float fontSize) {
+    auto* t = Make(world, parent, name, place)->AddComponent<Text>();
+    t->_text = text;
+    t->_fontSize = fontSize;
+    t->_raycastTarget = false;
+    return t;
+}
+
+Button* CreateButton(World& world, GameObject& parent, const std::string& name, const std::string& label,
+                     const UiPlace& place) {
+    GameObject* obj = Make(world, parent, name, place);
+    auto* img = obj->AddComponent<Image>();
+    img->_sprite = "Rounded";
+    img->_cornerRadius = 16.f;
+    img->_color = Color{1.f, 0.69f, 0.18f, 1.f};
+    auto* b = obj->AddComponent<Button>();
+    b->_highlightedColor = Color{1.1f, 1.08f, 1.f, 1.f};
+    Text* t = Label(world, *obj, label, 26.f, TextAnchor::MiddleCenter);
+    t->_bold = true;
+    t->_color = Color{0.1f, 0.08f, 0.12f, 1.f};
+    return b;
+}
+
+Toggle* CreateToggle(World& world, GameObject& parent, const std::string& name, const std::string& label,
+                     const UiPlace& place, bool on) {
+    GameObject* obj = Make(world, parent, name, place);
+    auto* t = obj->AddComponent<Toggle>();
+    t->_isOn = on;
+    Label(world, *obj, label, 24.f, TextAnchor::MiddleLeft, place.size.y * 0.9f + 8.f);
+    return t;
+}
+
+Slider* CreateSlider(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                     float min, float max, float value, bool wholeNumbers) {
+    auto* s = Make(world, parent, name, place)->AddComponent<Slider>();
+    s->_minValue = min;
+    s->_maxValue = max;
+    s->_wholeNumbers = wholeNumbers;
+    s->_value = value;
+    return s;
+}
+
+Dropdown* CreateDropdown(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                         const std::vector<std::string>& options) {
+    auto* d = Make(world, parent, name, place)->AddComponent<Dropdown>();
+    d->_options = options;
+    return d;
+}
+
+InputField* CreateInputField(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                             const std::string& placeholder) {
+    auto* f = Make(world, parent, name, place)->AddComponent<InputField>();
+    f->_placeholder = placeholder;
+    return f;
+}
+
+Canvas* BuildSampleWidgetPanel(World& world) {
+    Canvas* canvas = CreateCanvas(world, "Sample Widgets Canvas", 10);
+    GameObject& root = canvas->GetGameObject();
+    Image* panel = CreatePanel(world, root, "Sample Widgets",
+                               UiPlace{Vector2{0.f, 0.f}, Vector2{20.f, 110.f}, Vector2{380.f, 470.f}});
+    GameObject& p = panel->GetGameObject();
+    auto* layout = p.AddComponent<VerticalLayoutGroup>();
+    layout->_padding = Vector4{18.f, 18.f, 16.f, 16.f};
+    layout->_spacing = 12.f;
+    const Vector2 row{344.f, 52.f};
+    Text* title =
+        CreateText(world, p, "Title", "<b>Crewfall</b> <size=18><color=#ffb02eff>widgets</color></size>",
+                   UiPlace{Vector2{0.f}, Vector2{0.f}, Vector2{row.x, 40.f}}, 30.f);
+    title->_alignment = int(TextAnchor::MiddleLeft);
+    Button* button =
+        CreateButton(world, p, "Count Button", "Tap me", UiPlace{Vector2{0.f}, Vector2{0.f}, row});
+    Text* buttonLabel =
+        button->GetGameObject().GetTransform().GetChild(0)->GetGameObject().GetComponent<Text>();
+    auto clicks = std::make_shared<int>(0);
+    button->onClick.AddListener(
+        [buttonLabel, clicks] { buttonLabel->SetText(fmt::format("Tapped {}", ++*clicks)); });
+    CreateToggle(world, p, "Ghost Toggle", "Show ghosts",
+                 UiPlace{Vector2{0.f}, Vector2{0.f}, Vector2{row.x, 44.f}}, true);
+    Text* volume = CreateText(world, p, "Volume Label", "Music 80%",
+                              UiPlace{Vector2{0.f}, Vector2{0.f}, Vector2{row.x, 30.f}}, 22.f);
+    volume->_alignment = int(TextAnchor::MiddleLeft);
+    Slider* slider =
+        CreateSlider(world, p, "Music Slider", UiPlace{Vector2{0.f}, Vector2{0.f}, Vector2{row.x, 40.f}}, 0.f,
+                     100.f, 80.f, true);
+    slider->onValueChanged.AddListener(
+        [volume](float v) { volume->SetText(fmt::format("Music {}%", int(v))); });
+    CreateDropdown(world, p, "Region Dropdown", UiPlace{Vector2{0.f}, Vector2{0.f}, row},
+                   {"eu <size=18><color=#ffa500ff>32 ms</color></size>",
+                    "us <size=18><color=#ffa500ff>96 ms</color></size>",
+                    "asia <size=18><color=#ffa500ff>180 ms</color></size>"});
+    InputField* field =
+        CreateInputField(world, p, "Room Field", UiPlace{Vector2{0.f}, Vector2{0.f}, row}, "Room name");
+    field->_characterLimit = 12;
+    Button* paste = CreateButton(world, p, "Paste Button", "Paste room",
+                                 UiPlace{Vector2{0.f}, Vector2{0.f}, Vector2{row.x, 46.f}});
+    paste->onClick.AddListener([field, &world] { field->SetText(Clipboard::Of(world).GetText()); });
+    return canvas;
+}
+
+}  // namespace engine

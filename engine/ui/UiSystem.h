@@ -1,0 +1,97 @@
+// The UI system of a world: after the frame's late updates it lays out every canvas, lets Dear
+// ImGui hit-test the controls against the pointer (so clicks, drags and typing reach the widgets)
+// and builds the picture; with a window it then draws that picture over the scene through
+// ImGui's OpenGL 3 backend. Each world has its own ImGui context, made current around every use,
+// so several worlds in one process never share UI state. Headless, the same frame is built and
+// simply not drawn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/World.h"
+
+struct ImGuiContext;
+struct ImFont;
+
+namespace engine {
+
+class Window;
+
+struct UiOptions {
+    int width = 1280;  // screen size when there is no window
+    int height = 720;
+    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    bool drawTouchControls = true;
+};
+
+class UiSystem final : public WorldSystem {
+public:
+    UiSystem(World& world, const UiOptions& options);
+    ~UiSystem() override;
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    void LateFrame(World& world) override;
+
+    // Draws the last built frame with OpenGL (the renderer's overlay turn calls it).
+    void DrawOverlay();
+    // Takes the window: ImGui's OpenGL 3 backend starts and the cursor follows the window.
+    bool AttachWindow(Window& window);
+    bool IsHeadless() const { return window_ == nullptr; }
+
+    ImGuiContext* Context() const { return context_; }
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    void SetScreenSize(int width, int height);
+    // The font baked closest to (and not below, when possible) a pixel size.
+    ImFont* FontFor(float pixelSize, bool bold) const;
+    bool FontLoaded() const { return fontLoaded_; }
+
+    // What the last frame did, for tests and the debug window.
+    std::int64_t FramesBuilt() const { return framesBuilt_; }
+    int WidgetsDrawn() const { return widgetsDrawn_; }
+    bool PointerOverUi() const { return pointerOverUi_; }
+
+    // What ImGui's clipboard hooks reach: the world, and the text handed to ImGui last.
+    struct ClipboardLink {
+        World* world;
+        std::string scratch;
+    };
+
+private:
+    void LoadFonts();
+    void FeedInput();
+    void RebuildLayouts();
+    void DrawCanvases();
+
+    World& world_;
+    UiOptions options_;
+    ImGuiContext* context_ = nullptr;
+    Window* window_ = nullptr;
+    bool glReady_ = false;
+    bool fontLoaded_ = false;
+    static constexpr int kFontSizes = 4;
+    ImFont* fonts_[kFontSizes] = {};
+    ImFont* boldFonts_[kFontSizes] = {};
+    float fontPixels_[kFontSizes] = {18.f, 28.f, 40.f, 60.f};
+    int screenWidth_ = 1280;
+    int screenHeight_ = 720;
+    std::int64_t framesBuilt_ = 0;
+    int widgetsDrawn_ = 0;
+    bool pointerOverUi_ = false;
+    bool releasePending_ = false;  // a tap that went down and up between two frames
+    bool textInputOn_ = false;
+    ClipboardLink clipboardLink_{&world_, {}};
+};
+
+// Makes the world's UI system (once), registers the UI component types, and, when the world has
+// a renderer with an open window, hooks it: ImGui draws in the renderer's overlay turn and the
+// cursor follows the window. Install it after InstallRenderer and InstallInput.
+UiSystem& InstallUi(World& world, const UiOptions& options = {});
+// Registers Canvas, CanvasGroup, RectTransform, Text, Image, Button, Toggle, ToggleGroup, Slider,
+// Dropdown, InputField, EventTrigger and the layout components with their scene fields.
+void RegisterUiTypes(World& world);
+
+}  // namespace engine
