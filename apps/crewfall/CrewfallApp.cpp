@@ -34,6 +34,7 @@ bool CrewfallApp::Boot() {
         log.Info("Running headless until SIGINT or SIGTERM");
 
     RegisterDemoDeck(*world_);
+    RegisterShowcase(*world_);
     if (!OpenScene()) return false;
     EnsureViewpoint();
     InstallPresentation(*this);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/Renderer.h"
@@ -63,9 +64,31 @@ GameObject* BuildPrimitiveCharacter(engine::World& world, const std::string& nam
     AddPart(world, *root, "Visor", "Sphere", "CharacterVisor", {0.f, 0.92f, 0.3f}, {0.56f, 0.3f, 0.28f});
     const auto& hats = engine::HatMeshNames();
     if (hat >= 1 && hat <= static_cast<int>(hats.size())) {
+        // Each hat has its own colours: the hat itself and its trim (band, bill, jewels, pompom).
+        struct HatLook {
+            Color felt, trim, glow;
+        };
+        static const HatLook looks[] = {
+            {{0.14f, 0.14f, 0.16f, 1}, {0.78f, 0.12f, 0.22f, 1}, {0, 0, 0, 1}},         // top hat
+            {{0.92f, 0.92f, 0.94f, 1}, {0.16f, 0.38f, 0.82f, 1}, {0, 0, 0, 1}},         // cap
+            {{1.f, 0.78f, 0.22f, 1}, {0.88f, 0.18f, 0.3f, 1}, {0.25f, 0.16f, 0.f, 1}},  // crown
+            {{0.22f, 0.62f, 0.44f, 1}, {0.95f, 0.95f, 0.95f, 1}, {0, 0, 0, 1}},         // beanie
+            {{0.62f, 0.1f, 0.1f, 1}, {0.62f, 0.1f, 0.1f, 1}, {0.08f, 0.f, 0.f, 1}},     // horns
+            {{1.f, 0.37f, 0.66f, 1}, {1.f, 0.88f, 0.29f, 1}, {0, 0, 0, 1}},             // party hat
+            {{1.f, 0.85f, 0.3f, 1}, {1.f, 0.85f, 0.3f, 1}, {0.6f, 0.45f, 0.1f, 1}},     // halo
+            {{0.2f, 0.2f, 0.24f, 1}, {0.5f, 1.f, 0.83f, 1}, {0.3f, 0.6f, 0.5f, 1}},     // antenna
+        };
         auto* h = AddPart(world, *root, "Hat", hats[static_cast<size_t>(hat - 1)], "HatFelt",
                           {0.f, 1.2f, 0.f}, {0.62f, 0.62f, 0.62f});
-        (void)h;
+        auto& lib = engine::MaterialLibrary::Of(world);
+        h->SetSharedMaterials(
+            {lib.FindOrDefault("HatFelt", &world.Logger()), lib.FindOrDefault("HatTrim", &world.Logger())});
+        const HatLook& look = looks[static_cast<size_t>(hat - 1) % std::size(looks)];
+        const auto& mats = h->Materials();
+        mats[0]->SetColor("_NewColor", look.felt);
+        mats[1]->SetColor("_NewColor", look.trim);
+        mats[hat == 8 ? 1 : 0]->SetColor("_EmissionColor", look.glow);  // the antenna's ball glows
+        if (hat == 7) mats[1]->SetColor("_EmissionColor", look.glow);
     }
     root->AddComponent<engine::BlobShadow>();
     return root;
@@ -204,6 +227,74 @@ void RegisterDemoDeck(engine::World& world) {
         add("Console", "Box", "DeckConsole", {7.f, 0.55f, 4.f}, {1.6f, 1.1f, 0.8f});
         add("Pillar", "Cylinder", "DeckCrate", {0.f, 1.5f, 8.f}, {1.f, 1.5f, 1.f});
         add("Beacon", "Sphere", "DeckBeacon", {0.f, 3.3f, 8.f}, {0.6f, 0.6f, 0.6f});
+    });
+}
+
+void RegisterShowcase(engine::World& world) {
+    if (world.Scenes().HasScene("Showcase")) return;
+    world.Scenes().RegisterScene("Showcase", [&world](engine::Scene&) {
+        auto& lib = engine::MaterialLibrary::Of(world);
+        auto& log = world.Logger();
+        GameObject* floor = world.CreateObject("Floor");
+        auto* fr = floor->AddComponent<engine::MeshRenderer>();
+        fr->SetMesh("Plane");
+        fr->SetSharedMaterial(lib.FindOrDefault("DeckFloor", &log));
+        floor->GetTransform().SetLocalScale({3.f, 1.f, 2.f});
+
+        // One crewmate per hat (and one bare head), facing the camera.
+        const auto& palette = DemoPalette();
+        int hats = static_cast<int>(engine::HatMeshNames().size());
+        for (int i = 0; i <= hats; ++i) {
+            float x = (static_cast<float>(i) - static_cast<float>(hats) * 0.5f) * 1.5f;
+            GameObject* c = BuildPrimitiveCharacter(world, "Crewmate " + std::to_string(i),
+                                                    palette[static_cast<size_t>(i) % palette.size()],
+                                                    i == hats ? 0 : i + 1);
+            c->GetTransform().SetPosition({x, 0.f, 2.f});
+            c->GetTransform().SetEulerAngles({0.f, 180.f + (static_cast<float>(i) - 4.f) * 6.f, 0.f});
+        }
+        // Back row: invisible, ghost, highlighted console, a burst of sparkles.
+        GameObject* inv = BuildPrimitiveCharacter(world, "Invisible", palette[1], 0);
+        inv->GetTransform().SetPosition({-3.f, 0.f, 5.f});
+        inv->GetTransform().SetEulerAngles({0.f, 200.f, 0.f});
+        std::vector<engine::MeshRenderer*> parts;
+        inv->GetComponentsInChildren(parts);
+        for (auto* r : parts)
+            r->SetSharedMaterial(lib.FindOrDefault("Invisibility", &log));
+        GameObject* ghost = BuildPrimitiveCharacter(world, "Ghost", palette[8], 7);
+        ghost->GetTransform().SetPosition({-0.8f, 0.3f, 5.f});
+        ghost->GetTransform().SetEulerAngles({0.f, 170.f, 0.f});
+        parts.clear();
+        ghost->GetComponentsInChildren(parts);
+        for (auto* r : parts)
+            r->SetSharedMaterial(lib.FindOrDefault("PreviewGhost", &log));
+
+        GameObject* console = world.CreateObject("Console");
+        console->GetTransform().SetPosition({2.f, 0.55f, 5.f});
+        console->GetTransform().SetLocalScale({1.4f, 1.1f, 0.8f});
+        auto* cr = console->AddComponent<engine::MeshRenderer>();
+        cr->SetSharedMaterials(
+            {lib.FindOrDefault("DeckConsole", &log), lib.FindOrDefault("Highlight", &log)});
+
+        GameObject* fx = world.CreateObject("Sparkles");
+        fx->GetTransform().SetPosition({4.5f, 1.f, 5.f});
+        auto* ps = fx->AddComponent<engine::ParticleSystem>();
+        ps->_looping = true;
+        ps->_emissionRate = 60.f;
+        ps->_burstCount = 30;
+        ps->_startLifetime = 1.2f;
+        ps->_startSpeed = 1.5f;
+        ps->_startSize = 0.16f;
+        ps->_playOnAwake = true;
+
+        GameObject* camGo = world.CreateObject("Main Camera");
+        camGo->SetTag("MainCamera");
+        camGo->GetTransform().SetPosition({0.f, 3.2f, -5.5f});
+        camGo->GetTransform().LookAt({0.f, 0.8f, 3.f});
+        auto* cam = camGo->AddComponent<engine::Camera>();
+        cam->_fieldOfView = 55.f;
+        GameObject* sun = world.CreateObject("Sun");
+        sun->GetTransform().SetEulerAngles({50.f, -30.f, 0.f});
+        sun->AddComponent<engine::Light>();
     });
 }
 

@@ -54,5 +54,8 @@ private:
 std::vector<engine::GameObject*> SpawnDemoCrew(engine::World& world, int count);
 // Registers the code-built "DemoDeck" scene (a floor, a few crates and consoles).
 void RegisterDemoDeck(engine::World& world);
+// Registers "Showcase": every hat, the invisible and ghost looks, a highlighted console and
+// particles side by side, for checking how the renderer looks.
+void RegisterShowcase(engine::World& world);
 
 }  // namespace crewfall

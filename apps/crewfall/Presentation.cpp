@@ -8,7 +8,7 @@ namespace crewfall {
 
 void InstallPresentation(CrewfallApp& app) {
     engine::World& world = app.GetWorld();
-    if (app.Options().demoCrew > 0) {
+    if (app.Options().demoCrew > 0 && app.Options().scene != "Showcase") {
         auto crew = SpawnDemoCrew(world, app.Options().demoCrew);
         engine::Camera* cam = engine::Camera::Main(world);
         if (cam && !crew.empty() && !cam->GetComponent<DemoFollowCamera>()) {

@@ -36,8 +36,13 @@ void ParticleSystem::Awake() {
     if (_playOnAwake) Play();
 }
 
+void ParticleSystem::Start() {
+    if (_playOnAwake && !playedOnce_) Play();
+}
+
 void ParticleSystem::Play() {
     playing_ = true;
+    playedOnce_ = true;
     playTime_ = 0.f;
     emitDebt_ = 0.f;
     if (_burstCount > 0) Emit(_burstCount);

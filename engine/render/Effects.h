@@ -63,6 +63,8 @@ public:
     Callback<Particle&> onEmit;
 
     void Awake() override;
+    // Also plays on start, for systems made in code whose flag was set after AddComponent.
+    void Start() override;
     void Update() override;
     MeshPtr DrawMesh() const override;
     Vector3 BoundsCenter() const override;
@@ -73,6 +75,7 @@ public:
 private:
     std::vector<Particle> particles_;
     bool playing_ = false;
+    bool playedOnce_ = false;
     float playTime_ = 0.f;
     float emitDebt_ = 0.f;
     // Its own generator: effects must not shift the world's random sequence the game replays.

@@ -359,8 +359,9 @@ void GlBackend::DrawView(const CameraView& view, const SceneLighting& lighting,
             continue;
         }
         ShaderKind s = it.material->Shader();
-        DrawItemNow(it, s == ShaderKind::Unlit ? 1 : 0, 0.f, nullptr);
         if (s == ShaderKind::Outline) outlines_.push_back(&it);
+        if (s == ShaderKind::Outline && it.overlay) continue;  // the body below shows through
+        DrawItemNow(it, s == ShaderKind::Unlit ? 1 : 0, 0.f, nullptr);
     }
     // Highlight hulls: the mesh pushed out along its normals, back faces only, gently pulsing.
     if (!outlines_.empty()) {

@@ -23,6 +23,9 @@ struct DrawItem {
     Color tint{1.f};  // multiplies the material colour (particles fade with it)
     const Renderer* renderer = nullptr;
     float viewDepth = 0.f;  // for sorting transparent items
+    // Drawn by a material slot beyond the mesh's submeshes (a highlight over the body): an outline
+    // material then draws only its hull.
+    bool overlay = false;
 };
 
 struct SceneLighting {

@@ -155,8 +155,8 @@ void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>
         for (size_t i = 0; i < passes; ++i) {
             // Extra materials draw the last submesh again (outline overlays); extra submeshes
             // take the last material, so a one-material hat is drawn whole.
-            items.push_back(
-                {mesh.get(), static_cast<int>(std::min(i, subs - 1)), slot(i), model, Color(1.f), r, depth});
+            items.push_back({mesh.get(), static_cast<int>(std::min(i, subs - 1)), slot(i), model, Color(1.f),
+                             r, depth, i >= subs});
         }
     }
 }

@@ -1,0 +1,90 @@
+// Frames per second of the station with ten walking characters at 1280x720 in a real window
+// (Xvfb and Mesa's software renderer when there is no display), at render scale 1 and 0.5,
+// measured in alternating rounds in one run so both see the same machine state.
+//   bench_render [--frames N] [--rounds R] [--width W] [--height H]
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "apps/crewfall/CrewfallApp.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "tests/apps/crewfall/XvfbDisplay.h"
+
+namespace {
+
+double MeasureFps(engine::World& world, crewfall::CrewfallApp& app, float scale, int frames) {
+    if (auto* cam = engine::Camera::Main(world)) cam->_renderScale = scale;
+    engine::FrameLoopOptions o;
+    o.realTime = false;  // as fast as the renderer goes; game time still advances at 60 Hz
+    o.maxFrames = frames;
+    auto start = std::chrono::steady_clock::now();
+    app.Loop().Run(world, o);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return frames / s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 120, rounds = 3, width = 1280, height = 720;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        int v = std::atoi(argv[i + 1]);
+        if (a == "--frames")
+            frames = v;
+        else if (a == "--rounds")
+            rounds = v;
+        else if (a == "--width")
+            width = v;
+        else if (a == "--height")
+            height = v;
+    }
+    apptest::XvfbDisplay display;
+    if (!display.Available()) {
+        std::fprintf(stderr, "bench_render: no X display and no Xvfb\n");
+        return 1;
+    }
+    crewfall::AppOptions o;
+    o.width = width;
+    o.height = height;
+    o.demoCrew = 10;
+    o.vsync = false;
+    o.logLevel = "error";
+    o.dataDir = "/tmp/crewfall-bench-render/data";
+    o.configDir = "/tmp/crewfall-bench-render/config";
+    crewfall::CrewfallApp app(o);
+    if (!app.Boot() || app.Renderer()->IsHeadless()) {
+        std::fprintf(stderr, "bench_render: could not open an OpenGL 3.3 window\n");
+        return 1;
+    }
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    MeasureFps(world, app, 1.f, 20);  // warm-up: uploads, shader compile, caches
+
+    double sum1 = 0, sumHalf = 0;
+    std::printf("%-6s %14s %14s\n", "round", "scale 1 (fps)", "scale 0.5 (fps)");
+    for (int r = 0; r < rounds; ++r) {
+        double a = MeasureFps(world, app, 1.f, frames);
+        double b = MeasureFps(world, app, 0.5f, frames);
+        sum1 += a;
+        sumHalf += b;
+        std::printf("%-6d %14.1f %14.1f\n", r + 1, a, b);
+    }
+    int draws = 0, drawn = 0;
+    for (auto& st : app.Renderer()->LastFrameStats()) {
+        draws += st.drawCalls;
+        drawn += static_cast<int>(st.drawn.size());
+    }
+    std::printf("last frame: %d renderers drawn, %d draw calls\n", drawn, draws);
+    const char* renderer = "unknown";
+    if (const char* env = std::getenv("GALLIUM_DRIVER")) renderer = env;
+    std::printf("%dx%d, 10 characters, %d frames x %d rounds, driver %s\n", width, height, frames, rounds,
+                renderer);
+    std::printf("RESULT render_station_fps_scale_1 %.1f fps\n", sum1 / rounds);
+    std::printf("RESULT render_station_fps_scale_0.5 %.1f fps\n", sumHalf / rounds);
+    std::printf("RESULT render_station_frame_ms_scale_1 %.2f ms\n", 1000.0 * rounds / sum1);
+    std::printf("RESULT render_station_frame_ms_scale_0.5 %.2f ms\n", 1000.0 * rounds / sumHalf);
+    return 0;
+}
