@@ -273,8 +273,8 @@ def props(rm):
     n = rm["name"]
     out = []
     if n == "Observatory":
-        out += [solid("TelescopeBase", (-3.5, 0.6, 2.5), (1.6, 1.2, 1.6), "MetalDark", mesh="Cylinder"),
-                visual("TelescopeTube", (-3.5, 1.9, 2.5), (0.5, 1.2, 0.5), "MetalLight", mesh="Cylinder",
+        out += [solid("TelescopeBase", (-3.0, 0.6, -2.5), (1.6, 1.2, 1.6), "MetalDark", mesh="Cylinder"),
+                visual("TelescopeTube", (-3.0, 1.9, -2.5), (0.5, 1.2, 0.5), "MetalLight", mesh="Cylinder",
                        rotation=(-35, 30, 0)),
                 visual("StarWindow", (0, 1.8, 4.98), (8, 1.6, 0.02), "StarGlass")]
     elif n == "Archive":

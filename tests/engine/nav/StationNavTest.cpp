@@ -58,21 +58,39 @@ TEST_F(StationNav, SealedCorridorMakesTheWalkGoRound) {
     EXPECT_GT(path.Length(), 30.f);
 }
 
-TEST_F(StationNav, MarkedPlacesStandOnTheNavMesh) {
-    // Places a bot walks to must be within the snapping radii the bots use (1 m, then 3 m).
+TEST_F(StationNav, EveryMarkedPlaceIsReachableFromTheAtrium) {
+    // As the bots plan: both ends snapped to the navmesh (start within 1 m, target within 1, 3
+    // or 6 m), then a path that must be complete. Spawn and patrol points stand on the navmesh.
+    auto snap = [&](const Vector3& p, std::initializer_list<float> radii, bool& found) {
+        NavMeshHit hit;
+        for (float r : radii)
+            if (station->nav->SamplePosition(p, hit, r, kAllNavAreas)) {
+                found = true;
+                return hit.position;
+            }
+        found = false;
+        return p;
+    };
+    bool found = false;
+    Vector3 atrium =
+        snap(station->world->Find("Station/Rooms/Atrium")->GetTransform().Position(), {1.f}, found);
+    ASSERT_TRUE(found);
+    NavMeshPath path;
     for (const char* kind : {"CrewmateSpawn", "ImpostorSpawn", "MonsterSpawn", "PatrolPoint", "HidingSpot",
                              "Task", "ChallengeTask"}) {
+        const std::string k = kind;
+        const bool standsOnMesh = k.find("Spawn") != std::string::npos || k == "PatrolPoint";
         auto markers = FindLevelMarkers(*station->world, kind);
         ASSERT_FALSE(markers.empty()) << kind;
         for (LevelMarker* m : markers) {
-            SCOPED_TRACE(std::string(kind) + " " + m->GetGameObject().Name());
-            NavMeshHit hit;
-            float radius =
-                std::string(kind).find("Spawn") != std::string::npos || std::string(kind) == "PatrolPoint"
-                    ? 0.5f
-                    : 3.f;
-            EXPECT_TRUE(
-                station->nav->SamplePosition(m->GetTransform().Position(), hit, radius, kAllNavAreas));
+            SCOPED_TRACE(k + " " + m->GetGameObject().Name());
+            Vector3 target = snap(
+                m->GetTransform().Position(),
+                standsOnMesh ? std::initializer_list<float>{0.5f} : std::initializer_list<float>{1.f, 3.f},
+                found);
+            ASSERT_TRUE(found);
+            station->nav->CalculatePath(atrium, target, kAllNavAreas, path);
+            EXPECT_EQ(path.Status(), NavMeshPathStatus::PathComplete);
         }
     }
 }
