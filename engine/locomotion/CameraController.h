@@ -1,0 +1,82 @@
+// The camera rig of the local character: follows a target in third person (behind and above it,
+// pulled in front of walls) or sits at the target's camera anchor in first person. It moves the
+// Transform of its own object; the renderer's Camera component sits on that object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/Json.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class Transform;
+class TypeRegistry;
+void RegisterLocomotionTypes(TypeRegistry& types);
+
+struct ViewType {
+    std::string name;
+    bool firstPerson = false;
+};
+void to_json(Json& j, const ViewType& v);
+void from_json(const Json& j, ViewType& v);
+
+class CameraController : public Component {
+public:
+    CameraController();
+
+    // The transform followed (the character's root); null leaves the camera where it is.
+    Transform* FollowTarget() const { return target_.Get(); }
+    void SetFollowTarget(Transform* target, bool snap = true);
+    // The point the camera orbits in third person and sits at in first person: the target's
+    // descendant named `anchorName` ("CameraAnchor"), else the target lifted by `anchorHeight`.
+    Vector3 CameraAnchorPosition() const;
+    Transform* CameraAnchor() const;
+
+    // View types: index 0 third person and index 1 first person by default.
+    const std::vector<ViewType>& ViewTypes() const { return viewTypes_; }
+    int ViewTypeIndex() const { return viewIndex_; }
+    const ViewType& CurrentViewType() const { return viewTypes_[static_cast<size_t>(viewIndex_)]; }
+    // Switches view; listeners hear (old type, false) and then (new type, true). Same type or
+    // an index out of range: nothing.
+    void SetViewType(int index);
+    bool IsFirstPerson() const { return CurrentViewType().firstPerson; }
+    // Switches to the first first-person (or third-person) view type.
+    void SetFirstPerson(bool firstPerson);
+
+    float Pitch() const { return pitch_; }
+    void AddPitch(float degrees);
+    // Puts the camera at its goal at once (no smoothing).
+    void SnapToTarget();
+
+    Vector3 Position() const;
+
+    // (view type, activated)
+    Callback<const ViewType&, bool> onViewTypeChanged;
+
+    void LateUpdate() override;
+
+private:
+    friend void RegisterLocomotionTypes(TypeRegistry& types);
+    void Place(float dt, bool snap);
+
+    Ref<Transform> target_;
+    std::string anchorName_ = "CameraAnchor";
+    float anchorHeight_ = 1.6f;
+    float distance_ = 4.f;
+    float pitch_ = 20.f;
+    float minPitch_ = -60.f;
+    float maxPitch_ = 75.f;
+    float followSharpness_ = 12.f;  // 1/s
+    float collisionRadius_ = 0.2f;
+    std::uint32_t collisionMask_ = 1u;  // the default layer only: walls, not players
+    std::vector<ViewType> viewTypes_;
+    int viewIndex_ = 0;
+};
+
+}  // namespace engine
