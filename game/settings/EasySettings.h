@@ -41,8 +41,9 @@ public:
     // type replaces an earlier one.
     virtual void RuntimeInit(engine::World& world) = 0;
     // Reads the asset's fields from its JSON file; fields the file leaves out keep their
-    // construction defaults. May throw on a malformed file: the loader reports it.
-    virtual void ReadJson(const engine::Json& json) = 0;
+    // construction defaults. The world resolves references such as value-asset names. May throw
+    // on a malformed file: the loader reports it.
+    virtual void ReadJson(const engine::Json& json, engine::World& world) = 0;
 };
 
 // The type's name without namespaces ("MainSettings").

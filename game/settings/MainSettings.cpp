@@ -6,7 +6,7 @@ namespace game {
 
 using Kelvane::Settings::ReadSetting;
 
-void MainSettings::ReadJson(const engine::Json& json) {
+void MainSettings::ReadJson(const engine::Json& json, engine::World&) {
     ReadSetting(json, "_playerPrefab", _playerPrefab);
     ReadSetting(json, "_impostorPlayerPrefab", _impostorPlayerPrefab);
     ReadSetting(json, "_botPlayerPrefab", _botPlayerPrefab);

@@ -20,7 +20,7 @@ public:
         return {"Crewfall/Main Settings", "MainSettings", "Main Settings", {"main", "general"}};
     }
 
-    void ReadJson(const engine::Json& json) override;
+    void ReadJson(const engine::Json& json, engine::World& world) override;
 
     const std::string& PlayerPrefab() const { return _playerPrefab; }
     const std::string& ImpostorPlayerPrefab() const { return _impostorPlayerPrefab; }

@@ -47,7 +47,7 @@ bool LoadSettingsFile(engine::World& world, const SettingsType& type, const std:
             problem = "does not hold a JSON object";
         } else {
             try {
-                asset->ReadJson(json);
+                asset->ReadJson(json, world);
             } catch (const std::exception& e) {
                 problem = e.what();
             }

@@ -4,7 +4,7 @@ namespace game {
 
 using Kelvane::Settings::ReadSetting;
 
-void SoundSettings::ReadJson(const engine::Json& json) {
+void SoundSettings::ReadJson(const engine::Json& json, engine::World&) {
     ReadSetting(json, "_openTask", _openTask);
     ReadSetting(json, "_closeTask", _closeTask);
     ReadSetting(json, "_completeTask", _completeTask);

@@ -14,7 +14,7 @@ public:
         return {"Crewfall/Sound Settings", "SoundSettings", "Sound Settings", {"sound", "music"}};
     }
 
-    void ReadJson(const engine::Json& json) override;
+    void ReadJson(const engine::Json& json, engine::World& world) override;
 
     // Clip names.
     const std::string& OpenTask() const { return _openTask; }

@@ -10,6 +10,7 @@
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/saving/SaveableAssets.h"
 #include "game/saving/SaveableValues.h"
+#include "game/saving/SerializableSaveables.h"
 
 using namespace Kelvane::Saving;
 using savetest::LE32;
@@ -321,6 +322,38 @@ TEST(SaveableAssetTest, LibraryFilesWithBadEntriesKeepTheGoodOnes) {
 
     savetest::WriteFile(path, Bytes{'{', 'x'});
     EXPECT_FALSE(library.LoadFile(world, path));
+}
+
+TEST(SerializableSaveablesTest, RecordsLogEachValueAndReadBack) {
+    engine::World world(savetest::TempWorldOptions("records"));
+    engine::World::Scope scope(world);
+    savetest::LogLines log(world);
+    using S = SerializableSaveables;
+    S::RecordSerializer serializer;
+    Bytes stream;
+    S::Serialize(stream, serializer, 5);
+    S::Serialize(stream, serializer, engine::Vector2(1.f, 2.5f));
+    S::Serialize(stream, serializer, 0.25f);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"Serializing int: 5", "Serializing generic: 5",
+                                        "Serializing vector2: (1.00, 2.50)",
+                                        "Serializing generic: (1.00, 2.50)", "Serializing generic: 0.25"}));
+    std::size_t offset = 0;
+    std::int32_t i = 0;
+    engine::Vector2 v{0.f};
+    float f = 0.f;
+    ASSERT_TRUE(S::Deserialize(stream, offset, serializer, i));
+    ASSERT_TRUE(S::Deserialize(stream, offset, serializer, v));
+    ASSERT_TRUE(S::Deserialize(stream, offset, serializer, f));
+    EXPECT_EQ(i, 5);
+    EXPECT_EQ(v, engine::Vector2(1.f, 2.5f));
+    EXPECT_EQ(f, 0.25f);
+    EXPECT_EQ(offset, stream.size());
+    // Past the end, or a record of another type, is an error.
+    EXPECT_FALSE(S::Deserialize(stream, offset, serializer, i));
+    offset = 0;
+    EXPECT_FALSE(S::Deserialize(stream, offset, serializer, f));
+    EXPECT_EQ(offset, 0u);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <set>
 
+#include "game/saving/SaveableAssets.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
+#include "game/settings/SettingsFields.h"
 #include "game/settings/SoundSettings.h"
 
 namespace {
@@ -113,8 +115,52 @@ TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
 // A settings type someone forgot to mark.
 class UnmarkedSettings : public Kelvane::Settings::EasySettingsProvider<UnmarkedSettings> {
 public:
-    void ReadJson(const engine::Json&) override {}
+    void ReadJson(const engine::Json&, engine::World&) override {}
 };
+
+// A settings type holding saved progress, as the level and shop settings do.
+class ProgressSettings : public Kelvane::Settings::EasySettingsProvider<ProgressSettings> {
+public:
+    static Kelvane::Settings::EasySettingsAttribute EasySettings() {
+        return {"Test", "", "Progress", {"test"}};
+    }
+    void ReadJson(const engine::Json& json, engine::World& world) override {
+        Kelvane::Settings::ReadSaveableSetting(json, "_currentLevel", world, _currentLevel);
+        Kelvane::Settings::ReadSaveableSetting(json, "_unlockedHats", world, _unlockedHats);
+    }
+    std::shared_ptr<Kelvane::Saving::SaveableAssetInt> _currentLevel;
+    std::shared_ptr<Kelvane::Saving::SaveableAssetBoolArray> _unlockedHats;
+};
+
+TEST(SettingsTest, SettingsShareTheValueAssetsOfTheLibraryByName) {
+    engine::World world(Options("progress"));
+    Errors errors(world);
+    auto content =
+        std::filesystem::temp_directory_path() / ("crewfall-settings-progress-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(content);
+    const auto file = (content / "ProgressSettings.json").string();
+    const game::SettingsType type = game::SettingsTypeOf<ProgressSettings>();
+    EXPECT_EQ(type.fileName, "ProgressSettings");
+
+    std::ofstream(file) << R"({"_currentLevel": "CurrentLevel", "_unlockedHats": "UnlockedHats"})";
+    ASSERT_TRUE(game::LoadSettingsFile(world, type, file));
+    ProgressSettings* progress = ProgressSettings::Instance(world);
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(progress->_currentLevel, nullptr);
+    EXPECT_EQ(progress->_currentLevel, Kelvane::Saving::SaveableAssetLibrary::Of(world).Find("CurrentLevel"));
+    EXPECT_EQ(progress->_currentLevel->Value(), 1);
+
+    // A name of the wrong kind, or one nobody defined, is a malformed file.
+    std::ofstream(file) << R"({"_currentLevel": "UnlockedHats"})";
+    EXPECT_FALSE(game::LoadSettingsFile(world, type, file));
+    std::ofstream(file) << R"({"_currentLevel": "NoSuchValue"})";
+    EXPECT_FALSE(game::LoadSettingsFile(world, type, file));
+    ASSERT_EQ(errors.lines.size(), 2u);
+    EXPECT_NE(errors.lines[0].find("SaveableAssetBoolArray"), std::string::npos) << errors.lines[0];
+    EXPECT_NE(errors.lines[1].find("NoSuchValue"), std::string::npos) << errors.lines[1];
+    EXPECT_EQ(ProgressSettings::Instance(world)->_currentLevel, nullptr);  // defaults after a bad file
+    std::filesystem::remove_all(content);
+}
 
 TEST(SettingsTest, TypeWithoutMarkerLogsOnEveryRequestUntilLoaded) {
     engine::World world(Options("unmarked"));
