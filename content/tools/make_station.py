@@ -223,7 +223,7 @@ def room_walls(rm):
                 trims.append(visual(f"Strip{side.upper()}{i}", ((a + b) / 2 - rm["cx"], 2.6, inner - rm["cz"]),
                                     (b - a, 0.08, 0.04), accent))
             for g0, g1 in gaps[side]:
-                doors.append(((g0 + g1) / 2, z, 0 if side in ("n", "s") else 90, side))
+                doors.append(((g0 + g1) / 2, z, 0, side, park_side(rm["x0"], rm["x1"], (g0 + g1) / 2)))
         else:
             x = rm["x1"] + t / 2 if side == "e" else rm["x0"] - t / 2
             inner = x - t / 2 - 0.02 if side == "e" else x + t / 2 + 0.02
@@ -234,11 +234,17 @@ def room_walls(rm):
                 trims.append(visual(f"Strip{side.upper()}{i}", (inner - rm["cx"], 2.6, (a + b) / 2 - rm["cz"]),
                                     (0.04, 0.08, b - a), accent))
             for g0, g1 in gaps[side]:
-                doors.append((x, (g0 + g1) / 2, 90, side))
+                # Yaw 90 turns the door's +x into world -z.
+                doors.append((x, (g0 + g1) / 2, 90, side, -park_side(lo, hi, (g0 + g1) / 2)))
     return walls, trims, doors
 
 
-def door_object(name, x, z, yaw, accent):
+def park_side(lo, hi, at):
+    """Which way along a wall (+1 or -1) an open door panel slides: towards the longer wall."""
+    return 1 if hi - at >= at - lo else -1
+
+
+def door_object(name, x, z, yaw, accent, park):
     """A door frame with its lintel and a sliding panel parked open inside the wall."""
     w = CORRIDOR_W
     lintel_h = WALL_H - DOOR_H
@@ -248,7 +254,7 @@ def door_object(name, x, z, yaw, accent):
         visual("PostR", (w / 2 - 0.06, DOOR_H / 2, 0), (0.12, DOOR_H, WALL_T + 0.08), "DoorFrame"),
         visual("Light", (0, DOOR_H - 0.05, 0), (w - 0.3, 0.06, WALL_T + 0.1), accent),
         # Closed pose is local (0, 0, 0); it stands open, slid into the wall beside the gap.
-        obj("Pivot", (w, 0, 0), children=[
+        obj("Pivot", (park * w, 0, 0), children=[
             visual("Panel", (0, DOOR_H / 2, 0), (w, DOOR_H, WALL_T * 0.5), "DoorPanel")]),
     ])
 
@@ -298,7 +304,7 @@ def props(rm):
             out.append(solid(f"Bench{i}", (x, 0.25, z), (2.4, 0.5, 0.7), "Bench"))
         out += [solid("Plinth", (0, 0.5, 5.3), (1.6, 1.0, 1.6), "MetalLight", mesh="Cylinder"),
                 visual("StationModel", (0, 1.5, 5.3), (1.0, 1.0, 1.0), "AccentWhite", mesh="Sphere"),
-                visual("FloorRing", (0, 0.011, 0), (5, 0.02, 5), "AccentWhite", mesh="Cylinder")]
+                visual("FloorRing", (0, 0.011, 0), (5, 0.02, 5), "FloorInlay", mesh="Cylinder")]
     elif n == "Galley":
         for i, z in enumerate((-2.0, 2.0)):
             out.append(solid(f"Table{i}", (0.5, 0.4, z), (4.0, 0.8, 1.2), "Bench"))
@@ -463,17 +469,17 @@ def build_station():
     for r in ROOMS:
         o, d = build_room(room(r[0]))
         rooms.append(o)
-        for x, z, yaw, side in d:
-            doors.append((r[0], side, x, z, yaw))
+        for x, z, yaw, side, park in d:
+            doors.append((r[0], side, x, z, yaw, park))
     # Each doorway is shared by a room pair; one door object per gap.
     door_objects, seen = [], set()
-    for name, side, x, z, yaw in doors:
+    for name, side, x, z, yaw, park in doors:
         key = (round(x, 2), round(z, 2))
         if key in seen:
             continue
         seen.add(key)
         door_objects.append(door_object(f"Door{len(door_objects) + 1:02d}_{name}{side.upper()}", x, z, yaw,
-                                        room(name)["accent"]))
+                                        room(name)["accent"], park))
     corridors = [build_corridor(*c) for c in CORRIDORS]
 
     atrium = room("Atrium")
@@ -518,7 +524,18 @@ def build_station():
     # A void under the station: a far backdrop on the background layer the monster camera keeps.
     backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
                    layer=28)
-    return {"name": "Station", "objects": [station, backdrop]}
+    return {"name": "Station", "objects": [station, backdrop, lighting()]}
+
+
+def lighting():
+    """A cool key light from high above and a dim blue ambient: the rooms' own colours and
+    emissive strips do the rest."""
+    return obj("Lighting", children=[
+        obj("KeyLight", (0, 20, 0), (60, -30, 0), components=[
+            {"type": "Light", "_color": "#e6eeff", "_intensity": 0.85}]),
+        obj("Ambient", components=[
+            {"type": "RenderSettings", "_ambientSkyColor": "#626c86", "_ambientGroundColor": "#2a2630"}]),
+    ])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -537,7 +554,7 @@ def build_lobby():
              visual("StripS", (0, 2.6, -5.98), (18, 0.08, 0.04), "AccentCyan"),
              visual("StripE", (8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),
              visual("StripW", (-8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),
-             visual("FloorRing", (0, 0.011, 0), (4, 0.02, 4), "AccentCyan", mesh="Cylinder")]
+             visual("FloorRing", (0, 0.011, 0), (4, 0.02, 4), "FloorInlay", mesh="Cylinder")]
     for i, (x, z) in enumerate(((-5, 3.5), (5, 3.5), (-5, -3.5), (5, -3.5))):
         kids.append(solid(f"Bench{i}", (x, 0.25, z), (3.0, 0.5, 0.8), "Bench"))
     kids.append(solid("DepartureBoard", (0, 1.5, -5.7), (4.0, 1.2, 0.3), "Console"))
@@ -552,7 +569,7 @@ def build_lobby():
     ])
     backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
                    layer=28)
-    return {"name": "Lobby", "objects": [lobby, backdrop]}
+    return {"name": "Lobby", "objects": [lobby, backdrop, lighting()]}
 
 
 def write(name, scene):

@@ -12,7 +12,7 @@
 #include "engine/nav/LevelMarker.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/RenderSystem.h"
 
 using namespace engine;
 
@@ -32,7 +32,7 @@ struct LoadedScene {
         });
         InstallPhysics(*world);
         InstallNavigation(*world).useCache = false;
-        RegisterRendererTypes(world->Types());
+        RegisterRenderTypes(*world);
         RegisterAnimTypes(world->Types());
         scene = world->Scenes().LoadSceneNow(name);
     }
