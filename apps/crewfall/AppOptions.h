@@ -29,6 +29,7 @@ struct AppOptions {
     int demoCrew = 6;
     float renderScale = 1.f;
     bool vsync = true;
+    int msaaSamples = 4;
 };
 
 // Parses argv. Returns an exit code when the program should stop at once (0 for --help,

@@ -29,6 +29,7 @@ bool CrewfallApp::Boot() {
     ro.height = options_.height;
     ro.title = "Crewfall";
     ro.vsync = options_.vsync;
+    ro.msaaSamples = options_.msaaSamples;
     renderer_ = &engine::InstallRenderer(*world_, ro);
     if (renderer_->IsHeadless() && options_.frames < 0 && options_.seconds < 0)
         log.Info("Running headless until SIGINT or SIGTERM");

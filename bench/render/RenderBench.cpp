@@ -1,7 +1,7 @@
 // Frames per second of the station with ten walking characters at 1280x720 in a real window
 // (Xvfb and Mesa's software renderer when there is no display), at render scale 1 and 0.5,
 // measured in alternating rounds in one run so both see the same machine state.
-//   bench_render [--frames N] [--rounds R] [--width W] [--height H]
+//   bench_render [--frames N] [--rounds R] [--width W] [--height H] [--msaa S]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +28,7 @@ double MeasureFps(engine::World& world, crewfall::CrewfallApp& app, float scale,
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 120, rounds = 3, width = 1280, height = 720;
+    int frames = 120, rounds = 3, width = 1280, height = 720, msaa = 4;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
             width = v;
         else if (a == "--height")
             height = v;
+        else if (a == "--msaa")
+            msaa = v;
     }
     apptest::XvfbDisplay display;
     if (!display.Available()) {
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     o.height = height;
     o.demoCrew = 10;
     o.vsync = false;
+    o.msaaSamples = msaa;
     o.logLevel = "error";
     o.dataDir = "/tmp/crewfall-bench-render/data";
     o.configDir = "/tmp/crewfall-bench-render/config";
@@ -80,8 +83,8 @@ int main(int argc, char** argv) {
     std::printf("last frame: %d renderers drawn, %d draw calls\n", drawn, draws);
     const char* renderer = "unknown";
     if (const char* env = std::getenv("GALLIUM_DRIVER")) renderer = env;
-    std::printf("%dx%d, 10 characters, %d frames x %d rounds, driver %s\n", width, height, frames, rounds,
-                renderer);
+    std::printf("%dx%d, %dx MSAA, 10 characters, %d frames x %d rounds, driver %s\n", width, height,
+                app.Renderer()->GetWindow().Samples(), frames, rounds, renderer);
     std::printf("RESULT render_station_fps_scale_1 %.1f fps\n", sum1 / rounds);
     std::printf("RESULT render_station_fps_scale_0.5 %.1f fps\n", sumHalf / rounds);
     std::printf("RESULT render_station_frame_ms_scale_1 %.2f ms\n", 1000.0 * rounds / sum1);

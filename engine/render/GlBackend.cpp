@@ -42,8 +42,15 @@ struct GpuTarget {
     int width = 0, height = 0;
 };
 
+// A multisampled picture (the screenshot's), resolved into a plain one before it is read.
+struct GpuMultisample {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+};
+
 class GlBackend final : public RenderBackend {
 public:
+    explicit GlBackend(int samples) : samples_(samples) {}
     bool Init(std::string& error);
     ~GlBackend() override;
 
@@ -64,7 +71,13 @@ private:
     void DrawItemNow(const DrawItem& item, int mode, float inflate, const Color* flat);
     void SetLighting(const CameraView& view, const SceneLighting& l);
 
+    void CopyToScreen(GLuint texture, bool point, int x, int y, int w, int h);
+
+    int samples_ = 0;
     GLuint program_ = 0;
+    GLuint copyProgram_ = 0;
+    GLuint emptyVao_ = 0;
+    GpuMultisample offscreenMs_;
     struct {
         GLint model, viewProj, normalMat, inflate, mode, color, newColor, emission, tint, mainTex, worldUV,
             rim, gloss, lightDir, lightColor, ambientSky, ambientGround, cameraPos, fogMode, fogColor,
@@ -77,6 +90,7 @@ private:
     int screenW_ = 0, screenH_ = 0;
     GpuTarget scaled_;     // reduced-resolution screen cameras draw here, then are upscaled
     GpuTarget offscreen_;  // screenshots
+    bool offscreenActive_ = false;
     Vector3 fogColor_{0.f};
     int fogMode_ = 0;
     std::vector<const DrawItem*> transparent_;
@@ -106,6 +120,24 @@ bool GlBackend::Init(std::string& error) {
         error = std::string("shader program does not link: ") + log;
         return false;
     }
+    GLuint cvs = Compile(GL_VERTEX_SHADER, gl::kCopyVertex, error);
+    GLuint cfs = cvs ? Compile(GL_FRAGMENT_SHADER, gl::kCopyFragment, error) : 0;
+    if (!cfs) {
+        if (cvs) glDeleteShader(cvs);
+        return false;
+    }
+    copyProgram_ = glCreateProgram();
+    glAttachShader(copyProgram_, cvs);
+    glAttachShader(copyProgram_, cfs);
+    glLinkProgram(copyProgram_);
+    glDeleteShader(cvs);
+    glDeleteShader(cfs);
+    glGetProgramiv(copyProgram_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        error = "copy program does not link";
+        return false;
+    }
+    glGenVertexArrays(1, &emptyVao_);
     auto loc = [&](const char* n) { return glGetUniformLocation(program_, n); };
     u_ = {loc("uModel"),      loc("uViewProj"),      loc("uNormalMat"), loc("uInflate"),  loc("uMode"),
           loc("uColor"),      loc("uNewColor"),      loc("uEmission"),  loc("uTint"),     loc("uMainTex"),
@@ -133,7 +165,12 @@ GlBackend::~GlBackend() {
         glDeleteTextures(1, &t->texture);
         glDeleteRenderbuffers(1, &t->depth);
     }
+    glDeleteFramebuffers(1, &offscreenMs_.fbo);
+    glDeleteRenderbuffers(1, &offscreenMs_.color);
+    glDeleteRenderbuffers(1, &offscreenMs_.depth);
+    glDeleteVertexArrays(1, &emptyVao_);
     glDeleteTextures(1, &white_);
+    glDeleteProgram(copyProgram_);
     glDeleteProgram(program_);
 }
 
@@ -366,9 +403,10 @@ void GlBackend::DrawView(const CameraView& view, const SceneLighting& lighting,
     // Highlight hulls: the mesh pushed out along its normals, back faces only, gently pulsing.
     if (!outlines_.empty()) {
         glCullFace(GL_FRONT);
-        float pulse = 0.75f + 0.25f * std::sin(time_ * 5.f);
+        float wave = std::sin(time_ * 5.f);
         for (const DrawItem* it : outlines_) {
             Color c = it->material->GetColor("_OutlineColor", Color(1.f, 0.88f, 0.3f, 1.f));
+            float pulse = 1.f - it->material->GetFloat("_OutlinePulse", 0.25f) * (0.5f + 0.5f * wave);
             c = Color(Vector3(c) * pulse, 1.f);
             DrawItemNow(*it, 2, it->material->GetFloat("_OutlineWidth", 0.04f), &c);
         }
@@ -397,17 +435,32 @@ void GlBackend::DrawView(const CameraView& view, const SceneLighting& lighting,
     // Upscale to the screen: a reduced-resolution camera, or a target shown on screen.
     GpuTarget* source = scaled ? &scaled_ : (view.showTargetOnScreen ? target : nullptr);
     if (source) {
-        glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, source->fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFbo_);
         bool point = view.target && view.target->filter == TextureFilter::Point;
-        glBlitFramebuffer(0, 0, source->width, source->height, view.x, view.y, view.x + view.width,
-                          view.y + view.height, GL_COLOR_BUFFER_BIT, point ? GL_NEAREST : GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+        CopyToScreen(source->texture, point, view.x, view.y, view.width, view.height);
     }
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
     glViewport(0, 0, screenW_, screenH_);
+}
+
+void GlBackend::CopyToScreen(GLuint texture, bool point, int x, int y, int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glViewport(x, y, w, h);
+    glUseProgram(copyProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint filter = point ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glUniform1i(glGetUniformLocation(copyProgram_, "uTex"), 0);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glEnable(GL_DEPTH_TEST);
 }
 
 bool GlBackend::BeginOffscreen(int width, int height) {
@@ -417,6 +470,31 @@ bool GlBackend::BeginOffscreen(int width, int height) {
     Resize(offscreen_, width, height, 24, true);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
     screenFbo_ = offscreen_.fbo;
+    if (samples_ > 0) {
+        // Screenshots get the same smooth edges as the window.
+        auto& m = offscreenMs_;
+        glGenFramebuffers(1, &m.fbo);
+        glGenRenderbuffers(1, &m.color);
+        glGenRenderbuffers(1, &m.depth);
+        glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+        glBindRenderbuffer(GL_RENDERBUFFER, m.color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.color);
+        glBindRenderbuffer(GL_RENDERBUFFER, m.depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.depth);
+        m.width = width;
+        m.height = height;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            screenFbo_ = m.fbo;
+        } else {
+            glDeleteFramebuffers(1, &m.fbo);
+            glDeleteRenderbuffers(1, &m.color);
+            glDeleteRenderbuffers(1, &m.depth);
+            m = GpuMultisample{};
+        }
+    }
+    offscreenActive_ = true;
     BeginFrame(width, height);
     return true;
 }
@@ -441,7 +519,18 @@ void ReadFlipped(int w, int h, std::vector<std::uint8_t>& rgba) {
 }  // namespace
 
 bool GlBackend::ReadOffscreen(std::vector<std::uint8_t>& rgba) {
-    if (screenFbo_ != offscreen_.fbo || !offscreen_.fbo) return false;
+    if (!offscreenActive_ || !offscreen_.fbo) return false;
+    offscreenActive_ = false;
+    if (offscreenMs_.fbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreenMs_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, offscreen_.fbo);
+        glBlitFramebuffer(0, 0, offscreenMs_.width, offscreenMs_.height, 0, 0, offscreen_.width,
+                          offscreen_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glDeleteFramebuffers(1, &offscreenMs_.fbo);
+        glDeleteRenderbuffers(1, &offscreenMs_.color);
+        glDeleteRenderbuffers(1, &offscreenMs_.depth);
+        offscreenMs_ = GpuMultisample{};
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen_.fbo);
     ReadFlipped(offscreen_.width, offscreen_.height, rgba);
     screenFbo_ = 0;
@@ -462,8 +551,8 @@ bool GlBackend::ReadScreen(int width, int height, std::vector<std::uint8_t>& rgb
 
 }  // namespace
 
-std::unique_ptr<RenderBackend> MakeGlBackend(std::string& error) {
-    auto b = std::make_unique<GlBackend>();
+std::unique_ptr<RenderBackend> MakeGlBackend(int msaaSamples, std::string& error) {
+    auto b = std::make_unique<GlBackend>(msaaSamples);
     if (!b->Init(error)) return nullptr;
     return b;
 }

@@ -97,4 +97,22 @@ void main() {
 }
 )";
 
+// Copies a texture over the viewport (upscaling a reduced-resolution view to the screen); works
+// into multisampled framebuffers, where a framebuffer blit does not.
+inline constexpr const char* kCopyVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kCopyFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() { oColor = vec4(texture(uTex, vUv).rgb, 1.0); }
+)";
+
 }  // namespace engine::gl

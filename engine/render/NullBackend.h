@@ -34,6 +34,6 @@ private:
 
 // GlBackend.cpp: the OpenGL 3.3 backend for the window's current context; null with a reason
 // when the context lacks what it needs.
-std::unique_ptr<RenderBackend> MakeGlBackend(std::string& error);
+std::unique_ptr<RenderBackend> MakeGlBackend(int msaaSamples, std::string& error);
 
 }  // namespace engine

@@ -51,8 +51,9 @@ bool RenderSystem::Start(std::string& error) {
         wo.height = options_.height;
         wo.vsync = options_.vsync;
         wo.hidden = options_.hiddenWindow;
+        wo.msaaSamples = options_.msaaSamples;
         if (window_.Open(wo, error)) {
-            backend_ = MakeGlBackend(error);
+            backend_ = MakeGlBackend(window_.Samples(), error);
             if (backend_) {
                 scene_.screenWidth = window_.DrawableWidth();
                 scene_.screenHeight = window_.DrawableHeight();
@@ -163,7 +164,7 @@ void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>
 
 void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offscreenScale) {
     camera.onPreRender.Invoke(camera);
-    scene_.CollectVisible(camera, visible_);
+    scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
     BuildItems(camera, visible_, items_);
 
     CameraView v;

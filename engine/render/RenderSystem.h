@@ -26,6 +26,7 @@ struct RendererOptions {
     std::string title = "Crewfall";
     bool vsync = true;
     bool hiddenWindow = false;
+    int msaaSamples = 4;  // window and screenshots
 };
 
 // What the last frame drew, per camera (tests and the debug window read it).

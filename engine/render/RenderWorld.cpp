@@ -1,5 +1,7 @@
 #include "engine/render/RenderWorld.h"
 
+#include <cmath>
+
 #include "engine/core/World.h"
 
 namespace engine {
@@ -9,7 +11,8 @@ RenderWorld& RenderWorld::Of(World& world) {
     return world.Registry().Emplace<RenderWorld>();
 }
 
-bool RenderWorld::IsVisible(const Camera& camera, const Renderer& renderer, const Matrix4& viewProjection) {
+bool RenderWorld::IsVisible(const Camera& camera, const Renderer& renderer, const Matrix4& viewProjection,
+                            float maxDistance) {
     int layer = renderer.GetGameObject().Layer();
     if (((camera._cullingMask >> layer) & 1u) == 0) return false;
     Vector3 center = renderer.BoundsCenter();
@@ -17,6 +20,7 @@ bool RenderWorld::IsVisible(const Camera& camera, const Renderer& renderer, cons
     Vector3 camPos = camera.GetTransform().Position();
     float limit = camera._layerCullDistances[static_cast<size_t>(layer)];
     if (limit <= 0.f) limit = camera._farClipPlane;
+    limit = std::min({limit, camera._farClipPlane, maxDistance});
     // Distance to the nearest point of the bounds, so a long wall is not dropped by its centre.
     float distance = glm::length(center - camPos) - radius;
     if (distance > limit) return false;
@@ -35,11 +39,28 @@ bool RenderWorld::IsVisible(const Camera& camera, const Renderer& renderer, cons
     return true;
 }
 
-void RenderWorld::CollectVisible(const Camera& camera, std::vector<Renderer*>& out) const {
+void RenderWorld::CollectVisible(const Camera& camera, std::vector<Renderer*>& out, float maxDistance) const {
     out.clear();
     Matrix4 vp = camera.ProjectionMatrix() * camera.ViewMatrix();
     for (Renderer* r : renderers)
-        if (r->IsActiveAndEnabled() && IsVisible(camera, *r, vp)) out.push_back(r);
+        if (r->IsActiveAndEnabled() && IsVisible(camera, *r, vp, maxDistance)) out.push_back(r);
+}
+
+float RenderWorld::FogLimit(const Camera& camera) const {
+    RenderSettings* s = Settings();
+    if (!camera._fog || !s) return 1e30f;
+    const float ln256 = 5.545f;
+    switch (s->Fog()) {
+        case FogMode::Linear:
+            return s->_fogEnd > s->_fogStart ? s->_fogEnd : 1e30f;
+        case FogMode::Exponential:
+            return s->_fogDensity > 0.f ? ln256 / s->_fogDensity : 1e30f;
+        case FogMode::ExponentialSquared:
+            return s->_fogDensity > 0.f ? std::sqrt(ln256) / s->_fogDensity : 1e30f;
+        case FogMode::None:
+            break;
+    }
+    return 1e30f;
 }
 
 std::vector<Camera*> RenderWorld::ScreenCameras() const {

@@ -38,9 +38,13 @@ public:
         std::erase(list, item);
     }
 
-    // The renderers the camera draws, in registration order.
-    void CollectVisible(const Camera& camera, std::vector<Renderer*>& out) const;
-    static bool IsVisible(const Camera& camera, const Renderer& renderer, const Matrix4& viewProjection);
+    // The renderers the camera draws, in registration order. Nothing beyond `maxDistance` (where
+    // the fog has hidden everything) is drawn either.
+    void CollectVisible(const Camera& camera, std::vector<Renderer*>& out, float maxDistance = 1e30f) const;
+    static bool IsVisible(const Camera& camera, const Renderer& renderer, const Matrix4& viewProjection,
+                          float maxDistance = 1e30f);
+    // Distance at which the scene's fog leaves less than one step of colour (infinite without fog).
+    float FogLimit(const Camera& camera) const;
     // Screen cameras sorted by depth (targets excluded).
     std::vector<Camera*> ScreenCameras() const;
     Light* MainLight() const { return lights.empty() ? nullptr : lights.front(); }

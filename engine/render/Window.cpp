@@ -25,20 +25,30 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     options.width, options.height, flags);
-    if (!w) {
-        error = std::string("SDL could not open a window: ") + SDL_GetError();
+    SDL_Window* w = nullptr;
+    SDL_GLContext ctx = nullptr;
+    // With multisampling first; a display that cannot do it gets a plain window.
+    for (int samples : {options.msaaSamples, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+        w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.width, options.height, flags);
+        if (w) ctx = SDL_GL_CreateContext(w);
+        if (ctx) {
+            samples_ = samples;
+            break;
+        }
+        error = std::string(w ? "no OpenGL 3.3 core context: " : "SDL could not open a window: ") +
+                SDL_GetError();
+        if (w) SDL_DestroyWindow(w);
+        w = nullptr;
+        if (samples == 0) break;
+    }
+    if (!ctx) {
         Close();
         return false;
     }
     window_ = w;
-    SDL_GLContext ctx = SDL_GL_CreateContext(w);
-    if (!ctx) {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
-        Close();
-        return false;
-    }
     context_ = ctx;
     SDL_GL_MakeCurrent(w, ctx);
     glewExperimental = GL_TRUE;

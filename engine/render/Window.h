@@ -18,6 +18,7 @@ struct WindowOptions {
     bool vsync = true;
     bool resizable = true;
     bool hidden = false;  // benchmarks and screenshot tests need no visible window
+    int msaaSamples = 4;  // smooth edges; 0 turns it off (a display without it falls back to 0)
 };
 
 class Window {
@@ -45,6 +46,8 @@ public:
     bool IsFullScreen() const { return fullScreen_; }
     void SetVSync(bool on);
     void SetTitle(const std::string& title);
+    // Samples per pixel of the window's picture (0: no multisampling).
+    int Samples() const { return samples_; }
 
     // SDL_Window* and SDL_GLContext, for the UI toolkit's backends.
     void* NativeWindow() const { return window_; }
@@ -62,6 +65,7 @@ private:
     bool sdlInitialised_ = false;
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
+    int samples_ = 0;
 };
 
 }  // namespace engine
