@@ -1,0 +1,119 @@
+#include "game/match/GameInstall.h"
+
+#include <fstream>
+
+#include "engine/core/World.h"
+#include "game/match/ImpostorSpawnPoints.h"
+#include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
+#include "game/match/MatchRegistration.h"
+#include "game/network/CustomRoomSettings.h"
+#include "game/network/NetworkEnvironment.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkRegistration.h"
+#include "game/settings/MainSettings.h"
+#include "game/settings/SettingsAssets.h"
+#include "net/transport/EnetTransport.h"
+
+namespace game {
+
+namespace {
+
+// The children of a container, in order.
+std::vector<engine::Ref<engine::Transform>> ChildrenOf(engine::GameObject* container) {
+    std::vector<engine::Ref<engine::Transform>> out;
+    if (!container) return out;
+    for (engine::Transform* child : container->GetTransform().Children()) out.emplace_back(child);
+    return out;
+}
+
+engine::GameObject* FindUnderRoots(engine::Scene& scene, const std::string& path) {
+    for (engine::GameObject* root : scene.RootObjects())
+        if (engine::Transform* found = root->GetTransform().Find(path)) return &found->GetGameObject();
+    return nullptr;
+}
+
+bool IsMatchScene(engine::World& world, const engine::Scene& scene) {
+    const MainSettings* settings = MainSettings::Instance(world);
+    return settings && (scene.Name() == settings->LobbyScene() || scene.Name() == settings->PlayScene());
+}
+
+}  // namespace
+
+void SetUpMatchScene(engine::World& world, engine::Scene& scene, bool autoStart, int autoStartPlayers) {
+    for (const auto& obj : scene.Objects())
+        if (obj->GetComponent<LevelManager>()) return;
+    engine::Scene* previous = world.Scenes().GetActiveScene();
+    world.Scenes().SetActiveScene(&scene);
+    engine::GameObject* go = world.CreateObject("MatchController");
+    world.Scenes().SetActiveScene(previous);
+    // Built inactive so the controller wakes with its spawn lists in place.
+    go->SetActive(false);
+    auto* impostors = go->AddComponent<ImpostorSpawnPoints>();
+    impostors->_spawnPoints = ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Impostor"));
+    auto* level = go->AddComponent<LevelManager>();
+    level->_playerSpawnPoints = ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Crewmate"));
+    const MainSettings* settings = MainSettings::Instance(world);
+    if (settings && scene.Name() == settings->LobbyScene()) {
+        auto* lobby = go->AddComponent<LobbyCountdown>();
+        lobby->_autoStart = autoStart;
+        lobby->_minPlayers = autoStartPlayers;
+    }
+    go->SetActive(true);
+}
+
+NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
+    RegisterNetworkTypes(world);
+    RegisterMatchTypes(world);
+    if (!MainSettings::Instance(world)) LoadSettingsAssets(world);
+    if (!world.Registry().Get<CustomRoomSettings>()) LoadCustomRoomSettings(world);
+    if (options.server.empty()) return nullptr;
+
+    std::optional<net::Address> address = net::Address::Parse(options.server);
+    if (!address) {
+        world.Logger().Error("--server " + options.server + ": expected HOST:PORT");
+        return nullptr;
+    }
+    NetworkEnvironment env;
+    env.makeTransport = [] { return net::OpenEnet(); };
+    env.nameServer = *address;
+    env.nickname = options.nickname;
+    env.paceToWallClock = true;
+    InstallNetworkEnvironment(world, std::move(env));
+
+    const MainSettings* settings = MainSettings::Instance(world);
+    engine::SceneManager& scenes = world.Scenes();
+    if (settings && !scenes.HasScene(settings->PlayScene()) && scenes.HasScene("Station")) {
+        world.Logger().Warning("The play scene '" + settings->PlayScene() + "' is missing; the station stands in for it");
+        std::ifstream in(world.GetPaths().contentPath + "/scenes/Station.json");
+        engine::Json station = engine::Json::parse(in, nullptr, false);
+        if (!station.is_discarded()) {
+            station["name"] = settings->PlayScene();
+            scenes.RegisterScene(settings->PlayScene(), std::move(station));
+        }
+    }
+
+    const bool automatic = options.automatic;
+    const int players = options.autoStartPlayers;
+    scenes.sceneLoaded.Add([&world, automatic, players](engine::Scene& scene, engine::LoadSceneMode) {
+        if (IsMatchScene(world, scene)) SetUpMatchScene(world, scene, automatic, players);
+    });
+
+    if (!options.region.empty()) world.Prefs().SetString(NetworkManager::_preferedRegionPath, options.region);
+    engine::GameObject* holder = world.CreateObject("NetworkManager");
+    auto* network = holder->AddComponent<NetworkManager>();
+    network->_autoMode = automatic;
+    if (automatic) {
+        // The online menu's part: a joined room walks into the lobby.
+        network->OnRoomJoined.Add([&world] {
+            NetworkManager* manager = NetworkManager::Instance(world);
+            const MainSettings* s = MainSettings::Instance(world);
+            if (!manager || !s) return;
+            manager->LoadLevel(s->LobbyScene().empty() ? s->PlayScene() : s->LobbyScene());
+        });
+    }
+    network->GoOnline();
+    return network;
+}
+
+}  // namespace game

@@ -1,0 +1,321 @@
+// Creation, the first frame, spawn places, the per-frame checks and teardown of the match
+// controller. The match flow, pause and scene changes are in LevelManagerFlow.cpp.
+#include "game/match/LevelManager.h"
+
+#include "engine/core/World.h"
+#include "engine/input/TouchKit.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "game/settings/MainSettings.h"
+
+namespace game {
+
+namespace {
+// What survives scene loads: the campaign level chosen for the next load.
+struct MatchSelection {
+    int selectedLevel = -1;
+};
+
+MatchSelection& Selection(engine::World& world) {
+    if (auto* s = world.Registry().Get<MatchSelection>()) return *s;
+    return world.Registry().Emplace<MatchSelection>();
+}
+
+template <class T>
+engine::Component* FindSceneComponent(engine::World& world) {
+    return dynamic_cast<engine::Component*>(FindInScene<T>(world));
+}
+}  // namespace
+
+void LevelManager::Register(engine::World& world) {
+    world.Types()
+        .Register<LevelManager>("LevelManager")
+        .Field("_minLevelHeight", &LevelManager::_minLevelHeight)
+        .Field("_playerSpawnPoints", &LevelManager::_playerSpawnPoints)
+        .Field("_impostorPrefab", &LevelManager::_impostorPrefab)
+        .Field("_connectionLostMessage", &LevelManager::_connectionLostMessage)
+        .Method("StartMatch", &LevelManager::StartMatch)
+        .Method("ConfirmStartMatch", &LevelManager::ConfirmStartMatch)
+        .Method("AcceptRematch", &LevelManager::AcceptRematch)
+        .Method("OnWinGame", &LevelManager::OnWinGame)
+        .Method("OnTasksUnlocked", &LevelManager::OnTasksUnlocked)
+        .Method("Dying", &LevelManager::Dying)
+        .Method("TogglePause", static_cast<void (LevelManager::*)()>(&LevelManager::Pause))
+        .Method("Pause", static_cast<void (LevelManager::*)(bool)>(&LevelManager::Pause))
+        .Method("RestartGame", &LevelManager::RestartGame)
+        .Method("NextLevel", &LevelManager::NextLevel)
+        .Method("MainMenu", &LevelManager::MainMenu)
+        .Method("ConnectionLostScene", &LevelManager::ConnectionLostScene)
+        .Method("DoubleReward", &LevelManager::DoubleReward);
+}
+
+LevelManager* LevelManager::Instance() {
+    engine::World* world = engine::World::Current();
+    return world ? Instance(*world) : nullptr;
+}
+
+LevelManager* LevelManager::Instance(engine::World& world) {
+    return dynamic_cast<LevelManager*>(world.Registry().Get<IMatchController>());
+}
+
+int LevelManager::SelectedLevel(engine::World& world) { return Selection(world).selectedLevel; }
+
+void LevelManager::SetSelectedLevel(engine::World& world, int level) {
+    auto* hooks = world.Registry().Get<CampaignHooks>();
+    int saved = hooks && hooks->savedPlayerLevel ? hooks->savedPlayerLevel() : level;
+    Selection(world).selectedLevel = std::min(level, saved);
+}
+
+NetworkManager* LevelManager::Network() const { return NetworkManager::Instance(GetWorld()); }
+
+CampaignHooks* LevelManager::Campaign() const { return GetWorld().Registry().Get<CampaignHooks>(); }
+
+int LevelManager::SavedPlayerLevel() const {
+    CampaignHooks* hooks = Campaign();
+    return hooks && hooks->savedPlayerLevel ? hooks->savedPlayerLevel() : 0;
+}
+
+ICameraController* LevelManager::Camera() const { return dynamic_cast<ICameraController*>(_camera.Get()); }
+IEndGame* LevelManager::EndGame() const { return dynamic_cast<IEndGame*>(_endGame.Get()); }
+IAISpawner* LevelManager::AiSpawner() const { return dynamic_cast<IAISpawner*>(_aiSpawner.Get()); }
+
+std::uint8_t LevelManager::LocalPlayerId() const {
+    if (_gameMode == gameMode::Campaing) return 0;
+    NetworkManager* network = Network();
+    NetworkedPlayerBase* local = network ? network->LocalPlayer() : nullptr;
+    return local ? local->Id() : 0;
+}
+
+// ---- creation ----
+
+void LevelManager::Awake() {
+    engine::World& world = GetWorld();
+    if (LevelManager* other = Instance(world); other && other != this && !other->IsDestroying()) {
+        duplicate_ = true;
+        world.Destroy(&GetGameObject());
+        return;
+    }
+    world.Registry().Set<IMatchController>(this);
+    _availableSpawnPoinst.clear();
+    for (std::size_t i = 0; i < _playerSpawnPoints.size(); ++i) _availableSpawnPoinst.push_back(static_cast<std::int32_t>(i));
+    _camera = FindSceneComponent<ICameraController>(world);
+    _aiSpawner = FindSceneComponent<IAISpawner>(world);
+
+    NetworkManager* network = Network();
+    if (!network) {
+        _gameMode = gameMode::Campaing;
+        if (SelectedLevel(world) < 0) SetSelectedLevel(world, SavedPlayerLevel());
+        _currentLevel = SelectedLevel(world);
+        CampaignHooks* hooks = Campaign();
+        _levelData.enemies = hooks && hooks->enemiesForLevel ? hooks->enemiesForLevel(_currentLevel) : 0;
+        // The task settings' challenge rate, 120 to 300 seconds unless the tasks part says otherwise.
+        float challenge = hooks && hooks->challengeTaskTime ? hooks->challengeTaskTime() : world.Random().Range(120.f, 300.f);
+        _challengeTaskTime = Kelvane::Utilities::Timer(challenge);
+        _challengeTaskTime.Reset();
+        if (engine::GameObject* player = world.FindWithTag("Player")) StartRoutine(PlayerReadyRoutine(player));
+        return;
+    }
+
+    const MainSettings* settings = MainSettings::Instance(world);
+    if (settings) network->SetSendRate(settings->GameplayNetworkSendRate(), settings->NetworkSerializationRate());
+    network->Client().SetIncomingPaused(false);
+    RoomSettings* room = network->GetRoomSettings();
+    if (network->IsHost() && room) {
+        room->MatchStartTime().Set(network->ServerTime());
+        room->SaveSettings();
+    }
+    if (engine::GameObject* offline = world.FindWithTag("Player")) offline->SetActive(false);
+    const engine::Scene* scene = GetGameObject().GetScene();
+    const std::string sceneName = scene ? scene->Name() : std::string();
+    _gameMode = settings && !settings->LobbyScene().empty() && sceneName == settings->LobbyScene() ? gameMode::Lobby
+                                                                                                   : gameMode::Multiplayer;
+    network->SpawnPlayer(network->Client().LocalPlayerNumber(),
+                         [ref = engine::Ref<LevelManager>(this)](engine::GameObject& player) {
+                             if (ref) ref->PlayerSpawned(player);
+                         });
+    if (settings) CreateFromSettings(settings->MultiplayerUI());
+
+    networkSubscriptions_ = {
+        network->OnNetworkDisconnected.Add([this](net::DisconnectCause c) { OnConnectionLost(c); }),
+        network->OnPlayerLeaves.Add([this](const net::RoomPlayer& p) { OnPlayerLeaves(p); }),
+        network->OnHostFireRematch.Add([this](double t) { OnRematch(t); }),
+        network->OnHostRequestRematch.Add([this](double t) { OnRematchFiredClient(t); }),
+        network->OnEndGameEvent.Add([this](playerType w) { OnEndGameEvent(w); }),
+        network->OnRoomProperiesUpdated.Add([this](const net::PropertyTable& c) { OnRoomPropertiesUpdated(c); }),
+    };
+    subscribed_ = true;
+    _timeLimit = static_cast<std::uint16_t>(room ? room->TimeLimit().Get() * 60 : 60);
+}
+
+void LevelManager::CreateFromSettings(const std::string& templateName) {
+    engine::World& world = GetWorld();
+    // Parts not in this build (the HUD, the debug window) simply have no template yet.
+    if (templateName.empty() || !world.Templates().Has(templateName)) return;
+    world.Instantiate(templateName);
+}
+
+// ---- first frame ----
+
+void LevelManager::Start() {
+    if (duplicate_) return;
+    engine::World& world = GetWorld();
+    const MainSettings* settings = MainSettings::Instance(world);
+    if (settings && settings->ShowDebugWindow()) CreateFromSettings(settings->DebugWindowPrefab());
+    if (_gameMode == gameMode::Lobby) return;
+
+    if (Network()) {
+        SpawnBots();
+    } else {
+        StartRoutine(OfflineStartRoutine());
+        std::vector<engine::GameObject*> monsters;
+        if (!_impostorPrefab.empty() && world.Templates().Has(_impostorPrefab))
+            for (int i = 0; i < _levelData.enemies; ++i)
+                if (engine::GameObject* m = world.Instantiate(_impostorPrefab)) monsters.push_back(m);
+        if (IAISpawner* spawner = AiSpawner()) spawner->SetupImpostors(monsters);
+    }
+
+    if (auto* end = FindSceneComponent<IEndGame>(world)) {
+        _endGame = end;
+        winSubscription_ = EndGame()->OnWinEvent().Add([this] { OnWinGame(); });
+    }
+    if (auto* tasks = FindInScene<ITasksManager>(world))
+        unlockSubscription_ = tasks->OnTasksUnlocked().Add([this] { OnTasksUnlocked(); });
+    if (_gameMode == gameMode::Campaing)
+        if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics) hooks->analytics("Start Level", _currentLevel);
+}
+
+void LevelManager::SpawnBots() {
+    NetworkManager* network = Network();
+    RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
+    if (!room || !room->CustomSettings().Get()) return;
+    const int crewmates = room->CrewmateBots().Get();
+    const int impostors = room->ImpostorBots().Get();
+    for (int i = 0; i < crewmates; ++i) network->SpawnBot(playerType::Crewmate);
+    for (int i = 0; i < impostors; ++i) network->SpawnBot(playerType::Imposter);
+}
+
+// ---- player ready ----
+
+void LevelManager::PlayerSpawned(engine::GameObject& player) { StartRoutine(PlayerReadyRoutine(&player)); }
+
+engine::Routine LevelManager::PlayerReadyRoutine(engine::Ref<engine::GameObject> player) {
+    co_await engine::NextFrame{};
+    if (!player) co_return;
+    _player = player;
+    OnPlayerSpawned.Invoke(*player);
+    if (ICameraController* camera = Camera()) camera->FollowTarget(player->GetTransform());
+    if (auto* minimap = FindInScene<IMinimap>(GetWorld())) {
+        minimap->SetTarget(player->GetTransform());
+        const MainSettings* settings = MainSettings::Instance(GetWorld());
+        if (settings && GetWorld().Templates().Has(settings->PlayerMinimapIcon()))
+            _playerMinimapIcon = GetWorld().Instantiate(settings->PlayerMinimapIcon(), engine::Vector3{0.f},
+                                                        engine::Quaternion{1, 0, 0, 0}, &player->GetTransform());
+    }
+}
+
+engine::Routine LevelManager::OfflineStartRoutine() {
+    co_await engine::NextFrame{};
+    if (!_player) _player = GetWorld().FindWithTag("Player");
+    if (_player) OnPlayerSpawned.Invoke(*_player);
+}
+
+// ---- spawn places ----
+
+std::uint8_t LevelManager::GetNextSpawnPoint(playerType role) {
+    engine::Log& log = GetWorld().Logger();
+    if (role == playerType::Imposter) {
+        IAISpawner* spawner = AiSpawner();
+        std::uint8_t index = spawner ? spawner->GetNextSpawnPoint() : 0;
+        log.Info("Spawning at impostor point: " + std::to_string(index));
+        return index;
+    }
+    if (_availableSpawnPoinst.empty()) {
+        // More crewmates than crewmate points: a random point is shared. The index says how many
+        // times it was shared (index = round x count + point), so every machine puts the
+        // character at the same small offset from it.
+        const int count = static_cast<int>(_playerSpawnPoints.size());
+        if (count == 0) {
+            log.Warning("The scene has no crewmate spawn points");
+            return 0;
+        }
+        const int point = GetWorld().Random().Range(0, count);
+        const int round = std::min(++sharedRounds_, 255 / count);
+        const auto index = static_cast<std::uint8_t>(round * count + point);
+        log.Warning("No free crewmate spawn point left; sharing point " + std::to_string(point));
+        log.Info("Spawning at crewmate point: " + std::to_string(index));
+        return index;
+    }
+    int slot = GetWorld().Random().Range(0, static_cast<int>(_availableSpawnPoinst.size()));
+    auto index = static_cast<std::uint8_t>(_availableSpawnPoinst[static_cast<std::size_t>(slot)]);
+    _availableSpawnPoinst.erase(_availableSpawnPoinst.begin() + slot);
+    log.Info("Spawning at crewmate point: " + std::to_string(index));
+    return index;
+}
+
+bool LevelManager::GetSpawnPlace(std::uint8_t index, playerType role, engine::Vector3& position,
+                                 engine::Quaternion& rotation) {
+    const std::size_t count = _playerSpawnPoints.size();
+    engine::Transform* place = GetSpawnPoint(index, role);
+    engine::Vector3 offset{0.f};
+    if (!place && role == playerType::Crewmate && count > 0 && index >= count) {
+        place = _playerSpawnPoints[index % count].Get();
+        // A ring around the shared point, one step per sharing round.
+        const float round = static_cast<float>(index / count);
+        const float angle = glm::radians(137.5f * round);
+        offset = engine::Vector3{std::cos(angle), 0.f, std::sin(angle)} * kSharedSpawnOffset;
+    }
+    if (!place) return false;
+    position = place->Position() + offset;
+    rotation = place->Rotation();
+    return true;
+}
+
+engine::Transform* LevelManager::GetSpawnPoint(std::uint8_t index, playerType role) {
+    if (role == playerType::Imposter) {
+        IAISpawner* spawner = AiSpawner();
+        return spawner ? spawner->GetImpostorSpawnPoint(index) : nullptr;
+    }
+    if (role == playerType::Crewmate && index < _playerSpawnPoints.size()) return _playerSpawnPoints[index].Get();
+    return nullptr;
+}
+
+// ---- every frame ----
+
+void LevelManager::Update() {
+    if (duplicate_ || _gameOver) return;
+    if (engine::TouchKit::Of(GetWorld()).GetKeyDown(engine::KeyCode::Escape)) Pause();
+    if (_gameMode != gameMode::Campaing || !_challengeTaskTime.Running()) return;
+    if (_challengeTaskTime.Tick(GetWorld().Time().DeltaTime()))
+        if (auto* tasks = FindInScene<ITasksManager>(GetWorld())) tasks->LockTasks(true);
+}
+
+void LevelManager::FixedUpdate() {
+    if (duplicate_ || _gameMode != gameMode::Multiplayer || _gameOver) return;
+    NetworkManager* network = Network();
+    RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
+    if (!room || !room->CustomSettings().Get()) return;
+    if (TimeLeft() <= 0) {
+        GetWorld().Logger().Info("Time Over!!!");
+        TrySetGame();
+    }
+}
+
+// ---- teardown ----
+
+void LevelManager::OnDestroy() {
+    if (duplicate_) return;
+    engine::World& world = GetWorld();
+    world.Registry().Clear<IMatchController>(this);
+    if (IEndGame* end = EndGame()) end->OnWinEvent().Remove(winSubscription_);
+    if (auto* tasks = FindInScene<ITasksManager>(world, true)) tasks->OnTasksUnlocked().Remove(unlockSubscription_);
+    NetworkManager* network = Network();
+    if (!subscribed_ || !network) return;
+    network->OnNetworkDisconnected.Remove(networkSubscriptions_[0]);
+    network->OnPlayerLeaves.Remove(networkSubscriptions_[1]);
+    network->OnHostFireRematch.Remove(networkSubscriptions_[2]);
+    network->OnHostRequestRematch.Remove(networkSubscriptions_[3]);
+    network->OnEndGameEvent.Remove(networkSubscriptions_[4]);
+    network->OnRoomProperiesUpdated.Remove(networkSubscriptions_[5]);
+}
+
+}  // namespace game

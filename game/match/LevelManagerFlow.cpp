@@ -1,0 +1,235 @@
+// The online match flow (countdown, confirmation, time limit, winners, rematch), the campaign's
+// win and reward, pause and the scene changes of the match controller.
+#include "engine/core/World.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "game/network/PreSettings.h"
+#include "game/settings/MainSettings.h"
+
+namespace game {
+
+// ---- match start ----
+
+void LevelManager::StartMatch() {
+    NetworkManager* network = Network();
+    if (_gameMode == gameMode::Multiplayer || !network || !network->IsHost()) return;
+    network->StartMatch();
+}
+
+void LevelManager::ConfirmStartMatch(bool confirm) {
+    NetworkManager* network = Network();
+    if (_gameMode == gameMode::Multiplayer || !network || !network->IsHost()) return;
+    network->ConfirmStartMatch(confirm);
+}
+
+void LevelManager::StartCountdown(double timestamp) {
+    if (!OnCountdownStarted.Empty()) OnCountdownStarted.Invoke(timestamp);
+}
+
+void LevelManager::ConfirmMatchStart(bool confirm) {
+    if (confirm) {
+        NetworkManager* network = Network();
+        const MainSettings* settings = MainSettings::Instance(GetWorld());
+        if (network) {
+            network->LockRoom();
+            if (settings) network->LoadLevel(settings->PlayScene());
+        }
+    }
+    OnMatchConfirmed.Invoke(confirm);
+}
+
+// ---- time limit and winners ----
+
+double LevelManager::TimeLeft() const {
+    NetworkManager* network = Network();
+    RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
+    if (!room) return 0.0;
+    return room->MatchStartTime().Get() + _timeLimit - network->ServerTime();
+}
+
+void LevelManager::TrySetGame() {
+    NetworkManager* network = Network();
+    if (_gameMode != gameMode::Multiplayer || !network || !network->IsHost() || _gameOver) return;
+    engine::Log& log = GetWorld().Logger();
+    if (TimeLeft() <= 0) {
+        log.Info("Time is up, Impostors won");
+        SendWinnersEvent(playerType::Imposter);
+    } else if (network->TotalCrewmates() == 0) {
+        log.Info("No crewmates left");
+        SendWinnersEvent(playerType::Imposter);
+    } else if (network->TotalImposters() == 0) {
+        log.Info("No impostors left");
+        SendWinnersEvent(playerType::Crewmate);
+    }
+}
+
+void LevelManager::SendWinnersEvent(playerType winners) {
+    NetworkManager* network = Network();
+    if (!network || !network->IsHost() || _winEventSent) return;
+    _winEventSent = true;
+    net::RaiseEventOptions options;
+    options.receivers = net::ReceiverGroup::All;
+    network->RaiseEvent(NetworkEvents::BroadcastEndGame, net::Value(static_cast<std::uint8_t>(winners)), options);
+}
+
+void LevelManager::SetWinners(playerType winners) {
+    _winners = winners;
+    GetWorld().Logger().Info(std::string("Winners: ") + PlayerTypeName(winners));
+    _gameOver = true;
+    IEndGame* end = EndGame();
+    if (!end) return;
+    NetworkManager* network = Network();
+    NetworkedPlayerBase* local = network ? network->LocalPlayer() : nullptr;
+    if (local && local->Type() == winners)
+        end->OnWin();
+    else
+        end->OnLose();
+}
+
+// ---- rematch ----
+
+void LevelManager::OnRematchFiredClient(double) {
+    NetworkManager* network = Network();
+    if (network) network->Client().SetIncomingPaused(true);
+    _rematchFired = true;
+}
+
+void LevelManager::AcceptRematch() {
+    NetworkManager* network = Network();
+    if (!_rematchFired || !network) return;
+    OnRematch(network->ServerTime());
+}
+
+void LevelManager::OnRematch(double) {
+    NetworkManager* network = Network();
+    if (!network) return;
+    engine::World& world = GetWorld();
+    const MainSettings* settings = MainSettings::Instance(world);
+    network->ResetState();
+    if (network->IsHost() && network->GetRoomSettings()) {
+        auto holder = std::make_unique<RoomSettings>(world, settings ? settings->MultiplayerMaxPlayers() : 3, true);
+        holder->CopySettings(*network->GetRoomSettings());
+        holder->UnlockRoom();
+        GetPreSettingsStore(world)._preSettings = std::move(holder);
+    }
+    if (settings) network->LoadLevel(settings->LobbyScene());
+}
+
+// ---- network callbacks ----
+
+void LevelManager::OnPlayerLeaves(const net::RoomPlayer&) {
+    NetworkManager* network = Network();
+    if (!network || !network->IsHost()) return;
+    GetWorld().Logger().Info("Player leave, check if game should end");
+    StartRoutine(LeaveCheckRoutine());
+}
+
+engine::Routine LevelManager::LeaveCheckRoutine() {
+    co_await engine::NextFrame{};
+    TrySetGame();
+}
+
+void LevelManager::OnConnectionLost(net::DisconnectCause) { ConnectionLostScene(); }
+
+void LevelManager::OnRoomPropertiesUpdated(const net::PropertyTable&) {
+    NetworkManager* network = Network();
+    RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
+    if (room) _timeLimit = static_cast<std::uint16_t>(room->TimeLimit().Get() * 60);
+}
+
+// ---- campaign ----
+
+void LevelManager::OnWinGame() {
+    if (_gameMode == gameMode::Campaing) {
+        _challengeTaskTime.Clear();
+        _gameOver = true;
+        _currentLevel += 1;
+        CampaignHooks* hooks = Campaign();
+        _currentReward = hooks && hooks->rewardForLevel ? hooks->rewardForLevel(_currentLevel) : 0;
+        if (hooks && hooks->addCoins) hooks->addCoins(_currentReward);
+        if (SavedPlayerLevel() < _currentLevel && hooks && hooks->savePlayerLevel) hooks->savePlayerLevel(_currentLevel);
+    } else if (_gameMode == gameMode::Multiplayer) {
+        if (NetworkManager* network = Network()) {
+            network->CloseRoom();
+            _gameOver = true;
+            for (NetworkedPlayerBase* player : network->PlayerInstances()) player->Disable();
+        }
+    }
+}
+
+void LevelManager::DoubleReward() {
+    if (CampaignHooks* hooks = Campaign(); hooks && hooks->addCoins) hooks->addCoins(_currentReward);
+    _currentReward *= 2;
+}
+
+void LevelManager::OnTasksUnlocked() {
+    if (_gameMode == gameMode::Campaing) _challengeTaskTime.Reset();
+}
+
+void LevelManager::Dying() {
+    Pause(false);
+    if (_gameMode == gameMode::Campaing) _gameOver = true;
+}
+
+// ---- pause ----
+
+void LevelManager::Pause(bool pause) {
+    engine::World& world = GetWorld();
+    if (auto* minimap = FindInScene<IMinimap>(world)) minimap->CloseFullScreen();
+    _gamePaused = pause;
+    // Online play never stops time.
+    world.Time().SetTimeScale(pause && _gameMode == gameMode::Campaing ? 0.f : 1.f);
+    OnPause.Invoke(_gamePaused);
+    if (IEndGame* end = EndGame()) end->ShowCursor(pause);
+    if (engine::GameObject* player = _player.Get())
+        if (auto* controls = player->GetComponentInChildren<IPlayerControls>(true)) controls->SetControlsEnabled(!pause);
+}
+
+// ---- scene changes ----
+
+void LevelManager::RestartGame() {
+    engine::World& world = GetWorld();
+    world.Time().SetTimeScale(1.f);
+    if (_gameMode != gameMode::Campaing) return;
+    if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics) hooks->analytics("Restart Level", _currentLevel);
+    if (engine::Scene* scene = world.Scenes().GetActiveScene()) world.Scenes().LoadScene(scene->Name());
+}
+
+void LevelManager::NextLevel() {
+    engine::World& world = GetWorld();
+    world.Time().SetTimeScale(1.f);
+    if (_gameMode != gameMode::Campaing) return;
+    SetSelectedLevel(world, SelectedLevel(world) + 1);
+    if (engine::Scene* scene = world.Scenes().GetActiveScene()) world.Scenes().LoadScene(scene->Name());
+}
+
+void LevelManager::MainMenu() {
+    engine::World& world = GetWorld();
+    world.Time().SetTimeScale(1.f);
+    if (const MainSettings* settings = MainSettings::Instance(world)) world.Scenes().LoadScene(settings->MainMenuScene());
+    if (NetworkManager* network = Network()) world.Destroy(&network->GetGameObject());
+}
+
+void LevelManager::ConnectionLostScene() {
+    engine::World& world = GetWorld();
+    world.Time().SetTimeScale(1.f);
+    if (auto* lost = world.Registry().Get<ConnectionLost>())
+        lost->ErrorMessage = _connectionLostMessage;
+    else
+        world.Registry().Emplace<ConnectionLost>().ErrorMessage = _connectionLostMessage;
+    if (const MainSettings* settings = MainSettings::Instance(world))
+        world.Scenes().LoadScene(settings->ConnectionLostScene());
+    if (NetworkManager* network = Network()) world.Destroy(&network->GetGameObject());
+}
+
+void LevelManager::DelayEvent(std::function<void()> action, float delay) {
+    StartRoutine(DelayRoutine(std::move(action), delay));
+}
+
+engine::Routine LevelManager::DelayRoutine(std::function<void()> action, float delay) {
+    co_await engine::Seconds{delay};
+    if (action) action();
+}
+
+}  // namespace game

@@ -1,0 +1,108 @@
+#include "game/match/LobbyCountdown.h"
+
+#include "engine/core/World.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/PreSettings.h"
+#include "game/settings/MainSettings.h"
+
+namespace game {
+
+void LobbyCountdown::Register(engine::World& world) {
+    world.Types()
+        .Register<LobbyCountdown>("LobbyCountdown")
+        .Field("_countdownSeconds", &LobbyCountdown::_countdownSeconds)
+        .Field("_autoStart", &LobbyCountdown::_autoStart)
+        .Field("_minPlayers", &LobbyCountdown::_minPlayers)
+        .Method("StartMatch", &LobbyCountdown::StartMatch)
+        .Method("CancelMatch", &LobbyCountdown::CancelMatch);
+}
+
+void LobbyCountdown::Start() {
+    _startMatchCountdown.SetTime(_countdownSeconds, false);
+    if (LevelManager* level = LevelManager::Instance(GetWorld())) {
+        countdownSub_ = level->OnCountdownStarted.Add([this](double t) { OnCountdownStarted(t); });
+        confirmSub_ = level->OnMatchConfirmed.Add([this](bool c) { OnMatchStartConfirmed(c); });
+    }
+    SetupSettings();
+}
+
+void LobbyCountdown::OnDestroy() {
+    if (LevelManager* level = LevelManager::Instance(GetWorld())) {
+        level->OnCountdownStarted.Remove(countdownSub_);
+        level->OnMatchConfirmed.Remove(confirmSub_);
+    }
+}
+
+void LobbyCountdown::SetupSettings() {
+    engine::World& world = GetWorld();
+    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
+    if (!room) return;
+    // The lobby's settings are in force from here on (only the host's table takes it).
+    room->CustomSettings().Set(true);
+    PreSettingsStore& store = GetPreSettingsStore(world);
+    if (network->IsHost() && store._preSettings) {
+        world.Logger().Info("Setup presettings");
+        room->CopySettings(*store._preSettings);
+        room->UnlockRoom();
+    }
+    room->SaveSettings();
+    store._preSettings.reset();
+}
+
+void LobbyCountdown::StartMatch() {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    LevelManager* level = LevelManager::Instance(GetWorld());
+    if (!network || !network->IsHost() || !level || !network->GetRoomSettings()) return;
+    started_ = true;
+    network->GetRoomSettings()->PickImpostors();
+    level->StartMatch();
+}
+
+void LobbyCountdown::CancelMatch() {
+    if (LevelManager* level = LevelManager::Instance(GetWorld())) level->ConfirmStartMatch(false);
+}
+
+void LobbyCountdown::OnCountdownStarted(double timestamp) {
+    engine::World& world = GetWorld();
+    NetworkManager* network = NetworkManager::Instance(world);
+    if (!network) return;
+    world.Logger().Info("Countdown started");
+    started_ = true;
+    _startMatchCountdown.Reset();
+    // A late arrival catches up with the time since the host asked.
+    if (_startMatchCountdown.Tick(static_cast<float>(network->ServerTime() - timestamp))) {
+        network->LockRoom();
+        if (const MainSettings* settings = MainSettings::Instance(world)) {
+            loading_ = true;
+            network->LoadLevel(settings->PlayScene());
+        }
+    }
+}
+
+void LobbyCountdown::OnMatchStartConfirmed(bool confirmed) {
+    if (confirmed) return;
+    _startMatchCountdown.Clear();
+    started_ = false;
+}
+
+bool LobbyCountdown::EveryoneSpawned() const {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    if (!network || !network->Client().InRoom()) return false;
+    const std::size_t players = network->Client().CurrentRoom()->players.size();
+    return static_cast<int>(players) >= _minPlayers && network->PlayerInstances().size() == players;
+}
+
+void LobbyCountdown::Update() {
+    if (loading_) return;
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    if (!network) return;
+    if (_startMatchCountdown.Running()) {
+        if (_startMatchCountdown.Tick(GetWorld().Time().DeltaTime()) && network->IsHost()) network->ConfirmStartMatch(true);
+        return;
+    }
+    if (_autoStart && !started_ && network->IsHost() && EveryoneSpawned()) StartMatch();
+}
+
+}  // namespace game

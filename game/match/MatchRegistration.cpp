@@ -1,0 +1,15 @@
+#include "game/match/MatchRegistration.h"
+
+#include "game/match/ImpostorSpawnPoints.h"
+#include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
+
+namespace game {
+
+void RegisterMatchTypes(engine::World& world) {
+    LevelManager::Register(world);
+    ImpostorSpawnPoints::Register(world);
+    LobbyCountdown::Register(world);
+}
+
+}  // namespace game
