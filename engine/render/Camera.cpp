@@ -93,6 +93,13 @@ Camera* Camera::Main(World& world) {
     return best;
 }
 
+void Camera::Awake() {
+    if (!targetTexture && _targetWidth > 0 && _targetHeight > 0)
+        targetTexture =
+            std::make_shared<RenderTexture>(std::min(_targetWidth, 8192), std::min(_targetHeight, 8192), 16,
+                                            GetGameObject().Name() + " Target");
+}
+
 void Camera::OnEnable() {
     RenderWorld::AddTo<Camera>(RenderWorld::Of(GetWorld()).cameras, this);
 }
@@ -156,6 +163,8 @@ void RegisterCameraTypes(TypeRegistry& types) {
         .Field("_renderScale", &Camera::_renderScale)
         .Field("_fog", &Camera::_fog)
         .Field("_layerCullDistances", &Camera::_layerCullDistances)
+        .Field("_targetWidth", &Camera::_targetWidth)
+        .Field("_targetHeight", &Camera::_targetHeight)
         .Method("Render", &Camera::Render);
     types.Register<Light>("Light").Field("_color", &Light::_color).Field("_intensity", &Light::_intensity);
     types.Register<RenderSettings>("RenderSettings")

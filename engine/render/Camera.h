@@ -42,6 +42,10 @@ public:
     // Per layer: drawn only within this distance; 0 means the far plane.
     std::array<float, 32> _layerCullDistances{};
 
+    // Scenes may ask for a render target by size (a minimap camera); made when the camera wakes.
+    int _targetWidth = 0;
+    int _targetHeight = 0;
+
     // The render target, or null for the screen.
     RenderTexturePtr targetTexture;
     // With a target: also show the target on the screen (upscaled) after drawing into it.
@@ -75,6 +79,7 @@ public:
     // The enabled camera tagged "MainCamera", or else the enabled screen camera of lowest depth.
     static Camera* Main(World& world);
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -125,6 +125,21 @@ TEST(CrewfallAppTest, StopFlagEndsAnUnboundedHeadlessRun) {
     EXPECT_EQ(app.LastRun().frames, 5);
 }
 
+void ExpectRichPicture(const std::string& path, int width, int height) {
+    int w = 0, h = 0, comp = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &comp, 3);
+    ASSERT_NE(px, nullptr) << path;
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    std::set<int> colours;
+    for (int i = 0; i < w * h; i += 7) {
+        int r = px[i * 3] >> 3, g = px[i * 3 + 1] >> 3, b = px[i * 3 + 2] >> 3;
+        colours.insert((r << 10) | (g << 5) | b);
+    }
+    stbi_image_free(px);
+    EXPECT_GE(colours.size(), 64u) << path << ": a blank or flat picture has only a handful of colours";
+}
+
 // Boots the real game in a window (Xvfb and Mesa's software renderer) and checks that the picture
 // of the station shows a scene, not a blank screen.
 TEST(CrewfallAppTest, WindowedStationScreenshotIsNotBlank) {
@@ -146,18 +161,14 @@ TEST(CrewfallAppTest, WindowedStationScreenshotIsNotBlank) {
     if (app.Renderer()->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
     ASSERT_EQ(app.Run(), 0);
 
-    int w = 0, h = 0, comp = 0;
-    unsigned char* px = stbi_load(o.screenshot.c_str(), &w, &h, &comp, 3);
-    ASSERT_NE(px, nullptr);
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 720);
-    std::set<int> colours;
-    for (int i = 0; i < w * h; i += 7) {
-        int r = px[i * 3] >> 3, g = px[i * 3 + 1] >> 3, b = px[i * 3 + 2] >> 3;
-        colours.insert((r << 10) | (g << 5) | b);
-    }
-    stbi_image_free(px);
-    EXPECT_GE(colours.size(), 64u) << "a blank or flat picture has only a handful of colours";
+    ExpectRichPicture(o.screenshot, 1280, 720);
+
+    // The picture as shown on screen (what the debug window saves), taken as the next frame is drawn.
+    std::string shown = (dir / "shown.png").string();
+    engine::World::Scope scope(app.GetWorld());
+    app.Renderer()->RequestScreenshot(shown, 1);
+    app.GetWorld().Frame(1.f / 60.f);
+    ExpectRichPicture(shown, 640, 360);
 }
 
 }  // namespace

@@ -113,6 +113,20 @@ TEST_F(CameraTest, SeveralCamerasTargetsAndDepthOrder) {
     EXPECT_EQ(cam->PixelWidth(), 320);
     EXPECT_EQ(Camera::Main(world), cam);
 
+    // Scenes ask for targets by size.
+    world.Scenes().RegisterScene("Map", Json::parse(R"({"objects": [{"name": "Map Camera", "components": [
+        {"type": "Camera", "_targetWidth": 256, "_targetHeight": 128, "_orthographic": true,
+         "_cullingMask": 256, "_layerCullDistances": [40]}]}]})"));
+    world.Scenes().LoadSceneNow("Map", LoadSceneMode::Additive);
+    auto* fromData = world.Find("Map Camera")->GetComponent<Camera>();
+    ASSERT_NE(fromData->targetTexture, nullptr);
+    EXPECT_EQ(fromData->PixelWidth(), 256);
+    EXPECT_FLOAT_EQ(fromData->Aspect(), 2.f);
+    EXPECT_EQ(fromData->_cullingMask, 256u);
+    EXPECT_FLOAT_EQ(fromData->_layerCullDistances[0], 40.f);
+    EXPECT_FLOAT_EQ(fromData->_layerCullDistances[31], 0.f) << "missing distances mean the far plane";
+    fromData->SetEnabled(false);
+
     // A camera that only renders on request (a slow minimap) is drawn by Render().
     map->SetEnabled(false);
     world.Frame(0.016f);
