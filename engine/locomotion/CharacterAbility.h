@@ -40,6 +40,7 @@ public:
     void SetStopDelay(float seconds) { stopDelay_ = seconds; }
     // Key name the input handler maps to start/stop (empty: none).
     const std::string& InputKey() const { return inputKey_; }
+    void SetInputKey(std::string key) { inputKey_ = std::move(key); }
 
     // The character this ability belongs to (on this object or a parent).
     CharacterLocomotion* Character() const;

@@ -5,7 +5,8 @@
 //
 // Contact rule: a pair of colliders makes a trigger contact when at least one is a trigger and
 // at least one of the two has a body (a Rigidbody on it or a parent, or a moving-body collider
-// such as a character's capsule) whose collision detection is on. Contacts are found after each
+// such as a character's capsule) whose collision detection is on, and the two are not parts of
+// the same object hierarchy (one root) or of the same body. Contacts are found after each
 // fixed step; exits come first, then enters, each in ascending (lower collider order, higher
 // collider order). OnTriggerEnter/Exit go to every component (disabled ones too, as engines do)
 // of both colliders' objects. A collider that is disabled, deactivated or destroyed ends its
@@ -75,9 +76,9 @@ public:
                        const Transform* ignoreRoot = nullptr) const;
 
     // Sweeps: the first collider a moving sphere or capsule (cap centres point1, point2) meets
-    // along `direction` within `maxDistance`. Shapes that already overlap at the start are not
-    // reported (use CapsuleContacts to push out of them). Colliders under `ignoreRoot` are
-    // skipped (a character ignores itself).
+    // along `direction` within `maxDistance`. A surface the cast starts on or in is reported only
+    // when the cast moves into it, never when it moves away (use CapsuleContacts to push out of
+    // overlaps). Colliders under `ignoreRoot` are skipped (a character ignores itself).
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                     float maxDistance = kInfinity, std::uint32_t layerMask = kAllLayers,
                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
