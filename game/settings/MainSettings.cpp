@@ -1,5 +1,6 @@
 #include "game/settings/MainSettings.h"
 
+#include <charconv>
 #include <limits>
 
 namespace game {
@@ -43,6 +44,12 @@ void MainSettings::ReadJson(const engine::Json& json, engine::World&) {
     ReadSetting(json, "_maxMultiplayerReward", _maxMultiplayerReward);
     ReadSetting(json, "_showDebugWindow", _showDebugWindow);
     ReadSetting(json, "_debugWindowPrefab", _debugWindowPrefab);
+}
+
+std::string MainSettings::GameVersionText() const {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, _gameVersion);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
 }  // namespace game

@@ -37,6 +37,9 @@ public:
     const std::string& ConnectionLostScene() const { return _connectionLostScene; }
     const std::vector<engine::Color>& PlayerColors() const { return _playerColors; }
     double GameVersion() const { return _gameVersion; }
+    // The version's shortest decimal text (1.0 gives "1"): the room service's game version, so
+    // only equal versions meet.
+    std::string GameVersionText() const;
     std::int32_t GeneralNetworkSendRate() const { return _generalNetworkSendRate; }
     std::int32_t GameplayNetworkSendRate() const { return _gameplayNetworkSendRate; }
     std::int32_t NetworkSerializationRate() const { return _networkSerializationRate; }

@@ -58,6 +58,7 @@ TEST(SettingsTest, ShippedAssetsLoadAndAreHandedOutWithoutALookup) {
     EXPECT_EQ(main->InvisibilityMaterial(), "Invisibility");
     EXPECT_EQ(main->ActionAfterTimeLimit(), game::MainSettings::joinGameOption::Join);
     EXPECT_EQ(main->MultiplayerMaxPlayers(), 3);
+    EXPECT_EQ(main->GameVersionText(), "1");
     ASSERT_EQ(main->PlayerColors().size(), 12u);
     // Clearly distinct: no two colours closer than a visible step in any channel sum.
     for (size_t i = 0; i < 12; ++i)
