@@ -221,6 +221,7 @@ void RegisterDemoDeck(engine::World& world) {
             r->SetMesh(mesh);
             r->SetSharedMaterial(lib.FindOrDefault(mat, &world.Logger()));
         };
+        add("Space", "Plane", "SpaceStars", {0.f, -20.f, 0.f}, {40.f, 1.f, 40.f});
         add("Floor", "Plane", "DeckFloor", {0.f, 0.f, 0.f}, {2.4f, 1.f, 2.f});
         add("Crate A", "Box", "DeckCrate", {-7.f, 0.6f, 5.f}, {1.2f, 1.2f, 1.2f});
         add("Crate B", "Box", "DeckCrate", {-5.8f, 0.45f, 5.4f}, {0.9f, 0.9f, 0.9f});

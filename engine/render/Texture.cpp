@@ -55,6 +55,42 @@ TexturePtr MakeBuiltinTexture(const std::string& name) {
             o[3] = 1.f;
         });
     }
+    if (name == "Stars") {
+        // Sparse stars of a few sizes and tints on deep blue-black; tiles without a visible seam.
+        auto t = Paint(name, 256, 256, [](int, int, float* o) {
+            o[0] = 0.02f;
+            o[1] = 0.025f;
+            o[2] = 0.06f;
+            o[3] = 1.f;
+        });
+        auto& px = t->Pixels();
+        std::uint32_t h = 0x9e3779b9u;
+        auto next = [&h] {
+            h ^= h << 13;
+            h ^= h >> 17;
+            h ^= h << 5;
+            return h;
+        };
+        for (int i = 0; i < 180; ++i) {
+            int cx = static_cast<int>(next() % 256), cy = static_cast<int>(next() % 256);
+            float bright = 0.35f + 0.65f * static_cast<float>(next() % 1000) / 1000.f;
+            bool big = next() % 9 == 0;
+            float tint = static_cast<float>(next() % 3);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    float k = (dx == 0 && dy == 0) ? 1.f : (big ? 0.35f : 0.f);
+                    if (k == 0.f) continue;
+                    int x = (cx + dx + 256) % 256, y = (cy + dy + 256) % 256;
+                    auto* p = &px[(static_cast<size_t>(y) * 256 + static_cast<size_t>(x)) * 4];
+                    float rgb[3] = {bright * (tint == 2 ? 0.8f : 1.f), bright * 0.95f,
+                                    bright * (tint == 1 ? 0.75f : 1.f)};
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = static_cast<std::uint8_t>(std::min(255.f, p[c] + rgb[c] * k * 255.f));
+                }
+        }
+        t->MarkChanged();
+        return t;
+    }
     if (name == "Stripes") {
         return Paint(name, 64, 64, [](int x, int y, float* o) {
             bool dark = ((x + y) / 8) % 2 == 0;

@@ -64,7 +64,8 @@ using TexturePtr = std::shared_ptr<Texture>;
 using RenderTexturePtr = std::shared_ptr<RenderTexture>;
 
 // Pictures built in code: "White", "RadialFalloff" (a soft disc for blob shadows and particles),
-// "Checker" (a subtle tile pattern for floors), "Stripes". Null for an unknown name.
+// "Checker" (a subtle tile pattern for floors), "Stripes" (hazard markings), "Stars" (the sky
+// outside the station). Null for an unknown name.
 TexturePtr MakeBuiltinTexture(const std::string& name);
 
 }  // namespace engine
