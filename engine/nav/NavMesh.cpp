@@ -41,10 +41,9 @@ bool NavMesh::Load(const std::vector<unsigned char>& data, std::string& error) {
     std::memcpy(copy, data.data(), data.size());
     mesh_ = dtAllocNavMesh();
     if (!mesh_ || dtStatusFailed(mesh_->init(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA))) {
-        if (mesh_)
-            dtFreeNavMesh(mesh_);
-        else
-            dtFree(copy);
+        // A refused tile stays ours to free.
+        if (mesh_) dtFreeNavMesh(mesh_);
+        dtFree(copy);
         mesh_ = nullptr;
         error = "the navmesh data is not valid";
         return false;

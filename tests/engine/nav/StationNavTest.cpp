@@ -140,3 +140,21 @@ TEST(StationNavCache, SecondLoadUsesTheCacheAndAChangedLevelRebuilds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StationNavSceneChange, LeavingTheLevelEmptiesTheNavMeshAndComingBackRestoresIt) {
+    navtest::StationWorld s;
+    ASSERT_TRUE(s.nav->HasNavMesh());
+    s.world->Scenes().RegisterScene("Menu", [](Scene&) {});
+    s.world->Scenes().LoadSceneNow("Menu");
+    EXPECT_FALSE(s.nav->HasNavMesh());
+    NavMeshPath path;
+    EXPECT_FALSE(s.nav->CalculatePath({0.f, 0.f, 0.f}, {9.f, 0.f, 20.f}, kAllNavAreas, path));
+    EXPECT_EQ(path.Status(), NavMeshPathStatus::PathInvalid);
+    s.world->Scenes().LoadSceneNow("Station");
+    EXPECT_TRUE(s.nav->HasNavMesh());
+    EXPECT_TRUE(s.nav->CalculatePath({0.f, 0.f, 0.f}, {9.f, 0.f, 20.f}, kAllNavAreas, path));
+}
+
+}  // namespace
