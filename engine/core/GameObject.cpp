@@ -103,8 +103,10 @@ Component* GameObject::AddComponent(std::string_view typeName) {
 }
 
 Component* GameObject::GetComponent(const std::type_index& type) const {
-    for (auto& c : components_)
-        if (!c->IsDestroying() && std::type_index(typeid(*c)) == type) return c.get();
+    for (auto& c : components_) {
+        const Component& ref = *c;
+        if (!ref.IsDestroying() && std::type_index(typeid(ref)) == type) return c.get();
+    }
     return nullptr;
 }
 
@@ -113,7 +115,8 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
     if (!wanted) return nullptr;
     for (auto& c : components_) {
         if (c->IsDestroying()) continue;
-        const TypeInfo* t = world_->Types().Find(std::type_index(typeid(*c)));
+        const Component& ref = *c;
+        const TypeInfo* t = world_->Types().Find(std::type_index(typeid(ref)));
         if (t && t->IsA(*wanted)) return c.get();
     }
     return nullptr;

@@ -149,7 +149,8 @@ void ObjectBuilder::ApplyComponent(GameObject& obj, const Json& def, std::vector
     Component* c = nullptr;
     for (size_t i = 0; i < overridden.size() && !c; ++i) {
         Component* existing = obj.Components()[i].get();
-        if (!overridden[i] && std::type_index(typeid(*existing)) == info->type) {
+        const Component& ref = *existing;
+        if (!overridden[i] && std::type_index(typeid(ref)) == info->type) {
             overridden[i] = true;
             c = existing;
         }
