@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/minimap/MiniMap.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+namespace {
+
+WorldOptions Quiet() {
+    WorldOptions o;
+    o.name = "map";
+    o.logLevel = LogLevel::Off;
+    return o;
+}
+
+// A game-style item: its icon gets a click trigger once the kit has made it.
+class ClickableItem : public MapItem {
+public:
+    int created = 0;
+    int clicks = 0;
+
+protected:
+    void OnIconItemCreated(GameObject& icon) override {
+        ++created;
+        icon.AddComponent<EventTrigger>()->AddListener(PointerEventType::PointerClick, [this] { ++clicks; });
+    }
+};
+
+class MiniMapTest : public ::testing::Test {
+protected:
+    MiniMapTest() : world(Quiet()) {
+        RegisterMinimapTypes(world);
+        player = world.CreateObject("Player");
+        map = world.CreateObject("Map")->AddComponent<MiniMap>();
+        map->SetTarget(&player->GetTransform());
+    }
+    MapItem* Item(const char* name, Vector3 at) {
+        GameObject* obj = world.CreateObject(name);
+        obj->GetTransform().SetPosition(at);
+        return obj->AddComponent<MapItem>();
+    }
+    Vector2 IconCenterOnMap(MapItem& item) {
+        UiRect area = map->IconContainer()->GetComponent<RectTransform>()->Rect();
+        UiRect r = item.IconItem()->GetComponent<RectTransform>()->Rect();
+        return (r.Center() - area.min) / area.Size();
+    }
+    void Step() { world.Frame(1.f / 30.f); }
+    World world;
+    GameObject* player;
+    MiniMap* map;
+};
+
+TEST_F(MiniMapTest, IconsFollowTheirObjectsAroundTheTarget) {
+    MapItem* item = Item("Crewmate", Vector3{8.f, 0.f, 4.f});
+    EXPECT_EQ(item->IconItem(), nullptr);
+    Step();
+    ASSERT_NE(item->IconItem(), nullptr);
+    EXPECT_EQ(MiniMap::Of(world), map);
+    Vector2 at = IconCenterOnMap(*item);
+    EXPECT_NEAR(at.x, 0.5f + 8.f / 32.f, 1e-3);
+    EXPECT_NEAR(at.y, 0.5f - 4.f / 32.f, 1e-3);  // north is up
+    player->GetTransform().SetPosition(Vector3{8.f, 0.f, 4.f});
+    item->GetTransform().SetPosition(Vector3{8.f, 0.f, 4.f});
+    Step();
+    at = IconCenterOnMap(*item);
+    EXPECT_NEAR(at.x, 0.5f, 1e-3);
+    EXPECT_NEAR(at.y, 0.5f, 1e-3);
+}
+
+TEST_F(MiniMapTest, ItemsShowHideScaleAndTintTheirIcon) {
+    MapItem* item = Item("Task", Vector3{1.f, 0.f, 1.f});
+    Step();
+    GameObject* icon = item->IconItem();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->ActiveSelf());
+    item->Hide();
+    Step();
+    EXPECT_FALSE(item->IsShown());
+    EXPECT_FALSE(icon->ActiveSelf());
+    item->Show();
+    Step();
+    EXPECT_TRUE(icon->ActiveSelf());
+    item->SetScale(0.75f);
+    item->SetColor(Color{1.f, 0.f, 0.f, 1.f});
+    Step();
+    EXPECT_FLOAT_EQ(icon->GetComponent<RectTransform>()->SizeDelta().x, 22.f * 0.75f);
+    EXPECT_EQ(item->IconImage()->GetColor(), (Color{1.f, 0.f, 0.f, 1.f}));
+    item->GetGameObject().SetActive(false);
+    Step();
+    EXPECT_FALSE(icon->ActiveSelf());
+    world.Destroy(&item->GetGameObject());
+    Step();
+    Step();
+    EXPECT_EQ(world.Find("Map/MiniMap Frame/MiniMap Icons/Task Icon"), nullptr);
+    EXPECT_EQ(world.Find("MiniMap Canvas/MiniMap Frame/MiniMap Icons/Task Icon"), nullptr);
+}
+
+TEST_F(MiniMapTest, FullScreenShowsTheWholeLevel) {
+    map->_levelCenter = Vector2{0.f, 0.f};
+    map->_levelSize = Vector2{80.f, 80.f};
+    MapItem* far = Item("Far", Vector3{30.f, 0.f, 0.f});  // beyond the small map's 16 m
+    std::vector<bool> changes;
+    map->onSizeChanged.Add([&](bool full) { changes.push_back(full); });
+    Step();
+    EXPECT_FALSE(far->IconItem()->ActiveSelf());
+    map->ToggleSize();
+    Step();
+    EXPECT_TRUE(map->IsFullScreen());
+    EXPECT_TRUE(far->IconItem()->ActiveSelf());
+    UiRect frame = map->Frame()->GetComponent<RectTransform>()->Rect();
+    EXPECT_FLOAT_EQ(frame.min.x, 40.f);
+    EXPECT_FLOAT_EQ(frame.max.y, 720.f - 40.f);
+    EXPECT_GE(map->ViewSize().y, 80.f);
+    map->SetFullScreen(true);  // no change, no event
+    map->ToggleSize();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    far->_clampToEdge = true;
+    Step();
+    EXPECT_TRUE(far->IconItem()->ActiveSelf());
+    EXPECT_NEAR(IconCenterOnMap(*far).x, 1.f, 1e-3);
+}
+
+TEST_F(MiniMapTest, GameItemsHearOfTheirIconOnceAndTakeClicks) {
+    GameObject* obj = world.CreateObject("Sabotage");
+    auto* item = obj->AddComponent<ClickableItem>();
+    Step();
+    Step();
+    EXPECT_EQ(item->created, 1);
+    auto* trigger = item->IconItem()->GetComponent<EventTrigger>();
+    ASSERT_NE(trigger, nullptr);
+    trigger->OnPointerClick();
+    EXPECT_EQ(item->clicks, 1);
+}
+
+TEST_F(MiniMapTest, ItemsWaitForAMapThatComesLater) {
+    World other(Quiet());
+    RegisterMinimapTypes(other);
+    auto* item = other.CreateObject("Early")->AddComponent<MapItem>();
+    other.Frame(0.1f);
+    EXPECT_EQ(item->IconItem(), nullptr);
+    other.CreateObject("Map")->AddComponent<MiniMap>();
+    other.Frame(0.1f);
+    EXPECT_NE(item->IconItem(), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
