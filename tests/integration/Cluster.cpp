@@ -1,0 +1,224 @@
+#include "tests/integration/Cluster.h"
+
+#include <spdlog/sinks/null_sink.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "game/match/LevelManager.h"
+#include "game/match/MatchRegistration.h"
+#include "game/network/CustomRoomSettings.h"
+#include "game/network/NetworkEnvironment.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkRegistration.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "game/settings/MainSettings.h"
+
+namespace crewfall::test {
+
+namespace fs = std::filesystem;
+
+game::NetworkManager* Machine::Network() const { return game::NetworkManager::Instance(*world); }
+
+game::LevelManager* Machine::Level() const { return game::LevelManager::Instance(*world); }
+
+int Machine::CountLog(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+std::string Machine::ActiveScene() const {
+    engine::Scene* s = world->Scenes().GetActiveScene();
+    return s ? s->Name() : std::string();
+}
+
+std::vector<game::NetworkedPlayerBase*> Machine::Players() const {
+    game::NetworkManager* n = Network();
+    return n ? n->PlayerInstances() : std::vector<game::NetworkedPlayerBase*>{};
+}
+
+engine::Json Cluster::DefaultMainSettings() {
+    return engine::Json{{"_playerPrefab", "CrewmatePlayer"},
+                        {"_impostorPlayerPrefab", "ImpostorPlayer"},
+                        {"_botPlayerPrefab", "BotPlayer"},
+                        {"_mainMenuScene", "Menu"},
+                        {"_playScene", "Play"},
+                        {"_lobbyScene", "Lobby"},
+                        {"_connectionLostScene", "Lost"},
+                        {"_playerColors", {"#d71e1e", "#1d3fd6", "#12802d", "#f06ebd"}},
+                        {"_gameVersion", 1.0},
+                        {"_multiplayerMaxPlayers", 10}};
+}
+
+namespace {
+engine::Json Point(const std::string& name, float x, float z) {
+    return engine::Json{{"name", name}, {"position", {x, 0.f, z}}};
+}
+
+engine::Json Points(const std::string& root, const std::string& kind, const std::string& prefix, int count, float z,
+                    engine::Json& paths) {
+    engine::Json container{{"name", kind}, {"children", engine::Json::array()}};
+    for (int i = 0; i < count; ++i) {
+        std::string name = prefix + std::to_string(i + 1);
+        container["children"].push_back(Point(name, 2.f * static_cast<float>(i), z));
+        paths.push_back(root + "/SpawnPoints/" + kind + "/" + name);
+    }
+    return container;
+}
+}  // namespace
+
+engine::Json Cluster::LobbyScene(const SceneLayout& layout) {
+    engine::Json crew = engine::Json::array();
+    engine::Json imp = engine::Json::array();
+    engine::Json spawn{{"name", "SpawnPoints"},
+                       {"children", {Points("Lobby", "Crewmate", "Crew", layout.crewmatePoints, 0.f, crew)}}};
+    engine::Json root{{"name", "Lobby"}, {"children", {spawn}}};
+    engine::Json controller{
+        {"name", "MatchController"},
+        {"components",
+         {{{"type", "LevelManager"}, {"_playerSpawnPoints", crew}},
+          {{"type", "LobbyCountdown"}, {"_autoStart", layout.lobbyAutoStart}, {"_countdownSeconds", layout.lobbyCountdown}}}}};
+    return engine::Json{{"name", "Lobby"}, {"objects", {root, controller}}};
+}
+
+engine::Json Cluster::PlayScene(const SceneLayout& layout) {
+    engine::Json crew = engine::Json::array();
+    engine::Json imp = engine::Json::array();
+    engine::Json spawn{{"name", "SpawnPoints"},
+                       {"children",
+                        {Points("Play", "Crewmate", "Crew", layout.crewmatePoints, 0.f, crew),
+                         Points("Play", "Impostor", "Imp", layout.impostorPoints, 20.f, imp)}}};
+    engine::Json root{{"name", "Play"}, {"children", {spawn}}};
+    engine::Json controller{{"name", "MatchController"},
+                            {"components",
+                             {{{"type", "ImpostorSpawnPoints"}, {"_spawnPoints", imp}},
+                              {{"type", "LevelManager"}, {"_playerSpawnPoints", crew}}}}};
+    return engine::Json{{"name", "Play"}, {"objects", {root, controller}}};
+}
+
+Cluster::Cluster(ClusterOptions options) : options_(std::move(options)), network_(options_.seed, options_.wire) {
+    tempRoot_ = (fs::temp_directory_path() / ("crewfall-cluster-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+                    .string();
+    fs::create_directories(tempRoot_);
+    net::ServerConfig config;
+    config.host = "server";
+    config.regions = {{"eu", 5056}, {"us", 5057}};
+    auto log = std::make_shared<spdlog::logger>("cluster-server", std::make_shared<spdlog::sinks::null_sink_mt>());
+    server_ = std::make_unique<net::Server>(config, [this](const net::Address& a) { return network_.Listen(a); }, log);
+    server_->Start();
+}
+
+Cluster::~Cluster() {
+    // Worlds go first (their connections close), then the server and the network.
+    while (!machines_.empty()) machines_.pop_back();
+    server_.reset();
+    std::error_code ec;
+    fs::remove_all(tempRoot_, ec);
+}
+
+std::vector<Machine*> Cluster::Machines() {
+    std::vector<Machine*> out;
+    for (auto& m : machines_) out.push_back(m.get());
+    return out;
+}
+
+Machine& Cluster::AddMachine(const std::string& name, const std::string& storedRegion, const std::string& configDir) {
+    auto m = std::make_unique<Machine>();
+    m->name = name;
+    m->configDir = configDir.empty() ? (fs::path(tempRoot_) / (name + "-" + std::to_string(nextMachine_))).string() : configDir;
+    engine::WorldOptions wo;
+    wo.name = name;
+    wo.seed = static_cast<std::uint32_t>(options_.seed * 31 + static_cast<std::uint64_t>(++nextMachine_));
+    wo.configDir = m->configDir;
+    wo.dataDir = m->configDir;
+    wo.logLevel = engine::LogLevel::Off;
+    m->world = std::make_unique<engine::World>(wo);
+    engine::World& w = *m->world;
+    engine::World::Scope scope(w);
+    Machine* raw = m.get();
+    w.Logger().OnLine.Add([raw](engine::LogLevel, const std::string& line) { raw->lines.push_back(line); });
+
+    game::RegisterNetworkTypes(w);
+    game::RegisterMatchTypes(w);
+    engine::Json settings = DefaultMainSettings();
+    settings.update(options_.mainSettings);
+    w.Registry().Emplace<game::MainSettings>().ReadJson(settings, w);
+    game::LoadCustomRoomSettings(w);
+
+    game::NetworkEnvironment env;
+    env.makeTransport = [this] { return network_.Open(); };
+    env.nameServer = server_->NameServerAddress();
+    env.nickname = name;
+    env.clock = [this] { return now_; };
+    env.seed = wo.seed;
+    game::InstallNetworkEnvironment(w, std::move(env));
+
+    w.Scenes().RegisterScene("Menu", engine::Json{{"name", "Menu"}, {"objects", engine::Json::array()}});
+    w.Scenes().RegisterScene("Lost", engine::Json{{"name", "Lost"}, {"objects", engine::Json::array()}});
+    w.Scenes().RegisterScene("Lobby", LobbyScene(options_.scenes));
+    w.Scenes().RegisterScene("Play", PlayScene(options_.scenes));
+    w.Scenes().LoadSceneNow("Menu");
+    if (!storedRegion.empty()) w.Prefs().SetString(game::NetworkManager::_preferedRegionPath, storedRegion);
+    machines_.push_back(std::move(m));
+    return *raw;
+}
+
+game::NetworkManager& Cluster::GoOnline(Machine& m) {
+    engine::World::Scope scope(*m.world);
+    engine::GameObject* go = m.world->CreateObject("NetworkManager");
+    auto* network = go->AddComponent<game::NetworkManager>();
+    // What the online menu does with a joined room: walk into the lobby.
+    network->OnRoomJoined.Add([&m] {
+        if (game::NetworkManager* n = m.Network()) n->LoadLevel("Lobby");
+    });
+    network->GoOnline();
+    return *network;
+}
+
+Machine& Cluster::JoinLobby(const std::string& name, const std::string& room) {
+    Machine& m = AddMachine(name);
+    game::NetworkManager& network = GoOnline(m);
+    RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; });
+    bool first = true;
+    for (auto& other : machines_)
+        if (other.get() != &m && other->Network() && other->Network()->Client().InRoom()) first = false;
+    {
+        engine::World::Scope scope(*m.world);
+        if (first)
+            network.CreateRoom(room);
+        else
+            network.JoinRoom(room);
+    }
+    RunUntil([&] { return network.LocalPlayer() != nullptr && m.Level() != nullptr; });
+    Run(0.1);
+    return m;
+}
+
+void Cluster::RemoveMachine(Machine& m) {
+    std::erase_if(machines_, [&](const std::unique_ptr<Machine>& p) { return p.get() == &m; });
+}
+
+void Cluster::Step() {
+    now_ += options_.frame;
+    server_->Step(now_);
+    for (auto& m : machines_) {
+        engine::World::Scope scope(*m->world);
+        m->world->Frame(static_cast<float>(options_.frame));
+    }
+}
+
+bool Cluster::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    for (double t = 0; t < maxSeconds; t += options_.frame) {
+        if (done()) return true;
+        Step();
+    }
+    return done();
+}
+
+void Cluster::Run(double seconds) {
+    for (double t = 0; t < seconds; t += options_.frame) Step();
+}
+
+}  // namespace crewfall::test

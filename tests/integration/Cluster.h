@@ -1,0 +1,109 @@
+// A room server and several machines (worlds) in one process, over the in-memory network and on
+// one virtual clock: every step advances the server and then each world's frame by the same
+// time, so a test runs whole matches without sleeping. Each machine has its own preferences
+// folder, its own log (kept for checks) and the game's test scenes: a lobby and a play scene
+// with their match controllers and spawn points.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Json.h"
+#include "engine/core/World.h"
+#include "net/server/Server.h"
+#include "net/transport/MemoryTransport.h"
+
+namespace game {
+class NetworkManager;
+class LevelManager;
+class NetworkedPlayerBase;
+}  // namespace game
+
+namespace crewfall::test {
+
+struct SceneLayout {
+    int crewmatePoints = 6;
+    int impostorPoints = 3;
+    bool lobbyAutoStart = false;
+    float lobbyCountdown = 5.f;
+};
+
+struct ClusterOptions {
+    net::LinkConditions wire{5, 0, 0};  // one-way lag in ms, jitter, loss
+    std::uint64_t seed = 7;
+    double frame = 1.0 / 60.0;  // every machine steps this much per Step()
+    SceneLayout scenes;
+    // Overrides of the test MainSettings (merged over the defaults below).
+    engine::Json mainSettings = engine::Json::object();
+};
+
+class Machine {
+public:
+    engine::World& World() { return *world; }
+    game::NetworkManager* Network() const;
+    game::LevelManager* Level() const;
+    // Lines this machine logged, oldest first.
+    const std::vector<std::string>& Log() const { return lines; }
+    // How many logged lines contain the text.
+    int CountLog(const std::string& text) const;
+    bool Logged(const std::string& text) const { return CountLog(text) > 0; }
+    void ClearLog() { lines.clear(); }
+    std::string ActiveScene() const;
+    // The registered players of this machine, by id (empty when no network manager).
+    std::vector<game::NetworkedPlayerBase*> Players() const;
+
+    std::string name;
+    std::unique_ptr<engine::World> world;
+    std::string configDir;
+    std::vector<std::string> lines;
+};
+
+class Cluster {
+public:
+    explicit Cluster(ClusterOptions options = {});
+    ~Cluster();
+    Cluster(const Cluster&) = delete;
+    Cluster& operator=(const Cluster&) = delete;
+
+    // A machine with the game's types, settings and test scenes. With `storedRegion` its
+    // preferences already name that region (no first-start measurement); `configDir` reuses a
+    // previous machine's preferences folder.
+    Machine& AddMachine(const std::string& name, const std::string& storedRegion = "eu",
+                        const std::string& configDir = "");
+    // Makes the machine's network manager (as the main menu's scene would) and goes online.
+    game::NetworkManager& GoOnline(Machine& m);
+    // Online, then creates (the first) or joins the room; joining walks into the lobby scene
+    // as the online menu does. Runs until the machine's character has spawned there.
+    Machine& JoinLobby(const std::string& name, const std::string& room = "ROOM");
+    // Removes a machine: its world ends (and its connection with it).
+    void RemoveMachine(Machine& m);
+
+    void Step();
+    // Steps until `done` holds; false when `maxSeconds` of virtual time pass first.
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10);
+    void Run(double seconds);
+
+    double Now() const { return now_; }
+    net::Server& Server() { return *server_; }
+    net::MemoryNetwork& Network() { return network_; }
+    const ClusterOptions& Options() const { return options_; }
+    std::vector<Machine*> Machines();
+
+    // The lobby and play scene definitions the machines use (handy for tests of their own).
+    static engine::Json LobbyScene(const SceneLayout& layout);
+    static engine::Json PlayScene(const SceneLayout& layout);
+    static engine::Json DefaultMainSettings();
+
+private:
+    ClusterOptions options_;
+    net::MemoryNetwork network_;
+    std::unique_ptr<net::Server> server_;
+    std::vector<std::unique_ptr<Machine>> machines_;
+    std::string tempRoot_;
+    double now_ = 0;
+    int nextMachine_ = 0;
+};
+
+}  // namespace crewfall::test

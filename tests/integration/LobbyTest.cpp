@@ -1,0 +1,43 @@
+// Machines walking into a room's lobby: spawns through the host, names, and the room's defaults.
+#include <gtest/gtest.h>
+
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "tests/integration/Cluster.h"
+
+namespace crewfall::test {
+namespace {
+
+TEST(Lobby, EveryMachineSpawnsThroughTheHostAndSeesEveryone) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& guest = cluster.JoinLobby("bob");
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Players().size() == 2 && guest.Players().size() == 2; }));
+    cluster.Run(0.1);
+
+    EXPECT_EQ(host.Level()->GameMode(), game::gameMode::Lobby);
+    EXPECT_EQ(guest.Level()->GameMode(), game::gameMode::Lobby);
+    EXPECT_TRUE(guest.Logged("Asking server to spawn P: 2"));
+    EXPECT_TRUE(guest.Logged("Received spawn confirmation from server"));
+    EXPECT_TRUE(guest.Logged("Local character: "));
+    EXPECT_EQ(host.CountLog("Spawning at crewmate point: "), 2);
+    EXPECT_FALSE(guest.Logged("Spawning at crewmate point: "));
+
+    // Ids are the owners' player numbers; names carry the role and, on the owner, "_MINE_".
+    game::NetworkManager& a = *host.Network();
+    game::NetworkManager& b = *guest.Network();
+    ASSERT_NE(a.GetPlayerById(1), nullptr);
+    ASSERT_NE(a.GetPlayerById(2), nullptr);
+    EXPECT_EQ(a.GetPlayerById(1)->GetGameObject().Name(), "P1 (Crewmate)_MINE_");
+    EXPECT_EQ(a.GetPlayerById(2)->GetGameObject().Name(), "P2 (Crewmate)");
+    EXPECT_EQ(b.GetPlayerById(2)->GetGameObject().Name(), "P2 (Crewmate)_MINE_");
+    EXPECT_EQ(b.LocalPlayer()->Id(), 2);
+    EXPECT_EQ(guest.Level()->LocalPlayerId(), 2);
+
+    // Two crewmates never share a spawn point.
+    EXPECT_NE(a.GetPlayerById(1)->GetTransform().Position(), a.GetPlayerById(2)->GetTransform().Position());
+}
+
+}  // namespace
+}  // namespace crewfall::test
