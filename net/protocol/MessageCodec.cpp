@@ -102,6 +102,7 @@ struct Reader {
         return true;
     }
     bool Table(PropertyTable& t) {
+        t.Clear();  // the message object may be reused from an earlier decode
         DecodeError e = DecodeTable(r, ctx, &t);
         return e == DecodeError::None ? true : Set(e);
     }
@@ -116,6 +117,7 @@ struct Reader {
     bool Opt(std::optional<T>& v, F&& field) {
         bool present;
         if (!Bool(present)) return false;
+        v.reset();
         if (!present) return true;
         v.emplace();
         return field(*v);
@@ -340,11 +342,13 @@ void Encode(std::vector<uint8_t>& out, const Variant& message, const MsgType (&t
                message);
 }
 
+// Reuses the alternative already held when it is the wanted one: decoding into the same object
+// again keeps its buffers (the server's hot path decodes thousands of events a second).
 template <typename Variant, size_t I = 0>
 bool Emplace(Variant& out, size_t index) {
     if constexpr (I < std::variant_size_v<Variant>) {
         if (index == I) {
-            out.template emplace<I>();
+            if (out.index() != I) out.template emplace<I>();
             return true;
         }
         return Emplace<Variant, I + 1>(out, index);
@@ -402,10 +406,11 @@ const char* MsgTypeName(MsgType type) {
         NET_MSG_NAME(Hello)
         NET_MSG_NAME(Ping)
         NET_MSG_NAME(GetRegions)
-        NET_MSG_NAME(JoinLobby) NET_MSG_NAME(LeaveLobby) NET_MSG_NAME(CreateRoom) NET_MSG_NAME(JoinRoom)
-            NET_MSG_NAME(JoinRandomRoom) NET_MSG_NAME(LeaveRoom) NET_MSG_NAME(RaiseEvent)
-                NET_MSG_NAME(SetRoomProperties) NET_MSG_NAME(SetRoomFlags) NET_MSG_NAME(SetPlayerProperties)
-                    NET_MSG_NAME(Instantiate) NET_MSG_NAME(Destroy) NET_MSG_NAME(Rpc) NET_MSG_NAME(RemoveRpcs)
+        NET_MSG_NAME(JoinLobby)
+        NET_MSG_NAME(LeaveLobby) NET_MSG_NAME(CreateRoom) NET_MSG_NAME(JoinRoom) NET_MSG_NAME(JoinRandomRoom)
+            NET_MSG_NAME(LeaveRoom) NET_MSG_NAME(RaiseEvent) NET_MSG_NAME(SetRoomProperties)
+                NET_MSG_NAME(SetRoomFlags) NET_MSG_NAME(SetPlayerProperties) NET_MSG_NAME(Instantiate)
+                    NET_MSG_NAME(Destroy) NET_MSG_NAME(Rpc) NET_MSG_NAME(RemoveRpcs)
                         NET_MSG_NAME(RemoveCachedEvents) NET_MSG_NAME(Welcome) NET_MSG_NAME(Pong)
                             NET_MSG_NAME(RegionList) NET_MSG_NAME(Error) NET_MSG_NAME(LobbyJoined)
                                 NET_MSG_NAME(RoomList) NET_MSG_NAME(GoToRoom) NET_MSG_NAME(JoinedRoom)
@@ -445,6 +450,16 @@ const char* ErrorCodeText(ErrorCode code) {
             return "Invalid application id or version";
     }
     return "Unknown error";
+}
+
+void EncodeEvent(std::vector<uint8_t>& out, uint8_t code, int32_t sender, double serverTime,
+                 std::span<const uint8_t> rawPayload) {
+    ByteWriter w(out);
+    w.U8(static_cast<uint8_t>(MsgType::Event));
+    w.U8(code);
+    w.VarU32(Zig(sender));
+    w.F64(serverTime);
+    w.Bytes(rawPayload);
 }
 
 void AppendFrame(std::vector<uint8_t>& packet, std::span<const uint8_t> message) {

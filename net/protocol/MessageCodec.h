@@ -17,7 +17,8 @@ void EncodeMessage(std::vector<uint8_t>& out, const ClientMessage& message);
 void EncodeMessage(std::vector<uint8_t>& out, const ServerMessage& message);
 
 // Decodes one unframed message. The server validates payloads without building them
-// (buildPayloads = false): Payload::raw then points into `bytes`.
+// (buildPayloads = false): Payload::raw then points into `bytes`. `out` may hold an earlier
+// message; every field is overwritten, and buffers of the same message type are reused.
 DecodeError DecodeClientMessage(std::span<const uint8_t> bytes, const DecodeContext& ctx, ClientMessage& out);
 DecodeError DecodeServerMessage(std::span<const uint8_t> bytes, const DecodeContext& ctx, bool buildPayloads,
                                 ServerMessage& out);
@@ -25,6 +26,11 @@ DecodeError DecodeServerMessage(std::span<const uint8_t> bytes, const DecodeCont
 MsgType TypeOf(const ClientMessage& message);
 MsgType TypeOf(const ServerMessage& message);
 const char* MsgTypeName(MsgType type);
+
+// The event a game server relays, written straight from the raw payload (the relay's hot path;
+// the same bytes as EncodeMessage of an EventMsg).
+void EncodeEvent(std::vector<uint8_t>& out, uint8_t code, int32_t sender, double serverTime,
+                 std::span<const uint8_t> rawPayload);
 
 // Appends one frame (length prefix and message bytes) to a packet under construction.
 void AppendFrame(std::vector<uint8_t>& packet, std::span<const uint8_t> message);

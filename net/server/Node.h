@@ -71,6 +71,7 @@ private:
     std::unordered_map<std::string, size_t> peersPerHost_;
     std::vector<PeerId> dropped_;
     std::vector<uint8_t> scratch_;
+    ClientMessage decoded_;  // reused for every incoming message
 };
 
 }  // namespace net

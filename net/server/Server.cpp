@@ -56,7 +56,7 @@ bool Server::Start() {
         auto masterTransport = open(region.port, "region master");
         if (!masterTransport) return false;
         auto& directory = directories_.emplace_back(std::make_unique<RoomDirectory>());
-        std::vector<ShardAddress> addresses;
+        std::vector<net::ShardAddress> addresses;
         for (int i = 0; i < config_.shardsPerRegion; ++i) {
             auto shardTransport = open(0, "game server");
             if (!shardTransport) return false;
@@ -112,6 +112,14 @@ void Server::Stop() {
 
 Address Server::NameServerAddress() const {
     return Address{config_.publicHost, nameServer_ ? nameServer_->LocalAddress().port : uint16_t{0}};
+}
+
+Address Server::ShardAddress(size_t shard) const {
+    return Address{config_.publicHost, shards_.at(shard)->LocalAddress().port};
+}
+
+void Server::StepShard(size_t shard, double now, int waitMs) {
+    shards_.at(shard)->Step(now, waitMs);
 }
 
 size_t Server::LiveRooms() const {

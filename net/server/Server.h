@@ -53,6 +53,10 @@ public:
     std::vector<RegionEntry> Regions() const { return regions_; }
     size_t LiveRooms() const;
     size_t ShardCount() const { return shards_.size(); }
+    // A game shard's address, and one step of it alone: benchmarks drive shards on threads of their
+    // own (to measure each thread's CPU time) and connect straight to them.
+    Address ShardAddress(size_t shard) const;
+    void StepShard(size_t shard, double now, int waitMs);
     double Now() const;  // seconds since Start on the threaded clock
     const ServerConfig& Config() const { return config_; }
     spdlog::logger& Log() { return *log_; }

@@ -70,7 +70,9 @@ public:
             Handle(event, handler);
             r = enet_host_check_events(host_, &event);
         }
-        enet_host_flush(host_);
+        // No enet_host_flush here: what the handlers queued goes out at the start of the next
+        // Service, and every flush walks all of the host's peer slots, which is what costs most
+        // in a busy host.
     }
 
     Address LocalAddress() const override {

@@ -50,7 +50,8 @@ public:
     virtual void Disconnect(PeerId peer) = 0;
     // Drops the peer at once without waiting for queued data (a peer we refuse to serve).
     virtual void DisconnectNow(PeerId peer) { Disconnect(peer); }
-    // Sends what is queued and delivers what has arrived. `now` is the caller's clock in seconds
+    // Sends what was queued before the call and delivers what has arrived (packets queued by the
+    // handler during the call leave with the next Service). `now` is the caller's clock in seconds
     // (the in-memory network runs on it; ENet keeps its own); `waitMs` lets a server thread block
     // until something arrives.
     virtual void Service(double now, TransportHandler& handler, int waitMs = 0) = 0;

@@ -54,6 +54,29 @@ TEST(MessageCodec, RaiseEventKeepsOptionsTargetsAndRawPayload) {
     EXPECT_EQ(e.payload.value, sent.payload.value);
 }
 
+TEST(MessageCodec, FastEventEncodingMatchesTheGeneralOne) {
+    std::vector<uint8_t> payload = EncodeToBytes(Value(ObjectArray{Value(uint8_t{4}), Value(0.5)}));
+    std::vector<uint8_t> fast;
+    EncodeEvent(fast, 9, 1234, 7.25, payload);
+    EXPECT_EQ(fast, Bytes(EventMsg{9, 1234, 7.25, {Value(), payload}}));
+}
+
+TEST(MessageCodec, DecodingIntoAReusedMessageLeavesNothingOfTheOldOne) {
+    Limits limits;
+    SetRoomFlagsMsg withAll{true, false, uint8_t{5}};
+    SetRoomFlagsMsg withNone{};
+    SetPlayerPropertiesMsg big{2, {{"Hi", Value(true)}, {"De", Value(true)}}};
+    SetPlayerPropertiesMsg small{3, {{"Sc", Value(uint8_t{1})}}};
+    ClientMessage reused;
+    ASSERT_EQ(DecodeClientMessage(Bytes(withAll), {limits}, reused), DecodeError::None);
+    ASSERT_EQ(DecodeClientMessage(Bytes(withNone), {limits}, reused), DecodeError::None);
+    const auto& flags = std::get<SetRoomFlagsMsg>(reused);
+    EXPECT_FALSE(flags.open || flags.visible || flags.maxPlayers);
+    ASSERT_EQ(DecodeClientMessage(Bytes(big), {limits}, reused), DecodeError::None);
+    ASSERT_EQ(DecodeClientMessage(Bytes(small), {limits}, reused), DecodeError::None);
+    EXPECT_EQ(std::get<SetPlayerPropertiesMsg>(reused).properties, small.properties);
+}
+
 TEST(MessageCodec, JoinedRoomRoundTrips) {
     JoinedRoomMsg m;
     m.name = "ALPHA";

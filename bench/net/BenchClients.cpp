@@ -1,0 +1,238 @@
+#include "BenchClients.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "net/protocol/MessageCodec.h"
+#include "net/transport/EnetTransport.h"
+
+namespace bench {
+
+namespace {
+constexpr size_t kPeersPerHost = 2500;
+constexpr uint8_t kBareRegister = 1;
+constexpr uint8_t kBareForward = 2;
+}  // namespace
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct ClientDriver::HostHandler : net::TransportHandler {
+    ClientDriver* driver;
+    size_t host;
+    HostHandler(ClientDriver* d, size_t h) : driver(d), host(h) {}
+    void OnConnected(net::PeerId p) override { driver->OnConnected(host, p); }
+    void OnDisconnected(net::PeerId p) override { driver->OnDisconnected(host, p); }
+    void OnReceive(net::PeerId p, net::Channel, std::span<const uint8_t> d) override {
+        driver->OnReceive(host, p, d);
+    }
+};
+
+ClientDriver::ClientDriver(Mode mode, std::vector<net::Address> servers, int firstRoom, int rooms,
+                           int players)
+    : mode_(mode), servers_(std::move(servers)), players_(players) {
+    for (int r = firstRoom; r < firstRoom + rooms; ++r)
+        for (int i = 0; i < players; ++i) {
+            Client c;
+            c.room = r;
+            c.index = i;
+            c.host = clients_.size() / kPeersPerHost;
+            clients_.push_back(c);
+        }
+    size_t hostCount = (clients_.size() + kPeersPerHost - 1) / kPeersPerHost;
+    net::EnetOptions options;
+    options.maxPeers = kPeersPerHost;
+    options.maxPeersPerAddress = kPeersPerHost;
+    for (size_t h = 0; h < hostCount; ++h) {
+        hosts_.push_back(net::OpenEnet(options));
+        handlers_.push_back(std::make_unique<HostHandler>(this, h));
+    }
+    peerToClient_.resize(hostCount);
+
+    // [player id, movement deltas, base state, current state, send time] as the game's event 9.
+    net::Value movement(net::ObjectArray{net::Value(uint8_t{1}), net::Value(net::ByteArray(20, 7)),
+                                         net::Value(net::ByteArray(10, 3)), net::Value(net::ByteArray(10, 4)),
+                                         net::Value(0.0)});
+    payload_ = net::EncodeToBytes(movement);
+}
+
+ClientDriver::~ClientDriver() {
+    Stop();
+}
+
+void ClientDriver::Start() {
+    running_ = true;
+    thread_ = std::thread([this] { Loop(); });
+}
+
+void ClientDriver::Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+}
+
+ClientDriver::Client* ClientDriver::Find(size_t host, net::PeerId peer) {
+    auto& map = peerToClient_[host];
+    if (peer >= map.size() || map[peer] < 0) return nullptr;
+    return &clients_[map[peer]];
+}
+
+void ClientDriver::ConnectSome() {
+    // Connections go out in waves: thousands of handshakes at once overflow the socket buffers and
+    // ENet gives up on the ones it lost.
+    for (size_t tries = 0; tries < clients_.size() && connecting_ < 200; ++tries) {
+        size_t i = nextToConnect_;
+        nextToConnect_ = (nextToConnect_ + 1) % clients_.size();
+        Client& c = clients_[i];
+        if (c.attempted) continue;
+        const net::Address& server = servers_[c.room % servers_.size()];
+        c.peer = *hosts_[c.host]->Connect(server);
+        c.attempted = true;
+        ++connecting_;
+        auto& map = peerToClient_[c.host];
+        if (map.size() <= c.peer) map.resize(c.peer + 1, -1);
+        map[c.peer] = static_cast<int32_t>(i);
+    }
+}
+
+void ClientDriver::OnDisconnected(size_t host, net::PeerId peer) {
+    Client* c = Find(host, peer);
+    if (!c) return;
+    peerToClient_[host][peer] = -1;
+    if (!c->connected) --connecting_;
+    if (c->joined) {
+        --joined_;  // lost for good: its room's numbering no longer holds a place for it
+        c->joined = false;
+        return;
+    }
+    *c = Client{c->room, c->index, c->host};  // not joined yet: try again from the start
+}
+
+void ClientDriver::Loop() {
+    bool started = false;
+    while (running_.load(std::memory_order_relaxed)) {
+        double now = WallSeconds();
+        if (joined_.load(std::memory_order_relaxed) < static_cast<int>(clients_.size())) ConnectSome();
+        for (size_t h = 0; h < hosts_.size(); ++h)
+            hosts_[h]->Service(now, *handlers_[h], 0);
+        if (sending_.load(std::memory_order_relaxed)) {
+            double hz = tickHz_.load(std::memory_order_relaxed);
+            if (!started) {
+                // Spread the players' ticks over one period, as real players are.
+                for (size_t i = 0; i < clients_.size(); ++i)
+                    clients_[i].nextTick = now + (static_cast<double>(i % 997) / 997.0) / hz;
+                started = true;
+            }
+            for (Client& c : clients_)
+                if (c.joined && now >= c.nextTick) {
+                    Tick(c, now);
+                    c.nextTick += 1.0 / hz;
+                    if (c.nextTick < now) c.nextTick = now + 1.0 / hz;  // we fell behind: do not burst
+                }
+        }
+    }
+}
+
+void ClientDriver::OnConnected(size_t host, net::PeerId peer) {
+    Client* c = Find(host, peer);
+    if (!c) return;
+    c->connected = true;
+    --connecting_;
+    std::vector<uint8_t> msg, packet;
+    if (mode_ == Mode::Room) {
+        net::EncodeMessage(msg,
+                           net::ClientMessage(net::HelloMsg{net::kProtocolVersion, "bench", "1", "p", ""}));
+    } else {
+        msg = {kBareRegister, uint8_t(c->room), uint8_t(c->room >> 8), uint8_t(c->room >> 16),
+               uint8_t(c->index)};
+        c->joined = true;
+        c->number = c->index;
+        ++joined_;
+    }
+    net::AppendFrame(packet, msg);
+    hosts_[host]->Send(peer, net::Channel::Reliable, packet);
+}
+
+void ClientDriver::Advance(Client& c) {
+    // Players join their room one after the other, so player numbers are 1..players in order.
+    if (!c.welcomed || c.joinSent) return;
+    Client* first = &c - c.index;
+    if (c.index > 0 && !(first + c.index - 1)->joined) return;
+    std::string name = "R" + std::to_string(c.room);
+    std::vector<uint8_t> msg, packet;
+    if (c.index == 0)
+        net::EncodeMessage(msg, net::ClientMessage(net::CreateRoomMsg{name, {}}));
+    else
+        net::EncodeMessage(msg, net::ClientMessage(net::JoinRoomMsg{name}));
+    net::AppendFrame(packet, msg);
+    hosts_[c.host]->Send(c.peer, net::Channel::Reliable, packet);
+    c.joinSent = true;
+}
+
+void ClientDriver::OnReceive(size_t host, net::PeerId peer, std::span<const uint8_t> data) {
+    Client* c = Find(host, peer);
+    if (!c) return;
+    double now = WallSeconds();
+    bool measuring = measuring_.load(std::memory_order_relaxed);
+    net::ForEachFrame(data, 1 << 20, [&](std::span<const uint8_t> frame) {
+        uint8_t type = frame[0];
+        bool movement =
+            mode_ == Mode::Room ? type == static_cast<uint8_t>(net::MsgType::Event) : type == kBareForward;
+        if (movement) {
+            if (measuring && frame.size() >= 8) {
+                double sent;
+                std::memcpy(&sent, frame.data() + frame.size() - 8, 8);
+                samples_.push_back(static_cast<float>((now - sent) * 1000));
+                delivered_.fetch_add(1, std::memory_order_relaxed);
+            }
+            return true;
+        }
+        if (mode_ != Mode::Room) return true;
+        if (type == static_cast<uint8_t>(net::MsgType::Welcome)) {
+            c->welcomed = true;
+            Advance(*c);
+        } else if (type == static_cast<uint8_t>(net::MsgType::JoinedRoom)) {
+            net::ServerMessage m;
+            net::Limits limits = net::ClientReceiveLimits();
+            if (net::DecodeServerMessage(frame, {limits}, false, m) == net::DecodeError::None) {
+                c->number = std::get<net::JoinedRoomMsg>(m).localNumber;
+                c->joined = true;
+                ++joined_;
+                if (c->index + 1 < players_) Advance(*(c + 1));
+            }
+        }
+        return true;
+    });
+}
+
+void ClientDriver::Tick(Client& c, double now) {
+    // One packet per tick holding one event to each other player, as the client library batches them.
+    std::vector<uint8_t> packet, msg;
+    packet.reserve(players_ * 80);
+    std::memcpy(payload_.data() + payload_.size() - 8, &now, 8);
+    Client* first = &c - c.index;
+    for (int i = 0; i < players_; ++i) {
+        if (i == c.index) continue;
+        msg.clear();
+        net::ByteWriter w(msg);
+        if (mode_ == Mode::Room) {
+            // RaiseEvent: code 9, others, not cached, a target list of one player.
+            w.U8(static_cast<uint8_t>(net::MsgType::RaiseEvent));
+            w.U8(9);
+            w.U8(0);
+            w.U8(0);
+            w.U8(1);
+            w.VarU32(1);
+            int32_t target = first[i].number;
+            w.VarU32((static_cast<uint32_t>(target) << 1) ^ static_cast<uint32_t>(target >> 31));
+        } else {
+            w.U8(kBareForward);
+            w.U8(static_cast<uint8_t>(i));
+        }
+        w.Bytes(payload_);
+        net::AppendFrame(packet, msg);
+    }
+    hosts_[c.host]->Send(c.peer, net::Channel::Unreliable, packet);
+}
+
+}  // namespace bench

@@ -1,0 +1,81 @@
+// Load generators for the relay benchmark: many simulated players multiplexed on a few ENet hosts
+// per thread, each sending the game's movement traffic (one unreliable ~60-byte event to each other
+// player of its room per tick) and timing what it receives. They speak either our room protocol
+// (straight to a game shard) or the bare relay's minimal one.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "net/transport/Transport.h"
+
+namespace bench {
+
+enum class Mode { Room, Bare };
+
+double WallSeconds();
+
+class ClientDriver {
+public:
+    // Rooms [firstRoom, firstRoom + rooms) with `players` each; room r talks to servers[r % size].
+    ClientDriver(Mode mode, std::vector<net::Address> servers, int firstRoom, int rooms, int players);
+    ~ClientDriver();
+    void Start();
+    void Stop();
+    bool AllJoined() const { return joined_.load() == static_cast<int>(clients_.size()); }
+    int Joined() const { return joined_.load(); }
+    void SetTickHz(double hz) { tickHz_.store(hz); }
+    void StartSending() { sending_.store(true); }
+    void SetMeasuring(bool on) { measuring_.store(on); }
+    uint64_t Delivered() const { return delivered_.load(); }
+    // Latency samples in milliseconds, taken while measuring; read after Stop().
+    const std::vector<float>& Samples() const { return samples_; }
+
+private:
+    struct Client {
+        int room = 0;
+        int index = 0;
+        size_t host = 0;
+        net::PeerId peer = 0;
+        bool attempted = false;
+        bool connected = false;
+        bool welcomed = false;
+        bool joinSent = false;
+        bool joined = false;
+        int32_t number = 0;
+        double nextTick = 0;
+    };
+    struct HostHandler;
+
+    void Loop();
+    void OnConnected(size_t host, net::PeerId peer);
+    void OnDisconnected(size_t host, net::PeerId peer);
+    void ConnectSome();
+    void OnReceive(size_t host, net::PeerId peer, std::span<const uint8_t> data);
+    void Advance(Client& c);
+    void Tick(Client& c, double now);
+    Client* Find(size_t host, net::PeerId peer);
+
+    Mode mode_;
+    std::vector<net::Address> servers_;
+    int players_;
+    std::vector<std::unique_ptr<net::Transport>> hosts_;
+    std::vector<std::unique_ptr<HostHandler>> handlers_;
+    std::vector<Client> clients_;                     // room-major: room r's players are contiguous
+    std::vector<std::vector<int32_t>> peerToClient_;  // per host, by peer id
+    size_t nextToConnect_ = 0;
+    int connecting_ = 0;
+    std::atomic<int> joined_{0};
+    std::atomic<double> tickHz_{5};
+    std::atomic<bool> sending_{false};
+    std::atomic<bool> measuring_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<uint64_t> delivered_{0};
+    std::vector<float> samples_;
+    std::vector<uint8_t> payload_;  // the movement event's payload; its last 8 bytes are the send time
+    std::thread thread_;
+};
+
+}  // namespace bench

@@ -1,0 +1,254 @@
+// Relay benchmark of the room server on loopback, side by side with a bare ENet relay:
+//  1. the game's movement traffic (each player sends a ~60-byte unreliable event to each other
+//     player five times a second) in 1, 100 and 1,000 rooms of 10: throughput and latency p50/p99;
+//  2. the capacity of one relay thread (messages per CPU second) and their ratio;
+//  3. throughput as game-server threads are added;
+//  4. memory per room and per player.
+// Ends with RESULT lines. Runs about a minute; loopback only.
+#include <spdlog/sinks/null_sink.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "BareRelay.h"
+#include "BenchClients.h"
+#include "Footprint.h"
+#include "net/server/Server.h"
+
+namespace bench {
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+struct Scenario {
+    Mode mode;
+    int rooms;
+    int serverThreads;
+    int clientThreads;
+    double tickHz;
+    double seconds;
+};
+
+struct Outcome {
+    double delivered = 0;     // messages per wall second
+    double utilization = 0;   // relay threads' CPU time over wall time, per thread
+    double perCpuSecond = 0;  // messages per second of relay-thread CPU
+    double p50 = 0, p99 = 0;
+    bool ok = false;
+};
+
+// Runs relay threads (room shards or bare relays) with per-thread CPU accounting.
+class RelayThreads {
+public:
+    explicit RelayThreads(const Scenario& s) : s_(s) {
+        if (s.mode == Mode::Room) {
+            net::ServerConfig config;
+            config.host = "127.0.0.1";
+            config.nameServerPort = 0;
+            config.regions = {{"bench", 0}};
+            config.shardsPerRegion = s.serverThreads;
+            config.maxRooms = 100000;
+            config.maxPlayersPerRoom = 10;
+            config.maxPeersPerAddress = 100000;
+            config.maxMessagesPerSecond = 1e7;  // the load generator is not a flood
+            auto log =
+                std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
+            server_ = std::make_unique<net::Server>(config, net::EnetListener(config), log);
+            if (!server_->Start()) throw std::runtime_error("server did not start");
+            for (int i = 0; i < s.serverThreads; ++i)
+                addresses_.push_back(server_->ShardAddress(i));
+        } else {
+            net::EnetOptions options;
+            options.maxPeersPerAddress = 100000;
+            for (int i = 0; i < s.serverThreads; ++i) {
+                relays_.push_back(std::make_unique<BareRelay>(net::ListenEnet({"127.0.0.1", 0}, options)));
+                addresses_.push_back(relays_.back()->LocalAddress());
+            }
+        }
+        cpuAtMark_.assign(s.serverThreads, 0);
+        cpuNow_ = std::vector<std::atomic<double>>(s.serverThreads);
+        for (int i = 0; i < s.serverThreads; ++i)
+            threads_.emplace_back([this, i] {
+                while (running_.load(std::memory_order_relaxed)) {
+                    double now = WallSeconds();
+                    if (server_)
+                        server_->StepShard(i, now, 1);
+                    else
+                        relays_[i]->Step(now, 1);
+                    cpuNow_[i].store(ThreadCpuSeconds(), std::memory_order_relaxed);
+                }
+            });
+    }
+    ~RelayThreads() {
+        running_ = false;
+        for (auto& t : threads_)
+            t.join();
+    }
+    const std::vector<net::Address>& Addresses() const { return addresses_; }
+    void Mark() {
+        for (size_t i = 0; i < cpuNow_.size(); ++i)
+            cpuAtMark_[i] = cpuNow_[i].load();
+    }
+    double CpuSinceMark() const {
+        double total = 0;
+        for (size_t i = 0; i < cpuNow_.size(); ++i)
+            total += cpuNow_[i].load() - cpuAtMark_[i];
+        return total;
+    }
+
+private:
+    Scenario s_;
+    std::unique_ptr<net::Server> server_;
+    std::vector<std::unique_ptr<BareRelay>> relays_;
+    std::vector<net::Address> addresses_;
+    std::vector<std::thread> threads_;
+    std::vector<std::atomic<double>> cpuNow_;
+    std::vector<double> cpuAtMark_;
+    std::atomic<bool> running_{true};
+};
+
+void Pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+Outcome Run(const Scenario& s) {
+    Outcome o;
+    RelayThreads relays(s);
+    std::vector<std::unique_ptr<ClientDriver>> drivers;
+    // At most 250 rooms (2,500 players, one ENet host) per driver thread.
+    int drivers_wanted = std::max(s.clientThreads, (s.rooms + 249) / 250);
+    int perThread = (s.rooms + drivers_wanted - 1) / drivers_wanted;
+    for (int first = 0; first < s.rooms; first += perThread)
+        drivers.push_back(std::make_unique<ClientDriver>(s.mode, relays.Addresses(), first,
+                                                         std::min(perThread, s.rooms - first), 10));
+    for (auto& d : drivers)
+        d->Start();
+    double deadline = WallSeconds() + 60;
+    auto allJoined = [&] {
+        return std::all_of(drivers.begin(), drivers.end(), [](auto& d) { return d->AllJoined(); });
+    };
+    while (!allJoined() && WallSeconds() < deadline)
+        Pause(0.01);
+    if (!allJoined()) {
+        int joined = 0;
+        for (auto& d : drivers)
+            joined += d->Joined();
+        std::fprintf(stderr, "only %d of %d players joined\n", joined, s.rooms * 10);
+        return o;
+    }
+    for (auto& d : drivers) {
+        d->SetTickHz(s.tickHz);
+        d->StartSending();
+    }
+    Pause(0.5);  // warm up
+    uint64_t before = 0;
+    for (auto& d : drivers) {
+        before += d->Delivered();
+        d->SetMeasuring(true);
+    }
+    relays.Mark();
+    double t0 = WallSeconds();
+    Pause(s.seconds);
+    for (auto& d : drivers)
+        d->SetMeasuring(false);
+    double elapsed = WallSeconds() - t0;
+    double cpu = relays.CpuSinceMark();
+    uint64_t after = 0;
+    for (auto& d : drivers)
+        after += d->Delivered();
+    for (auto& d : drivers)
+        d->Stop();
+
+    std::vector<float> all;
+    for (auto& d : drivers)
+        all.insert(all.end(), d->Samples().begin(), d->Samples().end());
+    if (all.empty()) return o;
+    std::sort(all.begin(), all.end());
+    o.p50 = all[all.size() / 2];
+    o.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    o.delivered = (after - before) / elapsed;
+    o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
+    o.utilization = cpu / elapsed / s.serverThreads;
+    o.ok = true;
+    return o;
+}
+
+const char* Name(Mode m) {
+    return m == Mode::Room ? "room server" : "bare relay";
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    using namespace bench;
+    // Sections to run: latency, capacity, scaling, memory (default: all).
+    std::string only = argc > 1 ? argv[1] : "all";
+    auto want = [&](const char* section) { return only == "all" || only == section; };
+    double p99At1000 = 0;
+    double throughputAt1000 = 0, bareAt1000 = 0;
+    double ratio = 0, single = 0, atFour = 0;
+    Outcome room, bare;
+    Footprint f;
+    if (want("latency")) {
+        std::printf("== game traffic: 10 players per room, 5 movement ticks a second ==\n");
+        std::printf("%6s %-12s %8s %12s %8s %8s\n", "rooms", "server", "threads", "msgs/s", "p50 ms",
+                    "p99 ms");
+        for (int rooms : {1, 100, 1000}) {
+            int threads = rooms >= 1000 ? 4 : 1;  // 10,000 peers need three ENet hosts at least
+            for (Mode mode : {Mode::Room, Mode::Bare}) {
+                Outcome o = Run({mode, rooms, threads, rooms >= 1000 ? 4 : 2, 5, 3});
+                std::printf("%6d %-12s %8d %12.0f %8.2f %8.2f\n", rooms, Name(mode), threads, o.delivered,
+                            o.p50, o.p99);
+                if (rooms == 1000 && mode == Mode::Room) {
+                    p99At1000 = o.p99;
+                    throughputAt1000 = o.delivered;
+                }
+                if (rooms == 1000 && mode == Mode::Bare) bareAt1000 = o.delivered;
+            }
+        }
+    }
+    if (want("capacity")) {
+        std::printf("\n== capacity of one relay thread: 100 rooms ticking 60 times a second ==\n");
+        room = Run({Mode::Room, 100, 1, 4, 60, 3});
+        bare = Run({Mode::Bare, 100, 1, 4, 60, 3});
+        for (auto [name, o] : {std::pair{"room server", room}, std::pair{"bare relay", bare}})
+            std::printf("%-12s %12.0f msgs/s delivered %12.0f msgs per CPU second  p99 %.2f ms\n", name,
+                        o.delivered, o.perCpuSecond, o.p99);
+        ratio = bare.perCpuSecond > 0 ? room.perCpuSecond / bare.perCpuSecond : 0;
+    }
+    if (want("scaling")) {
+        std::printf(
+            "\n== room server throughput as game-server threads are added (100 rooms each, saturating) ==\n");
+        for (int threads : {1, 2, 4}) {
+            Outcome o = Run({Mode::Room, 100 * threads, threads, 2 * threads, 100, 3});
+            if (threads == 1) single = o.delivered;
+            if (threads == 4) atFour = o.delivered;
+            std::printf("%d thread(s): %12.0f msgs/s  (%.2f of linear)  p99 %.2f ms\n", threads, o.delivered,
+                        single > 0 ? o.delivered / (single * threads) : 0, o.p99);
+        }
+    }
+    if (want("memory")) {
+        f = MeasureFootprint(1000, 10);
+        std::printf("\n== memory ==\nper room %.0f bytes, per player %.0f bytes\n", f.bytesPerRoom,
+                    f.bytesPerPlayer);
+    }
+
+    std::printf("RESULT relay_ratio %.2f x\n", ratio);
+    std::printf("RESULT relay_msgs_per_cpu_second %.0f msgs/s\n", room.perCpuSecond);
+    std::printf("RESULT bare_msgs_per_cpu_second %.0f msgs/s\n", bare.perCpuSecond);
+    std::printf("RESULT throughput_1000_rooms %.0f msgs/s\n", throughputAt1000);
+    std::printf("RESULT bare_throughput_1000_rooms %.0f msgs/s\n", bareAt1000);
+    std::printf("RESULT p99_latency_1000_rooms %.2f ms\n", p99At1000);
+    std::printf("RESULT thread_scaling_4 %.2f x\n", single > 0 ? atFour / (4 * single) : 0);
+    std::printf("RESULT memory_per_room %.0f bytes\n", f.bytesPerRoom);
+    std::printf("RESULT memory_per_player %.0f bytes\n", f.bytesPerPlayer);
+    return 0;
+}
