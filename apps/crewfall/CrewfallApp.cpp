@@ -107,6 +107,8 @@ int CrewfallApp::Run(const std::atomic<bool>* stopFlag) {
     int code = 0;
     if (!options_.screenshot.empty()) {
         std::string error;
+        if (renderer_->IsHeadless())
+            log.Warning("Headless runs draw nothing: the screenshot holds only the clear colour");
         if (renderer_->SaveScreenshot(options_.screenshot, options_.screenshotMultiplier, &error)) {
             log.Infof("Saved screenshot to {}", options_.screenshot);
         } else {

@@ -72,7 +72,11 @@ void Window::Close() {
     if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     context_ = nullptr;
     window_ = nullptr;
-    if (sdlInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (sdlInitialised_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last user of SDL shuts it down whole, so its helpers (D-Bus) do not outlive it.
+        if (SDL_WasInit(0) == 0) SDL_Quit();
+    }
     sdlInitialised_ = false;
 }
 
