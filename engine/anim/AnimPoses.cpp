@@ -115,6 +115,25 @@ const char* BodyPartName(BodyPart part) {
     return "";
 }
 
+const char* BodyPartAlias(BodyPart part, int index) {
+    if (index != 0) return "";
+    switch (part) {
+        case BodyPart::Body:
+            return "";
+        case BodyPart::Head:
+            return "Visor";
+        case BodyPart::LeftArm:
+            return "ArmL";
+        case BodyPart::RightArm:
+            return "ArmR";
+        case BodyPart::LeftLeg:
+            return "LegL";
+        case BodyPart::RightLeg:
+            return "LegR";
+    }
+    return "";
+}
+
 BodyPose RestPose() {
     return BodyPose{};
 }

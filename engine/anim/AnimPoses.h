@@ -1,6 +1,7 @@
 // The procedural poses of a primitive-built character. A body is an object whose descendants
-// are named "Body", "Head", "LeftArm", "RightArm", "LeftLeg" and "RightLeg" (any may be
-// missing); each state gives, for a time into the state, an offset from every part's rest pose.
+// are named "Body", "Head", "LeftArm", "RightArm", "LeftLeg" and "RightLeg" (or their short
+// aliases below; any may be missing); each state gives, for a time into the state, an offset
+// from every part's rest pose.
 #pragma once
 
 #include <array>
@@ -14,8 +15,10 @@ namespace engine {
 enum class BodyPart : int { Body = 0, Head, LeftArm, RightArm, LeftLeg, RightLeg };
 inline constexpr size_t kBodyPartCount = 6;
 
-// The object name a part is found by.
+// The object name a part is found by, and the shorter names the primitive characters also use
+// ("LegL", "LegR", "ArmL", "ArmR"; a "Visor" stands in for a missing head). Empty past the end.
 const char* BodyPartName(BodyPart part);
+const char* BodyPartAlias(BodyPart part, int index);
 
 // Offset of one part from its rest pose: moved by `position` (local units), turned by `euler`
 // (degrees, after the rest rotation) and scaled by `scale` (times the rest scale).

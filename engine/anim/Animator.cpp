@@ -58,7 +58,10 @@ void Animator::Awake() {
 void Animator::Rebind() {
     Transform& root = GetTransform();
     for (size_t i = 0; i < kBodyPartCount; ++i) {
-        Transform* t = FindDescendant(root, BodyPartName(static_cast<BodyPart>(i)));
+        const auto part = static_cast<BodyPart>(i);
+        Transform* t = FindDescendant(root, BodyPartName(part));
+        for (int a = 0; !t && *BodyPartAlias(part, a); ++a)
+            t = FindDescendant(root, BodyPartAlias(part, a));
         parts_[i].Reset(t);
         if (t) rest_[i] = Rest{t->LocalPosition(), t->LocalRotation(), t->LocalScale()};
     }

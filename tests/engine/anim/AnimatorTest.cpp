@@ -119,6 +119,22 @@ TEST_F(AnimatorFixture, DisablingReturnsTheBodyToRest) {
     EXPECT_EQ(body->LocalPosition(), Vector3(0.f, 1.f, 0.f));
 }
 
+TEST(AnimatorParts, ShortPartNamesArePosedToo) {
+    World world;
+    world.Scenes().RegisterScene("Test", [](Scene&) {});
+    world.Scenes().LoadSceneNow("Test");
+    GameObject* root = world.CreateObject("Crewmate");
+    Transform* legL = &world.CreateObject("LegL", &root->GetTransform())->GetTransform();
+    Transform* visor = &world.CreateObject("Visor", &root->GetTransform())->GetTransform();
+    auto* a = root->AddComponent<Animator>();
+    EXPECT_EQ(a->Part(BodyPart::LeftLeg), legL);
+    EXPECT_EQ(a->Part(BodyPart::Head), visor);
+    a->SetBool("Moving", true);
+    for (int i = 0; i < 20; ++i)
+        world.Frame(1.f / 60.f);
+    EXPECT_GT(std::abs(WrapAngle(legL->LocalEulerAngles().x)), 1.f);
+}
+
 TEST(AnimatorRegistration, BuildsFromSceneData) {
     World world;
     RegisterAnimTypes(world.Types());
