@@ -557,6 +557,13 @@ def build_lobby():
              visual("FloorRing", (0, 0.011, 0), (4, 0.02, 4), "FloorInlay", mesh="Cylinder")]
     for i, (x, z) in enumerate(((-5, 3.5), (5, 3.5), (-5, -3.5), (5, -3.5))):
         kids.append(solid(f"Bench{i}", (x, 0.25, z), (3.0, 0.5, 0.8), "Bench"))
+    for i, (x, z) in enumerate(((-8.2, 5.2), (8.2, 5.2), (-8.2, -5.2), (8.2, -5.2))):
+        kids.append(solid(f"Planter{i}", (x, 0.35, z), (0.9, 0.7, 0.9), "Planter"))
+        kids.append(visual(f"Shrub{i}", (x, 0.95, z), (0.8, 0.6, 0.8), "Leaves", mesh="Sphere"))
+    for i, (x, z, yaw) in enumerate(((-8.95, -2.5, 90), (-8.95, 2.5, 90), (8.95, -2.5, 270), (8.95, 2.5, 270),
+                                      (-5.0, -5.95, 0), (5.0, -5.95, 0))):
+        kids.append(visual(f"Lamp{i}", (x, 2.2, z), (0.6, 0.2, 0.1), "LampWarm", rotation=(0, yaw, 0)))
+    kids.append(visual("WelcomeStrip", (0, 0.012, -4.8), (6.0, 0.02, 0.3), "AccentCyan"))
     kids.append(solid("DepartureBoard", (0, 1.5, -5.7), (4.0, 1.2, 0.3), "Console"))
     kids.append(visual("BoardScreen", (0, 1.5, -5.54), (3.6, 0.9, 0.02), "Screen"))
     crew = spawn_ring("Crew", "CrewmateSpawn", 0, 0, 3.0, 12)
