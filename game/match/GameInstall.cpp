@@ -23,7 +23,8 @@ namespace {
 std::vector<engine::Ref<engine::Transform>> ChildrenOf(engine::GameObject* container) {
     std::vector<engine::Ref<engine::Transform>> out;
     if (!container) return out;
-    for (engine::Transform* child : container->GetTransform().Children()) out.emplace_back(child);
+    for (engine::Transform* child : container->GetTransform().Children())
+        out.emplace_back(child);
     return out;
 }
 
@@ -84,7 +85,8 @@ NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
     const MainSettings* settings = MainSettings::Instance(world);
     engine::SceneManager& scenes = world.Scenes();
     if (settings && !scenes.HasScene(settings->PlayScene()) && scenes.HasScene("Station")) {
-        world.Logger().Warning("The play scene '" + settings->PlayScene() + "' is missing; the station stands in for it");
+        world.Logger().Warning("The play scene '" + settings->PlayScene() +
+                               "' is missing; the station stands in for it");
         std::ifstream in(world.GetPaths().contentPath + "/scenes/Station.json");
         engine::Json station = engine::Json::parse(in, nullptr, false);
         if (!station.is_discarded()) {

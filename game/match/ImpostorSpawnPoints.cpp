@@ -5,14 +5,17 @@
 namespace game {
 
 void ImpostorSpawnPoints::Register(engine::World& world) {
-    world.Types().Register<ImpostorSpawnPoints>("ImpostorSpawnPoints").Field("_spawnPoints", &ImpostorSpawnPoints::_spawnPoints);
+    world.Types()
+        .Register<ImpostorSpawnPoints>("ImpostorSpawnPoints")
+        .Field("_spawnPoints", &ImpostorSpawnPoints::_spawnPoints);
 }
 
 void ImpostorSpawnPoints::Init() {
     if (_init) return;
     _init = true;
     _availableSpawnPoints.clear();
-    for (std::size_t i = 0; i < _spawnPoints.size(); ++i) _availableSpawnPoints.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < _spawnPoints.size(); ++i)
+        _availableSpawnPoints.push_back(static_cast<int>(i));
 }
 
 std::uint8_t ImpostorSpawnPoints::GetNextSpawnPoint() {
@@ -34,7 +37,8 @@ engine::Transform* ImpostorSpawnPoints::GetImpostorSpawnPoint(std::uint8_t index
 
 void ImpostorSpawnPoints::SetupImpostors(const std::vector<engine::GameObject*>& monsters) {
     if (!monsters.empty())
-        GetWorld().Logger().Warning("Campaign monsters need the monster spawner; they stay where they were made");
+        GetWorld().Logger().Warning(
+            "Campaign monsters need the monster spawner; they stay where they were made");
 }
 
 }  // namespace game

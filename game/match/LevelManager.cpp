@@ -58,7 +58,9 @@ LevelManager* LevelManager::Instance(engine::World& world) {
     return dynamic_cast<LevelManager*>(world.Registry().Get<IMatchController>());
 }
 
-int LevelManager::SelectedLevel(engine::World& world) { return Selection(world).selectedLevel; }
+int LevelManager::SelectedLevel(engine::World& world) {
+    return Selection(world).selectedLevel;
+}
 
 void LevelManager::SetSelectedLevel(engine::World& world, int level) {
     auto* hooks = world.Registry().Get<CampaignHooks>();
@@ -66,18 +68,28 @@ void LevelManager::SetSelectedLevel(engine::World& world, int level) {
     Selection(world).selectedLevel = std::min(level, saved);
 }
 
-NetworkManager* LevelManager::Network() const { return NetworkManager::Instance(GetWorld()); }
+NetworkManager* LevelManager::Network() const {
+    return NetworkManager::Instance(GetWorld());
+}
 
-CampaignHooks* LevelManager::Campaign() const { return GetWorld().Registry().Get<CampaignHooks>(); }
+CampaignHooks* LevelManager::Campaign() const {
+    return GetWorld().Registry().Get<CampaignHooks>();
+}
 
 int LevelManager::SavedPlayerLevel() const {
     CampaignHooks* hooks = Campaign();
     return hooks && hooks->savedPlayerLevel ? hooks->savedPlayerLevel() : 0;
 }
 
-ICameraController* LevelManager::Camera() const { return dynamic_cast<ICameraController*>(_camera.Get()); }
-IEndGame* LevelManager::EndGame() const { return dynamic_cast<IEndGame*>(_endGame.Get()); }
-IAISpawner* LevelManager::AiSpawner() const { return dynamic_cast<IAISpawner*>(_aiSpawner.Get()); }
+ICameraController* LevelManager::Camera() const {
+    return dynamic_cast<ICameraController*>(_camera.Get());
+}
+IEndGame* LevelManager::EndGame() const {
+    return dynamic_cast<IEndGame*>(_endGame.Get());
+}
+IAISpawner* LevelManager::AiSpawner() const {
+    return dynamic_cast<IAISpawner*>(_aiSpawner.Get());
+}
 
 std::uint8_t LevelManager::LocalPlayerId() const {
     if (_gameMode == gameMode::Campaing) return 0;
@@ -97,7 +109,8 @@ void LevelManager::Awake() {
     }
     world.Registry().Set<IMatchController>(this);
     _availableSpawnPoinst.clear();
-    for (std::size_t i = 0; i < _playerSpawnPoints.size(); ++i) _availableSpawnPoinst.push_back(static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < _playerSpawnPoints.size(); ++i)
+        _availableSpawnPoinst.push_back(static_cast<std::int32_t>(i));
     _camera = FindSceneComponent<ICameraController>(world);
     _aiSpawner = FindSceneComponent<IAISpawner>(world);
 
@@ -109,15 +122,18 @@ void LevelManager::Awake() {
         CampaignHooks* hooks = Campaign();
         _levelData.enemies = hooks && hooks->enemiesForLevel ? hooks->enemiesForLevel(_currentLevel) : 0;
         // The task settings' challenge rate, 120 to 300 seconds unless the tasks part says otherwise.
-        float challenge = hooks && hooks->challengeTaskTime ? hooks->challengeTaskTime() : world.Random().Range(120.f, 300.f);
+        float challenge = hooks && hooks->challengeTaskTime ? hooks->challengeTaskTime()
+                                                            : world.Random().Range(120.f, 300.f);
         _challengeTaskTime = Kelvane::Utilities::Timer(challenge);
         _challengeTaskTime.Reset();
-        if (engine::GameObject* player = world.FindWithTag("Player")) StartRoutine(PlayerReadyRoutine(player));
+        if (engine::GameObject* player = world.FindWithTag("Player"))
+            StartRoutine(PlayerReadyRoutine(player));
         return;
     }
 
     const MainSettings* settings = MainSettings::Instance(world);
-    if (settings) network->SetSendRate(settings->GameplayNetworkSendRate(), settings->NetworkSerializationRate());
+    if (settings)
+        network->SetSendRate(settings->GameplayNetworkSendRate(), settings->NetworkSerializationRate());
     network->Client().SetIncomingPaused(false);
     RoomSettings* room = network->GetRoomSettings();
     if (network->IsHost() && room) {
@@ -127,8 +143,9 @@ void LevelManager::Awake() {
     if (engine::GameObject* offline = world.FindWithTag("Player")) offline->SetActive(false);
     const engine::Scene* scene = GetGameObject().GetScene();
     const std::string sceneName = scene ? scene->Name() : std::string();
-    _gameMode = settings && !settings->LobbyScene().empty() && sceneName == settings->LobbyScene() ? gameMode::Lobby
-                                                                                                   : gameMode::Multiplayer;
+    _gameMode = settings && !settings->LobbyScene().empty() && sceneName == settings->LobbyScene()
+                    ? gameMode::Lobby
+                    : gameMode::Multiplayer;
     network->SpawnPlayer(network->Client().LocalPlayerNumber(),
                          [ref = engine::Ref<LevelManager>(this)](engine::GameObject& player) {
                              if (ref) ref->PlayerSpawned(player);
@@ -141,7 +158,8 @@ void LevelManager::Awake() {
         network->OnHostFireRematch.Add([this](double t) { OnRematch(t); }),
         network->OnHostRequestRematch.Add([this](double t) { OnRematchFiredClient(t); }),
         network->OnEndGameEvent.Add([this](playerType w) { OnEndGameEvent(w); }),
-        network->OnRoomProperiesUpdated.Add([this](const net::PropertyTable& c) { OnRoomPropertiesUpdated(c); }),
+        network->OnRoomProperiesUpdated.Add(
+            [this](const net::PropertyTable& c) { OnRoomPropertiesUpdated(c); }),
     };
     subscribed_ = true;
     _timeLimit = static_cast<std::uint16_t>(room ? room->TimeLimit().Get() * 60 : 60);
@@ -181,7 +199,8 @@ void LevelManager::Start() {
     if (auto* tasks = FindInScene<ITasksManager>(world))
         unlockSubscription_ = tasks->OnTasksUnlocked().Add([this] { OnTasksUnlocked(); });
     if (_gameMode == gameMode::Campaing)
-        if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics) hooks->analytics("Start Level", _currentLevel);
+        if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics)
+            hooks->analytics("Start Level", _currentLevel);
 }
 
 void LevelManager::SpawnBots() {
@@ -190,13 +209,17 @@ void LevelManager::SpawnBots() {
     if (!room || !room->CustomSettings().Get()) return;
     const int crewmates = room->CrewmateBots().Get();
     const int impostors = room->ImpostorBots().Get();
-    for (int i = 0; i < crewmates; ++i) network->SpawnBot(playerType::Crewmate);
-    for (int i = 0; i < impostors; ++i) network->SpawnBot(playerType::Imposter);
+    for (int i = 0; i < crewmates; ++i)
+        network->SpawnBot(playerType::Crewmate);
+    for (int i = 0; i < impostors; ++i)
+        network->SpawnBot(playerType::Imposter);
 }
 
 // ---- player ready ----
 
-void LevelManager::PlayerSpawned(engine::GameObject& player) { StartRoutine(PlayerReadyRoutine(&player)); }
+void LevelManager::PlayerSpawned(engine::GameObject& player) {
+    StartRoutine(PlayerReadyRoutine(&player));
+}
 
 engine::Routine LevelManager::PlayerReadyRoutine(engine::Ref<engine::GameObject> player) {
     co_await engine::NextFrame{};
@@ -208,8 +231,9 @@ engine::Routine LevelManager::PlayerReadyRoutine(engine::Ref<engine::GameObject>
         minimap->SetTarget(player->GetTransform());
         const MainSettings* settings = MainSettings::Instance(GetWorld());
         if (settings && GetWorld().Templates().Has(settings->PlayerMinimapIcon()))
-            _playerMinimapIcon = GetWorld().Instantiate(settings->PlayerMinimapIcon(), engine::Vector3{0.f},
-                                                        engine::Quaternion{1, 0, 0, 0}, &player->GetTransform());
+            _playerMinimapIcon =
+                GetWorld().Instantiate(settings->PlayerMinimapIcon(), engine::Vector3{0.f},
+                                       engine::Quaternion{1, 0, 0, 0}, &player->GetTransform());
     }
 }
 
@@ -275,7 +299,8 @@ engine::Transform* LevelManager::GetSpawnPoint(std::uint8_t index, playerType ro
         IAISpawner* spawner = AiSpawner();
         return spawner ? spawner->GetImpostorSpawnPoint(index) : nullptr;
     }
-    if (role == playerType::Crewmate && index < _playerSpawnPoints.size()) return _playerSpawnPoints[index].Get();
+    if (role == playerType::Crewmate && index < _playerSpawnPoints.size())
+        return _playerSpawnPoints[index].Get();
     return nullptr;
 }
 
@@ -307,7 +332,8 @@ void LevelManager::OnDestroy() {
     engine::World& world = GetWorld();
     world.Registry().Clear<IMatchController>(this);
     if (IEndGame* end = EndGame()) end->OnWinEvent().Remove(winSubscription_);
-    if (auto* tasks = FindInScene<ITasksManager>(world, true)) tasks->OnTasksUnlocked().Remove(unlockSubscription_);
+    if (auto* tasks = FindInScene<ITasksManager>(world, true))
+        tasks->OnTasksUnlocked().Remove(unlockSubscription_);
     NetworkManager* network = Network();
     if (!subscribed_ || !network) return;
     network->OnNetworkDisconnected.Remove(networkSubscriptions_[0]);

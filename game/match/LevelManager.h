@@ -56,7 +56,9 @@ public:
     gameMode GameMode() const { return _gameMode; }
     engine::GameObject* Player() const { return _player.Get(); }
     ICameraController* Camera() const;
-    const std::vector<engine::Ref<engine::Transform>>& PlayerSpawnPoints() const { return _playerSpawnPoints; }
+    const std::vector<engine::Ref<engine::Transform>>& PlayerSpawnPoints() const {
+        return _playerSpawnPoints;
+    }
     IEndGame* EndGame() const;
     bool GameOver() const { return _gameOver; }
     engine::GameObject* PlayerMinimapIcon() const { return _playerMinimapIcon.Get(); }

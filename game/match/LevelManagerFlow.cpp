@@ -70,7 +70,8 @@ void LevelManager::SendWinnersEvent(playerType winners) {
     _winEventSent = true;
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::All;
-    network->RaiseEvent(NetworkEvents::BroadcastEndGame, net::Value(static_cast<std::uint8_t>(winners)), options);
+    network->RaiseEvent(NetworkEvents::BroadcastEndGame, net::Value(static_cast<std::uint8_t>(winners)),
+                        options);
 }
 
 void LevelManager::SetWinners(playerType winners) {
@@ -108,7 +109,8 @@ void LevelManager::OnRematch(double) {
     const MainSettings* settings = MainSettings::Instance(world);
     network->ResetState();
     if (network->IsHost() && network->GetRoomSettings()) {
-        auto holder = std::make_unique<RoomSettings>(world, settings ? settings->MultiplayerMaxPlayers() : 3, true);
+        auto holder =
+            std::make_unique<RoomSettings>(world, settings ? settings->MultiplayerMaxPlayers() : 3, true);
         holder->CopySettings(*network->GetRoomSettings());
         holder->UnlockRoom();
         GetPreSettingsStore(world)._preSettings = std::move(holder);
@@ -130,7 +132,9 @@ engine::Routine LevelManager::LeaveCheckRoutine() {
     TrySetGame();
 }
 
-void LevelManager::OnConnectionLost(net::DisconnectCause) { ConnectionLostScene(); }
+void LevelManager::OnConnectionLost(net::DisconnectCause) {
+    ConnectionLostScene();
+}
 
 void LevelManager::OnRoomPropertiesUpdated(const net::PropertyTable&) {
     NetworkManager* network = Network();
@@ -148,12 +152,14 @@ void LevelManager::OnWinGame() {
         CampaignHooks* hooks = Campaign();
         _currentReward = hooks && hooks->rewardForLevel ? hooks->rewardForLevel(_currentLevel) : 0;
         if (hooks && hooks->addCoins) hooks->addCoins(_currentReward);
-        if (SavedPlayerLevel() < _currentLevel && hooks && hooks->savePlayerLevel) hooks->savePlayerLevel(_currentLevel);
+        if (SavedPlayerLevel() < _currentLevel && hooks && hooks->savePlayerLevel)
+            hooks->savePlayerLevel(_currentLevel);
     } else if (_gameMode == gameMode::Multiplayer) {
         if (NetworkManager* network = Network()) {
             network->CloseRoom();
             _gameOver = true;
-            for (NetworkedPlayerBase* player : network->PlayerInstances()) player->Disable();
+            for (NetworkedPlayerBase* player : network->PlayerInstances())
+                player->Disable();
         }
     }
 }
@@ -183,7 +189,8 @@ void LevelManager::Pause(bool pause) {
     OnPause.Invoke(_gamePaused);
     if (IEndGame* end = EndGame()) end->ShowCursor(pause);
     if (engine::GameObject* player = _player.Get())
-        if (auto* controls = player->GetComponentInChildren<IPlayerControls>(true)) controls->SetControlsEnabled(!pause);
+        if (auto* controls = player->GetComponentInChildren<IPlayerControls>(true))
+            controls->SetControlsEnabled(!pause);
 }
 
 // ---- scene changes ----
@@ -192,7 +199,8 @@ void LevelManager::RestartGame() {
     engine::World& world = GetWorld();
     world.Time().SetTimeScale(1.f);
     if (_gameMode != gameMode::Campaing) return;
-    if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics) hooks->analytics("Restart Level", _currentLevel);
+    if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics)
+        hooks->analytics("Restart Level", _currentLevel);
     if (engine::Scene* scene = world.Scenes().GetActiveScene()) world.Scenes().LoadScene(scene->Name());
 }
 
@@ -207,7 +215,8 @@ void LevelManager::NextLevel() {
 void LevelManager::MainMenu() {
     engine::World& world = GetWorld();
     world.Time().SetTimeScale(1.f);
-    if (const MainSettings* settings = MainSettings::Instance(world)) world.Scenes().LoadScene(settings->MainMenuScene());
+    if (const MainSettings* settings = MainSettings::Instance(world))
+        world.Scenes().LoadScene(settings->MainMenuScene());
     if (NetworkManager* network = Network()) world.Destroy(&network->GetGameObject());
 }
 

@@ -18,12 +18,23 @@ void LobbyCountdown::Register(engine::World& world) {
         .Method("CancelMatch", &LobbyCountdown::CancelMatch);
 }
 
-void LobbyCountdown::Start() {
+void LobbyCountdown::Awake() {
     _startMatchCountdown.SetTime(_countdownSeconds, false);
-    if (LevelManager* level = LevelManager::Instance(GetWorld())) {
-        countdownSub_ = level->OnCountdownStarted.Add([this](double t) { OnCountdownStarted(t); });
-        confirmSub_ = level->OnMatchConfirmed.Add([this](bool c) { OnMatchStartConfirmed(c); });
-    }
+    Subscribe();
+}
+
+void LobbyCountdown::Subscribe() {
+    // At creation when the match controller is there already: a late joiner's cached start is
+    // handled at the start of the scene's first frame, before any Start.
+    LevelManager* level = LevelManager::Instance(GetWorld());
+    if (subscribed_ || !level) return;
+    subscribed_ = true;
+    countdownSub_ = level->OnCountdownStarted.Add([this](double t) { OnCountdownStarted(t); });
+    confirmSub_ = level->OnMatchConfirmed.Add([this](bool c) { OnMatchStartConfirmed(c); });
+}
+
+void LobbyCountdown::Start() {
+    Subscribe();
     SetupSettings();
 }
 
@@ -99,7 +110,8 @@ void LobbyCountdown::Update() {
     NetworkManager* network = NetworkManager::Instance(GetWorld());
     if (!network) return;
     if (_startMatchCountdown.Running()) {
-        if (_startMatchCountdown.Tick(GetWorld().Time().DeltaTime()) && network->IsHost()) network->ConfirmStartMatch(true);
+        if (_startMatchCountdown.Tick(GetWorld().Time().DeltaTime()) && network->IsHost())
+            network->ConfirmStartMatch(true);
         return;
     }
     if (_autoStart && !started_ && network->IsHost() && EveryoneSpawned()) StartMatch();

@@ -27,6 +27,7 @@ public:
     const Kelvane::Utilities::Timer& Countdown() const { return _startMatchCountdown; }
     bool Started() const { return started_; }
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -45,6 +46,8 @@ private:
     Kelvane::Utilities::Timer _startMatchCountdown;
     bool started_ = false;
     bool loading_ = false;
+    bool subscribed_ = false;
+    void Subscribe();
     engine::SubscriptionId countdownSub_ = 0;
     engine::SubscriptionId confirmSub_ = 0;
 };

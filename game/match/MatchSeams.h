@@ -80,11 +80,11 @@ public:
 
 // Campaign progress and reporting, filled by the saving, levels, shop and analytics parts.
 struct CampaignHooks {
-    std::function<int()> savedPlayerLevel;            // the highest level reached
-    std::function<void(int level)> savePlayerLevel;   // raises it and writes the save file
-    std::function<int(int level)> enemiesForLevel;    // the generated level's monster count
-    std::function<float()> challengeTaskTime;         // a fresh challenge timer length, seconds
-    std::function<int(int level)> rewardForLevel;     // base reward + level x reward per level
+    std::function<int()> savedPlayerLevel;           // the highest level reached
+    std::function<void(int level)> savePlayerLevel;  // raises it and writes the save file
+    std::function<int(int level)> enemiesForLevel;   // the generated level's monster count
+    std::function<float()> challengeTaskTime;        // a fresh challenge timer length, seconds
+    std::function<int(int level)> rewardForLevel;    // base reward + level x reward per level
     std::function<void(int coins)> addCoins;
     std::function<void(const std::string& event, int level)> analytics;  // "Start Level", "Restart Level"
 };

@@ -15,7 +15,7 @@ void SpeedSettings::ReadJson(const engine::Json& json) {
     ReadSetting(json, "_aiRotationMultiplier", _aiRotationMultiplier);
 }
 
-void CustomRoomSettings::ReadJson(const engine::Json& json) {
+void CustomRoomSettings::ReadJson(const engine::Json& json, engine::World&) {
     ReadSetting(json, "_roomNames", _roomNames);
     auto it = json.find("_playerSpeeds");
     if (it == json.end()) return;

@@ -41,7 +41,7 @@ public:
                 {"room", "network"}};
     }
 
-    void ReadJson(const engine::Json& json) override;
+    void ReadJson(const engine::Json& json, engine::World& world) override;
 
     // Room names separated by commas, as the text asset holds them.
     const std::string& RoomNames() const { return _roomNames; }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "engine/core/Math.h"
 #include "game/network/NetworkTypes.h"
 #include "net/client/ClientTypes.h"
 
@@ -26,6 +27,10 @@ public:
     virtual std::uint8_t GetNextSpawnPoint(playerType role) = 0;
     // The place for that index; none when the scene has no such point.
     virtual engine::Transform* GetSpawnPoint(std::uint8_t index, playerType role) = 0;
+    // Where a character spawned at that index goes (a shared point puts it at a small offset);
+    // false when there is no such place.
+    virtual bool GetSpawnPlace(std::uint8_t index, playerType role, engine::Vector3& position,
+                               engine::Quaternion& rotation) = 0;
     // Receivers of raised events 7 and 8.
     virtual void StartCountdown(double timestamp) = 0;
     virtual void ConfirmMatchStart(bool confirm) = 0;

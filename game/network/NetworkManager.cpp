@@ -131,7 +131,10 @@ void NetworkManager::OnDestroy() {
 }
 
 void NetworkManager::OnApplicationQuit() {
-    if (client_) client_->Disconnect();
+    if (!client_) return;
+    // Quitting is not a lost connection either.
+    client_->Callbacks() = net::RoomClientCallbacks{};
+    client_->Disconnect();
 }
 
 void NetworkManager::Update() {

@@ -24,6 +24,25 @@ engine::Quaternion FromNet(const net::Quaternion& q) {
     return engine::Quaternion{q.w, q.x, q.y, q.z};
 }
 
+// The place of a spawn index; the origin (logged) when the scene has no such place.
+std::pair<engine::Vector3, engine::Quaternion> SpawnPlace(IMatchController& match, std::uint8_t index,
+                                                          playerType role) {
+    engine::Vector3 position{0.f};
+    engine::Quaternion rotation{1, 0, 0, 0};
+    if (!match.GetSpawnPlace(index, role, position, rotation))
+        engine::World::Get().Logger().Warning(std::string("The scene has no ") + PlayerTypeName(role) +
+                                              " spawn point " + std::to_string(index) +
+                                              "; spawning at the origin");
+    return {position, rotation};
+}
+
+// The crewmate or impostor player template.
+std::string PrefabFor(engine::World& world, playerType role) {
+    const MainSettings* settings = MainSettings::Instance(world);
+    if (!settings) return {};
+    return role == playerType::Imposter ? settings->ImpostorPlayerPrefab() : settings->PlayerPrefab();
+}
+
 net::ObjectArray LookData(int color, int hat, bool bot) {
     return {net::Value(static_cast<std::uint8_t>(color)), net::Value(static_cast<std::uint8_t>(hat)),
             net::Value(bot)};
@@ -138,8 +157,7 @@ playerType NetworkManager::GetNextPlayerRole(std::int32_t playerId) const {
 std::string NetworkManager::GetNextPlayerPrefab(std::int32_t playerId) const {
     const MainSettings* settings = MainSettings::Instance(GetWorld());
     if (!settings) return {};
-    return GetNextPlayerRole(playerId) == playerType::Imposter ? settings->ImpostorPlayerPrefab()
-                                                               : settings->PlayerPrefab();
+    return PrefabFor(GetWorld(), GetNextPlayerRole(playerId));
 }
 
 std::pair<int, int> NetworkManager::SavedLook() const {
@@ -169,14 +187,9 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
     playerType role = GetNextPlayerRole(playerId);
     std::uint8_t index = match->GetNextSpawnPoint(role);
     auto [color, hat] = SavedLook();
-    engine::Transform* place = match->GetSpawnPoint(index, role);
-    engine::Vector3 position = place ? place->Position() : engine::Vector3{0.f};
-    engine::Quaternion rotation = place ? place->Rotation() : engine::Quaternion{1, 0, 0, 0};
-    std::string prefab =
-        role == playerType::Imposter && MainSettings::Instance(world)
-            ? MainSettings::Instance(world)->ImpostorPlayerPrefab()
-            : (MainSettings::Instance(world) ? MainSettings::Instance(world)->PlayerPrefab() : "");
-    engine::GameObject* go = NetworkInstantiate(prefab, position, rotation, LookData(color, hat, false));
+    auto [position, rotation] = SpawnPlace(*match, index, role);
+    engine::GameObject* go =
+        NetworkInstantiate(PrefabFor(world, role), position, rotation, LookData(color, hat, false));
     if (!go) return;
     _localCharacter = go->GetComponent<NetworkedPlayerBase>();
     if (_playerSpawnCallback) _playerSpawnCallback(*go);
@@ -200,13 +213,10 @@ void NetworkManager::ResponseSpawnOnClient(playerType role, std::uint8_t point) 
     IMatchController* match = Match();
     const MainSettings* settings = MainSettings::Instance(world);
     if (!match || !settings) return;
-    engine::Transform* place = match->GetSpawnPoint(point, role);
+    auto [position, rotation] = SpawnPlace(*match, point, role);
     auto [color, hat] = SavedLook();
-    const std::string& prefab =
-        role == playerType::Imposter ? settings->ImpostorPlayerPrefab() : settings->PlayerPrefab();
-    engine::GameObject* go = NetworkInstantiate(prefab, place ? place->Position() : engine::Vector3{0.f},
-                                                place ? place->Rotation() : engine::Quaternion{1, 0, 0, 0},
-                                                LookData(color, hat, false));
+    engine::GameObject* go =
+        NetworkInstantiate(PrefabFor(world, role), position, rotation, LookData(color, hat, false));
     if (!go) return;
     _localCharacter = go->GetComponent<NetworkedPlayerBase>();
     world.Logger().Info("Local character: " + go->Name());
@@ -221,12 +231,9 @@ void NetworkManager::SpawnBot(playerType role) {
     std::uint8_t index = match->GetNextSpawnPoint(role);
     int color = world.Random().Range(0, static_cast<int>(settings->PlayerColors().size()));
     int hat = world.Random().Range(0, hooks_.hatCount ? hooks_.hatCount() : 0);
-    engine::Transform* place = match->GetSpawnPoint(index, role);
-    const std::string& prefab =
-        role == playerType::Imposter ? settings->ImpostorPlayerPrefab() : settings->PlayerPrefab();
-    engine::GameObject* go = NetworkInstantiate(prefab, place ? place->Position() : engine::Vector3{0.f},
-                                                place ? place->Rotation() : engine::Quaternion{1, 0, 0, 0},
-                                                LookData(color, hat, true), true);
+    auto [position, rotation] = SpawnPlace(*match, index, role);
+    engine::GameObject* go =
+        NetworkInstantiate(PrefabFor(world, role), position, rotation, LookData(color, hat, true), true);
     if (go && hooks_.installBotBrain) hooks_.installBotBrain(*go);
 }
 

@@ -44,6 +44,9 @@ public:
     // Raised when this player dies and when it is destroyed during a match.
     engine::Callback<NetworkedPlayerBase&> OnDeath;
 
+    // Stops the player at the end of a match (the full player also stops its locomotion).
+    virtual void Disable() { SetEnabled(false); }
+
     void Awake() override;
     void OnDestroy() override;
 

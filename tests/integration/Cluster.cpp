@@ -18,13 +18,18 @@ namespace crewfall::test {
 
 namespace fs = std::filesystem;
 
-game::NetworkManager* Machine::Network() const { return game::NetworkManager::Instance(*world); }
+game::NetworkManager* Machine::Network() const {
+    return game::NetworkManager::Instance(*world);
+}
 
-game::LevelManager* Machine::Level() const { return game::LevelManager::Instance(*world); }
+game::LevelManager* Machine::Level() const {
+    return game::LevelManager::Instance(*world);
+}
 
 int Machine::CountLog(const std::string& text) const {
     int n = 0;
-    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+    for (const std::string& line : lines)
+        n += line.find(text) != std::string::npos;
     return n;
 }
 
@@ -56,8 +61,8 @@ engine::Json Point(const std::string& name, float x, float z) {
     return engine::Json{{"name", name}, {"position", {x, 0.f, z}}};
 }
 
-engine::Json Points(const std::string& root, const std::string& kind, const std::string& prefix, int count, float z,
-                    engine::Json& paths) {
+engine::Json Points(const std::string& root, const std::string& kind, const std::string& prefix, int count,
+                    float z, engine::Json& paths) {
     engine::Json container{{"name", kind}, {"children", engine::Json::array()}};
     for (int i = 0; i < count; ++i) {
         std::string name = prefix + std::to_string(i + 1);
@@ -74,11 +79,12 @@ engine::Json Cluster::LobbyScene(const SceneLayout& layout) {
     engine::Json spawn{{"name", "SpawnPoints"},
                        {"children", {Points("Lobby", "Crewmate", "Crew", layout.crewmatePoints, 0.f, crew)}}};
     engine::Json root{{"name", "Lobby"}, {"children", {spawn}}};
-    engine::Json controller{
-        {"name", "MatchController"},
-        {"components",
-         {{{"type", "LevelManager"}, {"_playerSpawnPoints", crew}},
-          {{"type", "LobbyCountdown"}, {"_autoStart", layout.lobbyAutoStart}, {"_countdownSeconds", layout.lobbyCountdown}}}}};
+    engine::Json controller{{"name", "MatchController"},
+                            {"components",
+                             {{{"type", "LevelManager"}, {"_playerSpawnPoints", crew}},
+                              {{"type", "LobbyCountdown"},
+                               {"_autoStart", layout.lobbyAutoStart},
+                               {"_countdownSeconds", layout.lobbyCountdown}}}}};
     return engine::Json{{"name", "Lobby"}, {"objects", {root, controller}}};
 }
 
@@ -97,7 +103,8 @@ engine::Json Cluster::PlayScene(const SceneLayout& layout) {
     return engine::Json{{"name", "Play"}, {"objects", {root, controller}}};
 }
 
-Cluster::Cluster(ClusterOptions options) : options_(std::move(options)), network_(options_.seed, options_.wire) {
+Cluster::Cluster(ClusterOptions options)
+    : options_(std::move(options)), network_(options_.seed, options_.wire) {
     tempRoot_ = (fs::temp_directory_path() / ("crewfall-cluster-" + std::to_string(::getpid()) + "-" +
                                               std::to_string(reinterpret_cast<std::uintptr_t>(this))))
                     .string();
@@ -105,14 +112,17 @@ Cluster::Cluster(ClusterOptions options) : options_(std::move(options)), network
     net::ServerConfig config;
     config.host = "server";
     config.regions = {{"eu", 5056}, {"us", 5057}};
-    auto log = std::make_shared<spdlog::logger>("cluster-server", std::make_shared<spdlog::sinks::null_sink_mt>());
-    server_ = std::make_unique<net::Server>(config, [this](const net::Address& a) { return network_.Listen(a); }, log);
+    auto log =
+        std::make_shared<spdlog::logger>("cluster-server", std::make_shared<spdlog::sinks::null_sink_mt>());
+    server_ = std::make_unique<net::Server>(
+        config, [this](const net::Address& a) { return network_.Listen(a); }, log);
     server_->Start();
 }
 
 Cluster::~Cluster() {
     // Worlds go first (their connections close), then the server and the network.
-    while (!machines_.empty()) machines_.pop_back();
+    while (!machines_.empty())
+        machines_.pop_back();
     server_.reset();
     std::error_code ec;
     fs::remove_all(tempRoot_, ec);
@@ -120,14 +130,18 @@ Cluster::~Cluster() {
 
 std::vector<Machine*> Cluster::Machines() {
     std::vector<Machine*> out;
-    for (auto& m : machines_) out.push_back(m.get());
+    for (auto& m : machines_)
+        out.push_back(m.get());
     return out;
 }
 
-Machine& Cluster::AddMachine(const std::string& name, const std::string& storedRegion, const std::string& configDir) {
+Machine& Cluster::AddMachine(const std::string& name, const std::string& storedRegion,
+                             const std::string& configDir) {
     auto m = std::make_unique<Machine>();
     m->name = name;
-    m->configDir = configDir.empty() ? (fs::path(tempRoot_) / (name + "-" + std::to_string(nextMachine_))).string() : configDir;
+    m->configDir = configDir.empty()
+                       ? (fs::path(tempRoot_) / (name + "-" + std::to_string(nextMachine_))).string()
+                       : configDir;
     engine::WorldOptions wo;
     wo.name = name;
     wo.seed = static_cast<std::uint32_t>(options_.seed * 31 + static_cast<std::uint64_t>(++nextMachine_));
@@ -171,14 +185,15 @@ game::NetworkManager& Cluster::GoOnline(Machine& m) {
     auto* network = go->AddComponent<game::NetworkManager>();
     // What the online menu does with a joined room: walk into the lobby.
     network->OnRoomJoined.Add([&m] {
-        if (game::NetworkManager* n = m.Network()) n->LoadLevel("Lobby");
+        if (game::NetworkManager* n = m.Network()) n->LoadLevel(m.joinScene);
     });
     network->GoOnline();
     return *network;
 }
 
-Machine& Cluster::JoinLobby(const std::string& name, const std::string& room) {
+Machine& Cluster::JoinLobby(const std::string& name, const std::string& room, const std::string& scene) {
     Machine& m = AddMachine(name);
+    m.joinScene = scene;
     game::NetworkManager& network = GoOnline(m);
     RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; });
     bool first = true;
@@ -218,7 +233,8 @@ bool Cluster::RunUntil(const std::function<bool()>& done, double maxSeconds) {
 }
 
 void Cluster::Run(double seconds) {
-    for (double t = 0; t < seconds; t += options_.frame) Step();
+    for (double t = 0; t < seconds; t += options_.frame)
+        Step();
 }
 
 }  // namespace crewfall::test

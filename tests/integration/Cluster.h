@@ -41,6 +41,7 @@ struct ClusterOptions {
 
 class Machine {
 public:
+    ~Machine() { world.reset(); }  // the world logs into `lines` while it ends
     engine::World& World() { return *world; }
     game::NetworkManager* Network() const;
     game::LevelManager* Level() const;
@@ -50,6 +51,17 @@ public:
     int CountLog(const std::string& text) const;
     bool Logged(const std::string& text) const { return CountLog(text) > 0; }
     void ClearLog() { lines.clear(); }
+    // Runs game code as this machine (its world current).
+    template <class Fn>
+    auto Do(Fn&& fn) {
+        engine::World::Scope scope(*world);
+        return fn();
+    }
+    // The first component of type T in this machine's open scenes.
+    template <class T>
+    T* Find() const {
+        return world->FindObjectOfType<T>();
+    }
     std::string ActiveScene() const;
     // The registered players of this machine, by id (empty when no network manager).
     std::vector<game::NetworkedPlayerBase*> Players() const;
@@ -57,6 +69,7 @@ public:
     std::string name;
     std::unique_ptr<engine::World> world;
     std::string configDir;
+    std::string joinScene = "Lobby";  // the scene a joined room walks into
     std::vector<std::string> lines;
 };
 
@@ -76,7 +89,12 @@ public:
     game::NetworkManager& GoOnline(Machine& m);
     // Online, then creates (the first) or joins the room; joining walks into the lobby scene
     // as the online menu does. Runs until the machine's character has spawned there.
-    Machine& JoinLobby(const std::string& name, const std::string& room = "ROOM");
+    Machine& JoinLobby(const std::string& name, const std::string& room = "ROOM",
+                       const std::string& scene = "Lobby");
+    // The same straight into the play scene (a room whose lobby scene is not used).
+    Machine& JoinPlay(const std::string& name, const std::string& room = "ROOM") {
+        return JoinLobby(name, room, "Play");
+    }
     // Removes a machine: its world ends (and its connection with it).
     void RemoveMachine(Machine& m);
 

@@ -1,0 +1,161 @@
+// The online match end to end: the lobby countdown with its cached start, a late joiner, the
+// confirmation into the play scene, the host's bots, the time limit, the winners and the rematch.
+#include <gtest/gtest.h>
+
+#include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "tests/integration/Cluster.h"
+
+namespace crewfall::test {
+namespace {
+
+bool AllIn(Cluster& c, const std::string& scene) {
+    for (Machine* m : c.Machines())
+        if (m->ActiveScene() != scene || !m->Level() || !m->Network()->LocalPlayer()) return false;
+    return true;
+}
+
+// Starts the match from the host's lobby and runs until every machine plays.
+void StartMatch(Cluster& c, Machine& host) {
+    host.Do([&] { host.Find<game::LobbyCountdown>()->StartMatch(); });
+    ASSERT_TRUE(c.RunUntil([&] { return AllIn(c, "Play"); }, 15));
+}
+
+TEST(MatchFlow, CountdownReachesALateJoinerShortenedAndConfirmationLoadsThePlaySceneEverywhere) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& guest = cluster.JoinLobby("bob");
+    host.Do([&] { host.Find<game::LobbyCountdown>()->StartMatch(); });
+    cluster.Run(2.0);
+    EXPECT_EQ(host.CountLog("Countdown started"), 1);
+    EXPECT_EQ(guest.CountLog("Countdown started"), 1);
+    EXPECT_TRUE(host.Logged("Chosen impostors:"));
+
+    // The late joiner gets the cached start and counts down from where the others are.
+    Machine& late = cluster.JoinLobby("cid");
+    ASSERT_EQ(late.CountLog("Countdown started"), 1);
+    float hostLeft = host.Find<game::LobbyCountdown>()->Countdown().CurrentTime();
+    float lateLeft = late.Find<game::LobbyCountdown>()->Countdown().CurrentTime();
+    EXPECT_LT(hostLeft, 3.f);
+    EXPECT_NEAR(lateLeft, hostLeft, 0.2f);
+
+    ASSERT_TRUE(cluster.RunUntil([&] { return AllIn(cluster, "Play"); }, 10));
+    for (Machine* m : cluster.Machines())
+        EXPECT_EQ(m->Level()->GameMode(), game::gameMode::Multiplayer) << m->name;
+
+    // The host spawns the room's bots (one crewmate, one impostor by default); every machine
+    // numbers them alike.
+    ASSERT_TRUE(cluster.RunUntil([&] {
+        for (Machine* m : cluster.Machines())
+            if (m->Players().size() != 5) return false;
+        return true;
+    }));
+    cluster.Run(0.1);
+    for (Machine* m : cluster.Machines()) {
+        game::NetworkedPlayerBase* crewBot = m->Network()->GetPlayerById(101);
+        game::NetworkedPlayerBase* impBot = m->Network()->GetPlayerById(102);
+        ASSERT_TRUE(crewBot && impBot) << m->name;
+        EXPECT_TRUE(crewBot->IsBot());
+        EXPECT_EQ(crewBot->Type(), game::playerType::Crewmate);
+        EXPECT_EQ(impBot->Type(), game::playerType::Imposter);
+        EXPECT_EQ(impBot->GetGameObject().Name(), "P102 (Imposter) | BOT") << m->name;
+    }
+    // Every machine counts the time limit from the host's start of the play scene.
+    EXPECT_NEAR(host.Level()->TimeLeft(), guest.Level()->TimeLeft(), 0.1);
+    EXPECT_NEAR(host.Level()->TimeLeft(), 60.0, 1.0);
+}
+
+TEST(MatchFlow, CancellingTheStartEmptiesTheRoomCache) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& guest = cluster.JoinLobby("bob");
+    host.Do([&] { host.Find<game::LobbyCountdown>()->StartMatch(); });
+    cluster.Run(1.0);
+    host.Do([&] { host.Find<game::LobbyCountdown>()->CancelMatch(); });
+    cluster.Run(1.0);
+    EXPECT_FALSE(host.Find<game::LobbyCountdown>()->Countdown().Running());
+    EXPECT_FALSE(guest.Find<game::LobbyCountdown>()->Countdown().Running());
+    Machine& late = cluster.JoinLobby("cid");
+    cluster.Run(6.0);
+    EXPECT_FALSE(late.Logged("Countdown started"));
+    for (Machine* m : cluster.Machines())
+        EXPECT_EQ(m->ActiveScene(), "Lobby") << m->name;
+}
+
+TEST(MatchFlow, TimeLimitEndsTheMatchOnceAndARematchCarriesTheSettingsBackToTheLobby) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& guest = cluster.JoinLobby("bob");
+    host.Do([&] {
+        game::RoomSettings* room = host.Network()->GetRoomSettings();
+        room->TotalTasks().Set(4);
+        room->SaveSettings();
+    });
+    StartMatch(cluster, host);
+    cluster.Run(58.0);
+    EXPECT_FALSE(host.Level()->GameOver());
+    cluster.Run(4.0);
+    EXPECT_TRUE(host.Logged("Time Over!!!"));
+    // The host may find the time up again until its own announcement comes back; it is sent once.
+    EXPECT_GE(host.CountLog("Time is up, Impostors won"), 1);
+    cluster.Run(2.0);
+    for (Machine* m : cluster.Machines()) {
+        EXPECT_EQ(m->CountLog("Winners: Imposter"), 1) << m->name;
+        EXPECT_TRUE(m->Level()->GameOver());
+        EXPECT_EQ(m->Level()->Winners(), game::playerType::Imposter);
+    }
+
+    // Rematch: the host goes back at once; the guest follows when it accepts.
+    guest.Do([&] { guest.Level()->AcceptRematch(); });  // nothing was offered yet
+    cluster.Run(0.5);
+    EXPECT_EQ(guest.ActiveScene(), "Play");
+    host.Do([&] { host.Network()->HostRematch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return guest.Level()->RematchFired(); }));
+    EXPECT_EQ(host.ActiveScene(), "Lobby");
+    guest.Do([&] { guest.Level()->AcceptRematch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return AllIn(cluster, "Lobby"); }));
+    cluster.Run(0.5);
+    EXPECT_TRUE(host.Logged("Setup presettings"));
+    EXPECT_EQ(host.Network()->GetRoomSettings()->TotalTasks().Get(), 4);
+    EXPECT_EQ(guest.Network()->GetRoomSettings()->TotalTasks().Get(), 4);
+    EXPECT_EQ(guest.Players().size(), 2u);
+
+    // The second match numbers its bots from 101 again.
+    StartMatch(cluster, host);
+    ASSERT_TRUE(cluster.RunUntil([&] { return guest.Players().size() == 4; }));
+    EXPECT_NE(guest.Network()->GetPlayerById(101), nullptr);
+    EXPECT_NE(guest.Network()->GetPlayerById(102), nullptr);
+    EXPECT_EQ(host.Network()->LastBotId(), 102);
+}
+
+TEST(MatchFlow, TheLastImpostorLeavingHandsTheCrewTheWin) {
+    Cluster cluster;
+    Machine& host = cluster.JoinPlay("ann");
+    Machine& impostor = cluster.JoinPlay("bob");
+    Machine& crew = cluster.JoinPlay("cid");
+    ASSERT_EQ(host.Network()->GetPlayerById(2)->Type(), game::playerType::Imposter);
+    cluster.RemoveMachine(impostor);
+    ASSERT_TRUE(cluster.RunUntil([&] { return crew.Logged("Winners: "); }));
+    cluster.Run(0.5);
+    EXPECT_TRUE(host.Logged("Player leave, check if game should end"));
+    EXPECT_EQ(host.CountLog("No impostors left"), 1);
+    EXPECT_EQ(host.CountLog("Winners: Crewmate"), 1);
+    EXPECT_EQ(crew.CountLog("Winners: Crewmate"), 1);
+    EXPECT_FALSE(crew.Logged("Player leave, check if game should end"));
+}
+
+TEST(MatchFlow, TheLastCrewmateLeavingHandsTheNewHostTheImpostorsWin) {
+    Cluster cluster;
+    Machine& crew = cluster.JoinPlay("ann");
+    Machine& impostor = cluster.JoinPlay("bob");
+    cluster.RemoveMachine(crew);
+    ASSERT_TRUE(cluster.RunUntil([&] { return impostor.Logged("Winners: "); }));
+    EXPECT_TRUE(impostor.Network()->IsHost());
+    EXPECT_EQ(impostor.CountLog("No crewmates left"), 1);
+    EXPECT_EQ(impostor.CountLog("Winners: Imposter"), 1);
+}
+
+}  // namespace
+}  // namespace crewfall::test
