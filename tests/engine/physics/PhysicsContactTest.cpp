@@ -30,6 +30,11 @@ struct ContactTest : PhysicsFixture {
         return collider;
     }
     std::vector<std::string> Take() { return std::exchange(journal, {}); }
+    // The world outlives the journal, and its teardown still ends contacts.
+    void TearDown() override {
+        for (ContactLog* log : world.FindObjectsOfType<ContactLog>(true))
+            log->journal = nullptr;
+    }
 };
 
 using Log = std::vector<std::string>;

@@ -187,6 +187,24 @@ TEST_F(QueryTest, MeshHitsReportTheTextureCoordinate) {
     EXPECT_FALSE(physics->CheckSphere({10, 0, -0.6f}, 0.5f));
 }
 
+TEST_F(QueryTest, BadMeshDataIsDroppedWithoutHarm) {
+    GameObject* obj = world.CreateObject("Broken");
+    obj->GetTransform().SetPosition({-10, 0, 0});
+    auto* mesh = obj->AddComponent<MeshCollider>();
+    // One good triangle, one with an index out of range, a dangling index, and two texture
+    // coordinates for three vertices.
+    mesh->SetMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 1, 7, 2}, {{0, 0}, {1, 0}});
+    EXPECT_EQ(mesh->Indices(), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(mesh->HasTextureCoords());
+    RaycastHit hit;
+    ASSERT_TRUE(physics->Raycast({-10, 0, -3}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, mesh);
+    EXPECT_FALSE(hit.hasTextureCoord);
+    mesh->SetMesh({}, {});
+    EXPECT_FALSE(physics->Raycast({-10, 0, -3}, {0, 0, 1}, hit)) << "an empty mesh hits nothing";
+    EXPECT_FALSE(physics->CheckSphere({-10, 0, 0}, 0.5f));
+}
+
 TEST_F(QueryTest, QueriesAllocateNothingOnceWarm) {
     RaycastHit hits[4];
     Collider* found[8];
