@@ -197,7 +197,13 @@ void NavMeshAgent::AfterCrowdStep(Navigation& nav, float dt) {
         if (moving) remainingDistance_ = remaining;
         if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) remainingDistance_ = kInf;
         if (moving && remaining <= std::max(stoppingDistance_, kArriveEpsilon)) {
+            // Arrival stops the agent where it stands instead of letting it coast past the
+            // stopping distance (a monster must halt at its kill range, not in its victim).
             crowd->resetMoveTarget(crowdIndex_);
+            dtCrowdAgent* editable = crowd->getEditableAgent(crowdIndex_);
+            for (float* v : {editable->vel, editable->nvel, editable->dvel})
+                v[0] = v[1] = v[2] = 0.f;
+            velocity_ = Vector3{0.f};
             arrived_ = true;
         }
     }

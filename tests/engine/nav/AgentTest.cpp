@@ -78,7 +78,10 @@ TEST_F(AgentFixture, StopsWithinTheStoppingDistance) {
     ASSERT_TRUE(agent->HasArrived());
     float gap = glm::distance(agent->GetTransform().Position(), Vector3{-2.f, 0.f, 0.f});
     EXPECT_LE(gap, 2.05f);
-    EXPECT_GT(gap, 1.2f);
+    EXPECT_GT(gap, 1.8f);
+    // And it stays there rather than coasting on.
+    RunUntil([] { return false; }, 1.f);
+    EXPECT_NEAR(glm::distance(agent->GetTransform().Position(), Vector3{-2.f, 0.f, 0.f}), gap, 0.02f);
 }
 
 TEST_F(AgentFixture, StoppedAgentHoldsAndResumes) {
