@@ -96,6 +96,7 @@ bool AudioSystem::Open(const AudioOptions& options) {
 }
 
 AudioSystem::~AudioSystem() {
+    world_.RemoveSystem(this);
     if (!context_) return;
     MakeCurrent();
     for (auto& ref : sources_)

@@ -116,6 +116,7 @@ UiSystem::UiSystem(World& world, const UiOptions& options)
 }
 
 UiSystem::~UiSystem() {
+    world_.RemoveSystem(this);
     // The GL objects of the backend go with the GL context; the window may already be gone when a
     // world tears down, so no GL call is made here.
     ImGuiContext* previous = ImGui::GetCurrentContext();
