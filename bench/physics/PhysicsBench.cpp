@@ -173,13 +173,19 @@ Figures Measure(Level& level) {
         world.Frame(step);  // settle onto the floor
     std::vector<double> stepFrames;
     std::uniform_real_distribution<float> turn(-30.f, 30.f);
+    double walked = 0;
     for (int frame = 0; frame < 500; ++frame) {
         for (CharacterLocomotion* c : walkers)
             c->Move({0.3f, 1.f}, turn(rng));
         auto t0 = WallClock::now();
         world.Frame(step);  // exactly one fixed step
         stepFrames.push_back(Ms(WallClock::now() - t0));
+        for (CharacterLocomotion* c : walkers)
+            walked += glm::length(c->Velocity()) * step;
     }
+    // The figure only means something if they really walked (not stuck in walls).
+    std::printf("%s: the walkers covered %.1f m each on average in %.0f s\n", world.Name().c_str(),
+                walked / static_cast<double>(walkers.size()), 500 * step);
     return {Mean(overlapFrames),     Percentile(overlapFrames, 0.99),
             Mean(rayFrames),         Percentile(rayFrames, 0.99),
             Mean(stepFrames),        Percentile(stepFrames, 0.99),
