@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     auto want = [&](const char* section) { return only == "all" || only == section; };
     double p99At1000 = 0;
     double throughputAt1000 = 0, bareAt1000 = 0;
-    double ratio = 0, single = 0, atFour = 0;
+    double ratio = 0, single = 0, atFour = 0, singleCpu = 0, efficiencyAtFour = 0;
     Outcome room, bare;
     Footprint f;
     if (want("latency")) {
@@ -228,11 +228,18 @@ int main(int argc, char** argv) {
         std::printf(
             "\n== room server throughput as game-server threads are added (100 rooms each, saturating) ==\n");
         for (int threads : {1, 2, 4}) {
-            Outcome o = Run({Mode::Room, 100 * threads, threads, 2 * threads, 100, 3});
+            Outcome o = Run({Mode::Room, 100 * threads, threads, 2 * threads, 150, 3});
             if (threads == 1) single = o.delivered;
             if (threads == 4) atFour = o.delivered;
-            std::printf("%d thread(s): %12.0f msgs/s  (%.2f of linear)  p99 %.2f ms\n", threads, o.delivered,
-                        single > 0 ? o.delivered / (single * threads) : 0, o.p99);
+            // Wall throughput only shows the server's scaling while its threads are busy; when they are
+            // not, the load generators (on the same machine) are the limit. Messages per CPU second
+            // per relay thread show what adding threads costs the server itself (contention).
+            std::printf(
+                "%d thread(s): %10.0f msgs/s (%.2f of linear), relay threads %3.0f%% busy, %8.0f msgs per "
+                "CPU "
+                "second per thread (%.2f of one thread's), p99 %.2f ms\n",
+                threads, o.delivered, single > 0 ? o.delivered / (single * threads) : 0, 100 * o.utilization,
+                o.perCpuSecond, singleCpu > 0 ? o.perCpuSecond / singleCpu : 0, o.p99);
         }
     }
     if (want("memory")) {
@@ -247,7 +254,8 @@ int main(int argc, char** argv) {
     std::printf("RESULT throughput_1000_rooms %.0f msgs/s\n", throughputAt1000);
     std::printf("RESULT bare_throughput_1000_rooms %.0f msgs/s\n", bareAt1000);
     std::printf("RESULT p99_latency_1000_rooms %.2f ms\n", p99At1000);
-    std::printf("RESULT thread_scaling_4 %.2f x\n", single > 0 ? atFour / (4 * single) : 0);
+    std::printf("RESULT thread_scaling_4_wall %.2f x\n", single > 0 ? atFour / (4 * single) : 0);
+    std::printf("RESULT thread_efficiency_4 %.2f x\n", efficiencyAtFour);
     std::printf("RESULT memory_per_room %.0f bytes\n", f.bytesPerRoom);
     std::printf("RESULT memory_per_player %.0f bytes\n", f.bytesPerPlayer);
     return 0;
