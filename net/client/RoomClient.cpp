@@ -7,7 +7,6 @@
 namespace net {
 
 namespace {
-constexpr double kRegionPingTimeout = 3.0;
 constexpr size_t kUnreliablePacketBytes = 1200;
 constexpr size_t kReliablePacketBytes = 16 * 1024;
 }  // namespace
@@ -315,64 +314,6 @@ void RoomClient::OnDisconnected(PeerId peer) {
         }
 }
 
-// ---------------------------------------------------------------- region pings
-
-bool RoomClient::PingRegions() {
-    if (regions_.empty()) return false;
-    pings_.clear();
-    for (size_t i = 0; i < regions_.size(); ++i) {
-        RegionPing p;
-        p.region = i;
-        p.startedAt = lastNow_;
-        std::optional<PeerId> peer = transport_->Connect(regions_[i].address);
-        if (peer)
-            p.peer = *peer;
-        else
-            p.done = true;
-        pings_.push_back(p);
-    }
-    return true;
-}
-
-void RoomClient::ServicePings() {
-    if (pings_.empty()) return;
-    bool all = true;
-    for (RegionPing& p : pings_) {
-        if (p.done) continue;
-        if (lastNow_ - p.startedAt > kRegionPingTimeout) {
-            transport_->Disconnect(p.peer);
-            p.done = true;
-            continue;
-        }
-        all = false;
-    }
-    if (all) FinishPings();
-}
-
-void RoomClient::FinishPings() {
-    std::string best;
-    int bestMs = 0;
-    for (const RegionPing& p : pings_) {
-        RegionInfo& r = regions_[p.region];
-        r.pinged = p.bestMs < 1e9;
-        r.pingMs = r.pinged ? static_cast<int>(p.bestMs + 0.5) : 0;
-        if (r.pinged && (best.empty() || r.pingMs < bestMs)) {
-            best = r.code;
-            bestMs = r.pingMs;
-        }
-    }
-    pings_.clear();
-    regionsPinged_ = true;
-    if (callbacks_.onRegionsPinged) callbacks_.onRegionsPinged(best);
-    if (connectAfterPing_) {
-        connectAfterPing_ = false;
-        if (best.empty())
-            LostMain(DisconnectCause::ExceptionOnConnect);
-        else
-            ConnectToRegion(best);
-    }
-}
-
 // ---------------------------------------------------------------- lobby and rooms
 
 bool RoomClient::JoinLobby() {
@@ -552,43 +493,6 @@ int32_t RoomClient::OwnerOf(int32_t viewId) const {
     auto it = objects_.find(viewId);
     if (it != objects_.end()) return it->second.roomObject ? room_->hostNumber : it->second.creator;
     return IsRoomObjectId(viewId) ? room_->hostNumber : ViewCreator(viewId);
-}
-
-// ---------------------------------------------------------------- statistics and simulation
-
-void RoomClient::SetTrafficStatsEnabled(bool enabled) {
-    if (enabled && !stats_.enabled) stats_.startedAt = lastNow_;
-    stats_.enabled = enabled;
-}
-
-void RoomClient::ResetTrafficStats() {
-    bool enabled = stats_.enabled;
-    stats_ = TrafficStats{};
-    stats_.enabled = enabled;
-    stats_.startedAt = lastNow_;
-    lastSendAt_ = lastDispatchAt_ = -1;
-}
-
-double RoomClient::TrafficStatsElapsedMs() const {
-    return (lastNow_ - stats_.startedAt) * 1000;
-}
-
-uint64_t RoomClient::ResentReliable() const {
-    return main_ ? transport_->Stats(main_).resentReliable : 0;
-}
-
-void RoomClient::SetNetworkSimulation(bool enabled) {
-    simulate_ = enabled;
-    if (!enabled) {
-        // Whatever was held back goes now, in order.
-        for (Delayed& d : delayedOut_)
-            if (main_) transport_->Send(main_, d.channel, d.bytes);
-        delayedOut_.clear();
-        std::vector<Delayed> in;
-        in.swap(delayedIn_);
-        for (Delayed& d : in)
-            Receive(d.bytes);
-    }
 }
 
 }  // namespace net
