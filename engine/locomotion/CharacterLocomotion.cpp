@@ -220,7 +220,7 @@ bool CharacterLocomotion::Walkable(const Vector3& normal) const {
     return normal.y >= std::cos(slopeLimit_ * kDegToRad) - 1e-4f;
 }
 
-Vector3 CharacterLocomotion::SlideMove(Vector3 position, Vector3 motion, bool) {
+Vector3 CharacterLocomotion::SlideMove(Vector3 position, Vector3 motion) {
     for (int iteration = 0; iteration < kSlideIterations; ++iteration) {
         const float length = glm::length(motion);
         if (length < 1e-6f) break;
@@ -309,12 +309,11 @@ void CharacterLocomotion::Step(float dt) {
                    : stepOffset_;
         position.y += lift;
     }
-    if (moving) position = SlideMove(position, horizontal, true);
+    if (moving) position = SlideMove(position, horizontal);
 
     const float fall = std::max(-verticalSpeed_ * dt, 0.f);
     const float snap = (grounded_ && gravity) ? stepOffset_ : 0.f;
     const float down = lift + snap + fall;
-    const bool wasGrounded = grounded_;
     grounded_ = false;
     if (down > 0.f || gravity) {
         float hitDistance = 0.f;
@@ -336,7 +335,6 @@ void CharacterLocomotion::Step(float dt) {
             groundNormal_ = Up();
         }
     }
-    (void)wasGrounded;
     velocity_ = (position - start) / dt;
     t.SetPosition(position);
 }

@@ -144,7 +144,7 @@ private:
     };
     CapsuleShape CapsuleAt(const Vector3& position) const;
     // Sweeps the capsule from `position` along `motion`, sliding along what it meets.
-    Vector3 SlideMove(Vector3 position, Vector3 motion, bool horizontalOnly);
+    Vector3 SlideMove(Vector3 position, Vector3 motion);
     bool SweepCapsule(const Vector3& position, const Vector3& direction, float distance, float& hitDistance,
                       Vector3& hitNormal) const;
     Vector3 Depenetrate(Vector3 position) const;

@@ -203,6 +203,33 @@ TEST_F(ContactTest, ForceModesGravityKinematicAndCollisionDetection) {
     EXPECT_LT(obj->GetTransform().Position().y, -5.f);
 }
 
+TEST_F(ContactTest, ChildCollidersBelongToTheBodyAboveThemAndFallBackWhenItGoes) {
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* cart = world.CreateObject("Cart");
+    cart->GetTransform().SetPosition({0, 3, 0});
+    auto* body = cart->AddComponent<Rigidbody>();
+    body->SetFreezeRotation(true);
+    GameObject* wheel = world.CreateObject("Wheel", &cart->GetTransform());
+    wheel->GetTransform().SetLocalPosition({0, -0.5f, 0});
+    auto* sphere = wheel->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.5f);
+    EXPECT_EQ(sphere->AttachedRigidbody(), body);
+    Step(150);
+    EXPECT_NEAR(cart->GetTransform().Position().y, 1.f, 0.05f) << "the body rests on its child's sphere";
+    EXPECT_NEAR(wheel->GetTransform().Position().y, 0.5f, 0.05f);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->Raycast({0, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, sphere) << "queries see the child where the body took it";
+
+    body->SetEnabled(false);
+    EXPECT_EQ(sphere->AttachedRigidbody(), nullptr);
+    const Vector3 at = wheel->GetTransform().Position();
+    Step(20);
+    EXPECT_EQ(wheel->GetTransform().Position(), at) << "without its body the sphere is static";
+    ASSERT_TRUE(physics->Raycast({0, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, sphere);
+}
+
 TEST_F(ContactTest, TheDepenetrationLimitSlowsThePushOut) {
     Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
     auto drop = [&](const char* name, float limit) {
