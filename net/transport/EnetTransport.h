@@ -19,7 +19,15 @@ struct EnetOptions {
 // A host that accepts connections on `address` (port 0: an ephemeral port, see LocalAddress());
 // null when the address cannot be bound.
 std::unique_ptr<Transport> ListenEnet(const Address& address, const EnetOptions& options = {});
+// A game client needs a connection or two (and one per region while measuring them). ENet walks
+// every peer slot of a host on each service, so a client host keeps few.
+inline EnetOptions ClientEnetOptions() {
+    EnetOptions o;
+    o.maxPeers = 16;
+    return o;
+}
+
 // A host for outgoing connections.
-std::unique_ptr<Transport> OpenEnet(const EnetOptions& options = {});
+std::unique_ptr<Transport> OpenEnet(const EnetOptions& options = ClientEnetOptions());
 
 }  // namespace net
