@@ -36,7 +36,9 @@ public:
     bool IsTrigger() const { return isTrigger_; }
     void SetTrigger(bool trigger);
 
-    // The rigidbody on this object or the nearest parent, or null for a static collider.
+    // The rigidbody on this object or the nearest parent, or null for a static collider. The
+    // physics world attaches a collider when it or the body is enabled; moving a collider under
+    // or out of a body's hierarchy takes effect when the collider is next enabled.
     Rigidbody* AttachedRigidbody() const;
     // A collider of a character moved by code (the locomotion kit's capsule): it starts trigger
     // contacts like a rigidbody does and is left out of the static level geometry.

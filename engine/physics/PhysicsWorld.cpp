@@ -184,8 +184,9 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
     body.record_ = rec;
     body.physics_ = this;
     std::vector<BodyRecord*> touched;
+    // Only colliders on the body's object or below it can belong to it.
     for (ColliderProxy* p : im.proxies)
-        Attach(im, *p, touched);
+        if (p->collider->GetTransform().IsChildOf(body.GetTransform())) Attach(im, *p, touched);
     RebuildBody(im, *rec);
     for (BodyRecord* t : touched)
         if (t != rec) RebuildBody(im, *t);
