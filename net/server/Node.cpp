@@ -47,6 +47,7 @@ void Node::OnConnected(PeerId peer) {
     s.host = host;
     s.tokens = 2 * config_.maxMessagesPerSecond;
     s.tokensAt = now_;
+    s.connectedAt = now_;
 }
 
 void Node::OnDisconnected(PeerId peer) {

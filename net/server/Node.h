@@ -70,6 +70,7 @@ private:
     std::unordered_map<PeerId, Outbox> outboxes_;
     std::unordered_map<std::string, size_t> peersPerHost_;
     std::vector<PeerId> dropped_;
+    double nextHelloCheck_ = 0;
     std::vector<uint8_t> scratch_;
     ClientMessage decoded_;  // reused for every incoming message
 };

@@ -31,6 +31,7 @@ struct ServerConfig {
     size_t maxPropertiesPerTable = 256;
     size_t maxCachedEntriesPerRoom = 4096;  // cached events, buffered RPCs and live objects
     double reservationSeconds = 15;         // a room name held for a creator on its way to the shard
+    double helloTimeoutSeconds = 10;        // a connection that never introduces itself is closed
 };
 
 }  // namespace net

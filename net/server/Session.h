@@ -19,6 +19,8 @@ struct Session {
     std::string nickname;
     std::string userId;
 
+    double connectedAt = 0;
+
     // Flood control: tokens refill at the configured rate up to a burst of twice the rate.
     double tokens = 0;
     double tokensAt = 0;

@@ -117,6 +117,17 @@ TEST(ServerHardening, NoAnswerBeforeTheHelloOutgrowsTheRequest) {
     EXPECT_NE(h.ServerLog().find("bad hello (protocol version)"), std::string::npos);
 }
 
+TEST(ServerHardening, SilentConnectionsAreClosed) {
+    Harness h;
+    RawPeer raw(h.Network());
+    PeerId p = raw.Connect(h);
+    h.Run(6);
+    raw.transport->Service(h.Now(), raw);
+    EXPECT_TRUE(raw.open[p]) << "still within the ten seconds";
+    EXPECT_TRUE(raw.DroppedWithin(h, p));
+    EXPECT_NE(h.ServerLog().find("no hello"), std::string::npos);
+}
+
 TEST(ServerHardening, ConnectionsPerAddressAreCapped) {
     ServerConfig config = Harness::DefaultConfig();
     config.maxPeersPerAddress = 2;
