@@ -35,9 +35,7 @@ public:
     // True when the slot holds this renderer's own instance.
     bool IsInstance(size_t slot) const;
 
-    // Drawn at all; a disabled renderer is skipped without touching its object.
-    // (Component::SetEnabled also works; this name mirrors the game's use.)
-    int sortingOrder = 0;
+    // A disabled renderer (Component::SetEnabled(false)) is not drawn; its object stays active.
 
     // World-space bounding sphere of what it draws.
     virtual Vector3 BoundsCenter() const;
