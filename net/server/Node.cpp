@@ -25,6 +25,13 @@ Node::~Node() = default;
 void Node::Step(double now, int waitMs) {
     now_ = now;
     transport_->Service(now, *this, waitMs);
+    if (now >= nextHelloCheck_) {
+        // A connection that holds a slot without ever saying who it is gets closed.
+        nextHelloCheck_ = now + 1;
+        for (auto& [peer, s] : sessions_)
+            if (!s.helloDone && !s.dropped && now - s.connectedAt > config_.helloTimeoutSeconds)
+                Drop(s, "no hello");
+    }
     for (PeerId peer : dropped_)
         Close(peer);
     dropped_.clear();
