@@ -103,7 +103,7 @@ struct TypeInfo {
 
 // Converts a scene-call argument to a method's parameter type.
 template <class A>
-A ConvertEventArg(const EventArg& arg) {
+std::decay_t<A> ConvertEventArg(const EventArg& arg) {
     using D = std::decay_t<A>;
     if constexpr (std::is_same_v<D, std::string>) {
         if (auto* s = std::get_if<std::string>(&arg)) return *s;
