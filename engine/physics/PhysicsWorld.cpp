@@ -265,8 +265,6 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
     ColliderProxy* p = collider.proxy_;
     if (!p) return;
     auto& im = *impl_;
-    // End its contacts while both sides still exist.
-    EndContactsOf(collider);
     if (p->inWorld) im.dynamics.removeCollisionObject(&p->object);
     p->inWorld = false;
     BodyRecord* body = p->body;
@@ -278,6 +276,9 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
     collider.physics_ = nullptr;
     if (body) RebuildBody(im, *body);
     delete p;
+    // Out of the world first: the exit handlers may do anything, disabling this collider again
+    // included. Both sides still exist while they run.
+    EndContactsOf(collider);
 }
 
 // ---- the fixed step -------------------------------------------------------------------------

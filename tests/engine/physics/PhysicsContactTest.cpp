@@ -139,6 +139,27 @@ TEST_F(ContactTest, AHandlerThatDisablesAColliderDoesNotGetAnEnterAfterTheExit) 
     EXPECT_EQ(Take(), (Log{"Player:enter:ZoneA"})) << "B was switched off before its enter was due";
 }
 
+TEST_F(ContactTest, AnExitHandlerMayDisableOrDestroyWhatIsLeaving) {
+    // The zone's handler turns the leaving collider off again and destroys its object.
+    struct Bouncer : Component {
+        void OnTriggerExit(Collider& other) override {
+            other.SetEnabled(false);
+            other.GetGameObject().SetActive(false);
+            GetWorld().Destroy(&other.GetGameObject());
+        }
+    };
+    Box("Zone", {0, 0, 0}, {2, 2, 2}, 0, true)->GetGameObject().AddComponent<Bouncer>();
+    SphereCollider* a = Logged(Sphere("A", {0, 0, 0}, 0.5f));
+    a->SetMovingBody(true);
+    Step();
+    Take();
+    a->SetEnabled(false);
+    EXPECT_EQ(Take(), (Log{"A:exit:Zone"}));
+    Step();
+    EXPECT_EQ(world.Find("A"), nullptr);
+    EXPECT_EQ(physics->ColliderCount(), 1);
+}
+
 TEST_F(ContactTest, BodiesFallRestAndReportCollisions) {
     Logged(Box("Floor", {0, -0.5f, 0}, {20, 1, 20}));
     GameObject* ball = world.CreateObject("Ball");
