@@ -81,10 +81,9 @@ int main(int argc, char** argv) {
         drawn += static_cast<int>(st.drawn.size());
     }
     std::printf("last frame: %d renderers drawn, %d draw calls\n", drawn, draws);
-    const char* renderer = "unknown";
-    if (const char* env = std::getenv("GALLIUM_DRIVER")) renderer = env;
+    std::string renderer = app.Renderer()->Backend().Describe();
     std::printf("%dx%d, %dx MSAA, 10 characters, %d frames x %d rounds, driver %s\n", width, height,
-                app.Renderer()->GetWindow().Samples(), frames, rounds, renderer);
+                app.Renderer()->GetWindow().Samples(), frames, rounds, renderer.c_str());
     std::printf("RESULT render_station_fps_scale_1 %.1f fps\n", sum1 / rounds);
     std::printf("RESULT render_station_fps_scale_0.5 %.1f fps\n", sumHalf / rounds);
     std::printf("RESULT render_station_frame_ms_scale_1 %.2f ms\n", 1000.0 * rounds / sum1);

@@ -55,6 +55,13 @@ public:
     ~GlBackend() override;
 
     bool IsHeadless() const override { return false; }
+    std::string Describe() const override {
+        auto text = [](GLenum what) {
+            const GLubyte* s = glGetString(what);
+            return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+        };
+        return text(GL_RENDERER) + ", OpenGL " + text(GL_VERSION);
+    }
     void BeginFrame(int width, int height) override;
     void DrawView(const CameraView& view, const SceneLighting& lighting,
                   const std::vector<DrawItem>& items) override;

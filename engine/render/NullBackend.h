@@ -11,6 +11,7 @@ namespace engine {
 class NullBackend final : public RenderBackend {
 public:
     bool IsHeadless() const override { return true; }
+    std::string Describe() const override { return "null backend (headless)"; }
     void BeginFrame(int width, int height) override;
     void DrawView(const CameraView& view, const SceneLighting& lighting,
                   const std::vector<DrawItem>& items) override;

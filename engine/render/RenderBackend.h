@@ -60,6 +60,8 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual bool IsHeadless() const = 0;
+    // The device and API version, for the log ("llvmpipe (LLVM 15.0.6, 256 bits), 4.5 (Core Profile) Mesa").
+    virtual std::string Describe() const = 0;
     // Frame on a screen (or the offscreen picture of a screenshot) of this size.
     virtual void BeginFrame(int width, int height) = 0;
     // Draws one camera's items (opaque ones first in the given order, then transparent ones).

@@ -57,6 +57,8 @@ bool RenderSystem::Start(std::string& error) {
             if (backend_) {
                 scene_.screenWidth = window_.DrawableWidth();
                 scene_.screenHeight = window_.DrawableHeight();
+                world_.Logger().Infof("Rendering with {} at {}x{}, {}x multisampling", backend_->Describe(),
+                                      scene_.screenWidth, scene_.screenHeight, window_.Samples());
                 return true;
             }
             window_.Close();
