@@ -116,7 +116,8 @@ TouchControlRig* CreateDefaultTouchRig(World& world) {
               Vector2{-120.f, -130.f}, 62.f);
     AddButton(world, *root, "Ability Button", KeyCode::Space, "Ability", "ABILITY", Vector2{1.f, 1.f},
               Vector2{-270.f, -90.f}, 52.f);
-    AddButton(world, *root, "Map Button", KeyCode::E, "Map", "MAP", Vector2{1.f, 0.f}, Vector2{-70.f, 70.f},
+    // Left of the small minimap, which takes the top-right corner.
+    AddButton(world, *root, "Map Button", KeyCode::E, "Map", "MAP", Vector2{1.f, 0.f}, Vector2{-336.f, 64.f},
               40.f);
     AddButton(world, *root, "Pause Button", KeyCode::Escape, "Pause", "", Vector2{0.f, 0.f},
               Vector2{60.f, 60.f}, 34.f);
