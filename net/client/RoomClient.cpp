@@ -292,7 +292,10 @@ std::string RoomClient::ServerAddress() const {
 void RoomClient::OnConnected(PeerId peer) {
     if (peer == main_) {
         mainConnected_ = true;
+        // Another server may run on another clock: estimate afresh, keeping the old offset until
+        // the first answer (the nodes of one process share their clock, so nothing jumps there).
         pongs_ = 0;
+        bestPongRttMs_ = 1e9;
         nextPingAt_ = lastNow_;
         SendHello(peer);
         return;

@@ -206,6 +206,8 @@ void RoomClient::Dispatch(ServerMessage& message) {
 }
 
 void RoomClient::OnWelcome(const WelcomeMsg& m) {
+    // A first guess of the room clock (off by the one-way delay) until pings refine it.
+    if (pongs_ == 0) clockOffset_ = m.serverTime - lastNow_;
     switch (m.node) {
         case NodeKind::NameServer:
             Queue(GetRegionsMsg{});

@@ -1,5 +1,7 @@
 // The client's own machinery: the pausable incoming queue, the shared clock, send rate and flush,
 // the serialization tick, network simulation and traffic statistics.
+#include <spdlog/sinks/null_sink.h>
+
 #include "Harness.h"
 
 namespace net::test {
@@ -46,6 +48,49 @@ TEST(ClientClock, AgreesAcrossClientsWithinMilliseconds) {
         EXPECT_NEAR(x->RoundTripTimeMs(), 55, 15);
     }
     EXPECT_NEAR(a.ServerTime(), c.ServerTime(), 0.006);
+}
+
+// Hands the in-memory network the shared clock while the server above it runs on its own.
+class ShiftedClock : public Transport {
+public:
+    ShiftedClock(std::unique_ptr<Transport> inner, double shift) : inner_(std::move(inner)), shift_(shift) {}
+    std::optional<PeerId> Connect(const Address& a) override { return inner_->Connect(a); }
+    bool Send(PeerId p, Channel c, std::span<const uint8_t> d) override { return inner_->Send(p, c, d); }
+    void Disconnect(PeerId p) override { inner_->Disconnect(p); }
+    void Service(double now, TransportHandler& h, int wait) override {
+        inner_->Service(now - shift_, h, wait);
+    }
+    Address LocalAddress() const override { return inner_->LocalAddress(); }
+    std::string PeerHost(PeerId p) const override { return inner_->PeerHost(p); }
+    PeerStats Stats(PeerId p) const override { return inner_->Stats(p); }
+
+private:
+    std::unique_ptr<Transport> inner_;
+    double shift_;
+};
+
+TEST(ClientClock, FollowsTheServerItTalksTo) {
+    // A second service whose clock runs 500 s ahead of the first one's.
+    Harness h;
+    ServerConfig config = Harness::DefaultConfig();
+    config.host = "elsewhere";
+    Server ahead(
+        config, [&](const Address& a) { return std::make_unique<ShiftedClock>(h.Network().Listen(a), 500); },
+        std::make_shared<spdlog::logger>("ahead", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    ASSERT_TRUE(ahead.Start());
+    RoomClient& c = h.Online("ann");
+    h.Run(1);
+    EXPECT_NEAR(c.ServerTime(), h.Now(), 0.01);
+    c.Disconnect();
+    AppSettings settings = h.Settings("ann");
+    settings.nameServer = ahead.NameServerAddress();
+    c.Connect(settings);
+    for (int i = 0; i < 300; ++i) {
+        h.Step();
+        ahead.Step(h.Now() + 500);
+    }
+    EXPECT_EQ(c.State(), ClientState::ConnectedToMaster);
+    EXPECT_NEAR(c.ServerTime(), h.Now() + 500, 0.01);
 }
 
 TEST(ClientSending, SendRateBatchesUntilTheTickOrAFlush) {
