@@ -337,6 +337,7 @@ void CharacterLocomotion::Step(float dt) {
     }
     velocity_ = (position - start) / dt;
     t.SetPosition(position);
+    physics->SyncCollider(*capsule_);
 }
 
 }  // namespace engine

@@ -172,6 +172,20 @@ void Attach(PhysicsWorld::Impl& im, ColliderProxy& p, std::vector<BodyRecord*>& 
     PlaceProxy(im, p);
 }
 
+// Moves the proxy to its object's transform when that changed.
+void SyncProxy(PhysicsWorld::Impl& im, ColliderProxy& p) {
+    const Matrix4 m = p.collider->GetTransform().LocalToWorldMatrix();
+    if (p.hasPose && m == p.lastMatrix) return;
+    const bool rebuilt = UpdatePose(p, m);
+    if (!p.inWorld) return;
+    // A rebuilt shape must not meet the contact algorithms made for the old one.
+    if (rebuilt)
+        im.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(p.object.getBroadphaseHandle(),
+                                                                     &im.dispatcher);
+    im.dynamics.updateSingleAabb(&p.object);
+    if (rebuilt && p.body) RebuildBody(im, *p.body);
+}
+
 }  // namespace
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
@@ -305,18 +319,12 @@ void PhysicsWorld::SyncTransforms() {
             b->body->activate(true);
         }
     }
-    for (ColliderProxy* p : im.proxies) {
-        const Matrix4 m = p->collider->GetTransform().LocalToWorldMatrix();
-        if (p->hasPose && m == p->lastMatrix) continue;
-        const bool rebuilt = UpdatePose(*p, m);
-        if (!p->inWorld) continue;
-        // A rebuilt shape must not meet the contact algorithms made for the old one.
-        if (rebuilt)
-            im.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(p->object.getBroadphaseHandle(),
-                                                                         &im.dispatcher);
-        im.dynamics.updateSingleAabb(&p->object);
-        if (rebuilt && p->body) RebuildBody(im, *p->body);
-    }
+    for (ColliderProxy* p : im.proxies)
+        SyncProxy(im, *p);
+}
+
+void PhysicsWorld::SyncCollider(Collider& collider) {
+    if (ColliderProxy* p = collider.proxy_) SyncProxy(*impl_, *p);
 }
 
 void PhysicsWorld::FixedStep(World&, float dt) {

@@ -106,6 +106,9 @@ public:
     // Moves every collider and kinematic body to its object's transform now (the fixed step
     // does this by itself; call it when code moved objects and queries must see it at once).
     void SyncTransforms();
+    // The same for one collider (a character's capsule after each move, so the characters
+    // moved after it in the same step meet it where it is).
+    void SyncCollider(Collider& collider);
     // Number of colliders taking part now.
     int ColliderCount() const;
 

@@ -184,6 +184,25 @@ TEST_F(MovementTest, CharactersBlockEachOther) {
     EXPECT_NEAR(a->GetTransform().Position().z, 3.f - 0.7f, 0.06f);
 }
 
+TEST_F(MovementTest, CharactersSpawnedOnTopOfEachOtherSeparateAndSettle) {
+    // Bots can appear on one spawn point; they must part, not shove each other off the map.
+    std::vector<CharacterLocomotion*> crowd{Character("A", {0, 0, 0}), Character("B", {0, 0, 0}),
+                                            Character("C", {0.1f, 0, 0.05f})};
+    Seconds(1.f);
+    std::vector<Vector3> settled;
+    for (auto* c : crowd)
+        settled.push_back(c->GetTransform().Position());
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        EXPECT_NEAR(settled[i].y, 0.f, 0.03f);
+        for (size_t j = i + 1; j < crowd.size(); ++j)
+            EXPECT_GT(glm::length(Vector2(settled[i].x - settled[j].x, settled[i].z - settled[j].z)), 0.69f);
+        EXPECT_LT(glm::length(settled[i]), 1.f);
+    }
+    Seconds(1.f);
+    for (size_t i = 0; i < crowd.size(); ++i)
+        EXPECT_LT(glm::length(crowd[i]->GetTransform().Position() - settled[i]), 1e-3f) << "they stay put";
+}
+
 TEST_F(MovementTest, ASceneSetsTheCharactersValues) {
     Json scene = {{"objects",
                    {{{"name", "Bot"},
