@@ -9,7 +9,7 @@ void NullBackend::BeginFrame(int, int) {
 }
 
 void NullBackend::DrawView(const CameraView& view, const SceneLighting&, const std::vector<DrawItem>& items) {
-    views_.push_back({view, items.size()});
+    views_.push_back({view, items});
     if (!view.target && view.clear == CameraClearFlags::Color) clear_ = view.clearColor;
 }
 

@@ -22,7 +22,7 @@ public:
 
     struct RecordedView {
         CameraView view;
-        size_t items = 0;
+        std::vector<DrawItem> items;
     };
     const std::vector<RecordedView>& Views() const { return views_; }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include "RenderTestWorld.h"
 #include "engine/render/Camera.h"
@@ -136,6 +138,55 @@ TEST_F(CameraTest, SeveralCamerasTargetsAndDepthOrder) {
     map->Render();
     EXPECT_EQ(pre, 1);
     EXPECT_EQ(views.back().view.cameraName, "Minimap Camera");
+}
+
+TEST_F(CameraTest, MaterialSlotsBecomeDrawItems) {
+    auto& lib = MaterialLibrary::Of(world);
+    auto* hat = Prop("Hat", {0, 0, 5});
+    hat->SetMesh("TopHat");  // two submeshes: hat and band
+    hat->SetSharedMaterial(lib.Find("HatFelt"));
+    auto* console = Prop("Console", {2, 0, 5});
+    console->SetSharedMaterials({lib.Find("Default"), lib.Find("Highlight")});
+    auto* bare = Prop("Bare", {-2, 0, 5});
+    bare->SetSharedMaterials({});
+    world.Frame(0.016f);
+    auto& views = static_cast<NullBackend&>(renderer.Backend()).Views();
+    ASSERT_EQ(views.size(), 1u);
+    std::map<std::string, std::vector<const DrawItem*>> byName;
+    for (auto& it : views[0].items)
+        byName[it.renderer->GetGameObject().Name()].push_back(&it);
+    ASSERT_EQ(byName["Hat"].size(), 2u) << "a one-material hat is drawn whole";
+    EXPECT_EQ(byName["Hat"][1]->submesh, 1);
+    EXPECT_EQ(byName["Hat"][1]->material->Name(), "HatFelt");
+    ASSERT_EQ(byName["Console"].size(), 2u);
+    EXPECT_FALSE(byName["Console"][0]->overlay);
+    EXPECT_TRUE(byName["Console"][1]->overlay) << "an extra slot draws over the body";
+    EXPECT_EQ(byName["Console"][1]->material->Name(), "Highlight");
+    ASSERT_EQ(byName["Bare"].size(), 1u);
+    EXPECT_EQ(byName["Bare"][0]->material->Name(), "Default")
+        << "a renderer without materials draws with Default";
+}
+
+TEST(RenderSystemTest, AWindowThatCannotOpenFallsBackToHeadlessWithAWarning) {
+    const char* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);  // no silent fallback to another video driver
+    World world{rendertest::TempOptions("nowindow")};
+    World::Scope scope{world};
+    std::vector<std::string> warnings;
+    world.Logger().OnLine.Add([&](LogLevel l, const std::string& s) {
+        if (l == LogLevel::Warning) warnings.push_back(s);
+    });
+    RendererOptions o;
+    o.headless = false;
+    RenderSystem& r = InstallRenderer(world, o);
+    EXPECT_TRUE(r.IsHeadless());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("running headless"), std::string::npos) << warnings[0];
+    world.Frame(0.016f);  // and the world still runs
+    unsetenv("SDL_VIDEODRIVER");
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(CameraTest, ScreenPointsRaysAndHandedness) {
