@@ -99,6 +99,7 @@ void CharacterLocomotion::SetPositionAndRotation(const Vector3& position, const 
     motorVelocity_ = Vector3{0.f};
     verticalSpeed_ = 0.f;
     pendingYaw_ = 0.f;
+    if (PhysicsWorld* physics = GetPhysics(GetWorld()); physics && capsule_) physics->SyncCollider(*capsule_);
     if (stopAllAbilities) StopAllAbilities();
     if (triggerEvents) onTeleport.Invoke(position, upright, snapAnimator);
 }
