@@ -44,6 +44,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(&world), impl_(std::make_uniqu
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    world_->RemoveSystem(this);  // the registry may be cleared while the world lives on
     auto& im = *impl_;
     for (BodyRecord* b : im.bodies) {
         if (b->inWorld) im.dynamics.removeRigidBody(b->body.get());
