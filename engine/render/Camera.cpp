@@ -119,6 +119,11 @@ void RenderSettings::OnDisable() {
     RenderWorld::RemoveFrom<RenderSettings>(RenderWorld::Of(GetWorld()).settings, this);
 }
 
+RenderSettings& RenderSettings::Of(World& world) {
+    if (RenderSettings* s = RenderWorld::Of(world).Settings()) return *s;
+    return *world.CreateObject("Render Settings")->AddComponent<RenderSettings>();
+}
+
 float FogFactor(FogMode mode, float distance, float start, float end, float density) {
     switch (mode) {
         case FogMode::None:

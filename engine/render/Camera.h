@@ -108,6 +108,9 @@ public:
     float _fogDensity = 0.02f;
 
     FogMode Fog() const { return static_cast<FogMode>(_fogMode); }
+    // The settings in force, or new ones on a "Render Settings" object of the active scene when
+    // the scene has none (scene scripts that change the fog call this).
+    static RenderSettings& Of(World& world);
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -231,6 +231,23 @@ TEST_F(CameraTest, ScreenshotsKeepTheSizeMultiplierAndReportBadPaths) {
         << "requested pictures are taken as the frame is drawn";
 }
 
+TEST_F(CameraTest, SceneFogSettingsAreFoundOrMadeOnce) {
+    RenderSettings& a = RenderSettings::Of(world);
+    RenderSettings& b = RenderSettings::Of(world);
+    EXPECT_EQ(&a, &b);
+    a._fogMode = static_cast<int>(FogMode::Linear);
+    a._fogEnd = 30.f;
+    Prop("Near", {0, 0, 10});
+    Prop("Fogged", {0, 0, 40});
+    world.Frame(0.016f);
+    EXPECT_EQ(Drawn("Main Camera"), std::vector<std::string>{"Near"})
+        << "nothing is drawn where the fog hides all";
+    cam->_fog = false;
+    world.Frame(0.016f);
+    EXPECT_EQ(Drawn("Main Camera"), (std::vector<std::string>{"Fogged", "Near"}))
+        << "a camera without fog sees further";
+}
+
 TEST_F(CameraTest, FogFormulas) {
     struct Case {
         FogMode mode;
