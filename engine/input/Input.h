@@ -75,8 +75,11 @@ public:
     // Characters typed this frame (UTF-8), for text fields.
     const std::string& TypedText() const { return typed_; }
 
-    // Pointer in pixels of the drawable surface, origin at the top left.
+    // Pointer in pixels of the drawable surface, origin at the top left (as the UI lays out).
     Vector2 PointerPosition() const { return pointer_; }
+    // The same point with the origin at the bottom left, the way cameras take screen points
+    // (Camera::ScreenPointToRay).
+    Vector2 PointerScreenPoint() const { return Vector2{pointer_.x, float(screenHeight) - pointer_.y}; }
     Vector2 PointerDelta() const { return pointerDelta_; }
     float ScrollDelta() const { return scroll_; }
     bool GetPointer(int button = 0) const { return ValidButton(button) && buttons_[button].held; }

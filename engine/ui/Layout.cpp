@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiElements.h"
 
 namespace engine {
 
@@ -32,6 +33,15 @@ std::uint64_t LayoutGroup::Signature() const {
         h = (h ^ reinterpret_cast<std::uintptr_t>(c)) * 1099511628211ull;
     }
     return h;
+}
+
+void LayoutGroup::OnEnable() {
+    dirty_ = true;
+    UiElements::Add(UiElements::Of(GetWorld()).layouts, this);
+}
+
+void LayoutGroup::OnDisable() {
+    UiElements::Remove(UiElements::Of(GetWorld()).layouts, this);
 }
 
 bool LayoutGroup::ChildrenChanged() const {

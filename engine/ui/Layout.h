@@ -37,7 +37,8 @@ public:
     // True when the set of active children changed since the last rebuild.
     bool ChildrenChanged() const;
 
-    void OnEnable() override { dirty_ = true; }
+    void OnEnable() override;
+    void OnDisable() override;
 
 protected:
     virtual bool Vertical() const = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/UiElements.h"
 
 namespace engine {
 
@@ -68,6 +69,13 @@ float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
 void Canvas::SetScreen(int screenWidth, int screenHeight) {
     scale_ = ScaleFactor(screenWidth, screenHeight);
     size_ = Vector2{float(std::max(1, screenWidth)), float(std::max(1, screenHeight))} / scale_;
+}
+
+void Canvas::OnEnable() {
+    UiElements::Add(UiElements::Of(GetWorld()).canvases, this);
+}
+void Canvas::OnDisable() {
+    UiElements::Remove(UiElements::Of(GetWorld()).canvases, this);
 }
 
 float GroupAlpha(const GameObject& object) {

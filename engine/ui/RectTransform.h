@@ -57,6 +57,9 @@ public:
     float Scale() const { return scale_; }
     void SetScreen(int screenWidth, int screenHeight);
 
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     Vector2 size_{1280.f, 720.f};
     float scale_ = 1.f;

@@ -10,6 +10,7 @@
 #include "engine/input/TouchKit.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/UiDraw.h"
+#include "engine/ui/UiElements.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -60,7 +61,9 @@ void Walk(uidraw::Ctx& c, GameObject& obj, float alpha, float unscaledDt, float 
 
 void UiSystem::DrawCanvases() {
     std::vector<Canvas*> roots;
-    for (Canvas* canvas : world_.FindObjectsOfType<Canvas>()) {
+    for (auto& ref : UiElements::Of(world_).canvases) {
+        Canvas* canvas = ref.Get();
+        if (!canvas || canvas->GetGameObject().IsDestroying()) continue;
         const Transform* parent = canvas->GetTransform().Parent();
         if (parent && parent->GetGameObject().GetComponentInParent<Canvas>())
             continue;  // drawn with its root

@@ -15,6 +15,7 @@
 #include "engine/ui/Desktop.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UiDraw.h"
+#include "engine/ui/UiElements.h"
 
 namespace engine {
 
@@ -208,11 +209,19 @@ void UiSystem::FeedInput() {
 }
 
 void UiSystem::RebuildLayouts() {
-    for (LayoutGroup* g : world_.FindObjectsOfType<LayoutGroup>())
-        if (g->IsDirty() || g->ChildrenChanged()) g->Rebuild();
+    auto layouts = UiElements::Of(world_).layouts;  // a rebuild may enable or disable others
+    for (auto& g : layouts)
+        if (g && (g->IsDirty() || g->ChildrenChanged())) g->Rebuild();
 }
 
 void UiSystem::LateFrame(World& world) {
+    // A renderer installed after the UI still gets its overlay.
+    if (!window_ && !attachTried_) {
+        attachTried_ = true;
+        if (auto* rs = world.Registry().Get<RenderSystem>();
+            rs && !rs->IsHeadless() && AttachWindow(rs->GetWindow()))
+            rs->onDrawOverlay.Add([this] { DrawOverlay(); });
+    }
     ContextScope scope(context_);
     if (window_ && window_->IsOpen())
         SetScreenSize(window_->DrawableWidth(), window_->DrawableHeight());
@@ -251,10 +260,7 @@ UiSystem& InstallUi(World& world, const UiOptions& options) {
     RegisterUiTypes(world);
     auto& ui = world.Registry().Adopt(std::make_unique<UiSystem>(world, options));
     world.AddSystem(&ui);
-    if (auto* rs = world.Registry().Get<RenderSystem>(); rs && !rs->IsHeadless()) {
-        if (ui.AttachWindow(rs->GetWindow())) rs->onDrawOverlay.Add([&ui] { ui.DrawOverlay(); });
-    }
-    return ui;
+    return ui;  // the window, if any, is attached on the first UI frame
 }
 
 }  // namespace engine

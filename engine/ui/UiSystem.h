@@ -83,12 +83,13 @@ private:
     bool pointerOverUi_ = false;
     bool releasePending_ = false;  // a tap that went down and up between two frames
     bool textInputOn_ = false;
+    bool attachTried_ = false;
     ClipboardLink clipboardLink_{&world_, {}};
 };
 
-// Makes the world's UI system (once), registers the UI component types, and, when the world has
-// a renderer with an open window, hooks it: ImGui draws in the renderer's overlay turn and the
-// cursor follows the window. Install it after InstallRenderer and InstallInput.
+// Makes the world's UI system (once) and registers the UI component types. When the world has a
+// renderer with an open window, the first UI frame hooks it: ImGui draws in the renderer's
+// overlay turn and the cursor follows the window. Install input before the UI.
 UiSystem& InstallUi(World& world, const UiOptions& options = {});
 // Registers Canvas, CanvasGroup, RectTransform, Text, Image, Button, Toggle, ToggleGroup, Slider,
 // Dropdown, InputField, EventTrigger and the layout components with their scene fields.
