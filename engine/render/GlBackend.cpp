@@ -88,7 +88,7 @@ private:
     struct {
         GLint model, viewProj, normalMat, inflate, mode, color, newColor, emission, tint, mainTex, worldUV,
             rim, gloss, lightDir, lightColor, ambientSky, ambientGround, cameraPos, fogMode, fogColor,
-            fogParams;
+            fogParams, groundShade;
     } u_{};
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     GLuint white_ = 0;
@@ -150,14 +150,14 @@ bool GlBackend::Init(std::string& error) {
           loc("uColor"),      loc("uNewColor"),      loc("uEmission"),  loc("uTint"),     loc("uMainTex"),
           loc("uWorldUV"),    loc("uRim"),           loc("uGloss"),     loc("uLightDir"), loc("uLightColor"),
           loc("uAmbientSky"), loc("uAmbientGround"), loc("uCameraPos"), loc("uFogMode"),  loc("uFogColor"),
-          loc("uFogParams")};
+          loc("uFogParams"),  loc("uGroundShade")};
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return glGetError() == GL_NO_ERROR || true;
+    return true;
 }
 
 GlBackend::~GlBackend() {
@@ -334,6 +334,7 @@ void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const
     glUniform1f(u_.worldUV, m.GetFloat("_WorldUV", 0.f));
     glUniform1f(u_.rim, m.GetFloat("_Rim", mode == 3 ? 1.f : 0.15f));
     glUniform1f(u_.gloss, m.GetFloat("_Glossiness", 0.25f));
+    glUniform1f(u_.groundShade, m.GetFloat("_GroundShade", 0.35f));
     glActiveTexture(GL_TEXTURE0);
     TexturePtr tex = m.mainTexture();
     glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));
