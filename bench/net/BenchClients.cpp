@@ -62,6 +62,7 @@ ClientDriver::~ClientDriver() {
 }
 
 void ClientDriver::Start() {
+    samples_.reserve(1 << 20);
     running_ = true;
     thread_ = std::thread([this] { Loop(); });
 }

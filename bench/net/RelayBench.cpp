@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -191,6 +192,8 @@ int main(int argc, char** argv) {
     using namespace bench;
     // Sections to run: latency, capacity, scaling, memory (default: all).
     std::string only = argc > 1 ? argv[1] : "all";
+    int shards1000 = argc > 2 ? std::atoi(argv[2]) : 8;
+    int drivers1000 = argc > 3 ? std::atoi(argv[3]) : 4;
     auto want = [&](const char* section) { return only == "all" || only == section; };
     double p99At1000 = 0;
     double throughputAt1000 = 0, bareAt1000 = 0;
@@ -202,9 +205,10 @@ int main(int argc, char** argv) {
         std::printf("%6s %-12s %8s %12s %8s %8s\n", "rooms", "server", "threads", "msgs/s", "p50 ms",
                     "p99 ms");
         for (int rooms : {1, 100, 1000}) {
-            int threads = rooms >= 1000 ? 4 : 1;  // 10,000 peers need three ENet hosts at least
+            // 10,000 peers need three ENet hosts at least; more, smaller hosts each walk fewer peers.
+            int threads = rooms >= 1000 ? shards1000 : 1;
             for (Mode mode : {Mode::Room, Mode::Bare}) {
-                Outcome o = Run({mode, rooms, threads, rooms >= 1000 ? 4 : 2, 5, 3});
+                Outcome o = Run({mode, rooms, threads, rooms >= 1000 ? drivers1000 : 2, 5, 3});
                 std::printf("%6d %-12s %8d %12.0f %8.2f %8.2f\n", rooms, Name(mode), threads, o.delivered,
                             o.p50, o.p99);
                 if (rooms == 1000 && mode == Mode::Room) {
@@ -229,8 +233,14 @@ int main(int argc, char** argv) {
             "\n== room server throughput as game-server threads are added (100 rooms each, saturating) ==\n");
         for (int threads : {1, 2, 4}) {
             Outcome o = Run({Mode::Room, 100 * threads, threads, 2 * threads, 150, 3});
-            if (threads == 1) single = o.delivered;
-            if (threads == 4) atFour = o.delivered;
+            if (threads == 1) {
+                single = o.delivered;
+                singleCpu = o.perCpuSecond;
+            }
+            if (threads == 4) {
+                atFour = o.delivered;
+                efficiencyAtFour = singleCpu > 0 ? o.perCpuSecond / singleCpu : 0;
+            }
             // Wall throughput only shows the server's scaling while its threads are busy; when they are
             // not, the load generators (on the same machine) are the limit. Messages per CPU second
             // per relay thread show what adding threads costs the server itself (contention).
