@@ -218,7 +218,7 @@ void UiSystem::LateFrame(World& world) {
     // A renderer installed after the UI still gets its overlay.
     if (!window_ && !attachTried_) {
         attachTried_ = true;
-        if (auto* rs = world.Registry().Get<RenderSystem>();
+            if (auto* rs = world.Registry().Get<RenderSystem>();
             rs && !rs->IsHeadless() && AttachWindow(rs->GetWindow()))
             rs->onDrawOverlay.Add([this] { DrawOverlay(); });
     }

@@ -38,11 +38,11 @@ TEST(UiWindow, TheWidgetPanelAndTouchRigAppearOnScreenAndTakeClicks) {
     if (rs.IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 window";
     InstallInput(world, &rs.GetWindow());
     UiSystem& ui = InstallUi(world);
-    ASSERT_FALSE(ui.IsHeadless());
     BuildSampleWidgetPanel(world);
     CreateDefaultTouchRig(world);
     for (int i = 0; i < 3; ++i)
         world.Frame(1.f / 60.f);
+    ASSERT_FALSE(ui.IsHeadless());
 
     // A click injected as the SDL feed would deliver it reaches the button through the GL path.
     Button* count = world.Find("Sample Widgets Canvas/Sample Widgets/Count Button")->GetComponent<Button>();
