@@ -144,7 +144,7 @@ void RoomSettings::PickImpostors() {
         for (const auto& [number, player] : client->CurrentRoom()->players)
             chosen.push_back(static_cast<std::uint8_t>(number));
     const int seats = static_cast<int>(_totalImpostors.Get()) - static_cast<int>(_impostorBots.Get());
-    while (static_cast<int>(chosen.size()) > seats)
+    while (!chosen.empty() && static_cast<int>(chosen.size()) > seats)
         chosen.erase(chosen.begin() + world.Random().Range(0, static_cast<int>(chosen.size())));
     world.Logger().Info("Chosen impostors:");
     for (std::uint8_t number : chosen)
