@@ -55,9 +55,12 @@ void BalancingManager::OnConnectedToMaster() {
 
 engine::Routine BalancingManager::MeasureRoutine() {
     _connectedToNameServer = true;
-    _balancingClient->Callbacks().onRegionsPinged = [this](const std::string& best) { OnPingsDone(best); };
-    _balancingClient->ConnectToNameServer(settings_);
+    // Out of the room client's own callback first: it is leaving the master for the name server.
     co_await engine::NextFrame{};
+    _balancingClient->Callbacks().onRegionsPinged = [this](const std::string& best) { OnPingsDone(best); };
+    _balancingClient->Disconnect();
+    if (!_balancingClient->ConnectToNameServer(settings_))
+        GetWorld().Logger().Error("Cannot connect balancing client");
 }
 
 void BalancingManager::OnRegionListReceived() {
