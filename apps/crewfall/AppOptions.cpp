@@ -35,6 +35,7 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     app.add_option("--render-scale", out.renderScale, "Render scale of the main camera")
         ->check(CLI::Range(0.1f, 1.f));
     app.add_flag("!--no-vsync", out.vsync, "Do not wait for the display's refresh");
+    app.add_flag("!--no-hud", out.presentationKit, "No input, UI, audio or minimap (the bare scene)");
     app.add_option("--msaa", out.msaaSamples, "Samples per pixel for smooth edges (0: off)")
         ->check(CLI::IsMember({0, 2, 4, 8}));
     try {

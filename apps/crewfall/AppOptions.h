@@ -30,6 +30,7 @@ struct AppOptions {
     float renderScale = 1.f;
     bool vsync = true;
     int msaaSamples = 4;
+    bool presentationKit = true;  // input, UI, audio, minimap and the demo's touch rig
 };
 
 // Parses argv. Returns an exit code when the program should stop at once (0 for --help,

@@ -1,5 +1,7 @@
 #include "apps/crewfall/CrewfallApp.h"
 
+#include <filesystem>
+
 #include "apps/crewfall/DemoCrew.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -96,20 +98,41 @@ void CrewfallApp::EnsureViewpoint() {
 
 int CrewfallApp::Run(const std::atomic<bool>* stopFlag) {
     engine::World::Scope scope(*world_);
+    auto& log = world_->Logger();
     engine::FrameLoopOptions lo;
     lo.maxFrames = options_.frames;
     lo.maxSeconds = options_.seconds;
     lo.realTime = !renderer_->IsHeadless();
+    // In a window, the picture is the last frame as the player sees it, the UI included; larger
+    // pictures (and headless ones) are drawn again after the run, the scene alone.
+    bool shotInFrame =
+        !options_.screenshot.empty() && !renderer_->IsHeadless() && options_.screenshotMultiplier == 1;
+    bool shotTaken = false;
+    if (shotInFrame) {
+        loop_.beforeFrame.push_back([this, &shotTaken](engine::World&) {
+            if (loop_.IsLastFrame() && !shotTaken) {
+                renderer_->RequestScreenshot(options_.screenshot, 1);
+                shotTaken = true;
+            }
+        });
+    }
     lastRun_ = loop_.Run(*world_, lo, [stopFlag] { return stopFlag && stopFlag->load(); });
-    auto& log = world_->Logger();
+    if (shotInFrame) loop_.beforeFrame.pop_back();
     log.Infof("Ran {} frames ({:.2f} s of game time in {:.2f} s)", lastRun_.frames, lastRun_.gameSeconds,
               lastRun_.wallSeconds);
     int code = 0;
     if (!options_.screenshot.empty()) {
         std::string error;
-        if (renderer_->IsHeadless())
-            log.Warning("Headless runs draw nothing: the screenshot holds only the clear colour");
-        if (renderer_->SaveScreenshot(options_.screenshot, options_.screenshotMultiplier, &error)) {
+        bool ok;
+        if (shotTaken) {
+            ok = std::filesystem::exists(options_.screenshot);
+            if (!ok) error = "the frame's picture was not written (see the log above)";
+        } else {
+            if (renderer_->IsHeadless())
+                log.Warning("Headless runs draw nothing: the screenshot holds only the clear colour");
+            ok = renderer_->SaveScreenshot(options_.screenshot, options_.screenshotMultiplier, &error);
+        }
+        if (ok) {
             log.Infof("Saved screenshot to {}", options_.screenshot);
         } else {
             log.Errorf("Could not save the screenshot {}: {}", options_.screenshot, error);

@@ -1,20 +1,37 @@
 // The seam where presentation joins the game: the renderer is already installed when this runs;
-// input, UI, audio and the minimap add their systems and per-frame hooks here.
+// input, UI, audio and the minimap join here (engine/minimap's presentation kit), and the demo
+// crew walks the scene with the first crewmate driven by the touch kit (stick, WASD, arrows, pad).
 #include "apps/crewfall/CrewfallApp.h"
 #include "apps/crewfall/DemoCrew.h"
+#include "engine/minimap/MiniMap.h"
+#include "engine/minimap/PresentationKit.h"
 #include "engine/render/Camera.h"
 
 namespace crewfall {
 
 void InstallPresentation(CrewfallApp& app) {
     engine::World& world = app.GetWorld();
-    if (app.Options().demoCrew > 0 && app.Options().scene != "Showcase") {
-        auto crew = SpawnDemoCrew(world, app.Options().demoCrew);
-        engine::Camera* cam = engine::Camera::Main(world);
-        if (cam && !crew.empty() && !cam->GetComponent<DemoFollowCamera>()) {
-            auto* follow = cam->GetGameObject().AddComponent<DemoFollowCamera>();
-            follow->target = &crew.front()->GetTransform();
-        }
+    const AppOptions& o = app.Options();
+    engine::PresentationKit kit;
+    if (o.presentationKit) kit = engine::InstallPresentationKit(world);
+    if (o.demoCrew <= 0 || o.scene == "Showcase") return;
+
+    auto crew = SpawnDemoCrew(world, o.demoCrew);
+    const auto& palette = DemoPalette();
+    for (size_t i = 0; i < crew.size(); ++i) {
+        if (kit.map) engine::AddMapIcon(*crew[i], palette[i % palette.size()]);
+    }
+    engine::GameObject& local = *crew.front();
+    if (kit.input) {
+        // The first crewmate is the player's: it walks where the touch kit says instead of its loop.
+        if (auto* walker = local.GetComponent<DemoWalker>()) world.DestroyImmediate(walker);
+        local.AddComponent<engine::TouchKitMover>();
+    }
+    if (kit.map) kit.map->SetTarget(&local.GetTransform());
+    engine::Camera* cam = engine::Camera::Main(world);
+    if (cam && !cam->GetComponent<DemoFollowCamera>()) {
+        auto* follow = cam->GetGameObject().AddComponent<DemoFollowCamera>();
+        follow->target = &local.GetTransform();
     }
 }
 

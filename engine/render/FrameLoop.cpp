@@ -50,6 +50,8 @@ FrameLoopResult FrameLoop::Run(World& world, const FrameLoopOptions& options,
             last = now;
         }
 
+        lastFrame_ = (options.maxFrames >= 0 && result.frames + 1 >= options.maxFrames) ||
+                     (options.maxSeconds >= 0.0 && result.gameSeconds + dt >= options.maxSeconds - 1e-9);
         for (auto& hook : beforeFrame)
             hook(world);
         world.Frame(dt);
@@ -58,6 +60,7 @@ FrameLoopResult FrameLoop::Run(World& world, const FrameLoopOptions& options,
         ++result.frames;
         result.gameSeconds += dt;
     }
+    lastFrame_ = false;
     result.wallSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
     return result;
 }

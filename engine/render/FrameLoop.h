@@ -35,6 +35,12 @@ public:
     // Runs until a budget runs out, the world quits or `stop` returns true (checked every frame).
     FrameLoopResult Run(World& world, const FrameLoopOptions& options,
                         const std::function<bool()>& stop = {});
+
+    // While hooks run: true when this frame uses up the frame or time budget.
+    bool IsLastFrame() const { return lastFrame_; }
+
+private:
+    bool lastFrame_ = false;
 };
 
 }  // namespace engine
