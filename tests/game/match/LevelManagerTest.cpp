@@ -1,0 +1,186 @@
+// The match controller on one machine: the campaign mode without a network manager, spawn
+// places, the selected level, pause and the delayed calls.
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "game/match/ImpostorSpawnPoints.h"
+#include "game/match/LevelManager.h"
+#include "game/match/MatchRegistration.h"
+#include "game/network/NetworkRegistration.h"
+
+namespace game {
+namespace {
+
+engine::Json Scene(int crewPoints, bool withImpostors) {
+    engine::Json points = engine::Json::array();
+    engine::Json paths = engine::Json::array();
+    for (int i = 0; i < crewPoints; ++i) {
+        points.push_back(
+            {{"name", "C" + std::to_string(i)}, {"position", {10.f * static_cast<float>(i), 0.f, 0.f}}});
+        paths.push_back("Level/Crew/C" + std::to_string(i));
+    }
+    engine::Json components = engine::Json::array();
+    if (withImpostors)
+        components.push_back(
+            {{"type", "ImpostorSpawnPoints"}, {"_spawnPoints", {"Level/Imp/I0", "Level/Imp/I1"}}});
+    components.push_back(
+        {{"type", "LevelManager"}, {"_playerSpawnPoints", paths}, {"_minLevelHeight", -5.0}});
+    engine::Json imp{
+        {"name", "Imp"},
+        {"children",
+         {{{"name", "I0"}, {"position", {0, 0, 50}}}, {{"name", "I1"}, {"position", {5, 0, 50}}}}}};
+    engine::Json level{{"name", "Level"}, {"children", {{{"name", "Crew"}, {"children", points}}, imp}}};
+    engine::Json player{{"name", "Hero"}, {"tag", "Player"}};
+    return engine::Json{{"name", "Level"},
+                        {"objects", {level, player, {{"name", "Controller"}, {"components", components}}}}};
+}
+
+class LevelManagerTest : public ::testing::Test {
+protected:
+    void Open(int crewPoints = 3, bool withImpostors = true) {
+        RegisterNetworkTypes(world);
+        RegisterMatchTypes(world);
+        world.Scenes().RegisterScene("Level", Scene(crewPoints, withImpostors));
+        ASSERT_TRUE(world.Scenes().LoadSceneNow("Level"));
+        level = LevelManager::Instance(world);
+        ASSERT_NE(level, nullptr);
+        world.Logger().OnLine.Add([this](engine::LogLevel, const std::string& l) { lines.push_back(l); });
+    }
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (auto& l : lines)
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+    engine::World world;
+    engine::World::Scope scope{world};
+    LevelManager* level = nullptr;
+    std::vector<std::string> lines;
+};
+
+TEST_F(LevelManagerTest, WithoutANetworkManagerTheSceneIsACampaignAndThePlayerIsReportedTwice) {
+    auto& hooks = world.Registry().Emplace<CampaignHooks>();
+    hooks.savedPlayerLevel = [] { return 4; };
+    hooks.enemiesForLevel = [](int level) { return level + 1; };
+    hooks.challengeTaskTime = [] { return 150.f; };
+    Open();
+    EXPECT_EQ(level->GameMode(), gameMode::Campaing);
+    EXPECT_EQ(level->CurrentLevel(), 4);
+    EXPECT_EQ(level->GetLevelData().enemies, 5);
+    EXPECT_EQ(level->LocalPlayerId(), 0);
+    EXPECT_FLOAT_EQ(level->ChallengeTaskTime().CurrentTime(), 150.f);
+    EXPECT_FLOAT_EQ(level->MinLevelHeight(), -5.f);
+    std::vector<std::string> spawned;
+    level->OnPlayerSpawned.Add([&](engine::GameObject& p) { spawned.push_back(p.Name()); });
+    // The ready routine started at creation reports first, the offline start a frame later.
+    world.Frame(0.02f);
+    EXPECT_EQ(spawned, (std::vector<std::string>{"Hero"}));
+    world.Frame(0.02f);
+    EXPECT_EQ(spawned, (std::vector<std::string>{"Hero", "Hero"}));
+    world.Frame(0.02f);
+    EXPECT_EQ(spawned.size(), 2u);
+    EXPECT_EQ(level->Player()->Name(), "Hero");
+}
+
+TEST_F(LevelManagerTest, CrewmatePointsAreHandedOutOnceThenSharedAtAnOffset) {
+    Open(3);
+    std::set<int> seen;
+    for (int i = 0; i < 3; ++i)
+        seen.insert(level->GetNextSpawnPoint(playerType::Crewmate));
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(Count("Spawning at crewmate point: "), 3);
+
+    // A fourth crewmate still spawns: next to a shared point, logged as a warning.
+    std::uint8_t shared = level->GetNextSpawnPoint(playerType::Crewmate);
+    EXPECT_GE(shared, 3);
+    EXPECT_EQ(Count("No free crewmate spawn point left"), 1);
+    EXPECT_EQ(level->GetSpawnPoint(shared, playerType::Crewmate), nullptr);
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+    ASSERT_TRUE(level->GetSpawnPlace(shared, playerType::Crewmate, position, rotation));
+    engine::Vector3 base = level->PlayerSpawnPoints()[shared % 3]->Position();
+    EXPECT_NEAR(glm::length(position - base), LevelManager::kSharedSpawnOffset, 1e-4);
+    // A second share of the same point lands elsewhere on the ring.
+    std::uint8_t again = level->GetNextSpawnPoint(playerType::Crewmate);
+    engine::Vector3 second;
+    ASSERT_TRUE(level->GetSpawnPlace(again, playerType::Crewmate, second, rotation));
+    EXPECT_NE(again, shared);
+}
+
+TEST_F(LevelManagerTest, ImpostorPointsComeFromTheSpawnerAndUnknownIndicesHaveNoPlace) {
+    Open(2, true);
+    std::set<int> seen;
+    for (int i = 0; i < 2; ++i)
+        seen.insert(level->GetNextSpawnPoint(playerType::Imposter));
+    EXPECT_EQ(seen, (std::set<int>{0, 1}));
+    EXPECT_EQ(Count("Spawning at impostor point: "), 2);
+    EXPECT_FLOAT_EQ(level->GetSpawnPoint(1, playerType::Imposter)->Position().x, 5.f);
+    EXPECT_EQ(level->GetSpawnPoint(7, playerType::Imposter), nullptr);
+    EXPECT_EQ(level->GetSpawnPoint(9, playerType::Crewmate), nullptr);
+    EXPECT_EQ(level->GetSpawnPoint(0, static_cast<playerType>(5)), nullptr);
+}
+
+TEST_F(LevelManagerTest, TheSelectedLevelNeverPassesTheSavedOne) {
+    int saved = 3;
+    world.Registry().Emplace<CampaignHooks>().savedPlayerLevel = [&] { return saved; };
+    LevelManager::SetSelectedLevel(world, 7);
+    EXPECT_EQ(LevelManager::SelectedLevel(world), 3);
+    LevelManager::SetSelectedLevel(world, 2);
+    EXPECT_EQ(LevelManager::SelectedLevel(world), 2);
+    Open();
+    EXPECT_EQ(level->CurrentLevel(), 2);
+}
+
+TEST_F(LevelManagerTest, PausingTheCampaignStopsTimeAndCampaignWinPaysTheReward) {
+    int coins = 0;
+    int savedLevel = 1;
+    auto& hooks = world.Registry().Emplace<CampaignHooks>();
+    hooks.savedPlayerLevel = [&] { return savedLevel; };
+    hooks.savePlayerLevel = [&](int l) { savedLevel = l; };
+    hooks.rewardForLevel = [](int l) { return 100 + 10 * l; };
+    hooks.addCoins = [&](int c) { coins += c; };
+    Open();
+    std::vector<bool> pauses;
+    level->OnPause.Add([&](bool p) { pauses.push_back(p); });
+    level->Pause();
+    EXPECT_TRUE(level->GamePaused());
+    EXPECT_FLOAT_EQ(world.Time().TimeScale(), 0.f);
+    level->Pause();
+    EXPECT_FLOAT_EQ(world.Time().TimeScale(), 1.f);
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+    level->OnWinGame();
+    EXPECT_TRUE(level->GameOver());
+    EXPECT_EQ(level->CurrentLevel(), 2);
+    EXPECT_EQ(level->CurrentReward(), 120);
+    EXPECT_EQ(coins, 120);
+    EXPECT_EQ(savedLevel, 2);
+    EXPECT_FALSE(level->ChallengeTaskTime().Running());
+    level->DoubleReward();
+    EXPECT_EQ(coins, 240);
+    EXPECT_EQ(level->CurrentReward(), 240);
+}
+
+TEST_F(LevelManagerTest, DelayedCallsRunAfterScaledTime) {
+    Open();
+    int ran = 0;
+    level->DelayEvent([&] { ++ran; }, 0.5f);
+    for (int i = 0; i < 20; ++i)
+        world.Frame(0.02f);
+    EXPECT_EQ(ran, 0);
+    for (int i = 0; i < 10; ++i)
+        world.Frame(0.02f);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(LevelManagerTest, ASecondControllerRemovesItself) {
+    Open();
+    engine::GameObject* extra = world.CreateObject("Extra");
+    extra->AddComponent<LevelManager>();
+    world.Frame(0.02f);
+    EXPECT_EQ(LevelManager::Instance(world), level);
+    EXPECT_EQ(world.Find("Extra"), nullptr);
+}
+
+}  // namespace
+}  // namespace game
