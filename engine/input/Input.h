@@ -183,6 +183,11 @@ private:
     GamepadState gamepad_;
     std::vector<Event> queue_;
     std::vector<void*> controllers_;  // SDL_GameController handles opened for this world
+    bool sdlControllers_ = false;     // this input started SDL's game-controller part
+
+public:
+    // Starts SDL's game-controller part for this input (once); false with SDL's reason.
+    bool StartControllers(std::string& error);
 };
 
 }  // namespace engine

@@ -118,6 +118,21 @@ Vector2 PixelScale(Uint32 windowId) {
 Input::~Input() {
     for (void* c : controllers_)
         SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
+    if (sdlControllers_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        // Whoever stops using SDL last shuts it down whole, so its helpers do not outlive it.
+        if (SDL_WasInit(0) == 0) SDL_Quit();
+    }
+}
+
+bool Input::StartControllers(std::string& error) {
+    if (sdlControllers_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    sdlControllers_ = true;
+    return true;
 }
 
 void Input::HandleSdlEvent(const SDL_Event& e) {

@@ -1,7 +1,5 @@
 #include "engine/input/InputSystem.h"
 
-#include <SDL.h>
-
 #include "engine/input/Input.h"
 #include "engine/input/TouchKit.h"
 #include "engine/render/Window.h"
@@ -21,8 +19,8 @@ InputSystem& InstallInput(World& world, Window* window) {
     auto& system = world.Registry().Emplace<InputSystem>();
     world.AddSystem(&system);
     if (window && window->IsOpen()) {
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-            world.Logger().Warningf("Game controllers are not available: {}", SDL_GetError());
+        if (std::string error; !input.StartControllers(error))
+            world.Logger().Warningf("Game controllers are not available: {}", error);
         input.screenWidth = window->DrawableWidth();
         input.screenHeight = window->DrawableHeight();
         // The window lives in the renderer, which the world owns as long as this input.

@@ -118,9 +118,13 @@ UiSystem::UiSystem(World& world, const UiOptions& options)
 
 UiSystem::~UiSystem() {
     world_.RemoveSystem(this);
-    // The GL objects of the backend go with the GL context; the window may already be gone when a
-    // world tears down, so no GL call is made here.
     ImGuiContext* previous = ImGui::GetCurrentContext();
+    // The renderer may have closed the window first when a world tears down; SDL then no longer
+    // has our GL context current and the backend's GL objects went with it.
+    if (glReady_ && SDL_WasInit(SDL_INIT_VIDEO) && glContext_ && SDL_GL_GetCurrentContext() == glContext_) {
+        ImGui::SetCurrentContext(context_);
+        ImGui_ImplOpenGL3_Shutdown();
+    }
     ImGui::DestroyContext(context_);
     if (previous != context_) ImGui::SetCurrentContext(previous);
 }
@@ -170,6 +174,7 @@ bool UiSystem::AttachWindow(Window& window) {
     if (!window.IsOpen()) return false;
     ContextScope scope(context_);
     window_ = &window;
+    glContext_ = window.GLContext();
     glReady_ = ImGui_ImplOpenGL3_Init("#version 330");
     if (!glReady_)
         world_.Logger().Warning("The UI could not start its OpenGL drawing; the UI stays invisible");
@@ -218,7 +223,7 @@ void UiSystem::LateFrame(World& world) {
     // A renderer installed after the UI still gets its overlay.
     if (!window_ && !attachTried_) {
         attachTried_ = true;
-            if (auto* rs = world.Registry().Get<RenderSystem>();
+        if (auto* rs = world.Registry().Get<RenderSystem>();
             rs && !rs->IsHeadless() && AttachWindow(rs->GetWindow()))
             rs->onDrawOverlay.Add([this] { DrawOverlay(); });
     }

@@ -70,6 +70,7 @@ private:
     UiOptions options_;
     ImGuiContext* context_ = nullptr;
     Window* window_ = nullptr;
+    void* glContext_ = nullptr;  // the window's SDL_GLContext, to know it is still the live one
     bool glReady_ = false;
     bool fontLoaded_ = false;
     static constexpr int kFontSizes = 4;
