@@ -39,5 +39,38 @@ TEST(Lobby, EveryMachineSpawnsThroughTheHostAndSeesEveryone) {
     EXPECT_NE(a.GetPlayerById(1)->GetTransform().Position(), a.GetPlayerById(2)->GetTransform().Position());
 }
 
+TEST(Lobby, HostOnlySignalsFromOthersAndMalformedPayloadsAreDropped) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& guest = cluster.JoinLobby("bob");
+    int seen = 0;
+    int endGames = 0;
+    host.Network()->OnReceiveEvent.Add([&](const net::ReceivedEvent& e) { seen += e.code == 11 || e.code == 7; });
+    host.Network()->OnEndGameEvent.Add([&](game::playerType) { ++endGames; });
+    guest.Do([&] {
+        net::RaiseEventOptions all;
+        all.receivers = net::ReceiverGroup::All;
+        // A guest announcing winners or a match start is not the host.
+        guest.Network()->RaiseEvent(game::NetworkEvents::BroadcastEndGame, net::Value(std::uint8_t{1}), all);
+        guest.Network()->RaiseEvent(game::NetworkEvents::StartMatch, net::Value(5.0), all);
+    });
+    host.Do([&] {
+        net::RaiseEventOptions all;
+        all.receivers = net::ReceiverGroup::All;
+        // The host's own signals with the wrong payloads.
+        host.Network()->RaiseEvent(game::NetworkEvents::BroadcastEndGame, net::Value(std::uint8_t{7}), all);
+        host.Network()->RaiseEvent(game::NetworkEvents::StartMatch, net::Value("soon"), all);
+    });
+    cluster.Run(0.5);
+    EXPECT_EQ(endGames, 0);
+    EXPECT_EQ(seen, 4);  // every event still reaches the raw listeners
+    EXPECT_EQ(host.CountLog("only the host sends it"), 2);
+    EXPECT_EQ(host.CountLog("malformed payload"), 2);
+    EXPECT_EQ(guest.CountLog("malformed payload"), 2);
+    EXPECT_FALSE(host.Logged("Winners: "));
+    EXPECT_FALSE(guest.Logged("Countdown started"));
+    EXPECT_FALSE(host.Level()->GameOver());
+}
+
 }  // namespace
 }  // namespace crewfall::test
