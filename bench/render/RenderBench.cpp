@@ -1,7 +1,8 @@
 // Frames per second of the station with ten walking characters at 1280x720 in a real window
 // (Xvfb and Mesa's software renderer when there is no display), at render scale 1 and 0.5,
 // measured in alternating rounds in one run so both see the same machine state.
-//   bench_render [--frames N] [--rounds R] [--width W] [--height H] [--msaa S]
+//   bench_render [--frames N] [--rounds R] [--width W] [--height H] [--msaa S] [--hud 1]
+// --hud 1 adds the UI, touch rig and minimap (whose camera draws the station a second time).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ double MeasureFps(engine::World& world, crewfall::CrewfallApp& app, float scale,
 
 int main(int argc, char** argv) {
     int frames = 120, rounds = 3, width = 1280, height = 720, msaa = 4;
+    bool hud = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
             height = v;
         else if (a == "--msaa")
             msaa = v;
+        else if (a == "--hud")
+            hud = v != 0;
     }
     apptest::XvfbDisplay display;
     if (!display.Available()) {
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     o.demoCrew = 10;
     o.vsync = false;
     o.msaaSamples = msaa;
+    o.presentationKit = hud;
     o.logLevel = "error";
     o.dataDir = "/tmp/crewfall-bench-render/data";
     o.configDir = "/tmp/crewfall-bench-render/config";
@@ -82,8 +87,9 @@ int main(int argc, char** argv) {
     }
     std::printf("last frame: %d renderers drawn, %d draw calls\n", drawn, draws);
     std::string renderer = app.Renderer()->Backend().Describe();
-    std::printf("%dx%d, %dx MSAA, 10 characters, %d frames x %d rounds, driver %s\n", width, height,
-                app.Renderer()->GetWindow().Samples(), frames, rounds, renderer.c_str());
+    std::printf("%dx%d, %dx MSAA, 10 characters, %s, %d frames x %d rounds, driver %s\n", width, height,
+                app.Renderer()->GetWindow().Samples(), hud ? "with UI and minimap" : "scene only", frames,
+                rounds, renderer.c_str());
     std::printf("RESULT render_station_fps_scale_1 %.1f fps\n", sum1 / rounds);
     std::printf("RESULT render_station_fps_scale_0.5 %.1f fps\n", sumHalf / rounds);
     std::printf("RESULT render_station_frame_ms_scale_1 %.2f ms\n", 1000.0 * rounds / sum1);
