@@ -111,6 +111,49 @@ TEST(UiSystem, SliderFollowsADragAndTheTopmostButtonWins) {
     EXPECT_EQ(u, 0);
 }
 
+TEST(UiSystem, TypingIntoAFieldAndPressingEnterSubmits) {
+    Machine m("ui");
+    Canvas* canvas = CreateCanvas(m.world, "Canvas");
+    InputField* f = CreateInputField(m.world, canvas->GetGameObject(), "Room",
+                                     UiPlace{Vector2{0.5f}, Vector2{0.f}, Vector2{300.f, 60.f}}, "Room name");
+    f->_characterLimit = 4;
+    std::vector<std::string> submitted;
+    f->onSubmit.AddListener([&](std::string t) { submitted.push_back(t); });
+    m.Tap(CenterOf(*f));
+    m.Frame();
+    EXPECT_TRUE(f->IsFocused());
+    Input::Of(m.world).InjectText("abcdef");
+    m.Frame();
+    m.Frame();
+    EXPECT_EQ(f->GetText(), "abcd");
+    Input::Of(m.world).InjectKey(KeyCode::Return, true);
+    m.Frame();
+    Input::Of(m.world).InjectKey(KeyCode::Return, false);
+    m.Frame();
+    EXPECT_EQ(submitted, std::vector<std::string>{"abcd"});
+    EXPECT_FALSE(f->IsFocused());
+}
+
+TEST(UiSystem, ADropdownOpensAndPicksAnOptionUnderTheFinger) {
+    Machine m("ui");
+    Canvas* canvas = CreateCanvas(m.world, "Canvas");
+    Dropdown* d = CreateDropdown(m.world, canvas->GetGameObject(), "Regions",
+                                 UiPlace{Vector2{0.f}, Vector2{100.f, 100.f}, Vector2{300.f, 50.f}},
+                                 {"eu <size=18><color=#ffa500ff>30</color></size>", "us", "asia"});
+    std::vector<int> picked;
+    d->onValueChanged.AddListener([&](int v) { picked.push_back(v); });
+    m.Tap(CenterOf(*d));
+    m.Frame();
+    EXPECT_TRUE(d->IsExpanded());
+    // Rows of the list hang below the field, one field height each.
+    UiRect r = d->GetGameObject().GetComponent<RectTransform>()->Rect();
+    m.Tap(Vector2{r.Center().x, r.max.y + 4.f + 4.f + 50.f * 1.5f});
+    m.Frame();
+    EXPECT_FALSE(d->IsExpanded());
+    EXPECT_EQ(picked, std::vector<int>{1});
+    EXPECT_EQ(d->CaptionText(), "us");
+}
+
 TEST(UiSystem, WorldsKeepTheirOwnImGuiContexts) {
     Machine a("a"), b("b");
     ASSERT_NE(a.ui->Context(), b.ui->Context());
