@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -69,6 +70,17 @@ public:
     bool BeginOffscreen(int width, int height) override;
     bool ReadOffscreen(std::vector<std::uint8_t>& rgba) override;
     bool ReadScreen(int width, int height, std::vector<std::uint8_t>& rgba) override;
+    std::string TakeErrors() override {
+        std::string out;
+        for (int i = 0; i < 8; ++i) {
+            GLenum e = glGetError();
+            if (e == GL_NO_ERROR) break;
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%04x", e);
+            out += out.empty() ? code : std::string(" ") + code;
+        }
+        return out;
+    }
 
 private:
     const GpuMesh& MeshFor(const Mesh& mesh);
@@ -100,6 +112,7 @@ private:
     bool offscreenActive_ = false;
     Vector3 fogColor_{0.f};
     int fogMode_ = 0;
+    std::vector<const DrawItem*> opaque_;
     std::vector<const DrawItem*> transparent_;
     std::vector<const DrawItem*> outlines_;
     float time_ = 0.f;
@@ -397,16 +410,23 @@ void GlBackend::DrawView(const CameraView& view, const SceneLighting& lighting,
 
     transparent_.clear();
     outlines_.clear();
+    opaque_.clear();
     for (const DrawItem& it : items) {
         if (!it.mesh || !it.material) continue;
-        if (it.material->IsTransparent() || it.tint.a < 0.999f) {
+        if (it.material->IsTransparent() || it.tint.a < 0.999f)
             transparent_.push_back(&it);
-            continue;
-        }
-        ShaderKind s = it.material->Shader();
-        if (s == ShaderKind::Outline) outlines_.push_back(&it);
-        if (s == ShaderKind::Outline && it.overlay) continue;  // the body below shows through
-        DrawItemNow(it, s == ShaderKind::Unlit ? 1 : 0, 0.f, nullptr);
+        else
+            opaque_.push_back(&it);
+    }
+    // Near things first, so the depth test spares the pixels they hide (software rasterisers
+    // are bound by fill).
+    std::stable_sort(opaque_.begin(), opaque_.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->viewDepth < b->viewDepth; });
+    for (const DrawItem* it : opaque_) {
+        ShaderKind s = it->material->Shader();
+        if (s == ShaderKind::Outline) outlines_.push_back(it);
+        if (s == ShaderKind::Outline && it->overlay) continue;  // the body below shows through
+        DrawItemNow(*it, s == ShaderKind::Unlit ? 1 : 0, 0.f, nullptr);
     }
     // Highlight hulls: the mesh pushed out along its normals, back faces only, gently pulsing.
     if (!outlines_.empty()) {

@@ -74,6 +74,8 @@ public:
     virtual bool ReadOffscreen(std::vector<std::uint8_t>& rgba) = 0;
     // The current screen's pixels (RGBA8, top row first), after the frame was drawn.
     virtual bool ReadScreen(int width, int height, std::vector<std::uint8_t>& rgba) = 0;
+    // Errors the device reported since the last call ("" when none), for the log.
+    virtual std::string TakeErrors() { return {}; }
 };
 
 }  // namespace engine

@@ -229,6 +229,11 @@ void RenderSystem::Render(World&) {
         if (!ok) world_.Logger().Errorf("Screenshot {} failed: {}", shot.path, error);
     }
     backend_->EndFrame();
+    if (std::string errors = backend_->TakeErrors(); !errors.empty() && glErrorsLogged_ < 3) {
+        // A few lines say something is wrong on this device without flooding the log every frame.
+        world_.Logger().Warningf("The graphics device reported errors this frame: {}", errors);
+        ++glErrorsLogged_;
+    }
     if (window_.IsOpen()) window_.SwapBuffers();
     ++framesDrawn_;
 }

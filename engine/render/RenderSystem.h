@@ -90,6 +90,7 @@ private:
     };
     std::vector<PendingShot> pendingShots_;
     bool lastFullScreen_ = false;
+    int glErrorsLogged_ = 0;
 };
 
 // Makes the world's renderer (registered in its Registry, added as a system) and registers the
