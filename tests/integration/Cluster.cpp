@@ -112,6 +112,7 @@ Cluster::Cluster(ClusterOptions options)
     net::ServerConfig config;
     config.host = "server";
     config.regions = {{"eu", 5056}, {"us", 5057}};
+    config.maxMessagesPerSecond = options_.serverMessagesPerSecond;
     auto log =
         std::make_shared<spdlog::logger>("cluster-server", std::make_shared<spdlog::sinks::null_sink_mt>());
     server_ = std::make_unique<net::Server>(
@@ -213,6 +214,11 @@ Machine& Cluster::JoinLobby(const std::string& name, const std::string& room, co
 
 void Cluster::RemoveMachine(Machine& m) {
     std::erase_if(machines_, [&](const std::unique_ptr<Machine>& p) { return p.get() == &m; });
+}
+
+void Cluster::StepServer() {
+    now_ += options_.frame;
+    server_->Step(now_);
 }
 
 void Cluster::Step() {

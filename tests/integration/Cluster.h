@@ -35,6 +35,7 @@ struct ClusterOptions {
     std::uint64_t seed = 7;
     double frame = 1.0 / 60.0;  // every machine steps this much per Step()
     SceneLayout scenes;
+    double serverMessagesPerSecond = 200;  // the server's flood limit per peer
     // Overrides of the test MainSettings (merged over the defaults below).
     engine::Json mainSettings = engine::Json::object();
 };
@@ -99,6 +100,9 @@ public:
     void RemoveMachine(Machine& m);
 
     void Step();
+    // Advances the clock and the server only; the caller frames the machines (benchmarks).
+    void StepServer();
+    double Frame() const { return options_.frame; }
     // Steps until `done` holds; false when `maxSeconds` of virtual time pass first.
     bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10);
     void Run(double seconds);

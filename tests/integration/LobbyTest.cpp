@@ -45,7 +45,8 @@ TEST(Lobby, HostOnlySignalsFromOthersAndMalformedPayloadsAreDropped) {
     Machine& guest = cluster.JoinLobby("bob");
     int seen = 0;
     int endGames = 0;
-    host.Network()->OnReceiveEvent.Add([&](const net::ReceivedEvent& e) { seen += e.code == 11 || e.code == 7; });
+    host.Network()->OnReceiveEvent.Add(
+        [&](const net::ReceivedEvent& e) { seen += e.code == 11 || e.code == 7; });
     host.Network()->OnEndGameEvent.Add([&](game::playerType) { ++endGames; });
     guest.Do([&] {
         net::RaiseEventOptions all;
