@@ -114,8 +114,12 @@ void ClientDriver::Loop() {
     while (running_.load(std::memory_order_relaxed)) {
         double now = WallSeconds();
         if (joined_.load(std::memory_order_relaxed) < static_cast<int>(clients_.size())) ConnectSome();
+        // One host blocks for up to a millisecond until traffic arrives, so an idle driver sleeps
+        // instead of spinning; with several hosts none may block.
+        int wait = hosts_.size() == 1 && sending_.load(std::memory_order_relaxed) ? 1 : 0;
         for (size_t h = 0; h < hosts_.size(); ++h)
-            hosts_[h]->Service(now, *handlers_[h], 0);
+            hosts_[h]->Service(now, *handlers_[h], wait);
+        now = WallSeconds();
         if (sending_.load(std::memory_order_relaxed)) {
             double hz = tickHz_.load(std::memory_order_relaxed);
             if (!started) {

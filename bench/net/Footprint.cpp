@@ -72,7 +72,7 @@ Footprint MeasureFootprint(int rooms, int playersPerRoom) {
             net::SetPlayerPropertiesMsg props{
                 room->PlayerCount(),
                 {{"Hi", net::Value(false)}, {"De", net::Value(false)}, {"Sc", net::Value(uint8_t{0})}}};
-            room->Handle(s.peer, net::Channel::Reliable, net::ClientMessage(props), 0);
+            room->Handle(s, net::Channel::Reliable, net::ClientMessage(props), 0);
         }
     size_t afterPlayers = HeapInUse();
     Footprint f;

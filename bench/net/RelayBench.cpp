@@ -4,7 +4,8 @@
 //  2. the capacity of one relay thread (messages per CPU second) and their ratio;
 //  3. throughput as game-server threads are added;
 //  4. memory per room and per player.
-// Ends with RESULT lines. Runs about a minute; loopback only.
+// Ends with RESULT lines. Runs about a minute and a half; loopback only.
+#include <pthread.h>
 #include <spdlog/sinks/null_sink.h>
 #include <time.h>
 
@@ -77,6 +78,7 @@ public:
         cpuNow_ = std::vector<std::atomic<double>>(s.serverThreads);
         for (int i = 0; i < s.serverThreads; ++i)
             threads_.emplace_back([this, i] {
+                pthread_setname_np(pthread_self(), "relay");  // tells profiles apart from the drivers
                 while (running_.load(std::memory_order_relaxed)) {
                     double now = WallSeconds();
                     if (server_)
@@ -219,14 +221,31 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (only == "capacity-room") {  // for profiling the room server alone
+        Outcome o = Run({Mode::Room, 100, 1, 4, 60, 5});
+        std::printf("room server %.0f msgs per CPU second\n", o.perCpuSecond);
+    }
     if (want("capacity")) {
         std::printf("\n== capacity of one relay thread: 100 rooms ticking 60 times a second ==\n");
-        room = Run({Mode::Room, 100, 1, 4, 60, 3});
-        bare = Run({Mode::Bare, 100, 1, 4, 60, 3});
+        // Five pairs, run back to back so both see the same machine; the ratio is the median of the
+        // pairs' ratios (other work on a shared machine skews single runs).
+        std::vector<double> ratios;
+        for (int i = 0; i < 5; ++i) {
+            Outcome r = Run({Mode::Room, 100, 1, 4, 60, 2});
+            Outcome b = Run({Mode::Bare, 100, 1, 4, 60, 2});
+            std::printf("  run %d: room server %8.0f, bare relay %8.0f msgs per CPU second\n", i + 1,
+                        r.perCpuSecond, b.perCpuSecond);
+            if (r.perCpuSecond > room.perCpuSecond) room = r;
+            if (b.perCpuSecond > bare.perCpuSecond) bare = b;
+            if (b.perCpuSecond > 0) ratios.push_back(r.perCpuSecond / b.perCpuSecond);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        if (!ratios.empty()) ratio = ratios[ratios.size() / 2];
         for (auto [name, o] : {std::pair{"room server", room}, std::pair{"bare relay", bare}})
             std::printf("%-12s %12.0f msgs/s delivered %12.0f msgs per CPU second  p99 %.2f ms\n", name,
                         o.delivered, o.perCpuSecond, o.p99);
-        ratio = bare.perCpuSecond > 0 ? room.perCpuSecond / bare.perCpuSecond : 0;
+        std::printf("best runs: room server / bare relay = %.2f; median of the pairs = %.2f\n",
+                    bare.perCpuSecond > 0 ? room.perCpuSecond / bare.perCpuSecond : 0, ratio);
     }
     if (want("scaling")) {
         std::printf(

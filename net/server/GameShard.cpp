@@ -50,19 +50,17 @@ void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
         Send(s, Channel::Reliable, LeftRoomMsg{});
         return;
     }
-    auto it = roomOfPeer_.find(s.peer);
-    if (it == roomOfPeer_.end()) {
+    if (!s.room) {
         Refuse(s, TypeOf(message), ErrorCode::NotInRoom, "not in a room");
         return;
     }
-    changed_ = it->second;
-    it->second->Handle(s.peer, channel, message, now_);
+    changed_ = s.room;
+    s.room->Handle(s, channel, message, now_);
     changed_ = nullptr;
 }
 
 void GameShard::Create(Session& s, const CreateRoomMsg& m) {
-    if (roomOfPeer_.count(s.peer))
-        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "already in a room");
+    if (s.room) return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "already in a room");
     if (!ValidRoomName(m.name))
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "bad room name");
     if (m.options.customProperties.Size() > config_.maxPropertiesPerTable || m.options.lobbyKeys.size() > 32)
@@ -78,12 +76,11 @@ void GameShard::Create(Session& s, const CreateRoomMsg& m) {
     changed_ = r;
     r->Join(s, now_);
     changed_ = nullptr;
-    roomOfPeer_[s.peer] = r;
+    s.room = r;
 }
 
 void GameShard::Join(Session& s, const JoinRoomMsg& m) {
-    if (roomOfPeer_.count(s.peer))
-        return Refuse(s, MsgType::JoinRoom, ErrorCode::InvalidRequest, "already in a room");
+    if (s.room) return Refuse(s, MsgType::JoinRoom, ErrorCode::InvalidRequest, "already in a room");
     auto it = rooms_.find({s.appId, m.name});
     if (it == rooms_.end())
         return Refuse(s, MsgType::JoinRoom, ErrorCode::RoomNotFound, ErrorCodeText(ErrorCode::RoomNotFound));
@@ -93,16 +90,15 @@ void GameShard::Join(Session& s, const JoinRoomMsg& m) {
     changed_ = &room;
     room.Join(s, now_);
     changed_ = nullptr;
-    roomOfPeer_[s.peer] = &room;
+    s.room = &room;
 }
 
 void GameShard::LeaveCurrent(Session& s) {
-    auto it = roomOfPeer_.find(s.peer);
-    if (it == roomOfPeer_.end()) return;
-    Room* room = it->second;
-    roomOfPeer_.erase(it);
+    Room* room = s.room;
+    if (!room) return;
+    s.room = nullptr;
     changed_ = room;
-    room->Leave(s.peer, now_);
+    room->Leave(s.playerNumber, now_);
     changed_ = nullptr;
 }
 

@@ -40,7 +40,6 @@ private:
     int index_;
     RoomDirectory& directory_;
     std::map<std::pair<std::string, std::string>, std::unique_ptr<Room>> rooms_;
-    std::unordered_map<PeerId, Room*> roomOfPeer_;
     Room* changed_ = nullptr;  // the room whose handler is running, for ListingChanged
 };
 

@@ -96,14 +96,15 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
     bool stopped = false;
     DecodeError framing =
         ForEachFrame(data, config_.limits.maxMessageBytes, [&](std::span<const uint8_t> frame) {
-            Session* live = FindSession(peer);
-            if (!live) return !(stopped = true);
+            // Sessions are only erased between transport services, so the pointer stays valid here.
+            Session* live = s;
+            if (live->dropped) return !(stopped = true);
             if (!TakeToken(*live)) {
                 Drop(*live,
                      fmt::format("flooding (over {} messages per second)", config_.maxMessagesPerSecond));
                 return !(stopped = true);
             }
-            ClientMessage message;
+            ClientMessage& message = decoded_;  // reused: its buffers survive from message to message
             DecodeError e = DecodeClientMessage(frame, decode_, message);
             if (e != DecodeError::None) {
                 Drop(*live, fmt::format("malformed message ({})", DecodeErrorText(e)));
@@ -122,8 +123,7 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
             return true;
         });
     if (!stopped && framing != DecodeError::None)
-        if (Session* live = FindSession(peer))
-            Drop(*live, fmt::format("malformed packet ({})", DecodeErrorText(framing)));
+        if (!s->dropped) Drop(*s, fmt::format("malformed packet ({})", DecodeErrorText(framing)));
 }
 
 void Node::HandleHello(Session& s, const HelloMsg& hello) {

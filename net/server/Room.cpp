@@ -42,10 +42,10 @@ PlayerInfo Room::InfoOf(const Player& p) const {
     return PlayerInfo{p.number, p.nickname, options_.publishUserId ? p.userId : std::string(), p.properties};
 }
 
-Room::Player* Room::ByPeer(PeerId peer) {
-    auto it = numberOfPeer_.find(peer);
-    if (it == numberOfPeer_.end()) return nullptr;
-    return &players_.at(it->second);
+PeerId Room::PeerOf(int32_t number) const {
+    for (const auto& [n, peer] : roster_)
+        if (n == number) return peer;
+    return 0;
 }
 
 const std::vector<uint8_t>& Room::Encode(const ServerMessage& message) {
@@ -55,8 +55,8 @@ const std::vector<uint8_t>& Room::Encode(const ServerMessage& message) {
 }
 
 void Room::Broadcast(Channel channel, std::span<const uint8_t> message, int32_t except) {
-    for (const auto& [number, p] : players_)
-        if (number != except) out_.SendTo(p.peer, channel, message);
+    for (const auto& [number, peer] : roster_)
+        if (number != except) out_.SendTo(peer, channel, message);
 }
 
 PropertyTable Room::ListedProperties() const {
@@ -66,7 +66,7 @@ PropertyTable Room::ListedProperties() const {
     return listed;
 }
 
-void Room::Join(const Session& s, double now) {
+void Room::Join(Session& s, double now) {
     Player p;
     p.peer = s.peer;
     p.number = ++lastNumber_;
@@ -74,7 +74,8 @@ void Room::Join(const Session& s, double now) {
     p.userId = s.userId;
     if (players_.empty()) host_ = p.number;
     players_[p.number] = p;
-    numberOfPeer_[s.peer] = p.number;
+    roster_.emplace_back(p.number, s.peer);  // numbers only grow, so the roster stays sorted
+    s.playerNumber = p.number;
 
     JoinedRoomMsg joined;
     joined.name = name_;
@@ -92,12 +93,9 @@ void Room::Join(const Session& s, double now) {
     out_.ListingChanged();
 }
 
-void Room::Leave(PeerId peer, double now) {
-    auto it = numberOfPeer_.find(peer);
-    if (it == numberOfPeer_.end()) return;
-    int32_t number = it->second;
-    numberOfPeer_.erase(it);
-    players_.erase(number);
+void Room::Leave(int32_t number, double now) {
+    if (!players_.erase(number)) return;
+    std::erase_if(roster_, [&](const auto& entry) { return entry.first == number; });
 
     // What the leaver cached goes with it; its own objects are destroyed with their buffered calls.
     // Room objects stay and pass to the new host.
@@ -133,9 +131,10 @@ bool Room::ReplayHasRoom(const Player& p, MsgType op) {
     return false;
 }
 
-void Room::Handle(PeerId peer, Channel channel, const ClientMessage& message, double now) {
-    Player* sender = ByPeer(peer);
-    if (!sender) return;
+void Room::Handle(const Session& session, Channel channel, const ClientMessage& message, double now) {
+    auto found = players_.find(session.playerNumber);
+    if (found == players_.end()) return;
+    Player* sender = &found->second;
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -172,18 +171,18 @@ void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m,
     }
     if (m.caching == EventCaching::AddToRoomCache && !ReplayHasRoom(sender, MsgType::RaiseEvent)) return;
     // The sender's number and the time come from us, never from the client.
-    const std::vector<uint8_t>& bytes =
-        Encode(EventMsg{m.code, sender.number, now, {Value(), m.payload.raw}});
+    scratch_.clear();
+    EncodeEvent(scratch_, m.code, sender.number, now, m.payload.raw);
+    const std::vector<uint8_t>& bytes = scratch_;
     if (m.hasTargets) {
         for (size_t i = 0; i < m.targets.size(); ++i) {
             int32_t target = m.targets[i];
             if (std::find(m.targets.begin(), m.targets.begin() + i, target) != m.targets.begin() + i)
                 continue;
-            auto it = players_.find(target);
-            if (it != players_.end()) out_.SendTo(it->second.peer, channel, bytes);
+            if (PeerId peer = PeerOf(target)) out_.SendTo(peer, channel, bytes);
         }
     } else if (m.receivers == ReceiverGroup::MasterClient) {
-        out_.SendTo(players_.at(host_).peer, channel, bytes);
+        out_.SendTo(roster_.front().second, channel, bytes);
     } else {
         Broadcast(channel, bytes, m.receivers == ReceiverGroup::Others ? sender.number : 0);
     }
@@ -317,7 +316,7 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
             Broadcast(Channel::Reliable, bytes, sender.number);
             break;
         case RpcTarget::MasterClient:
-            out_.SendTo(players_.at(host_).peer, Channel::Reliable, bytes);
+            out_.SendTo(roster_.front().second, Channel::Reliable, bytes);
             break;
     }
     if (buffered)

@@ -34,9 +34,10 @@ public:
 
     // Why `session` may not join, if it may not.
     std::optional<ErrorCode> JoinRefusal(const Session& session) const;
-    void Join(const Session& session, double now);
-    void Leave(PeerId peer, double now);
-    void Handle(PeerId peer, Channel channel, const ClientMessage& message, double now);
+    // Adds the player and records its number in the session.
+    void Join(Session& session, double now);
+    void Leave(int32_t number, double now);
+    void Handle(const Session& session, Channel channel, const ClientMessage& message, double now);
 
     const std::string& AppId() const { return appId_; }
     const std::string& AppVersion() const { return appVersion_; }
@@ -86,7 +87,7 @@ private:
     void Broadcast(Channel channel, std::span<const uint8_t> message, int32_t except = 0);
     const std::vector<uint8_t>& Encode(const ServerMessage& message);
     PlayerInfo InfoOf(const Player& p) const;
-    Player* ByPeer(PeerId peer);
+    PeerId PeerOf(int32_t number) const;
 
     std::string appId_, appVersion_, name_;
     RoomOptions options_;
@@ -94,7 +95,8 @@ private:
     RoomOutput& out_;
     spdlog::logger& log_;
     std::map<int32_t, Player> players_;  // by number: the first is the host
-    std::unordered_map<PeerId, int32_t> numberOfPeer_;
+    // Numbers and peers in number order, contiguous: the relay's hot path walks this, not the map.
+    std::vector<std::pair<int32_t, PeerId>> roster_;
     int32_t lastNumber_ = 0;
     int32_t host_ = 0;
     std::map<int32_t, View> views_;

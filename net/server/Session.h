@@ -9,6 +9,8 @@
 
 namespace net {
 
+class Room;
+
 struct Session {
     PeerId peer = 0;
     std::string host;
@@ -27,6 +29,9 @@ struct Session {
     // Before the hello we never answer with more bytes than the peer sent us.
     size_t bytesIn = 0;
     size_t bytesOutBeforeHello = 0;
+
+    Room* room = nullptr;      // on a game shard: the room this peer is in
+    int32_t playerNumber = 0;  // its number there
 
     bool inLobby = false;
     uint64_t lobbySeen = 0;  // directory version this lobby member has been sent
