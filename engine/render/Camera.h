@@ -48,7 +48,9 @@ public:
 
     // The render target, or null for the screen.
     RenderTexturePtr targetTexture;
-    // With a target: also show the target on the screen (upscaled) after drawing into it.
+    // With a target: also show the target on the screen (upscaled) after drawing into it. A screen
+    // camera that receives a target in onPreRender is shown on the screen too (and loses the
+    // target again when the listener clears it in onPostRender).
     bool showTargetOnScreen = false;
 
     CameraClearFlags ClearFlags() const { return static_cast<CameraClearFlags>(_clearFlags); }

@@ -165,6 +165,9 @@ void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>
 }
 
 void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offscreenScale) {
+    // A screen camera given a target just before it draws (a resolution manager's swap) still
+    // belongs on the screen: its picture is shown there, upscaled.
+    bool screenCamera = !camera.targetTexture;
     camera.onPreRender.Invoke(camera);
     scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
     BuildItems(camera, visible_, items_);
@@ -178,7 +181,7 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     v.clearColor = camera._backgroundColor;
     v.fog = camera._fog;
     v.target = camera.targetTexture.get();
-    v.showTargetOnScreen = camera.showTargetOnScreen && camera.targetTexture;
+    v.showTargetOnScreen = camera.targetTexture && (camera.showTargetOnScreen || screenCamera);
     v.x = static_cast<int>(camera._rect.x * static_cast<float>(screenW));
     v.y = static_cast<int>(camera._rect.y * static_cast<float>(screenH));
     v.width = std::max(1, static_cast<int>(camera._rect.z * static_cast<float>(screenW)));

@@ -140,6 +140,27 @@ TEST_F(CameraTest, SeveralCamerasTargetsAndDepthOrder) {
     EXPECT_EQ(views.back().view.cameraName, "Minimap Camera");
 }
 
+TEST_F(CameraTest, AScreenCameraSwappedToATargetBeforeItDrawsStillShowsOnScreen) {
+    // What a resolution manager does: draw into a smaller target, then hand the camera back.
+    auto small = std::make_shared<RenderTexture>(160, 90);
+    int sizeSeen = 0;
+    cam->onPreRender.Add([&](Camera& c) {
+        sizeSeen = c.PixelWidth();
+        c.targetTexture = small;
+    });
+    cam->onPostRender.Add([](Camera& c) { c.targetTexture.reset(); });
+    world.Frame(0.016f);
+    auto& views = static_cast<NullBackend&>(renderer.Backend()).Views();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].view.target, small.get());
+    EXPECT_TRUE(views[0].view.showTargetOnScreen) << "the reduced picture is upscaled to the screen";
+    EXPECT_EQ(views[0].view.width, 320);
+    EXPECT_EQ(sizeSeen, 320) << "before the swap the camera measures the screen";
+    EXPECT_EQ(cam->targetTexture, nullptr);
+    world.Frame(0.016f);
+    EXPECT_EQ(views.size(), 1u) << "it stays a screen camera frame after frame";
+}
+
 TEST_F(CameraTest, MaterialSlotsBecomeDrawItems) {
     auto& lib = MaterialLibrary::Of(world);
     auto* hat = Prop("Hat", {0, 0, 5});
