@@ -1,0 +1,142 @@
+// The movement stream between a player's owner and the other machines, without the scene: the
+// owner's per-receiver bookkeeping that queues samples and sends them at distance-dependent
+// periods (raised event 9), the event payloads of 9 and 12, and the receiving copy's replay of
+// the steps it was sent. The player component feeds these with positions and room time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "game/player/MovementDelta.h"
+#include "game/player/NetworkedPlayerState.h"
+#include "net/protocol/Value.h"
+
+namespace game {
+
+// The engine's clamp: the minimum is tested first, so with min above max everything not below
+// the minimum gives the maximum.
+float ClampRule(float value, float min, float max);
+
+// The periods the owner uses for one receiver (seconds per send, seconds per queued sample).
+struct SyncRates {
+    float _sendRateByDistance = 0.1f;
+    float _minSendRate = 2.f;
+    float _maxSendRate = 0.1f;
+    float _syncQueueRateByDistance = 0.1f;
+    float _minQueueRate = 0.5f;
+    float _maxQueueRate = 0.05f;
+
+    float SendPeriod(float weightedDistance) const {
+        return ClampRule(_sendRateByDistance * weightedDistance, _minSendRate, _maxSendRate);
+    }
+    float QueuePeriod(float weightedDistance) const {
+        return ClampRule(weightedDistance * _syncQueueRateByDistance, _minQueueRate, _maxQueueRate);
+    }
+};
+
+// What the owner keeps for one receiving player.
+struct TargetSyncData {
+    bool New = true;
+    float Timer = 1.f;
+    float QueueRate = 0.f;
+    std::vector<MovementDelta> DeltasQueue;
+    std::vector<NetworkedPlayerState> StatesQueue;
+};
+
+// One entry of the room's player list as the sender sees it.
+struct SyncReceiver {
+    std::int32_t number = 0;
+    // False for the local machine's own player and for a number with no player in the scene.
+    bool present = false;
+    // Distance to the receiver's player, already quartered for the host.
+    float distance = 0.f;
+};
+
+// The content of raised event 9.
+struct MovementMessage {
+    std::uint8_t playerId = 0;
+    std::vector<MovementDelta> deltas;
+    NetworkedPlayerState first;    // first state queued for the receiver
+    NetworkedPlayerState current;  // the owner's state at sending
+    double sendTime = 0.0;
+
+    net::Value ToPayload() const;
+    // None for anything but an object array of 5 with well-formed parts.
+    static std::optional<MovementMessage> FromPayload(const net::Value& payload);
+};
+
+// The content of raised event 12.
+struct PositionBroadcast {
+    std::uint8_t playerId = 0;
+    engine::Vector3 position{0.f};
+    float yaw = 0.f;
+    double sendTime = 0.0;
+
+    net::Value ToPayload() const;
+    static std::optional<PositionBroadcast> FromPayload(const net::Value& payload);
+};
+
+// The first element of a payload of event 9 or 12, when it is a player id.
+std::optional<std::uint8_t> MovementEventPlayerId(const net::Value& payload);
+
+// The owner's side: every physics step it samples, queues and sends.
+class MovementSender {
+public:
+    using SendFn = std::function<void(std::int32_t receiver, const MovementMessage& message)>;
+
+    // One write step. `receivers` is the room's player list in order; the bookkeeping is rebuilt
+    // when its length changes. Returns true when anything was sent (the caller flushes).
+    bool Step(const NetworkedPlayerState& sample, std::span<const SyncReceiver> receivers,
+              const SyncRates& rates, float stepTime, float sendRateMultiplier, double networkTime,
+              std::uint8_t playerId, const SendFn& send);
+
+    // A teleport: the state jumps, nothing queued before it is sent.
+    void Broadcast(const NetworkedPlayerState& state);
+
+    const NetworkedPlayerState& State() const { return _state; }
+    const NetworkedPlayerState& PrevState() const { return _prevState; }
+    const std::vector<TargetSyncData>& Targets() const { return _syncTargets; }
+
+private:
+    std::vector<TargetSyncData> _syncTargets;
+    NetworkedPlayerState _state;
+    NetworkedPlayerState _prevState;
+};
+
+// A receiving copy's replay: the root is interpolated from PrevState() to State(), which walk the
+// first queued state, each step and finally the owner's state at sending.
+class MovementReplay {
+public:
+    // Where the copy starts before any message (its spawn pose), so it never jumps to the origin.
+    void Reset(const NetworkedPlayerState& state);
+    // Raised event 9 arrived at room time `now`.
+    void Receive(const MovementMessage& message, double now);
+    // Raised event 12: the root is put there at once.
+    void Teleport(const engine::Vector3& position, float yaw, double now);
+    // Moves on to the next step.
+    void Advance();
+    // The interpolation factor at room time `now` before clamping (also kept as NetworkLerpTime()).
+    float LerpTime(double now);
+
+    const NetworkedPlayerState& State() const { return _state; }
+    const NetworkedPlayerState& PrevState() const { return _prevState; }
+    int QueueIndex() const { return _syncQueueIndex; }
+    std::size_t QueueSize() const { return _syncStatesQueue.size(); }
+    double Lag() const { return _lag; }
+    float NetworkLerpTime() const { return _networkLerpTime; }
+
+private:
+    NetworkedPlayerState _state;
+    NetworkedPlayerState _prevState;
+    NetworkedPlayerState _initialNetworkState;
+    NetworkedPlayerState _finalNetworkState;
+    std::vector<MovementDelta> _syncStatesQueue;
+    int _syncQueueIndex = 0;
+    double _lag = 0.0;
+    float _networkLerpTime = 0.f;
+};
+
+}  // namespace game

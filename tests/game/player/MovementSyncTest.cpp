@@ -1,0 +1,197 @@
+// The owner's per-receiver send and queue periods and the receiving copy's replay, without a
+// scene: fixed 20 ms steps, a scripted room clock.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/player/MovementSync.h"
+
+using namespace game;
+using engine::Vector3;
+
+namespace {
+constexpr float kStep = 0.02f;
+
+struct SenderRig {
+    MovementSender sender;
+    SyncRates rates;
+    std::vector<SyncReceiver> receivers;
+    std::vector<std::pair<std::int32_t, MovementMessage>> sent;
+    double time = 0.0;
+    int sends = 0;  // steps that reported a send (flushes)
+
+    void Step(const Vector3& position, float yaw = 0.f, const Vector3& velocity = Vector3{0.f}) {
+        time += kStep;
+        if (sender.Step(NetworkedPlayerState(position, velocity, yaw, time), receivers, rates, kStep, 1.f,
+                        time, 7,
+                        [&](std::int32_t to, const MovementMessage& m) { sent.emplace_back(to, m); }))
+            ++sends;
+    }
+};
+}  // namespace
+
+TEST(ClampRule, MinimumIsTestedFirst) {
+    SyncRates defaults;  // constructor bounds: min 2 above max 0.1
+    EXPECT_FLOAT_EQ(defaults.SendPeriod(10.f), 2.f);
+    EXPECT_FLOAT_EQ(defaults.SendPeriod(30.f), 0.1f);
+    EXPECT_FLOAT_EQ(defaults.QueuePeriod(1.f), 0.5f);
+    EXPECT_FLOAT_EQ(defaults.QueuePeriod(6.f), 0.05f);
+    // Ordered bounds behave as a plain clamp.
+    EXPECT_FLOAT_EQ(ClampRule(0.5f, 0.1f, 1.f), 0.5f);
+    EXPECT_FLOAT_EQ(ClampRule(0.01f, 0.1f, 1.f), 0.1f);
+    EXPECT_FLOAT_EQ(ClampRule(5.f, 0.1f, 1.f), 1.f);
+}
+
+TEST(MovementSender, SendsEachReceiverAtItsOwnPeriod) {
+    SenderRig rig;
+    rig.rates = {0.02f, 0.1f, 1.f, 0.005f, 0.05f, 0.25f};  // shipped template bounds
+    rig.receivers = {{1, false, 0.f}, {2, true, 5.f}, {3, true, 50.f}};
+    for (int i = 0; i < 250; ++i)
+        rig.Step({i * 0.05f, 0.f, 0.f}, 90.f, {2.5f, 0.f, 0.f});  // 5 s of walking
+    std::map<std::int32_t, int> messages;
+    for (auto& [to, m] : rig.sent) {
+        ++messages[to];
+        EXPECT_EQ(m.playerId, 7);
+        EXPECT_EQ(m.deltas.front().PositionStep(), Vector3(0.f));  // first step is always zero
+    }
+    EXPECT_EQ(messages.count(1), 0u);  // own machine
+    EXPECT_NEAR(messages[2], 50, 1);   // 0.1 s at 5 m
+    EXPECT_NEAR(messages[3], 5, 1);    // 1 s at 50 m
+    // The near one carries about two samples a message, the far one about four.
+    const MovementMessage& far =
+        std::find_if(rig.sent.rbegin(), rig.sent.rend(), [](auto& e) { return e.first == 3; })->second;
+    EXPECT_NEAR(far.deltas.size(), 4u, 1u);
+}
+
+TEST(MovementSender, IdlePlayerSendsNothingAfterItsFirstState) {
+    SenderRig rig;
+    rig.receivers = {{1, true, 10.f}, {2, false, 0.f}};
+    for (int i = 0; i < 500; ++i)
+        rig.Step({3.f, 0.f, 4.f});
+    ASSERT_EQ(rig.sent.size(), 1u);
+    EXPECT_EQ(rig.sent[0].second.deltas.size(), 1u);
+    EXPECT_FLOAT_EQ(rig.sent[0].second.current.Position.z, 4.f);
+    // Later sends found empty queues: flushed, but no message.
+    EXPECT_GT(rig.sends, 1);
+}
+
+TEST(MovementSender, SendWithEmptyQueueAlsoSkipsThatStepsQueueing) {
+    SenderRig rig;
+    rig.rates = {0.f, 0.02f, 0.02f, 0.f, 0.02f, 0.02f};  // a send and a queue slot every step
+    rig.receivers = {{1, true, 1.f}};
+    rig.Step({0, 0, 0});  // timer 1 -> 0: send finds an empty queue, nothing is queued
+    EXPECT_TRUE(rig.sent.empty());
+    EXPECT_TRUE(rig.sender.Targets()[0].StatesQueue.empty());
+    EXPECT_TRUE(rig.sender.Targets()[0].New);
+    rig.Step({0, 0, 0});  // queue is empty again at the send: skipped, still new
+    EXPECT_TRUE(rig.sender.Targets()[0].New);
+}
+
+TEST(MovementSender, GrowingRoomRebuildsEveryReceiver) {
+    SenderRig rig;
+    rig.receivers = {{1, true, 10.f}, {2, false, 0.f}};
+    for (int i = 0; i < 200; ++i)
+        rig.Step({1.f, 0.f, 1.f});
+    EXPECT_FALSE(rig.sender.Targets()[0].New);
+    rig.sent.clear();
+    rig.receivers.push_back({3, true, 10.f});
+    rig.Step({1.f, 0.f, 1.f});
+    ASSERT_EQ(rig.sender.Targets().size(), 3u);
+    // Fresh bookkeeping for all: the standing player's state is queued for both again.
+    EXPECT_FALSE(rig.sender.Targets()[0].New);
+    EXPECT_EQ(rig.sender.Targets()[0].StatesQueue.size(), 1u);
+    EXPECT_EQ(rig.sender.Targets()[2].StatesQueue.size(), 1u);
+    EXPECT_TRUE(rig.sender.Targets()[1].New);  // own machine: untouched
+    for (int i = 0; i < 200; ++i)
+        rig.Step({1.f, 0.f, 1.f});
+    EXPECT_EQ(rig.sent.size(), 2u);
+}
+
+TEST(MovementSender, HostDistanceIsTheCallersQuarter) {
+    // The sender takes the weighted distance as given; a quartered 40 m host reads as 10 m.
+    SyncRates rates{0.02f, 0.1f, 1.f, 0.005f, 0.05f, 0.25f};
+    EXPECT_FLOAT_EQ(rates.SendPeriod(40.f * 0.25f), 0.2f);
+}
+
+TEST(MovementSender, BroadcastDropsQueuedSamples) {
+    SenderRig rig;
+    rig.receivers = {{1, true, 50.f}};
+    for (int i = 0; i < 10; ++i)
+        rig.Step({i * 0.1f, 0, 0});
+    EXPECT_FALSE(rig.sender.Targets()[0].StatesQueue.empty());
+    rig.sender.Broadcast(NetworkedPlayerState({20, 0, 20}, 45.f, rig.time));
+    EXPECT_TRUE(rig.sender.Targets()[0].StatesQueue.empty());
+    EXPECT_EQ(rig.sender.State().Position, rig.sender.PrevState().Position);
+}
+
+TEST(MovementPayloads, RoundTripAndRefuseMalformed) {
+    MovementMessage m{4,
+                      {MovementDelta(), MovementDelta()},
+                      NetworkedPlayerState({1, 2, 3}, 10.f, 0),
+                      NetworkedPlayerState({4, 5, 6}, 20.f, 0),
+                      12.5};
+    auto back = MovementMessage::FromPayload(m.ToPayload());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->playerId, 4);
+    EXPECT_EQ(back->deltas.size(), 2u);
+    EXPECT_FLOAT_EQ(back->current.Position.y, 5.f);
+    EXPECT_DOUBLE_EQ(back->sendTime, 12.5);
+    EXPECT_EQ(MovementEventPlayerId(m.ToPayload()), 4);
+
+    net::ObjectArray bad = *m.ToPayload().TryGet<net::ObjectArray>();
+    bad[2] = net::Value(net::ByteArray{1, 2, 3});
+    EXPECT_FALSE(MovementMessage::FromPayload(net::Value(bad)));
+    EXPECT_FALSE(MovementMessage::FromPayload(net::Value(std::int32_t{4})));
+    EXPECT_FALSE(MovementEventPlayerId(net::Value(std::int32_t{4})));
+
+    PositionBroadcast b{9, {1, 2, 3}, 270.f, 3.0};
+    auto bb = PositionBroadcast::FromPayload(b.ToPayload());
+    ASSERT_TRUE(bb);
+    EXPECT_EQ(bb->position, Vector3(1, 2, 3));
+    EXPECT_FALSE(PositionBroadcast::FromPayload(net::Value(net::ObjectArray{net::Value(std::uint8_t{9})})));
+}
+
+TEST(MovementReplay, WalksFirstStateStepsThenOwnersState) {
+    // The owner moved 0 -> 0.5 -> 1.0 m in x over two queued samples, and stood at 1.2 m when sending.
+    const NetworkedPlayerState q0({0, 0, 0}, 0.f, 10.0), q1({0.5f, 0, 0}, 90.f, 10.1),
+        q2({1.f, 0, 0}, 180.f, 10.2);
+    MovementMessage m{1,
+                      {MovementDelta(q0, q0), MovementDelta(q0, q1), MovementDelta(q1, q2)},
+                      q0,
+                      NetworkedPlayerState({1.2f, 0, 0}, 180.f, 10.3),
+                      10.3};
+    MovementReplay replay;
+    replay.Reset(NetworkedPlayerState({5, 0, 5}, 0.f, 0.0));
+    replay.Receive(m, 10.4);
+    EXPECT_NEAR(replay.Lag(), 0.1, 1e-9);
+    EXPECT_EQ(replay.QueueIndex(), 0);
+    EXPECT_EQ(replay.PrevState().Position, Vector3(0.f));
+    EXPECT_DOUBLE_EQ(replay.State().TimeStamp, 10.3);  // stamped with the send time
+    EXPECT_NEAR(replay.LerpTime(10.4), 0.2f, 1e-5f);
+    replay.Advance();
+    EXPECT_NEAR(replay.State().Position.x, 0.5f, 0.011f);
+    EXPECT_NEAR(replay.State().Rotation, 90.f, 1.5f);
+    replay.Advance();
+    EXPECT_NEAR(replay.State().Position.x, 1.f, 0.021f);
+    replay.Advance();  // the owner's state at sending, reached at once
+    EXPECT_FLOAT_EQ(replay.State().Position.x, 1.2f);
+    EXPECT_EQ(replay.State().TimeStamp, 0.0);
+    EXPECT_GE(replay.LerpTime(10.5), 1.f);
+    replay.Advance();  // stays there until the next message
+    EXPECT_FLOAT_EQ(replay.State().Position.x, 1.2f);
+}
+
+TEST(MovementReplay, NewMessageReplacesTheReplayAndTeleportClearsIt) {
+    MovementReplay replay;
+    replay.Reset(NetworkedPlayerState({2, 0, 2}, 0.f, 0.0));
+    EXPECT_EQ(replay.State().Position, Vector3(2, 0, 2));  // before any message: the spawn pose
+    const NetworkedPlayerState s({0, 0, 0}, 0.f, 0);
+    MovementMessage m{1, {MovementDelta(s, s), MovementDelta(s, s), MovementDelta(s, s)}, s, s, 1.0};
+    replay.Receive(m, 1.1);
+    replay.Teleport({30, 1, 30}, 45.f, 2.0);
+    EXPECT_EQ(replay.QueueSize(), 0u);
+    EXPECT_EQ(replay.State().Position, Vector3(30, 1, 30));
+    EXPECT_EQ(replay.PrevState().Position, Vector3(30, 1, 30));
+    replay.Advance();
+    EXPECT_EQ(replay.State().Position, Vector3(30, 1, 30));
+}
