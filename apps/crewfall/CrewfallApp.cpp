@@ -103,6 +103,7 @@ int CrewfallApp::Run(const std::atomic<bool>* stopFlag) {
     lo.maxFrames = options_.frames;
     lo.maxSeconds = options_.seconds;
     lo.realTime = !renderer_->IsHeadless();
+    lo.vsync = lo.realTime && options_.vsync;
     // In a window, the picture is the last frame as the player sees it, the UI included; larger
     // pictures (and headless ones) are drawn again after the run, the scene alone.
     bool shotInFrame =

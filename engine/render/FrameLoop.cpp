@@ -35,7 +35,9 @@ FrameLoopResult FrameLoop::Run(World& world, const FrameLoopOptions& options,
 
         float dt = options.fixedDelta;
         if (options.realTime) {
-            const int fps = world.targetFrameRate > 0 ? world.targetFrameRate : options.defaultFrameRate;
+            const int fps = world.targetFrameRate > 0 ? world.targetFrameRate
+                            : options.vsync           ? options.maxFrameRate
+                                                      : options.defaultFrameRate;
             const auto period =
                 std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / fps));
             nextFrame += period;

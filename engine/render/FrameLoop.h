@@ -17,6 +17,11 @@ struct FrameLoopOptions {
     bool realTime = true;           // pace frames to the wall clock (false: as fast as possible)
     float fixedDelta = 1.f / 60.f;  // delta of every frame when not real time
     int defaultFrameRate = 60;      // pace when the world's targetFrameRate is not set (<= 0)
+    // The display's refresh paces the frames (the swap waits for it): without a target frame
+    // rate the loop then only caps runaway speed, at maxFrameRate, instead of sleeping to a
+    // period of its own that would beat against the refresh and halve the frame rate.
+    bool vsync = false;
+    int maxFrameRate = 240;
 };
 
 struct FrameLoopResult {
