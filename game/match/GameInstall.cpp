@@ -61,9 +61,12 @@ void SetUpMatchScene(engine::World& world, engine::Scene& scene, bool autoStart,
         lobby->_minPlayers = autoStartPlayers;
     }
     go->SetActive(true);
+    world.Logger().Info("Match controller ready in " + scene.Name() + " (" + GameModeName(level->GameMode()) +
+                        ")");
 }
 
 NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
+    engine::World::Scope scope(world);
     RegisterNetworkTypes(world);
     RegisterMatchTypes(world);
     if (!MainSettings::Instance(world)) LoadSettingsAssets(world);

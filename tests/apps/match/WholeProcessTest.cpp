@@ -1,0 +1,96 @@
+// The whole game over a real network on loopback: a room server process and two headless game
+// processes in automatic mode join one room, both characters spawn in the lobby, the host starts
+// the match and the play scene opens on both. Runs the bare match client and, once the game
+// executable plays online, the game itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/apps/match/Processes.h"
+
+namespace crewfall::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Loopback {
+    Loopback() {
+        dir = fs::temp_directory_path() / ("crewfall-whole-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        port = FreeUdpPort();
+        int region = FreeUdpPort();
+        while (region == port)
+            region = FreeUdpPort();
+        server = std::make_unique<Process>(
+            CREWFALL_SERVER_BINARY,
+            std::vector<std::string>{"--host", "127.0.0.1", "--port", std::to_string(port), "--regions",
+                                     "local:" + std::to_string(region), "--log-level", "info"},
+            (dir / "server.log").string());
+    }
+    ~Loopback() {
+        server.reset();
+        // CREWFALL_KEEP_LOGS keeps the processes' logs for a look after a failure.
+        if (std::getenv("CREWFALL_KEEP_LOGS")) return;
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    fs::path dir;
+    int port = 0;
+    std::unique_ptr<Process> server;
+};
+
+// Runs two clients of `binary` with the given extra arguments; checks the room, the spawns and
+// the match start on both.
+void PlayTwoClients(Loopback& net, const std::string& binary, std::vector<std::string> extra) {
+    ASSERT_TRUE(net.server->WaitFor("serving", 10)) << net.server->Output();
+    auto args = [&](const std::string& name, int frames) {
+        std::vector<std::string> a = extra;
+        for (std::string s :
+             std::vector<std::string>{"--server", net.Address(), "--auto", "--frames", std::to_string(frames),
+                                      "--config-dir", (net.dir / name).string()})
+            a.push_back(s);
+        return a;
+    };
+    Process host(binary, args("host", 660), (net.dir / "host.log").string());
+    ASSERT_TRUE(host.Started());
+    // The second machine starts once the first has its room, so it joins rather than creates.
+    ASSERT_TRUE(host.WaitFor("Joined room", 20)) << host.Output();
+    Process guest(binary, args("guest", 540), (net.dir / "guest.log").string());
+    ASSERT_TRUE(guest.Started());
+
+    ASSERT_TRUE(guest.WaitFor("Local character: ", 20)) << guest.Output();
+    EXPECT_TRUE(host.WaitFor("Match controller ready in Lobby (Lobby)", 5)) << host.Output();
+    EXPECT_EQ(host.Count("Spawning at crewmate point: "), 2) << host.Output();
+    EXPECT_TRUE(guest.WaitFor("Countdown started", 20)) << guest.Output();
+    EXPECT_TRUE(host.WaitFor("Match controller ready in Play (Multiplayer)", 20)) << host.Output();
+    EXPECT_TRUE(guest.WaitFor("Match controller ready in Play (Multiplayer)", 20)) << guest.Output();
+    // In the play scene every machine asks again and spawns; the host adds the room's bots.
+    EXPECT_TRUE(guest.WaitFor("Local character: ", 10, 2)) << guest.Output();
+    EXPECT_TRUE(host.WaitFor("Spawning at impostor point: ", 10)) << host.Output();
+    EXPECT_EQ(host.Wait(40), 0) << host.Output();
+    EXPECT_EQ(guest.Wait(40), 0) << guest.Output();
+    EXPECT_EQ(host.Count("Disconnected: ConnectionLost"), 0);
+}
+
+TEST(WholeProcess, TwoBareClientsJoinSpawnAndStartAMatch) {
+    Loopback net;
+    PlayTwoClients(net, CREWFALL_MATCH_CLIENT_BINARY, {});
+}
+
+TEST(WholeProcess, TwoHeadlessGamesJoinSpawnAndStartAMatch) {
+    Loopback net;
+    // The game executable plays online once it installs the game's online side.
+    Process probe(CREWFALL_GAME_BINARY,
+                  {"--headless", "--server", net.Address(), "--frames", "1", "--config-dir",
+                   (net.dir / "probe").string()},
+                  (net.dir / "probe.log").string());
+    probe.Wait(20);
+    if (probe.Output().find("online play is not yet available") != std::string::npos)
+        GTEST_SKIP() << "this build of crewfall does not play online yet";
+    PlayTwoClients(net, CREWFALL_GAME_BINARY, {"--headless"});
+}
+
+}  // namespace
+}  // namespace crewfall::test
