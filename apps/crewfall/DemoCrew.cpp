@@ -70,7 +70,7 @@ GameObject* BuildPrimitiveCharacter(engine::World& world, const std::string& nam
         };
         static const HatLook looks[] = {
             {{0.14f, 0.14f, 0.16f, 1}, {0.78f, 0.12f, 0.22f, 1}, {0, 0, 0, 1}},         // top hat
-            {{0.92f, 0.92f, 0.94f, 1}, {0.16f, 0.38f, 0.82f, 1}, {0, 0, 0, 1}},         // cap
+            {{0.92f, 0.92f, 0.94f, 1}, {0.13f, 0.15f, 0.2f, 1}, {0, 0, 0, 1}},          // cap
             {{1.f, 0.78f, 0.22f, 1}, {0.88f, 0.18f, 0.3f, 1}, {0.25f, 0.16f, 0.f, 1}},  // crown
             {{0.22f, 0.62f, 0.44f, 1}, {0.95f, 0.95f, 0.95f, 1}, {0, 0, 0, 1}},         // beanie
             {{0.62f, 0.1f, 0.1f, 1}, {0.62f, 0.1f, 0.1f, 1}, {0.08f, 0.f, 0.f, 1}},     // horns
