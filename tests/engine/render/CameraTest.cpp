@@ -332,8 +332,19 @@ TEST_F(CameraTest, FrameLoopStopsOnItsBudgetsAndOnQuit) {
 
     o.maxFrames = -1;
     o.maxSeconds = 0.5;
+    int lastFrames = 0, framesSeen = 0, lastAt = -1;
+    loop.beforeFrame.push_back([&](World&) {
+        if (loop.IsLastFrame()) {
+            ++lastFrames;
+            lastAt = framesSeen;
+        }
+        ++framesSeen;
+    });
     r = loop.Run(world, o);
     EXPECT_EQ(r.frames, 30) << "half a second of 60 Hz frames";
+    EXPECT_EQ(lastFrames, 1) << "hooks know the frame that ends the budget (a screenshot is taken there)";
+    EXPECT_EQ(lastAt, 29);
+    loop.beforeFrame.pop_back();
     EXPECT_EQ(r.reason, FrameLoopResult::Reason::Seconds);
 
     o.maxSeconds = -1;
