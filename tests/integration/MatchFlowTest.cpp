@@ -62,6 +62,20 @@ TEST(MatchFlow, CountdownReachesALateJoinerShortenedAndConfirmationLoadsThePlayS
         EXPECT_EQ(impBot->Type(), game::playerType::Imposter);
         EXPECT_EQ(impBot->GetGameObject().Name(), "P102 (Imposter) | BOT") << m->name;
     }
+    // The started match is locked: nobody joins any more.
+    Machine& outsider = cluster.AddMachine("dan");
+    game::NetworkManager& dan = cluster.GoOnline(outsider);
+    ASSERT_TRUE(
+        cluster.RunUntil([&] { return dan.Client().State() == net::ClientState::ConnectedToMaster; }));
+    bool refused = false;
+    dan.Client().Callbacks().onJoinRoomFailed = [&](net::ErrorCode, const std::string&) { refused = true; };
+    outsider.Do([&] { dan.JoinRoom("ROOM"); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return refused || dan.Client().InRoom(); }));
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(host.Network()->Client().CurrentRoom()->open);
+    EXPECT_FALSE(host.Network()->Client().CurrentRoom()->visible);
+    cluster.RemoveMachine(outsider);
+
     // Every machine counts the time limit from the host's start of the play scene.
     EXPECT_NEAR(host.Level()->TimeLeft(), guest.Level()->TimeLeft(), 0.1);
     EXPECT_NEAR(host.Level()->TimeLeft(), 60.0, 1.0);
@@ -121,6 +135,9 @@ TEST(MatchFlow, TimeLimitEndsTheMatchOnceAndARematchCarriesTheSettingsBackToTheL
     EXPECT_EQ(host.Network()->GetRoomSettings()->TotalTasks().Get(), 4);
     EXPECT_EQ(guest.Network()->GetRoomSettings()->TotalTasks().Get(), 4);
     EXPECT_EQ(guest.Players().size(), 2u);
+    // The rematch opened the room again.
+    EXPECT_TRUE(cluster.RunUntil([&] { return guest.Network()->Client().CurrentRoom()->open; }));
+    EXPECT_TRUE(guest.Network()->Client().CurrentRoom()->visible);
 
     // The second match numbers its bots from 101 again.
     StartMatch(cluster, host);
@@ -155,6 +172,25 @@ TEST(MatchFlow, TheLastCrewmateLeavingHandsTheNewHostTheImpostorsWin) {
     EXPECT_TRUE(impostor.Network()->IsHost());
     EXPECT_EQ(impostor.CountLog("No crewmates left"), 1);
     EXPECT_EQ(impostor.CountLog("Winners: Imposter"), 1);
+}
+
+TEST(MatchFlow, ALostConnectionShowsTheConnectionLostSceneButTheMainMenuDoesNot) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& guest = cluster.JoinLobby("bob");
+    guest.Do([&] { guest.Network()->GoOffline(); });
+    cluster.Run(0.1);
+    EXPECT_TRUE(guest.Logged("Disconnected: DisconnectByClient"));
+    EXPECT_EQ(guest.ActiveScene(), "Lost");
+    EXPECT_EQ(guest.Network(), nullptr);
+    ASSERT_NE(guest.World().Registry().Get<game::ConnectionLost>(), nullptr);
+    EXPECT_EQ(guest.World().Registry().Get<game::ConnectionLost>()->ErrorMessage, "Connection Lost");
+
+    host.Do([&] { host.Level()->MainMenu(); });
+    cluster.Run(0.1);
+    EXPECT_EQ(host.ActiveScene(), "Menu");
+    EXPECT_EQ(host.Network(), nullptr);
+    EXPECT_FALSE(host.Logged("Disconnected: "));
 }
 
 }  // namespace

@@ -11,6 +11,18 @@
 namespace game {
 namespace {
 
+// The end of game of a test scene: counts what the match controller asks of it.
+class FakeEndGame : public engine::Component, public IEndGame {
+public:
+    void OnWin() override { ++wins; }
+    void OnLose() override { ++losses; }
+    void ShowCursor(bool show) override { cursor = show; }
+    engine::Callback<>& OnWinEvent() override { return winEvent; }
+    int wins = 0, losses = 0;
+    bool cursor = false;
+    engine::Callback<> winEvent;
+};
+
 engine::Json Scene(int crewPoints, bool withImpostors) {
     engine::Json points = engine::Json::array();
     engine::Json paths = engine::Json::array();
@@ -31,8 +43,10 @@ engine::Json Scene(int crewPoints, bool withImpostors) {
          {{{"name", "I0"}, {"position", {0, 0, 50}}}, {{"name", "I1"}, {"position", {5, 0, 50}}}}}};
     engine::Json level{{"name", "Level"}, {"children", {{{"name", "Crew"}, {"children", points}}, imp}}};
     engine::Json player{{"name", "Hero"}, {"tag", "Player"}};
-    return engine::Json{{"name", "Level"},
-                        {"objects", {level, player, {{"name", "Controller"}, {"components", components}}}}};
+    engine::Json end{{"name", "EndGame"}, {"components", {{{"type", "FakeEndGame"}}}}};
+    return engine::Json{
+        {"name", "Level"},
+        {"objects", {level, player, end, {{"name", "Controller"}, {"components", components}}}}};
 }
 
 class LevelManagerTest : public ::testing::Test {
@@ -40,6 +54,7 @@ protected:
     void Open(int crewPoints = 3, bool withImpostors = true) {
         RegisterNetworkTypes(world);
         RegisterMatchTypes(world);
+        world.Types().Register<FakeEndGame>("FakeEndGame");
         world.Scenes().RegisterScene("Level", Scene(crewPoints, withImpostors));
         ASSERT_TRUE(world.Scenes().LoadSceneNow("Level"));
         level = LevelManager::Instance(world);
@@ -159,6 +174,28 @@ TEST_F(LevelManagerTest, PausingTheCampaignStopsTimeAndCampaignWinPaysTheReward)
     level->DoubleReward();
     EXPECT_EQ(coins, 240);
     EXPECT_EQ(level->CurrentReward(), 240);
+}
+
+TEST_F(LevelManagerTest, TheEndOfGameIsHookedOnTheFirstFrameAndToldTheOutcome) {
+    Open();
+    auto* end = world.FindObjectOfType<FakeEndGame>();
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->winEvent.Count(), 0u);
+    world.Frame(0.02f);
+    EXPECT_EQ(end->winEvent.Count(), 1u);
+    level->Pause(true);
+    EXPECT_TRUE(end->cursor);
+    level->Pause(false);
+    end->winEvent.Invoke();  // the campaign's win
+    EXPECT_TRUE(level->GameOver());
+    level->SetWinners(playerType::Crewmate);  // no networked local player here: a loss
+    EXPECT_EQ(end->losses, 1);
+    EXPECT_EQ(Count("Winners: Crewmate"), 1);
+    EXPECT_EQ(level->Winners(), playerType::Crewmate);
+    // Unhooked when the scene goes.
+    world.Scenes().LoadSceneNow("Level");
+    world.Frame(0.02f);
+    EXPECT_EQ(LevelManager::Instance(world)->GameOver(), false);
 }
 
 TEST_F(LevelManagerTest, DelayedCallsRunAfterScaledTime) {
