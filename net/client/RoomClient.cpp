@@ -448,6 +448,7 @@ int32_t RoomClient::Instantiate(const std::string& templateName, const Vector3& 
     NetworkObject object{viewId, templateName, position,     rotation,    group,
                          data,   roomObject,   localNumber_, ServerTime()};
     objects_[viewId] = object;
+    createdHere_.insert(viewId);
     InstantiateMsg m;
     m.viewId = viewId;
     m.templateName = templateName;

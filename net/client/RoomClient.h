@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "net/client/ClientTypes.h"
 #include "net/client/TrafficStats.h"
@@ -214,6 +215,7 @@ private:
     std::optional<RoomInfo> room_;
     int32_t localNumber_ = 0;
     std::map<int32_t, NetworkObject> objects_;
+    std::set<int32_t> createdHere_;  // views this client made whose echo has not come back yet
     int32_t nextViewSlot_ = 0;
 
     double lastNow_ = 0;

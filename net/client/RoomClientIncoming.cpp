@@ -338,12 +338,15 @@ void RoomClient::OnPlayerLeft(const PlayerLeftMsg& m) {
 }
 
 void RoomClient::OnInstantiated(InstantiatedMsg& m) {
-    auto it = objects_.find(m.viewId);
-    if (it != objects_.end() && m.creator == localNumber_) {
-        it->second.serverTime = m.serverTime;  // our own creation coming back
-        return;
+    // Player numbers are reused after a leave, so "ours" means made by this client since it
+    // joined, not merely carrying our number (a room object of an earlier holder is not ours).
+    auto mine = createdHere_.find(m.viewId);
+    if (mine != createdHere_.end() && m.creator == localNumber_) {
+        createdHere_.erase(mine);
+        auto it = objects_.find(m.viewId);
+        if (it != objects_.end()) it->second.serverTime = m.serverTime;  // our own creation coming back
+        return;  // or ours, destroyed again before the echo
     }
-    if (m.creator == localNumber_) return;  // ours, destroyed again before the echo
     NetworkObject o;
     o.viewId = m.viewId;
     o.templateName = std::move(m.templateName);
@@ -362,6 +365,7 @@ void RoomClient::ClearRoom() {
     room_.reset();
     localNumber_ = 0;
     objects_.clear();
+    createdHere_.clear();
     pending_ = Pending::None;
 }
 

@@ -34,8 +34,17 @@ std::optional<ErrorCode> Room::JoinRefusal(const Session& s) const {
     if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
     if (!options_.open) return ErrorCode::RoomClosed;
     if (players_.size() >= options_.maxPlayers) return ErrorCode::RoomFull;
-    if (lastNumber_ >= kMaxPlayerNumber) return ErrorCode::RoomFull;
+    if (LowestFreeNumber() == 0) return ErrorCode::RoomFull;
     return std::nullopt;
+}
+
+int32_t Room::LowestFreeNumber() const {
+    int32_t n = 1;
+    for (const auto& [number, player] : players_) {  // ordered by number
+        if (number != n) break;
+        ++n;
+    }
+    return n <= kMaxPlayerNumber ? n : 0;
 }
 
 PlayerInfo Room::InfoOf(const Player& p) const {
@@ -69,12 +78,16 @@ PropertyTable Room::ListedProperties() const {
 void Room::Join(Session& s, double now) {
     Player p;
     p.peer = s.peer;
-    p.number = ++lastNumber_;
+    // The lowest free number, as players of a room expect (a game keeps its own ids for bots
+    // above the room's player limit).
+    p.number = LowestFreeNumber();
     p.nickname = s.nickname;
     p.userId = s.userId;
     if (players_.empty()) host_ = p.number;
     players_[p.number] = p;
-    roster_.emplace_back(p.number, s.peer);  // numbers only grow, so the roster stays sorted
+    auto at = std::lower_bound(roster_.begin(), roster_.end(), p.number,
+                               [](const auto& entry, int32_t n) { return entry.first < n; });
+    roster_.insert(at, {p.number, s.peer});  // kept sorted by player number
     s.playerNumber = p.number;
 
     JoinedRoomMsg joined;
@@ -182,7 +195,7 @@ void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m,
             if (PeerId peer = PeerOf(target)) out_.SendTo(peer, channel, bytes);
         }
     } else if (m.receivers == ReceiverGroup::MasterClient) {
-        out_.SendTo(roster_.front().second, channel, bytes);
+        if (PeerId host = PeerOf(host_)) out_.SendTo(host, channel, bytes);
     } else {
         Broadcast(channel, bytes, m.receivers == ReceiverGroup::Others ? sender.number : 0);
     }
@@ -316,7 +329,7 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
             Broadcast(Channel::Reliable, bytes, sender.number);
             break;
         case RpcTarget::MasterClient:
-            out_.SendTo(roster_.front().second, Channel::Reliable, bytes);
+            if (PeerId host = PeerOf(host_)) out_.SendTo(host, Channel::Reliable, bytes);
             break;
     }
     if (buffered)

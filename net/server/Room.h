@@ -86,6 +86,8 @@ private:
     void DestroyView(int32_t viewId);
     void Broadcast(Channel channel, std::span<const uint8_t> message, int32_t except = 0);
     const std::vector<uint8_t>& Encode(const ServerMessage& message);
+    // The smallest player number no one in the room holds; 0 when none is left.
+    int32_t LowestFreeNumber() const;
     PlayerInfo InfoOf(const Player& p) const;
     PeerId PeerOf(int32_t number) const;
 
@@ -97,7 +99,6 @@ private:
     std::map<int32_t, Player> players_;  // by number: the first is the host
     // Numbers and peers in number order, contiguous: the relay's hot path walks this, not the map.
     std::vector<std::pair<int32_t, PeerId>> roster_;
-    int32_t lastNumber_ = 0;
     int32_t host_ = 0;
     std::map<int32_t, View> views_;
     std::vector<ReplayEntry> replay_;

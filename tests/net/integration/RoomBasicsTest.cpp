@@ -77,6 +77,24 @@ TEST(RoomService, PlayersAreNumberedAndTheLowestBecomesHost) {
     EXPECT_EQ(c.HostNumber(), 2);
     EXPECT_EQ(c.CurrentRoom()->players.size(), 2u);
 
+    // A newcomer takes the lowest free number, which is not the host's: events for the host
+    // still reach the host.
+    RoomClient& d = h.Join("dan", "ALPHA");
+    ASSERT_TRUE(h.RunUntil([&] { return d.InRoom(); }));
+    EXPECT_EQ(d.LocalPlayerNumber(), 1);
+    EXPECT_EQ(d.HostNumber(), 2);
+    std::vector<std::string> gotHostEvent;
+    for (RoomClient* x : {&b, &c, &d})
+        x->Callbacks().onEvent = [&, x](const ReceivedEvent&) { gotHostEvent.push_back(x->Settings().nickname); };
+    RaiseEventOptions toHost;
+    toHost.receivers = ReceiverGroup::MasterClient;
+    c.RaiseEvent(42, Value(int32_t{1}), toHost);
+    c.Flush();
+    h.Run(0.2);
+    EXPECT_EQ(gotHostEvent, std::vector<std::string>{"bob"});
+    d.LeaveRoom();
+    h.Run(0.1);
+
     // Leaving takes a client back to the master; the last one out closes the room.
     bool leftRoom = false;
     b.Callbacks().onLeftRoom = [&] { leftRoom = true; };
