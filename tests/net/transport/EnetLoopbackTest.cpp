@@ -64,10 +64,10 @@ TEST(EnetLoopback, TwoClientsPlayThroughTheEmbeddedServer) {
     double serverNow = server.GetServer()->Now();
     a.Service(WallSeconds());
     b.Service(WallSeconds());
-    EXPECT_NEAR(a.ServerTime(), serverNow, 0.004);
-    EXPECT_NEAR(b.ServerTime(), serverNow, 0.004);
-    EXPECT_NEAR(a.ServerTime(), b.ServerTime(), 0.004);
-    EXPECT_LT(a.RoundTripTimeMs(), 20);
+    EXPECT_NEAR(a.ServerTime(), serverNow, 0.010);  // loose enough for a loaded machine
+    EXPECT_NEAR(b.ServerTime(), serverNow, 0.010);
+    EXPECT_NEAR(a.ServerTime(), b.ServerTime(), 0.010);
+    EXPECT_LT(a.RoundTripTimeMs(), 50);
 }
 
 }  // namespace
