@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "apps/crewfall/DemoCrew.h"
+#include "engine/locomotion/Locomotion.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 
@@ -36,6 +37,8 @@ bool CrewfallApp::Boot() {
     if (renderer_->IsHeadless() && options_.frames < 0 && options_.seconds < 0)
         log.Info("Running headless until SIGINT or SIGTERM");
 
+    // Physics and the locomotion kit before the scene, so its colliders are real.
+    engine::InstallLocomotion(*world_);
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
     if (!OpenScene()) return false;

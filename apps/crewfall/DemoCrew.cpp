@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/input/TouchKit.h"
+#include "engine/locomotion/CharacterLocomotion.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/MaterialLibrary.h"
@@ -12,6 +14,7 @@ namespace crewfall {
 
 using engine::Color;
 using engine::GameObject;
+using engine::Vector2;
 using engine::Vector3;
 
 const std::vector<Color>& DemoPalette() {
@@ -125,10 +128,29 @@ void DemoWalker::Update() {
     if (auto* b = t.Find("Body")) b->SetLocalPosition({0.f, 0.72f + std::abs(std::sin(cycle_)) * 0.05f, 0.f});
 }
 
+void DemoPlayerDriver::FixedUpdate() {
+    auto* character = GetComponent<engine::CharacterLocomotion>();
+    if (!character) return;
+    Vector2 move = engine::TouchKit::Of(GetWorld()).Movement();
+    float amount = std::min(1.f, glm::length(move));
+    if (amount < 0.05f) {
+        character->ZeroMovementInput();
+        return;
+    }
+    // Walk the way the stick points at once, in the character's own frame, while the body turns
+    // toward it.
+    Vector3 dir = glm::normalize(Vector3(move.x, 0.f, move.y));
+    Vector3 local = GetTransform().InverseTransformDirection(dir);
+    float want = std::atan2(dir.x, dir.z) * engine::kRadToDeg;
+    float turn = engine::DeltaAngle(GetTransform().EulerAngles().y, want);
+    float step = turnSpeed * GetWorld().Time().FixedDeltaTime();
+    character->Move(Vector2(local.x, local.z) * amount, std::clamp(turn, -step, step));
+}
+
 void DemoFollowCamera::LateUpdate() {
     if (!target) return;
     float dt = GetWorld().Time().DeltaTime();
-    Vector3 fwd = target->Forward();
+    Vector3 fwd = followHeading ? target->Forward() : engine::Forward();
     fwd.y = 0.f;
     if (glm::length(fwd) > 1e-3f) fwd = glm::normalize(fwd);
     float k = placed_ ? std::min(1.f, dt * 2.5f) : 1.f;

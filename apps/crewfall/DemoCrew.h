@@ -37,12 +37,23 @@ private:
     float cycle_ = 0.f;
 };
 
-// Keeps a camera behind and above its target, looking the way the target walks.
+// The player's crewmate: the touch kit's movement (stick, WASD, arrows, pad), read as directions on
+// a north-up screen, drives its locomotion character, which collides with the station's walls.
+class DemoPlayerDriver : public engine::Component {
+public:
+    float turnSpeed = 720.f;  // degrees per second
+    void FixedUpdate() override;
+};
+
+// Keeps a camera behind and above its target. Following a walker, it turns with the way the
+// target walks; following the player, it keeps a fixed heading (north up, like the minimap), so
+// the stick's directions stay put on screen while the character turns.
 class DemoFollowCamera : public engine::Component {
 public:
     engine::Ref<engine::Transform> target;
     float distance = 5.f;
     float height = 8.5f;
+    bool followHeading = true;
     void LateUpdate() override;
 
 private:
