@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 
@@ -99,6 +100,24 @@ TEST(CrewfallAppTest, HeadlessRunsTheStationForItsBudgetWithFlagsNotYetAvailable
         for (auto* r : s.drawn)
             drewCrew |= r->GetGameObject().Name() == "Body";
     EXPECT_TRUE(drewCrew) << "the demo crew is in view of the main camera";
+}
+
+TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
+    AppOptions o = HeadlessOptions("walk");
+    o.seconds = 4.0;
+    CrewfallApp app(o);
+    ASSERT_TRUE(app.Boot());
+    engine::World::Scope scope(app.GetWorld());
+    engine::GameObject* player = app.GetWorld().Find("Crewmate 1");
+    ASSERT_NE(player, nullptr);
+    engine::Vector3 start = player->GetTransform().Position();
+    engine::Input::Of(app.GetWorld()).InjectKey(engine::KeyCode::S, true);  // south, down the screen
+    ASSERT_EQ(app.Run(), 0);
+    engine::Vector3 end = player->GetTransform().Position();
+    EXPECT_LT(end.z - start.z, -5.f) << "the player walked south";
+    // The atrium's south wall stands at z = -7.15 (0.3 thick) between its two doors.
+    EXPECT_GT(end.z, -7.f) << "and the wall stopped it";
+    EXPECT_NEAR(end.x, start.x, 0.5f);
 }
 
 TEST(CrewfallAppTest, UnknownSceneFailsTheBootWithAnError) {
