@@ -84,12 +84,12 @@ void main() {
         float wrap = clamp((ndl + 0.4) / 1.4, 0.0, 1.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, N.y * 0.5 + 0.5);
         vec3 H = normalize(L + V);
-        float spec = pow(max(dot(N, H), 0.0), mix(8.0, 72.0, uGloss)) * uGloss * 0.45 * step(0.0, ndl);
+        float specular = pow(max(dot(N, H), 0.0), mix(8.0, 72.0, uGloss)) * uGloss * 0.45 * step(0.0, ndl);
         float rim = pow(1.0 - facing, 3.0) * uRim;
         // Walls and bodies darken toward the floor, which grounds them without real shadows.
         float ground = mix(1.0 - uGroundShade, 1.0, smoothstep(0.0, 1.4, vWorld.y)) ;
         ground = mix(1.0, ground, 1.0 - abs(N.y));
-        col = base.rgb * (ambient + uLightColor * wrap) * ground + uLightColor * spec + rim * mix(vec3(1.0), base.rgb, 0.4) * 0.7 + uEmission;
+        col = base.rgb * (ambient + uLightColor * wrap) * ground + uLightColor * specular + rim * mix(vec3(1.0), base.rgb, 0.4) * 0.7 + uEmission;
         if (uMode == 3) {
             float edge = pow(1.0 - facing, 2.0);
             alpha = clamp(base.a + edge * uRim * 0.45, 0.0, 1.0);
