@@ -1,5 +1,7 @@
 #include "game/network/NetworkedPlayerBase.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/World.h"
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkManager.h"
@@ -47,7 +49,7 @@ void NetworkedPlayerBase::Awake() {
 engine::Routine NetworkedPlayerBase::NameRoutine() {
     co_await engine::NextFrame{};
     if (registered_) _stats = std::make_unique<NetworkedPlayerStats>(GetWorld(), _id, _spawnedBot);
-    std::string name = "P" + std::to_string(_id) + " (" + PlayerTypeName(_type) + ")";
+    std::string name = fmt::format("P{} ({})", _id, PlayerTypeName(_type));
     if (_spawnedBot) name += " | BOT";
     if (!_spawnedBot && IsMine()) name += "_MINE_";
     GetGameObject().SetName(name);

@@ -148,7 +148,7 @@ void RoomSettings::PickImpostors() {
         chosen.erase(chosen.begin() + world.Random().Range(0, static_cast<int>(chosen.size())));
     world.Logger().Info("Chosen impostors:");
     for (std::uint8_t number : chosen)
-        world.Logger().Info("P" + std::to_string(number));
+        world.Logger().Infof("P{}", number);
     _chosenImpostors.Set(chosen);
 }
 

@@ -1,5 +1,6 @@
 // The match controller on one machine: the campaign mode without a network manager, spawn
 // places, the selected level, pause and the delayed calls.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
@@ -28,8 +29,8 @@ engine::Json Scene(int crewPoints, bool withImpostors) {
     engine::Json paths = engine::Json::array();
     for (int i = 0; i < crewPoints; ++i) {
         points.push_back(
-            {{"name", "C" + std::to_string(i)}, {"position", {10.f * static_cast<float>(i), 0.f, 0.f}}});
-        paths.push_back("Level/Crew/C" + std::to_string(i));
+            {{"name", fmt::format("C{}", i)}, {"position", {10.f * static_cast<float>(i), 0.f, 0.f}}});
+        paths.push_back(fmt::format("Level/Crew/C{}", i));
     }
     engine::Json components = engine::Json::array();
     if (withImpostors)
