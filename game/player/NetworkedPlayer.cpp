@@ -1,0 +1,459 @@
+// Creation, set-up, the per-frame loop, kills and visibility of the player entity. Movement
+// replication lives in NetworkedPlayerMovement.cpp.
+#include "game/player/NetworkedPlayer.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/World.h"
+#include "engine/input/TouchKit.h"
+#include "engine/locomotion/CameraController.h"
+#include "engine/locomotion/CharacterInputHandler.h"
+#include "engine/locomotion/CharacterLocomotion.h"
+#include "engine/locomotion/InteractAbility.h"
+#include "engine/minimap/MiniMap.h"
+#include "engine/physics/Physics.h"
+#include "game/match/LevelManager.h"
+#include "game/network/CustomRoomSettings.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkView.h"
+#include "game/player/CharacterAvatar.h"
+#include "game/runtime/UpdateManager.h"
+#include "game/settings/MainSettings.h"
+
+namespace game {
+
+using Kelvane::Tools::UpdateManager;
+
+WorldPlayers& WorldPlayers::Of(engine::World& world) {
+    if (WorldPlayers* p = world.Registry().Get<WorldPlayers>()) return *p;
+    return world.Registry().Emplace<WorldPlayers>();
+}
+
+void NetworkedPlayer::Register(engine::World& world) {
+    NetworkedPlayerBase::Register(world);
+    world.Types()
+        .Register<NetworkedPlayer, NetworkedPlayerBase>("NetworkedPlayer")
+        .Field("_avatarLerpSpeedMultiplier", &NetworkedPlayer::_avatarLerpSpeedMultiplier)
+        .Field("_avatarRotationSpeed", &NetworkedPlayer::_avatarRotationSpeed)
+        .Field("_localLerpMultiplier", &NetworkedPlayer::_localLerpMultiplier)
+        .Field("_snapDistance", &NetworkedPlayer::_snapDistance)
+        .Field("_playerAvatar", &NetworkedPlayer::_playerAvatar)
+        .Field("_ghostAvatar", &NetworkedPlayer::_ghostAvatar)
+        .Field("_avatarVerticalOffset", &NetworkedPlayer::_avatarVerticalOffset)
+        .Field("_ghostControlsCooldown", &NetworkedPlayer::_ghostControlsCooldown)
+        .Field("_walkAnimationSpeedThreshold", &NetworkedPlayer::_walkAnimationSpeedThreshold)
+        .Field("_hideButton", &NetworkedPlayer::_hideButton)
+        .Field("_invisibleButton", &NetworkedPlayer::_invisibleButton)
+        .Field("_killButton", &NetworkedPlayer::_killButton)
+        .Field("_invisibleCooldown", &NetworkedPlayer::_invisibleCooldown)
+        .Field("_invisibleDuration", &NetworkedPlayer::_invisibleDuration)
+        .Field("_attackCooldown", &NetworkedPlayer::_attackCooldown)
+        .Field("_attackRange", &NetworkedPlayer::_attackRange)
+        .Field("_attackLayer", &NetworkedPlayer::_attackLayer)
+        .Field("_attackOffset", &NetworkedPlayer::_attackOffset)
+        .Field("_killDuration", &NetworkedPlayer::_killDuration)
+        .Field("_sendRateByDistance", &NetworkedPlayer::_sendRateByDistance)
+        .Field("_minSendRate", &NetworkedPlayer::_minSendRate)
+        .Field("_maxSendRate", &NetworkedPlayer::_maxSendRate)
+        .Field("_syncQueueRateByDistance", &NetworkedPlayer::_syncQueueRateByDistance)
+        .Field("_minQueueRate", &NetworkedPlayer::_minQueueRate)
+        .Field("_maxQueueRate", &NetworkedPlayer::_maxQueueRate);
+}
+
+void RegisterPlayerTypes(engine::World& world) {
+    NetworkedPlayer::Register(world);
+    CharacterAvatar::Register(world);
+}
+
+NetworkedPlayer* NetworkedPlayer::FromObject(engine::World& world, const engine::GameObject& object) {
+    WorldPlayers& all = WorldPlayers::Of(world);
+    auto it = all.players.find(&object);
+    return it == all.players.end() ? nullptr : it->second;
+}
+
+bool NetworkedPlayer::IsOwner() const {
+    NetworkView* view = View();
+    return !view || !view->IsBound() || view->IsMine();
+}
+
+engine::GameObject* NetworkedPlayer::MinimapIcon() const {
+    if (IsOwner() && !_spawnedBot)
+        if (LevelManager* level = LevelManager::Instance(GetWorld())) return level->PlayerMinimapIcon();
+    return _minimapIcon.Get();
+}
+
+// ---- creation and set-up ----
+
+void NetworkedPlayer::Awake() {
+    // The base reads the instantiation data, registers with the network manager (which hands
+    // out the id) and starts the name routine.
+    NetworkedPlayerBase::Awake();
+    Init();
+    if (CharacterAvatar* avatar = _avatar.Get()) avatar->GetTransform().SetParent(nullptr, true);
+    if (CharacterAvatar* avatar = _avatar.Get())
+        if (const MainSettings* settings = MainSettings::Instance(GetWorld());
+            settings && _color >= 0 && _color < static_cast<int>(settings->PlayerColors().size()))
+            avatar->SetColor(settings->PlayerColors()[static_cast<std::size_t>(_color)]);
+    StartRoutine(LateSetupRoutine());
+
+    const bool owner = IsOwner();
+    if (engine::CharacterLocomotion* loco = _locomotion.Get()) loco->SetEnabled(owner);
+    if (!owner) {
+        if (auto* handler = _locomotionHandler.Get()) GetWorld().Destroy(handler);
+        _locomotionHandler.Reset();
+    }
+    // Audio listeners, touch input and the skinner's camera events arrive with the input and
+    // avatar parts; nothing to remove yet.
+}
+
+void NetworkedPlayer::Init() {
+    engine::World& world = GetWorld();
+    _avatar =
+        CharacterAvatar::Create(world, _playerAvatar, GetTransform().Position(), GetTransform().Rotation());
+    _locomotion = GetComponentInChildren<engine::CharacterLocomotion>(true);
+    _locomotionHandler = GetComponentInChildren<engine::CharacterInputHandler>(true);
+    _collider = GetComponentInChildren<engine::CapsuleCollider>(true);
+
+    if (NetworkManager* manager = NetworkManager::Instance(world)) {
+        subscribedManager_ = manager;
+        hostSubscription_ = manager->OnHostMigration.Add([this] { OnHostMigration(); });
+    }
+    if (!_spawnedBot) _cameraController = world.FindObjectOfType<engine::CameraController>();
+
+    if (_type == playerType::Crewmate) _invisibleCooldown.Reset();
+    // The impostor's campaign-monster freeze (victim pivot) arrives with the monster.
+
+    if (engine::CharacterLocomotion* loco = _locomotion.Get()) {
+        _interactAbility = loco->GetAbility<engine::InteractAbility>();
+        if (!IsOwner())
+            if (auto* interact = _interactAbility.Get()) interact->SetEnabled(false);
+    }
+
+    WorldPlayers& all = WorldPlayers::Of(world);
+    all.players[&GetGameObject()] = this;
+    if (auto* c = _collider.Get()) all.players[&c->GetGameObject()] = this;
+    ApplyCustomRoomSettings();
+
+    if (_spawnedBot) {
+        if (auto* handler = _locomotionHandler.Get()) world.Destroy(handler);
+        _locomotionHandler.Reset();
+        _cameraController.Reset();
+    }
+
+    _thisPosition = GetTransform().Position();
+    _avatarPosition = _oldAvatarPosition = _thisPosition;
+    // Copies start where they were created, not at the origin, until the first message.
+    replay_.Reset(NetworkedPlayerState(_thisPosition, RootYaw(), 0.0));
+    initialised_ = true;
+}
+
+void NetworkedPlayer::OnLateSetup() {
+    // The base has named the root; the body follows its name.
+    if (CharacterAvatar* avatar = _avatar.Get()) {
+        avatar->GetGameObject().SetName(GetGameObject().Name() + " Avatar");
+        if (IsLocalPlayer()) {
+            engine::Transform& root = GetTransform();
+            avatar->GetTransform().SetParent(&root, true);
+            avatar->GetTransform().SetPositionAndRotation(
+                root.Position() + engine::Up() * _avatarVerticalOffset, root.Rotation());
+        }
+    }
+}
+
+engine::Routine NetworkedPlayer::LateSetupRoutine() {
+    co_await engine::NextFrame{};
+    IMatchController* match = GetWorld().Registry().Get<IMatchController>();
+    if (match && match->GetGameMode() == gameMode::Lobby) co_return;
+    if (IsOwner() && !_spawnedBot) co_return;
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager) co_return;
+    co_await engine::Until{[this] {
+        NetworkManager* m = NetworkManager::Instance(GetWorld());
+        return !m || m->LocalPlayer() != nullptr;
+    }};
+    manager = NetworkManager::Instance(GetWorld());
+    if (!manager || !manager->LocalPlayer()) co_return;
+    if (manager->LocalPlayer()->Type() == _type) AssignIcon();
+    co_await engine::NextFrame{};
+    RefreshHidenState(_stats ? _stats->GetHiden() : _hiden);
+}
+
+const SpeedSettings* NetworkedPlayer::RoomSpeed() const {
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    CustomRoomSettings* table = CustomRoomSettings::Instance(GetWorld());
+    RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
+    if (!room || !table) return nullptr;
+    const std::uint8_t index =
+        _type == playerType::Imposter ? room->ImpostorSpeed().Get() : room->CrewmateSpeed().Get();
+    return table->SpeedAt(index);
+}
+
+void NetworkedPlayer::ApplyCustomRoomSettings() {
+    IMatchController* match = GetWorld().Registry().Get<IMatchController>();
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
+    if (!match || match->GetGameMode() != gameMode::Multiplayer || !room || !room->CustomSettings().Get())
+        return;
+    RestoreSpeed();
+    if (_type == playerType::Imposter)
+        _attackCooldown.SetTime(room->ImpostorKillCooldown().Get(), true);
+    else
+        _invisibleCooldown.SetTime(room->CrewmatesAbilityCooldown().Get(), true);
+}
+
+void NetworkedPlayer::RestoreSpeed() {
+    IMatchController* match = GetWorld().Registry().Get<IMatchController>();
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
+    if (!IsOwner() || !match || match->GetGameMode() != gameMode::Multiplayer || !room ||
+        !room->CustomSettings().Get())
+        return;
+    if (const SpeedSettings* speed = RoomSpeed())
+        if (engine::CharacterLocomotion* loco = _locomotion.Get())
+            loco->SetMotorAcceleration({speed->PhysicalSpeed(), 0.f, speed->PhysicalSpeed()});
+}
+
+// ---- lifecycle ----
+
+void NetworkedPlayer::OnEnable() {
+    if (UpdateManager* updates = UpdateManager::Instance(GetWorld())) updates->AddUpdateable(this, false);
+    if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && eventSubscription_ == 0)
+        eventSubscription_ =
+            manager->OnReceiveEvent.Add([this](const net::ReceivedEvent& e) { OnNetworkEvent(e); });
+    if (initialised_) {
+        WorldPlayers& all = WorldPlayers::Of(GetWorld());
+        all.players[&GetGameObject()] = this;
+        if (auto* c = _collider.Get()) all.players[&c->GetGameObject()] = this;
+    }
+}
+
+void NetworkedPlayer::OnDisable() {
+    if (UpdateManager* updates = UpdateManager::Instance(GetWorld())) updates->RemoveUpdateable(this);
+    WorldPlayers& all = WorldPlayers::Of(GetWorld());
+    std::erase_if(all.players, [this](const auto& entry) { return entry.second == this; });
+    if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && eventSubscription_ != 0)
+        manager->OnReceiveEvent.Remove(eventSubscription_);
+    eventSubscription_ = 0;
+}
+
+void NetworkedPlayer::OnDestroy() {
+    IMatchController* match = GetWorld().Registry().Get<IMatchController>();
+    const bool over = match && match->IsGameOver();
+    NetworkedPlayerBase::OnDestroy();
+    if (over) return;
+    if (CharacterAvatar* avatar = _avatar.Get()) GetWorld().Destroy(&avatar->GetGameObject());
+    if (auto* manager = dynamic_cast<NetworkManager*>(subscribedManager_.Get()); manager && hostSubscription_)
+        manager->OnHostMigration.Remove(hostSubscription_);
+    hostSubscription_ = 0;
+}
+
+void NetworkedPlayer::Disable() {
+    SetEnabled(false);
+    if (engine::CharacterLocomotion* loco = _locomotion.Get()) loco->SetEnabled(false);
+}
+
+void NetworkedPlayer::OnHostMigration() {
+    if (auto* interact = _interactAbility.Get()) interact->SetEnabled(true);
+    // A bot now belongs to this machine when it became the host: it has to move here now.
+    if (IsOwner() && !_dead && !_killing)
+        if (engine::CharacterLocomotion* loco = _locomotion.Get()) loco->SetEnabled(true);
+}
+
+// ---- per frame ----
+
+void NetworkedPlayer::ManagedUpdate() {
+    const bool owner = IsOwner();
+    if (owner && !_spawnedBot && !_aiControlled) {
+        engine::TouchKit& keys = engine::TouchKit::Of(GetWorld());
+        _hideInput = keys.GetKeyDown(_hideButton);
+        _invisibleInput = keys.GetKeyDown(_invisibleButton);
+        _killInput = keys.GetKeyDown(_killButton);
+    }
+    InvisibilityStep();
+    if (_type == playerType::Crewmate)
+        HideStep();
+    else
+        KillStep();
+    if (owner) _hideInput = _invisibleInput = _killInput = false;
+}
+
+void NetworkedPlayer::KillStep() {
+    _attackCooldown.Tick();
+    if (!IsOwner() || _attackCooldown.Running() || !_killInput || _killing) return;
+    _killInput = false;
+    RequestKill();
+}
+
+void NetworkedPlayer::RequestKill() {
+    GetWorld().Logger().Info("Requesting kill to server");
+    OnKillRequested.Invoke();
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager) return;
+    net::RaiseEventOptions options;
+    options.receivers = net::ReceiverGroup::MasterClient;
+    manager->RaiseEvent(NetworkEvents::KillPlayerRequest, net::Value(_id), options);
+    manager->Client().Flush();
+}
+
+void NetworkedPlayer::ManagedFixedUpdate() {
+    if (!IsOwner()) return;
+    NetworkPlayerUpdateWrite();
+    HeightCheck();
+    if (IsLocalPlayer()) AvatarRoutine();
+}
+
+void NetworkedPlayer::LateUpdate() {
+    if (!IsLocalPlayer()) AvatarRoutine();
+}
+
+void NetworkedPlayer::HeightCheck() {
+    LevelManager* level = LevelManager::Instance(GetWorld());
+    engine::PhysicsWorld* physics = engine::GetPhysics(GetWorld());
+    if (!level || !physics) return;
+    const engine::Vector3 p = GetTransform().Position();
+    const float minimum = level->MinLevelHeight();
+    if (p.y >= minimum) return;
+    engine::RaycastHit hit;
+    if (!physics->Raycast({p.x, minimum + 2.f, p.z}, -engine::Up(), hit, 10.f)) return;
+    SetPosition(hit.point + engine::Up());
+}
+
+// ---- kills ----
+
+NetworkedPlayer* NetworkedPlayer::TestTarget(bool& hitVent) {
+    hitVent = false;
+    engine::PhysicsWorld* physics = engine::GetPhysics(GetWorld());
+    if (!physics) return nullptr;
+    engine::Transform& root = GetTransform();
+    const int count =
+        physics->OverlapSphere(root.TransformPoint(_attackOffset), _attackRange, _overlapHits.data(),
+                               static_cast<int>(_overlapHits.size()), _attackLayer);
+    for (int i = 0; i < count; ++i) {
+        engine::Collider* c = _overlapHits[static_cast<std::size_t>(i)];
+        engine::GameObject& object = c->GetGameObject();
+        engine::Transform& colliderRoot = engine::PhysicsWorld::RootOf(*c);
+        if (&object == &GetGameObject() || &colliderRoot == &root.Root()) continue;
+        NetworkedPlayer* candidate = object.GetComponent<NetworkedPlayer>();
+        if (!candidate) candidate = colliderRoot.GetGameObject().GetComponent<NetworkedPlayer>();
+        if (candidate && (candidate->Dead() || candidate->IsInvisible())) continue;
+        bool spot = false;
+        for (const auto& component : object.Components())
+            if (dynamic_cast<IHidingSpot*>(component.get())) spot = true;
+        if (!hitVent && spot) {
+            hitVent = true;
+            continue;
+        }
+        if (candidate && candidate->Type() == playerType::Crewmate) return candidate;
+    }
+    return nullptr;
+}
+
+void NetworkedPlayer::PerformKill(NetworkedPlayer& target) {
+    _killing = true;
+    if (CharacterAvatar* avatar = _avatar.Get())
+        if (engine::Animator* animator = avatar->GetAnimator()) {
+            animator->SetUpdateMode(engine::AnimatorUpdateMode::AnimatePhysics);
+            animator->Play("Kill");
+        }
+    if (engine::CharacterLocomotion* loco = _locomotion.Get()) {
+        loco->SetEnabled(false);
+        if (_locomotionHandler) loco->EnableState("DeathStart");
+    }
+    if (IsLocalPlayer())
+        if (auto* camera = _cameraController.Get()) camera->SetEnabled(false);
+    StartRoutine(KillSequence(&target));
+}
+
+void NetworkedPlayer::PerformDeath(NetworkedPlayer&) {
+    if (auto* c = _collider.Get()) c->SetEnabled(false);
+    _dead = true;
+    RefreshMinimapIcon();
+    if (CharacterAvatar* avatar = _avatar.Get()) avatar->GetGameObject().SetActive(true);
+    OnDeath.Invoke(*this);
+    if (auto* interact = _interactAbility.Get()) interact->SetEnabled(false);
+}
+
+engine::Routine NetworkedPlayer::KillSequence(engine::Ref<NetworkedPlayer> victim) {
+    if (NetworkedPlayer* v = victim.Get())
+        if (CharacterAvatar* body = v->Avatar()) {
+            body->GetGameObject().SetActive(true);
+            if (engine::Animator* animator = body->GetAnimator()) animator->Play("Swallow");
+        }
+    co_await engine::Seconds{_killDuration};
+    if (CharacterAvatar* avatar = _avatar.Get())
+        if (engine::Animator* animator = avatar->GetAnimator()) {
+            animator->SetUpdateMode(engine::AnimatorUpdateMode::Normal);
+            animator->CrossFade("Idle", 0.1f);
+        }
+    if (NetworkedPlayer* v = victim.Get()) {
+        v->GetGameObject().SetActive(false);
+        v->SwapGhostAvatar();
+    }
+    _killing = false;
+    LevelManager* level = LevelManager::Instance(GetWorld());
+    if (level) level->TrySetGame();
+    if ((level && level->GameOver()) || !IsOwner()) co_return;
+    if (engine::CharacterLocomotion* loco = _locomotion.Get()) {
+        loco->SetEnabled(true);
+        if (loco->IsStateActive("DeathStart")) loco->DisableState("DeathStart");
+    }
+    if (IsLocalPlayer())
+        if (auto* camera = _cameraController.Get()) camera->SetEnabled(true);
+    RestoreSpeed();
+}
+
+// ---- visibility ----
+
+namespace {
+const NetworkedPlayer* LocalCharacter(engine::World& world) {
+    NetworkManager* manager = NetworkManager::Instance(world);
+    return manager ? dynamic_cast<const NetworkedPlayer*>(manager->LocalPlayer()) : nullptr;
+}
+}  // namespace
+
+void NetworkedPlayer::RefreshAvatarVisibility() {
+    CharacterAvatar* avatar = _avatar.Get();
+    if (!avatar) return;
+    const NetworkedPlayer* local = LocalCharacter(GetWorld());
+    const PlayerFacts localFacts = local ? local->Facts() : PlayerFacts{};
+    avatar->SetVisible(AvatarVisible(Facts(), local ? &localFacts : nullptr));
+}
+
+void NetworkedPlayer::RefreshMinimapIcon() {
+    const NetworkedPlayer* local = LocalCharacter(GetWorld());
+    if (local == this) return;
+    engine::GameObject* icon = MinimapIcon();
+    if (!icon) return;
+    const PlayerFacts localFacts = local ? local->Facts() : PlayerFacts{};
+    if (std::optional<bool> show = MinimapIconVisible(Facts(), local ? &localFacts : nullptr))
+        icon->SetActive(*show);
+}
+
+void NetworkedPlayer::RefreshHidenState(bool hidden) {
+    // The replicated flag is taken over, so a late joiner hides a player already in a spot.
+    _hiden = hidden;
+    RefreshAvatarVisibility();
+}
+
+void NetworkedPlayer::AssignIcon() {
+    if (!GetWorld().FindObjectOfType<engine::MiniMap>()) return;
+    StartRoutine(AssignIconRoutine());
+}
+
+engine::Routine NetworkedPlayer::AssignIconRoutine() {
+    if (engine::GameObject* old = _minimapIcon.Get()) GetWorld().Destroy(old);
+    _minimapIcon.Reset();
+    const MainSettings* settings = MainSettings::Instance(GetWorld());
+    if (!settings || settings->PlayerMinimapIcon().empty()) co_return;
+    engine::GameObject* icon = GetWorld().Instantiate(
+        settings->PlayerMinimapIcon(), GetTransform().Position(), GetTransform().Rotation(), &GetTransform());
+    if (!icon) co_return;
+    _minimapIcon = icon;
+    co_await engine::NextFrame{};
+    if (engine::GameObject* placed = _minimapIcon.Get()) {
+        placed->GetTransform().SetLocalScale(placed->GetTransform().LocalScale() *
+                                             settings->TeammateIconSizeMultiplier());
+        RefreshMinimapIcon();
+    }
+}
+
+}  // namespace game

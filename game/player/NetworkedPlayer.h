@@ -1,0 +1,238 @@
+// The player entity of every mode: one component on the root of each player, human or bot. It
+// builds and drags the visible body, turns the owner's input into actions (the impostor's kill
+// request to the host), shows or hides bodies and minimap icons by what the local character may
+// see, and streams the owner's movement to the other machines (events 9 and 12), which replay
+// it on their copy of the root.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/input/KeyCode.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "game/player/MovementSync.h"
+#include "game/player/PlayerVisibility.h"
+#include "game/runtime/IUpdateable.h"
+#include "game/runtime/Timer.h"
+#include "net/client/ClientTypes.h"
+
+namespace engine {
+class CameraController;
+class CapsuleCollider;
+class CharacterAbility;
+class CharacterInputHandler;
+class CharacterLocomotion;
+class Collider;
+class GameObject;
+class InteractAbility;
+class World;
+}  // namespace engine
+
+namespace engine {
+// Cooldown lengths in templates are plain seconds.
+template <>
+struct FieldCodec<Kelvane::Utilities::Timer> {
+    static void Read(const Json& j, Kelvane::Utilities::Timer& value, LoadContext&) {
+        value.SetTime(j.get<float>(), false);
+    }
+    static Json Write(const Kelvane::Utilities::Timer& value) { return value.Time(); }
+};
+}  // namespace engine
+
+namespace game {
+
+class CharacterAvatar;
+class SpeedSettings;
+
+// Marks a collider's object as a hiding spot for the kill test (the hiding spot implements it).
+class IHidingSpot {
+public:
+    virtual ~IHidingSpot() = default;
+};
+
+// Lookup from a player's root object or body-collider object to the player (one per world).
+struct WorldPlayers {
+    std::map<const engine::GameObject*, class NetworkedPlayer*> players;
+    static WorldPlayers& Of(engine::World& world);
+};
+
+class NetworkedPlayer : public NetworkedPlayerBase, public Kelvane::Tools::IUpdateable {
+public:
+    static void Register(engine::World& world);
+    static NetworkedPlayer* FromObject(engine::World& world, const engine::GameObject& object);
+
+    // ---- read-only state ----
+    bool Ghost() const { return _ghost; }
+    bool Hiden() const { return _hiden; }
+    bool Killing() const { return _killing; }
+    engine::CharacterLocomotion* Locomotion() const { return _locomotion.Get(); }
+    CharacterAvatar* Avatar() const { return _avatar.Get(); }
+    float AttackRange() const { return _attackRange; }
+    const Kelvane::Utilities::Timer& AttackCooldown() const { return _attackCooldown; }
+    const Kelvane::Utilities::Timer& InvisibleCooldown() const { return _invisibleCooldown; }
+    const Kelvane::Utilities::Timer& InvisibleDuration() const { return _invisibleDuration; }
+    Kelvane::Utilities::Timer& AttackCooldownTimer() { return _attackCooldown; }
+    Kelvane::Utilities::Timer& InvisibleDurationTimer() { return _invisibleDuration; }
+    bool IsInvisible() const { return _invisibleDuration.Running(); }
+    float AvatarVerticalOffset() const { return _avatarVerticalOffset; }
+    bool AiControlled() const { return _aiControlled; }
+    void SetAiControlled(bool flag) { _aiControlled = flag; }
+    bool RequestingHide() const { return _requestingHide; }
+    bool HideSpotRejected() const { return _hideSpotRejected; }
+    // This machine moves the player: the view's owner (every machine offline).
+    bool IsOwner() const;
+    // The icon on the local minimap: the match controller's own icon for the owner's human.
+    engine::GameObject* MinimapIcon() const;
+    PlayerFacts Facts() const { return {_type, _dead, IsInvisible(), _hiden}; }
+    const MovementSender& Sender() const { return sender_; }
+    const MovementReplay& Replay() const { return replay_; }
+    SyncRates Rates() const {
+        return {_sendRateByDistance,      _minSendRate,  _maxSendRate,
+                _syncQueueRateByDistance, _minQueueRate, _maxQueueRate};
+    }
+
+    // ---- input (bot behaviours) ----
+    void PressKillInput() { _killInput = true; }
+    void PressInvisibleInput() { _invisibleInput = true; }
+    void PressHideInput(std::function<void(bool)> callback) {
+        _hideInput = true;
+        _hideInputCallback = std::move(callback);
+    }
+
+    // ---- kills ----
+    // The first living, visible crewmate in the attack sphere; `hitVent` tells whether a hiding
+    // spot was in reach before it.
+    NetworkedPlayer* TestTarget(bool& hitVent);
+    void PerformKill(NetworkedPlayer& target);
+    void PerformDeath(NetworkedPlayer& killer);
+
+    // ---- placement ----
+    void SetPositionRotation(const engine::Vector3& position, float yaw);
+    void SetPosition(const engine::Vector3& position);
+    // Event 12 from the owner: the others put the root there at once.
+    void BroadCastPosition();
+    void BroadCastPosition(const engine::Vector3& position, float yaw);
+    float GetNetworkLerpMultiplier() const;
+
+    // ---- visibility ----
+    void RefreshAvatarVisibility();
+    void RefreshMinimapIcon();
+    void RefreshHidenState(bool hidden);
+    void AssignIcon();
+
+    void Disable() override;
+    // Applies the room's speed entry to the owner's motor again (after a kill, revival, task).
+    void RestoreSpeed();
+
+    // ---- lifecycle ----
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void LateUpdate() override;
+    void ManagedUpdate() override;
+    void ManagedFixedUpdate() override;
+
+    // Raised when the kill request is sent (tests and the HUD).
+    engine::Callback<> OnKillRequested;
+
+    // ---- scene values ----
+    float _avatarLerpSpeedMultiplier = 1.f;
+    float _avatarRotationSpeed = 180.f;
+    float _localLerpMultiplier = 5.f;
+    float _snapDistance = 5.f;
+    std::string _playerAvatar;
+    std::string _ghostAvatar;
+    float _avatarVerticalOffset = 0.f;
+    float _ghostControlsCooldown = 5.f;
+    float _walkAnimationSpeedThreshold = 0.0005f;
+    engine::KeyCode _hideButton = engine::KeyCode::F;
+    engine::KeyCode _invisibleButton = engine::KeyCode::Space;
+    engine::KeyCode _killButton = engine::KeyCode::Space;
+    Kelvane::Utilities::Timer _invisibleCooldown{30.f};
+    Kelvane::Utilities::Timer _invisibleDuration{10.f};
+    Kelvane::Utilities::Timer _attackCooldown{3.f};
+    float _attackRange = 4.f;
+    std::uint32_t _attackLayer = 1u;
+    engine::Vector3 _attackOffset{0.f, 1.f, 0.f};
+    float _killDuration = 5.f;
+    // Send and queue periods (see SyncRates); the templates ship their own bounds.
+    float _sendRateByDistance = 0.1f;
+    float _minSendRate = 2.f;
+    float _maxSendRate = 0.1f;
+    float _syncQueueRateByDistance = 0.1f;
+    float _minQueueRate = 0.5f;
+    float _maxQueueRate = 0.05f;
+
+protected:
+    void OnLateSetup() override;
+    // Hooks of the crewmate's abilities (invisibility, hiding), filled by their own parts.
+    virtual void InvisibilityStep() {}
+    virtual void HideStep() {}
+    virtual void SwapGhostAvatar() {}
+
+private:
+    void Init();
+    void ApplyCustomRoomSettings();
+    const SpeedSettings* RoomSpeed() const;
+    void KillStep();
+    void RequestKill();
+    void HeightCheck();
+    void OnHostMigration();
+    engine::Routine LateSetupRoutine();
+    engine::Routine KillSequence(engine::Ref<NetworkedPlayer> victim);
+    engine::Routine AssignIconRoutine();
+
+    // Movement replication.
+    void NetworkPlayerUpdateWrite();
+    void AvatarRoutine();
+    void OnNetworkEvent(const net::ReceivedEvent& event);
+    bool FromOwner(const net::ReceivedEvent& event) const;
+    double NetworkTime() const;
+    float RootYaw() const;
+    void PlaceRoot(const engine::Vector3& position, float yaw);
+
+    bool _ghost = false;
+    bool _hiden = false;
+    bool _killing = false;
+    bool _hideSpotRejected = true;
+    bool _requestingHide = false;
+    bool _aiControlled = false;
+    bool _hideInput = false;
+    bool _invisibleInput = false;
+    bool _killInput = false;
+    std::function<void(bool)> _hideInputCallback;
+    float _animatorSpeed = 0.f;
+    engine::Vector3 _avatarPosition{0.f};
+    engine::Vector3 _oldAvatarPosition{0.f};
+    engine::Vector3 _thisPosition{0.f};
+
+    engine::Ref<CharacterAvatar> _avatar;
+    engine::Ref<engine::CharacterLocomotion> _locomotion;
+    engine::Ref<engine::CharacterInputHandler> _locomotionHandler;
+    engine::Ref<engine::CameraController> _cameraController;
+    engine::Ref<engine::Collider> _collider;
+    engine::Ref<engine::InteractAbility> _interactAbility;
+    engine::Ref<engine::GameObject> _minimapIcon;
+    std::array<engine::Collider*, 60> _overlapHits{};
+
+    MovementSender sender_;
+    MovementReplay replay_;
+    bool initialised_ = false;
+    engine::SubscriptionId eventSubscription_ = 0;
+    engine::SubscriptionId hostSubscription_ = 0;
+    engine::Ref<engine::Component> subscribedManager_;
+};
+
+// Registers the player, the avatar and the types their templates name.
+void RegisterPlayerTypes(engine::World& world);
+
+}  // namespace game

@@ -1,0 +1,211 @@
+// The player's side of movement replication: the owner's write step and position broadcasts,
+// the copies' handling of events 9 and 12, and the avatar step that drags the body after the
+// root on every machine.
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/locomotion/CharacterLocomotion.h"
+#include "game/network/CustomRoomSettings.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkView.h"
+#include "game/player/CharacterAvatar.h"
+#include "game/player/NetworkedPlayer.h"
+
+namespace game {
+
+double NetworkedPlayer::NetworkTime() const {
+    if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && manager->Client().InRoom())
+        return manager->ServerTime();
+    return GetWorld().Time().Time();
+}
+
+float NetworkedPlayer::RootYaw() const {
+    return GetTransform().EulerAngles().y;
+}
+
+void NetworkedPlayer::PlaceRoot(const engine::Vector3& position, float yaw) {
+    engine::Vector3 euler = GetTransform().EulerAngles();
+    euler.y = yaw;
+    GetTransform().SetPositionAndRotation(position, engine::Euler(euler));
+}
+
+void NetworkedPlayer::SetPositionRotation(const engine::Vector3& position, float yaw) {
+    engine::CharacterLocomotion* loco = _locomotion.Get();
+    if (loco && loco->Enabled())
+        loco->SetPositionAndRotation(position, engine::Euler(0.f, yaw, 0.f));
+    else
+        PlaceRoot(position, yaw);
+    _thisPosition = position;
+}
+
+void NetworkedPlayer::SetPosition(const engine::Vector3& position) {
+    engine::CharacterLocomotion* loco = _locomotion.Get();
+    if (loco && loco->Enabled())
+        loco->SetPosition(position);
+    else
+        GetTransform().SetPosition(position);
+    _thisPosition = position;
+}
+
+float NetworkedPlayer::GetNetworkLerpMultiplier() const {
+    const SpeedSettings* speed = RoomSpeed();
+    return (speed ? speed->NetworkLerpSpeed() : 1.f) * _avatarLerpSpeedMultiplier;
+}
+
+// ---- owner ----
+
+void NetworkedPlayer::NetworkPlayerUpdateWrite() {
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager || !manager->Client().InRoom()) return;
+    const std::vector<net::RoomPlayer>& list = manager->PlayerList();
+    std::vector<SyncReceiver> receivers(list.size());
+    const std::int32_t local = manager->Client().LocalPlayerNumber();
+    const std::int32_t host = manager->Client().HostNumber();
+    const engine::Vector3 here = GetTransform().Position();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SyncReceiver& r = receivers[i];
+        r.number = list[i].number;
+        if (r.number == local) continue;
+        NetworkedPlayerBase* other = manager->GetPlayerById(r.number);
+        if (!other) continue;
+        r.present = true;
+        r.distance = glm::distance(here, other->GetTransform().Position()) * (r.number == host ? 0.25f : 1.f);
+    }
+    engine::CharacterLocomotion* loco = _locomotion.Get();
+    const double now = NetworkTime();
+    const NetworkedPlayerState sample(_thisPosition, loco ? loco->Velocity() : engine::Vector3{0.f},
+                                      RootYaw(), now);
+    const bool sent = sender_.Step(
+        sample, receivers, Rates(), GetWorld().Time().FixedDeltaTime(), manager->GetSendRateMultiplier(), now,
+        _id, [manager](std::int32_t to, const MovementMessage& message) {
+            net::RaiseEventOptions options;
+            options.targets = std::vector<std::int32_t>{to};
+            options.reliable = false;
+            manager->RaiseEvent(NetworkEvents::NetworkPlayerState, message.ToPayload(), options);
+        });
+    if (sent) manager->Client().Flush();
+}
+
+void NetworkedPlayer::BroadCastPosition() {
+    BroadCastPosition(_thisPosition, RootYaw());
+}
+
+void NetworkedPlayer::BroadCastPosition(const engine::Vector3& position, float yaw) {
+    if (!IsOwner()) return;
+    engine::CharacterLocomotion* loco = _locomotion.Get();
+    const double now = NetworkTime();
+    sender_.Broadcast(
+        NetworkedPlayerState(position, loco ? loco->Velocity() : engine::Vector3{0.f}, yaw, now));
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager || !manager->Client().InRoom()) return;
+    net::RaiseEventOptions options;
+    options.receivers = net::ReceiverGroup::Others;
+    options.reliable = true;
+    manager->RaiseEvent(NetworkEvents::BroadcastPlayerPosition,
+                        PositionBroadcast{_id, position, yaw, now}.ToPayload(), options);
+    manager->Client().Flush();
+}
+
+// ---- copies ----
+
+bool NetworkedPlayer::FromOwner(const net::ReceivedEvent& event) const {
+    NetworkView* view = View();
+    return view && view->IsBound() && event.sender == view->OwnerNumber();
+}
+
+void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
+    const auto code = static_cast<NetworkEvents>(event.code);
+    if (code != NetworkEvents::NetworkPlayerState && code != NetworkEvents::BroadcastPlayerPosition) return;
+    std::optional<std::uint8_t> id = MovementEventPlayerId(event.payload);
+    if (!id || *id != _id || IsOwner()) return;
+    engine::Log& log = GetWorld().Logger();
+    if (!FromOwner(event)) {
+        // Only the machine that moves a player may say where it is.
+        log.Warningf("Dropped movement event {} for player {} from player {}, who does not own it",
+                     event.code, _id, event.sender);
+        return;
+    }
+    if (code == NetworkEvents::NetworkPlayerState) {
+        std::optional<MovementMessage> message = MovementMessage::FromPayload(event.payload);
+        if (!message) {
+            log.Warningf("Dropped movement event 9 for player {}: malformed payload", _id);
+            return;
+        }
+        replay_.Receive(*message, NetworkTime());
+        return;
+    }
+    std::optional<PositionBroadcast> broadcast = PositionBroadcast::FromPayload(event.payload);
+    if (!broadcast) {
+        log.Warningf("Dropped movement event 12 for player {}: malformed payload", _id);
+        return;
+    }
+    PlaceRoot(broadcast->position, broadcast->yaw);
+    _thisPosition = broadcast->position;
+    replay_.Teleport(broadcast->position, broadcast->yaw, NetworkTime());
+}
+
+// ---- the avatar step ----
+
+void NetworkedPlayer::AvatarRoutine() {
+    CharacterAvatar* avatar = _avatar.Get();
+    if (!avatar) return;
+    engine::Transform& root = GetTransform();
+    engine::Transform& body = avatar->GetTransform();
+    const float dt = GetWorld().Time().DeltaTime();
+    const engine::Vector3 up = engine::Up() * _avatarVerticalOffset;
+
+    if (_dead && !_ghost) {
+        _thisPosition = root.Position();
+        _avatarPosition = glm::mix(_avatarPosition, _thisPosition,
+                                   engine::Clamp01(_avatarLerpSpeedMultiplier * dt * _localLerpMultiplier));
+        body.SetPositionAndRotation(_avatarPosition + up, root.Rotation());
+        return;
+    }
+
+    const bool snap = glm::distance(_avatarPosition, _thisPosition) >= _snapDistance;
+    const bool owner = IsOwner();
+    if (owner) {
+        _avatarPosition = body.Position();
+    } else {
+        const float lerp = replay_.LerpTime(NetworkTime());
+        const float t = engine::Clamp01(lerp);
+        const NetworkedPlayerState& from = replay_.PrevState();
+        const NetworkedPlayerState& to = replay_.State();
+        const float yaw = from.Rotation + engine::DeltaAngle(from.Rotation, to.Rotation) * t;
+        PlaceRoot(glm::mix(from.Position, to.Position, t), yaw);
+        if (lerp >= 1.f) replay_.Advance();
+    }
+    _thisPosition = root.Position();
+
+    if (snap || owner) {
+        _avatarPosition = _thisPosition;
+    } else {
+        _avatarPosition =
+            engine::MoveTowards(_avatarPosition, _thisPosition, GetNetworkLerpMultiplier() * dt);
+        const engine::Vector3 gap = _avatarPosition - _thisPosition;
+        if (glm::dot(gap, gap) < 0.001f) replay_.Advance();
+        _avatarPosition.y = _thisPosition.y;
+    }
+
+    const bool local = IsLocalPlayer();
+    if (local) {
+        engine::CharacterLocomotion* loco = _locomotion.Get();
+        const engine::Vector3 v = loco ? loco->Velocity() : engine::Vector3{0.f};
+        _animatorSpeed = glm::dot(v, v);
+        _oldAvatarPosition = _thisPosition;
+    } else if (dt > 0.f) {
+        const engine::Vector3 step = _oldAvatarPosition - _avatarPosition;
+        _animatorSpeed = glm::mix(_animatorSpeed, glm::dot(step, step) / dt, engine::Clamp01(dt * 100.f));
+        _oldAvatarPosition = _avatarPosition;
+    }
+    avatar->SetMoving(_animatorSpeed > _walkAnimationSpeedThreshold);
+
+    if (!local) body.SetPosition(_avatarPosition + up);
+    if (owner)
+        body.SetRotation(root.Rotation());
+    else
+        body.SetRotation(glm::normalize(
+            glm::lerp(body.Rotation(), root.Rotation(), engine::Clamp01(_avatarRotationSpeed * dt))));
+}
+
+}  // namespace game

@@ -1,0 +1,170 @@
+// Several machines in one room: every copy of a walking player ends where its owner put it,
+// under lag and loss; teleports go through the reliable broadcast; names follow the owner.
+#include <gtest/gtest.h>
+
+#include "engine/locomotion/CharacterLocomotion.h"
+#include "game/network/NetworkManager.h"
+#include "game/player/CharacterAvatar.h"
+#include "game/player/NetworkedPlayer.h"
+#include "tests/integration/player/PlayerTestMachines.h"
+
+namespace crewfall::test {
+namespace {
+
+using engine::Vector3;
+
+game::NetworkedPlayer* PlayerOn(Machine& m, int id) {
+    game::NetworkManager* n = m.Network();
+    return n ? dynamic_cast<game::NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
+}
+
+float Flat(const Vector3& a, const Vector3& b) {
+    return glm::distance(Vector3(a.x, 0.f, a.z), Vector3(b.x, 0.f, b.z));
+}
+
+// Steers the owner's character through the waypoints with its movement input.
+struct Walker {
+    std::vector<Vector3> path;
+    std::size_t next = 0;
+    bool Done() const { return next >= path.size(); }
+    void Step(game::NetworkedPlayer& p) {
+        engine::CharacterLocomotion* loco = p.Locomotion();
+        if (Done()) {
+            loco->Move({0.f, 0.f}, 0.f);
+            return;
+        }
+        Vector3 to = path[next] - p.GetTransform().Position();
+        to.y = 0.f;
+        if (glm::length(to) < 0.3f) {
+            ++next;
+            return;
+        }
+        const float want = std::atan2(to.x, to.z) * engine::kRadToDeg;
+        loco->Move({0.f, 1.f}, engine::DeltaAngle(loco->Yaw(), want));
+    }
+};
+
+struct ReplicationFixture : ::testing::Test {
+    ClusterOptions Lossy() {
+        ClusterOptions o;
+        o.wire = {100, 0, 10};  // 100 ms each way, 10% of unreliable packets lost
+        return o;
+    }
+};
+
+TEST_F(ReplicationFixture, WalkedPathAndTeleportsEndWithinCentimetresEverywhere) {
+    Cluster cluster(Lossy());
+    Machine& host = JoinPlayWithPlayers(cluster, "ann");
+    Machine& bob = JoinPlayWithPlayers(cluster, "bob");
+    Machine& cid = JoinPlayWithPlayers(cluster, "cid");
+    std::vector<Machine*> all{&host, &bob, &cid};
+    ASSERT_TRUE(cluster.RunUntil(
+        [&] {
+            for (Machine* m : all)
+                for (int id = 1; id <= 3; ++id)
+                    if (!PlayerOn(*m, id)) return false;
+            return true;
+        },
+        10));
+    cluster.Run(1.0);
+
+    game::NetworkedPlayer* walker = PlayerOn(bob, 2);
+    ASSERT_TRUE(walker && walker->IsOwner());
+    const Vector3 start = walker->GetTransform().Position();
+    Walker path{{start + Vector3(4, 0, 0), start + Vector3(4, 0, 6), start + Vector3(-3, 0, 8),
+                 start + Vector3(-3, 0, 2)}};
+    double elapsed = 0, trail = 0;
+    int samples = 0;
+    while (!path.Done() && elapsed < 20) {
+        bob.Do([&] { path.Step(*walker); });
+        cluster.Step();
+        elapsed += cluster.Frame();
+        // While walking, copies trail by about a send period (0.4 s at 20 m) plus lag and losses.
+        if (elapsed > 1) {
+            for (Machine* m : {&host, &cid}) {
+                trail += Flat(PlayerOn(*m, 2)->GetTransform().Position(), walker->GetTransform().Position());
+                ++samples;
+            }
+        }
+    }
+    EXPECT_LT(trail / samples, 2.5);
+    ASSERT_TRUE(path.Done());
+    bob.Do([&] { path.Step(*walker); });  // stop
+    cluster.Run(4.0);
+
+    const Vector3 end = walker->GetTransform().Position();
+    for (Machine* m : {&host, &cid}) {
+        game::NetworkedPlayer* copy = PlayerOn(*m, 2);
+        EXPECT_LT(glm::distance(copy->GetTransform().Position(), end), 0.03f) << m->name;
+        ASSERT_NE(copy->Avatar(), nullptr);
+        EXPECT_LT(Flat(copy->Avatar()->GetTransform().Position(), end), 0.03f) << m->name;
+        EXPECT_FALSE(copy->Avatar()->Moving()) << m->name;
+    }
+
+    // A teleport: the copies jump, bodies snap, without waiting for the stream.
+    const Vector3 far = end + Vector3(30, 0, -12);
+    bob.Do([&] {
+        walker->SetPositionRotation(far, 90.f);
+        walker->BroadCastPosition(far, 90.f);
+    });
+    cluster.Run(1.0);
+    for (Machine* m : {&host, &cid}) {
+        game::NetworkedPlayer* copy = PlayerOn(*m, 2);
+        EXPECT_LT(glm::distance(copy->GetTransform().Position(), far), 0.03f) << m->name;
+        EXPECT_NEAR(copy->GetTransform().EulerAngles().y, 90.f, 1.f) << m->name;
+        EXPECT_LT(Flat(copy->Avatar()->GetTransform().Position(), far), 0.03f) << m->name;
+    }
+    // And the stream carries on from there.
+    Walker after{{far + Vector3(0, 0, 3)}};
+    for (double t = 0; t < 5 && !after.Done(); t += cluster.Frame()) {
+        bob.Do([&] { after.Step(*walker); });
+        cluster.Step();
+    }
+    bob.Do([&] { after.Step(*walker); });
+    cluster.Run(4.0);
+    for (Machine* m : {&host, &cid})
+        EXPECT_LT(
+            glm::distance(PlayerOn(*m, 2)->GetTransform().Position(), walker->GetTransform().Position()),
+            0.03f)
+            << m->name;
+}
+
+TEST_F(ReplicationFixture, StandingPlayersSendNothingAfterTheirFirstStates) {
+    Cluster cluster;
+    Machine& host = JoinPlayWithPlayers(cluster, "ann");
+    Machine& bob = JoinPlayWithPlayers(cluster, "bob");
+    ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(host, 2) && PlayerOn(bob, 1); }));
+    cluster.Run(3.0);
+    int received = 0;
+    host.Do([&] {
+        host.Network()->OnReceiveEvent.Add([&](const net::ReceivedEvent& e) {
+            received += e.code == static_cast<std::uint8_t>(game::NetworkEvents::NetworkPlayerState);
+        });
+    });
+    cluster.Run(5.0);
+    EXPECT_EQ(received, 0);
+}
+
+TEST_F(ReplicationFixture, NamesFollowOwnerAndRole) {
+    Cluster cluster;
+    Machine& host = JoinPlayWithPlayers(cluster, "ann");
+    Machine& bob = JoinPlayWithPlayers(cluster, "bob");
+    ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(host, 2) && PlayerOn(bob, 1); }));
+    host.Do([&] { host.Network()->SpawnBot(game::playerType::Imposter); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(bob, 101) && PlayerOn(host, 101); }));
+    cluster.Run(0.2);
+    // Roles follow the arrival order: the first player is a crewmate, the second an impostor.
+    EXPECT_EQ(PlayerOn(host, 1)->GetGameObject().Name(), "P1 (Crewmate)_MINE_");
+    EXPECT_EQ(PlayerOn(bob, 1)->GetGameObject().Name(), "P1 (Crewmate)");
+    EXPECT_EQ(PlayerOn(bob, 2)->GetGameObject().Name(), "P2 (Imposter)_MINE_");
+    EXPECT_EQ(PlayerOn(host, 2)->GetGameObject().Name(), "P2 (Imposter)");
+    EXPECT_EQ(PlayerOn(host, 2)->Avatar()->GetGameObject().Name(), "P2 (Imposter) Avatar");
+    for (Machine* m : {&host, &bob})
+        EXPECT_EQ(PlayerOn(*m, 101)->GetGameObject().Name(), "P101 (Imposter) | BOT") << m->name;
+    // The local player's body rides on its root; the others' bodies are scene objects of their own.
+    EXPECT_EQ(PlayerOn(bob, 2)->Avatar()->GetTransform().Parent(), &PlayerOn(bob, 2)->GetTransform());
+    EXPECT_EQ(PlayerOn(host, 2)->Avatar()->GetTransform().Parent(), nullptr);
+}
+
+}  // namespace
+}  // namespace crewfall::test

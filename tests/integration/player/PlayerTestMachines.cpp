@@ -1,0 +1,63 @@
+#include "tests/integration/player/PlayerTestMachines.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/locomotion/Locomotion.h"
+#include "engine/render/RenderSystem.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/player/NetworkedPlayer.h"
+#include "game/runtime/UpdateManager.h"
+
+namespace crewfall::test {
+
+engine::Json PlayerTemplate(int role, const std::string& body) {
+    engine::Json t = engine::Json::parse(R"({
+      "components": [
+        {"type": "NetworkView"},
+        {"type": "CapsuleCollider", "center": [0, 0.9, 0], "radius": 0.35, "height": 1.8},
+        {"type": "CharacterLocomotion", "motorAcceleration": [4, 0, 4]},
+        {"type": "NetworkedPlayer", "_avatarLerpSpeedMultiplier": 12, "_avatarRotationSpeed": 12,
+         "_sendRateByDistance": 0.02, "_minSendRate": 0.1, "_maxSendRate": 1.0,
+         "_syncQueueRateByDistance": 0.004, "_minQueueRate": 0.05, "_maxQueueRate": 0.12}
+      ]})");
+    t["name"] = role == 1 ? "ImpostorPlayer" : "CrewmatePlayer";
+    t["components"][3]["_type"] = role;
+    t["components"][3]["_playerAvatar"] = body;
+    return t;
+}
+
+Machine& AddPlayerMachine(Cluster& cluster, const std::string& name) {
+    Machine& m = cluster.AddMachine(name);
+    engine::World& w = m.World();
+    engine::World::Scope scope(w);
+    engine::InstallLocomotion(w);
+    engine::RegisterAnimTypes(w.Types());
+    engine::RegisterRenderTypes(w);
+    Kelvane::Tools::UpdateManager::Register(w);
+    game::RegisterPlayerTypes(w);
+    w.Templates().Register("CrewmatePlayer", PlayerTemplate(0, "CrewmateBody"));
+    w.Templates().Register("ImpostorPlayer", PlayerTemplate(1, "ImpostorBody"));
+    engine::Json play = Cluster::PlayScene(cluster.Options().scenes);
+    play["objects"].push_back(
+        engine::Json{{"name", "Floor"},
+                     {"position", {0.f, -0.5f, 0.f}},
+                     {"components", {{{"type", "BoxCollider"}, {"size", {400.f, 1.f, 400.f}}}}}});
+    w.Scenes().RegisterScene("Play", play);
+    return m;
+}
+
+Machine& JoinPlayWithPlayers(Cluster& cluster, const std::string& name, const std::string& room) {
+    Machine& m = AddPlayerMachine(cluster, name);
+    m.joinScene = "Play";
+    game::NetworkManager& network = cluster.GoOnline(m);
+    cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; });
+    bool first = true;
+    for (Machine* other : cluster.Machines())
+        if (other != &m && other->Network() && other->Network()->Client().InRoom()) first = false;
+    m.Do([&] { first ? network.CreateRoom(room) : network.JoinRoom(room); });
+    cluster.RunUntil([&] { return network.LocalPlayer() != nullptr && m.Level() != nullptr; });
+    cluster.Run(0.1);
+    return m;
+}
+
+}  // namespace crewfall::test
