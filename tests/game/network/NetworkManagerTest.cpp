@@ -1,6 +1,9 @@
 // The network manager on one machine that is not in a room: the single instance, its survival
 // across scene loads, the region it loads, and requests that have nowhere to go.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "engine/core/World.h"
 #include "game/network/BalancingManager.h"
@@ -12,6 +15,18 @@
 
 namespace game {
 namespace {
+
+// A world whose preferences live in a fresh folder of its own, never the player's.
+engine::WorldOptions Isolated() {
+    engine::WorldOptions o;
+    static int n = 0;
+    o.configDir = (std::filesystem::temp_directory_path() /
+                   ("crewfall-network-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n)))
+                      .string();
+    std::filesystem::remove_all(o.configDir);
+    o.dataDir = o.configDir;
+    return o;
+}
 
 class NetworkManagerTest : public ::testing::Test {
 protected:
@@ -34,7 +49,13 @@ protected:
         return world.CreateObject(name)->AddComponent<NetworkManager>();
     }
     net::MemoryNetwork network;
-    engine::World world;
+    engine::WorldOptions options = Isolated();
+    // Removed after the world, which writes its preferences as it ends.
+    struct Folder {
+        std::string path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder{options.configDir};
+    engine::World world{options};
     engine::World::Scope scope{world};
     std::vector<std::string> lines;
 };
