@@ -72,7 +72,9 @@ bool NetworkView::IsMine() const {
 void NetworkView::OnDestroy() {
     // An object of ours that goes with its scene is gone for everybody, so late joiners are
     // not sent it again.
-    if (removedByNetwork_ || !bound_) return;
+    // A machine that is shutting down leaves the room with its objects as they are: the room's
+    // own (the bots) pass to the new host.
+    if (removedByNetwork_ || !bound_ || GetWorld().IsQuitting()) return;
     if (NetworkManager* manager = NetworkManager::Instance(GetWorld())) manager->ForgetView(viewId_);
 }
 

@@ -174,6 +174,39 @@ TEST(MatchFlow, TheLastCrewmateLeavingHandsTheNewHostTheImpostorsWin) {
     EXPECT_EQ(impostor.CountLog("Winners: Imposter"), 1);
 }
 
+TEST(MatchFlow, WithoutCustomSettingsTimeIsNotWatchedButALaterCheckTestsItFirst) {
+    Cluster cluster;
+    Machine& host = cluster.JoinPlay("ann");
+    Machine& impostor = cluster.JoinPlay("bob");
+    cluster.JoinPlay("cid");
+    cluster.Run(62.0);
+    EXPECT_FALSE(host.Logged("Time Over!!!"));
+    EXPECT_FALSE(host.Level()->GameOver());
+    EXPECT_LT(host.Level()->TimeLeft(), 0.0);
+    // The impostor leaves; the check that follows finds the (default) minute over first.
+    cluster.RemoveMachine(impostor);
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Logged("Winners: "); }));
+    EXPECT_EQ(host.CountLog("Time is up, Impostors won"), 1);
+    EXPECT_FALSE(host.Logged("No impostors left"));
+    EXPECT_EQ(host.Level()->Winners(), game::playerType::Imposter);
+}
+
+TEST(MatchFlow, BotsMoveToTheNewHostWithTheRoom) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& heir = cluster.JoinLobby("bob");
+    StartMatch(cluster, host);
+    ASSERT_TRUE(cluster.RunUntil([&] { return heir.Players().size() == 4; }));
+    EXPECT_FALSE(heir.Network()->GetPlayerById(101)->IsMine());
+    cluster.RemoveMachine(host);
+    ASSERT_TRUE(cluster.RunUntil([&] { return heir.Network()->IsHost(); }));
+    cluster.Run(0.5);
+    ASSERT_NE(heir.Network()->GetPlayerById(101), nullptr);
+    ASSERT_NE(heir.Network()->GetPlayerById(102), nullptr);
+    EXPECT_TRUE(heir.Network()->GetPlayerById(101)->IsMine());
+    EXPECT_EQ(heir.Network()->GetPlayerById(1), nullptr);  // the leaver's character went with it
+}
+
 TEST(MatchFlow, ALostConnectionShowsTheConnectionLostSceneButTheMainMenuDoesNot) {
     Cluster cluster;
     Machine& host = cluster.JoinLobby("ann");
