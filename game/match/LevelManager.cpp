@@ -112,6 +112,7 @@ void LevelManager::Awake() {
     for (std::size_t i = 0; i < _playerSpawnPoints.size(); ++i)
         _availableSpawnPoinst.push_back(static_cast<std::int32_t>(i));
     _camera = FindSceneComponent<ICameraController>(world);
+    if (ICameraController* camera = Camera()) _cameraRenderer = camera->CameraComponent();
     _aiSpawner = FindSceneComponent<IAISpawner>(world);
 
     NetworkManager* network = Network();

@@ -56,6 +56,7 @@ public:
     gameMode GameMode() const { return _gameMode; }
     engine::GameObject* Player() const { return _player.Get(); }
     ICameraController* Camera() const;
+    engine::Component* CameraRenderer() const { return _cameraRenderer.Get(); }
     const std::vector<engine::Ref<engine::Transform>>& PlayerSpawnPoints() const {
         return _playerSpawnPoints;
     }
@@ -156,6 +157,7 @@ private:
     std::vector<std::int32_t> _availableSpawnPoinst;
     engine::Ref<engine::GameObject> _player;
     engine::Ref<engine::Component> _camera;
+    engine::Ref<engine::Component> _cameraRenderer;
     engine::Ref<engine::Component> _aiSpawner;
     engine::Ref<engine::GameObject> _playerMinimapIcon;
     bool _rematchFired = false;

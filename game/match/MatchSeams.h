@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 
 namespace engine {
+class Component;
 class GameObject;
 class Transform;
 }  // namespace engine
@@ -61,6 +62,8 @@ class ICameraController {
 public:
     virtual ~ICameraController() = default;
     virtual void FollowTarget(engine::Transform& target) = 0;
+    // The camera it drives (what task stations render through).
+    virtual engine::Component* CameraComponent() = 0;
 };
 
 // The scene's minimap.
