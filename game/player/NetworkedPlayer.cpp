@@ -83,16 +83,20 @@ engine::GameObject* NetworkedPlayer::MinimapIcon() const {
 
 // ---- creation and set-up ----
 
+void NetworkedPlayer::PaintInPlayerColor(CharacterAvatar* avatar) const {
+    // Hats arrive with the skinner; a colour index outside the palette leaves the body as built.
+    const MainSettings* settings = MainSettings::Instance(GetWorld());
+    if (avatar && settings && _color >= 0 && _color < static_cast<int>(settings->PlayerColors().size()))
+        avatar->SetColor(settings->PlayerColors()[static_cast<std::size_t>(_color)]);
+}
+
 void NetworkedPlayer::Awake() {
     // The base reads the instantiation data, registers with the network manager (which hands
     // out the id) and starts the name routine.
     NetworkedPlayerBase::Awake();
     Init();
     if (CharacterAvatar* avatar = _avatar.Get()) avatar->GetTransform().SetParent(nullptr, true);
-    if (CharacterAvatar* avatar = _avatar.Get())
-        if (const MainSettings* settings = MainSettings::Instance(GetWorld());
-            settings && _color >= 0 && _color < static_cast<int>(settings->PlayerColors().size()))
-            avatar->SetColor(settings->PlayerColors()[static_cast<std::size_t>(_color)]);
+    PaintInPlayerColor(_avatar.Get());
     StartRoutine(LateSetupRoutine());
 
     const bool owner = IsOwner();
@@ -244,6 +248,13 @@ void NetworkedPlayer::OnDestroy() {
     if (auto* manager = dynamic_cast<NetworkManager*>(subscribedManager_.Get()); manager && hostSubscription_)
         manager->OnHostMigration.Remove(hostSubscription_);
     hostSubscription_ = 0;
+}
+
+CharacterAvatar* NetworkedPlayer::InstantiateAvatar() {
+    CharacterAvatar* copy = CharacterAvatar::Create(GetWorld(), _dead ? _ghostAvatar : _playerAvatar,
+                                                    GetTransform().Position(), GetTransform().Rotation());
+    PaintInPlayerColor(copy);
+    return copy;
 }
 
 void NetworkedPlayer::Disable() {

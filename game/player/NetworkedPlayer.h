@@ -128,6 +128,10 @@ public:
     void RefreshHidenState(bool hidden);
     void AssignIcon();
 
+    // A free copy of the body (the ghost's when dead) in this player's colour, for the
+    // end-of-match panel; null when there is no such template.
+    CharacterAvatar* InstantiateAvatar();
+
     void Disable() override;
     // Applies the room's speed entry to the owner's motor again (after a kill, revival, task).
     void RestoreSpeed();
@@ -181,6 +185,7 @@ protected:
 
 private:
     void Init();
+    void PaintInPlayerColor(CharacterAvatar* avatar) const;
     void ApplyCustomRoomSettings();
     const SpeedSettings* RoomSpeed() const;
     void KillStep();

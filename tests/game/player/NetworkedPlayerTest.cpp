@@ -151,4 +151,16 @@ TEST_F(OfflinePlayers, WithoutALocalCharacterDeadBodiesHide) {
         EXPECT_FALSE(r->Enabled());
 }
 
+TEST_F(OfflinePlayers, PanelCopiesOfTheBodyAreFreeObjectsAndNoneForADeadPlayerWithoutAGhost) {
+    NetworkedPlayer* crew = Spawn(false, {0, 0, 0});
+    NetworkedPlayer* impostor = Spawn(true, {3, 0, 0});
+    Settle();
+    game::CharacterAvatar* copy = crew->InstantiateAvatar();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, crew->Avatar());
+    EXPECT_NE(copy->FindDescendant("Backpack"), nullptr);
+    crew->PerformDeath(*impostor);
+    EXPECT_EQ(crew->InstantiateAvatar(), nullptr);  // the test template has no ghost body
+}
+
 }  // namespace
