@@ -126,6 +126,7 @@ void NetworkManager::OnDestroy() {
     client_->Disconnect();
     for (auto& [id, view] : views_)
         if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
+    DropDeathSubscriptions();
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);
 }

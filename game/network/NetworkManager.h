@@ -182,7 +182,12 @@ private:
     engine::Ref<NetworkedPlayerBase> _localCharacter;
     std::vector<engine::Ref<NetworkedPlayerBase>> _playerInstances;
     std::map<std::int32_t, engine::Ref<NetworkedPlayerBase>> _playersCollection;
-    std::map<NetworkedPlayerBase*, engine::SubscriptionId> deathSubscriptions_;
+    struct DeathSubscription {
+        engine::Ref<NetworkedPlayerBase> player;
+        engine::SubscriptionId id = 0;
+    };
+    std::vector<DeathSubscription> deathSubscriptions_;
+    void DropDeathSubscriptions();
     std::uint8_t _lastBotId = kFirstBotIdBase;
     SpawnCallback _playerSpawnCallback;
     std::unique_ptr<RoomSettings> _roomSettings;

@@ -69,7 +69,12 @@ void NetworkManager::AddNewPlayer(NetworkedPlayerBase& player, bool bot) {
     player.SetId(id);
     _playerInstances.emplace_back(&player);
     _playersCollection[id] = &player;
-    deathSubscriptions_[&player] = player.OnDeath.Add([this](NetworkedPlayerBase& p) { PlayerDeath(p); });
+    // A player may outlive this manager (it goes with its scene later), so it holds a weak handle.
+    engine::SubscriptionId subscription =
+        player.OnDeath.Add([self = engine::Ref<NetworkManager>(this)](NetworkedPlayerBase& p) {
+            if (self) self->PlayerDeath(p);
+        });
+    deathSubscriptions_.push_back({engine::Ref<NetworkedPlayerBase>(&player), subscription});
     OnPlayerAdded.Invoke(player);
     RefreshPlayerList();
 }
@@ -80,10 +85,17 @@ void NetworkManager::RemovePlayer(NetworkedPlayerBase& player) {
     auto it = _playersCollection.find(player.Id());
     if (it != _playersCollection.end() && (it->second.Get() == &player || !it->second))
         _playersCollection.erase(it);
-    if (auto sub = deathSubscriptions_.find(&player); sub != deathSubscriptions_.end()) {
-        player.OnDeath.Remove(sub->second);
-        deathSubscriptions_.erase(sub);
-    }
+    std::erase_if(deathSubscriptions_, [&](const DeathSubscription& sub) {
+        if (sub.player.Get() != &player) return !sub.player;
+        player.OnDeath.Remove(sub.id);
+        return true;
+    });
+}
+
+void NetworkManager::DropDeathSubscriptions() {
+    for (DeathSubscription& sub : deathSubscriptions_)
+        if (NetworkedPlayerBase* player = sub.player.Get()) player->OnDeath.Remove(sub.id);
+    deathSubscriptions_.clear();
 }
 
 void NetworkManager::PlayerDeath(NetworkedPlayerBase& player) {
@@ -92,11 +104,7 @@ void NetworkManager::PlayerDeath(NetworkedPlayerBase& player) {
 
 void NetworkManager::ResetState() {
     _lastBotId = kFirstBotIdBase;
-    for (auto& p : _playerInstances)
-        if (NetworkedPlayerBase* player = p.Get())
-            if (auto sub = deathSubscriptions_.find(player); sub != deathSubscriptions_.end())
-                player->OnDeath.Remove(sub->second);
-    deathSubscriptions_.clear();
+    DropDeathSubscriptions();
     _playerInstances.clear();
     _playersCollection.clear();
     client_->RemoveCachedEvents();
