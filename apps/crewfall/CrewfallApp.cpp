@@ -4,6 +4,9 @@
 
 #include "apps/crewfall/DemoCrew.h"
 #include "engine/locomotion/Locomotion.h"
+#include "engine/nav/Navigation.h"
+#include "game/match/GameInstall.h"
+#include "net/client/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 
@@ -39,21 +42,37 @@ bool CrewfallApp::Boot() {
 
     // Physics and the locomotion kit before the scene, so its colliders are real.
     engine::InstallLocomotion(*world_);
+    engine::InstallNavigation(*world_);  // also knows the level's place markers
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
     if (!OpenScene()) return false;
     EnsureViewpoint();
     InstallPresentation(*this);
+    return StartOnline();
+}
+
+bool CrewfallApp::StartOnline() {
+    game::GameOptions go;
+    go.server = options_.server;
+    go.region = options_.region;
+    go.automatic = options_.automatic;
+    // Automatic play with no room service named plays on one embedded in this process.
+    if (go.server.empty() && go.automatic) {
+        embedded_ = std::make_unique<net::EmbeddedServer>();
+        if (!embedded_->Start()) {
+            world_->Logger().Error("The embedded room server could not start");
+            return false;
+        }
+        go.server = embedded_->NameServerAddress().ToString();
+        if (go.region.empty()) go.region = "local";
+        world_->Logger().Info("Playing online on the embedded room server at " + go.server);
+    }
+    game::InstallGame(*world_, go);
     return true;
 }
 
 void CrewfallApp::LogUnavailableFlags() {
     auto& log = world_->Logger();
-    if (!options_.server.empty())
-        log.Warningf("--server {}: online play is not yet available in this build", options_.server);
-    if (!options_.region.empty())
-        log.Warningf("--region {}: online play is not yet available in this build", options_.region);
-    if (options_.automatic) log.Warning("--auto: the network manager's automatic mode is not yet available");
     if (options_.campaignLevel > 0)
         log.Warningf("--campaign {}: the offline campaign is not yet available in this build",
                      options_.campaignLevel);
@@ -121,6 +140,8 @@ int CrewfallApp::Run(const std::atomic<bool>* stopFlag) {
         });
     }
     lastRun_ = loop_.Run(*world_, lo, [stopFlag] { return stopFlag && stopFlag->load(); });
+    // An orderly end is a quit: the save manager writes, the room hears we left.
+    world_->Quit();
     if (shotInFrame) loop_.beforeFrame.pop_back();
     log.Infof("Ran {} frames ({:.2f} s of game time in {:.2f} s)", lastRun_.frames, lastRun_.gameSeconds,
               lastRun_.wallSeconds);

@@ -15,6 +15,9 @@
 namespace engine {
 class RenderSystem;
 }
+namespace net {
+class EmbeddedServer;
+}
 
 namespace crewfall {
 
@@ -39,9 +42,12 @@ public:
 private:
     void LogUnavailableFlags();
     bool OpenScene();
+    // The game's online side; with --auto and no --server, on an embedded room server.
+    bool StartOnline();
     void EnsureViewpoint();
 
     AppOptions options_;
+    std::unique_ptr<net::EmbeddedServer> embedded_;  // outlives the world, whose client talks to it
     std::unique_ptr<engine::World> world_;
     engine::RenderSystem* renderer_ = nullptr;
     engine::FrameLoop loop_;

@@ -64,8 +64,8 @@ void PlayTwoClients(Loopback& net, const std::string& binary, std::vector<std::s
     EXPECT_TRUE(host.WaitFor("Match controller ready in Lobby (Lobby)", 5)) << host.Output();
     EXPECT_EQ(host.Count("Spawning at crewmate point: "), 2) << host.Output();
     EXPECT_TRUE(guest.WaitFor("Countdown started", 20)) << guest.Output();
-    EXPECT_TRUE(host.WaitFor("Match controller ready in Play (Multiplayer)", 20)) << host.Output();
-    EXPECT_TRUE(guest.WaitFor("Match controller ready in Play (Multiplayer)", 20)) << guest.Output();
+    EXPECT_TRUE(host.WaitFor("Match controller ready in Station (Multiplayer)", 20)) << host.Output();
+    EXPECT_TRUE(guest.WaitFor("Match controller ready in Station (Multiplayer)", 20)) << guest.Output();
     // In the play scene every machine asks again and spawns; the host adds the room's bots.
     EXPECT_TRUE(guest.WaitFor("Local character: ", 10, 2)) << guest.Output();
     EXPECT_TRUE(host.WaitFor("Spawning at impostor point: ", 10)) << host.Output();

@@ -50,7 +50,7 @@ TEST(SettingsTest, ShippedAssetsLoadAndAreHandedOutWithoutALookup) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(game::MainSettings::Instance(), main);
     EXPECT_EQ(main->MainMenuScene(), "MainMenu");
-    EXPECT_EQ(main->PlayScene(), "Play");
+    EXPECT_EQ(main->PlayScene(), "Station");
     EXPECT_EQ(main->LobbyScene(), "Lobby");
     EXPECT_EQ(main->ConnectionLostScene(), "ConnectionLost");
     EXPECT_EQ(main->PlayerPrefab(), "CrewmatePlayer");
