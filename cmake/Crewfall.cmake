@@ -50,8 +50,11 @@ function(crewfall_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # A test never touches the player's own saves or preferences: worlds that do not name their
+  # folders get ones under the build folder.
+  set(home "${PROJECT_BINARY_DIR}/test-home/${name}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "CREWFALL_CONTENT_DIR=${CREWFALL_CONTENT_DIR}")
+    ENVIRONMENT "CREWFALL_CONTENT_DIR=${CREWFALL_CONTENT_DIR};CREWFALL_DATA_DIR=${home}/data;CREWFALL_CONFIG_DIR=${home}/config")
 endfunction()
 
 # crewfall_bench(NAME SOURCES ... DEPS ...): a Google Benchmark executable under bench/.
