@@ -1,5 +1,6 @@
 #include "game/player/MovementSync.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace game {
@@ -100,6 +101,8 @@ bool MovementSender::Step(const NetworkedPlayerState& sample, std::span<const Sy
             }
             MovementMessage message{playerId, target.DeltasQueue, target.StatesQueue.front(), _state,
                                     networkTime};
+            const engine::Vector2 flat{_state.Velocity.x, _state.Velocity.z};
+            message.atRest = glm::length(flat) < REST_SPEED;
             if (send) send(receiver.number, message);
             target.DeltasQueue.clear();
             target.StatesQueue.clear();
@@ -109,8 +112,9 @@ bool MovementSender::Step(const NetworkedPlayerState& sample, std::span<const Sy
         target.QueueRate -= stepTime / queuePeriod;
         if (target.QueueRate <= 0.f) {
             target.QueueRate += 1.f;
-            if (target.New || _state.DeltaChange(_prevState)) {
+            if (target.New || _state.DeltaChange(target.LastQueued)) {
                 target.New = false;
+                target.LastQueued = _state;
                 target.StatesQueue.push_back(_state);
             }
         }
@@ -133,7 +137,9 @@ void MovementReplay::Reset(const NetworkedPlayerState& state) {
     _syncQueueIndex = 0;
 }
 
-void MovementReplay::Receive(const MovementMessage& message, double now) {
+bool MovementReplay::Receive(const MovementMessage& message, double now) {
+    if (message.sendTime < lastSendTime_) return false;
+    lastSendTime_ = message.sendTime;
     _initialNetworkState = message.first;
     _initialNetworkState.TimeStamp = message.sendTime;
     _finalNetworkState = message.current;
@@ -142,6 +148,7 @@ void MovementReplay::Receive(const MovementMessage& message, double now) {
     _syncStatesQueue = message.deltas;
     _syncQueueIndex = -1;
     Advance();
+    return true;
 }
 
 void MovementReplay::Advance() {
@@ -161,7 +168,8 @@ void MovementReplay::Advance() {
     }
 }
 
-void MovementReplay::Teleport(const engine::Vector3& position, float yaw, double now) {
+void MovementReplay::Teleport(const engine::Vector3& position, float yaw, double now, double sendTime) {
+    lastSendTime_ = std::max(lastSendTime_, sendTime);
     _syncStatesQueue.clear();
     _state = _prevState = NetworkedPlayerState(position, yaw, now);
 }

@@ -44,6 +44,9 @@ struct TargetSyncData {
     float QueueRate = 0.f;
     std::vector<MovementDelta> DeltasQueue;
     std::vector<NetworkedPlayerState> StatesQueue;
+    // The last sample queued for this receiver: a change is judged against it, so a stop that
+    // falls between two queue slots is still queued.
+    NetworkedPlayerState LastQueued;
 };
 
 // One entry of the room's player list as the sender sees it.
@@ -62,6 +65,9 @@ struct MovementMessage {
     NetworkedPlayerState first;    // first state queued for the receiver
     NetworkedPlayerState current;  // the owner's state at sending
     double sendTime = 0.0;
+    // Not on the wire: the owner stood still when sending, so no later message may follow for
+    // a long time and this one travels reliably (a lost one would leave the copy off for good).
+    bool atRest = false;
 
     net::Value ToPayload() const;
     // None for anything but an object array of 5 with well-formed parts.
@@ -85,6 +91,9 @@ std::optional<std::uint8_t> MovementEventPlayerId(const net::Value& payload);
 // The owner's side: every physics step it samples, queues and sends.
 class MovementSender {
 public:
+    // Horizontal speed below which the owner counts as standing, metres per second.
+    static constexpr float REST_SPEED = 0.01f;
+
     using SendFn = std::function<void(std::int32_t receiver, const MovementMessage& message)>;
 
     // One write step. `receivers` is the room's player list in order; the bookkeeping is rebuilt
@@ -112,10 +121,12 @@ class MovementReplay {
 public:
     // Where the copy starts before any message (its spawn pose), so it never jumps to the origin.
     void Reset(const NetworkedPlayerState& state);
-    // Raised event 9 arrived at room time `now`.
-    void Receive(const MovementMessage& message, double now);
-    // Raised event 12: the root is put there at once.
-    void Teleport(const engine::Vector3& position, float yaw, double now);
+    // Raised event 9 arrived at room time `now`. A message sent before the one already played
+    // (a late resend, a reordered packet) is ignored: false.
+    bool Receive(const MovementMessage& message, double now);
+    // Raised event 12, sent at `sendTime`: the root is put there at once, and stream messages
+    // sent before it no longer play.
+    void Teleport(const engine::Vector3& position, float yaw, double now, double sendTime = -1.0);
     // Moves on to the next step.
     void Advance();
     // The interpolation factor at room time `now` before clamping (also kept as NetworkLerpTime()).
@@ -137,6 +148,7 @@ private:
     int _syncQueueIndex = 0;
     double _lag = 0.0;
     float _networkLerpTime = 0.f;
+    double lastSendTime_ = -1.0;
 };
 
 }  // namespace game

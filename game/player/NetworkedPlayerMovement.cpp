@@ -80,7 +80,7 @@ void NetworkedPlayer::NetworkPlayerUpdateWrite() {
         _id, [manager](std::int32_t to, const MovementMessage& message) {
             net::RaiseEventOptions options;
             options.targets = std::vector<std::int32_t>{to};
-            options.reliable = false;
+            options.reliable = message.atRest;
             manager->RaiseEvent(NetworkEvents::NetworkPlayerState, message.ToPayload(), options);
         });
     if (sent) manager->Client().Flush();
@@ -131,7 +131,7 @@ void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
             log.Warningf("Dropped movement event 9 for player {}: malformed payload", _id);
             return;
         }
-        replay_.Receive(*message, NetworkTime());
+        replay_.Receive(*message, NetworkTime());  // an older message than the one played is dropped
         return;
     }
     std::optional<PositionBroadcast> broadcast = PositionBroadcast::FromPayload(event.payload);
@@ -141,7 +141,7 @@ void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
     }
     PlaceRoot(broadcast->position, broadcast->yaw);
     _thisPosition = broadcast->position;
-    replay_.Teleport(broadcast->position, broadcast->yaw, NetworkTime());
+    replay_.Teleport(broadcast->position, broadcast->yaw, NetworkTime(), broadcast->sendTime);
 }
 
 // ---- the avatar step ----

@@ -195,3 +195,47 @@ TEST(MovementReplay, NewMessageReplacesTheReplayAndTeleportClearsIt) {
     replay.Advance();
     EXPECT_EQ(replay.State().Position, Vector3(30, 1, 30));
 }
+
+TEST(MovementSender, AStopBetweenQueueSlotsIsStillSentAndTravelsReliably) {
+    SenderRig rig;
+    rig.receivers = {{1, true, 50.f}};
+    rig.rates = {0.02f, 0.1f, 1.f, 0.004f, 0.05f, 0.12f};
+    for (int i = 0; i < 150; ++i)
+        rig.Step({i * 0.05f, 0, 0}, 90.f, {2.5f, 0, 0});
+    for (int i = 0; i < 150; ++i)
+        rig.Step({7.45f, 0, 0}, 90.f, {0, 0, 0});
+    ASSERT_GE(rig.sent.size(), 3u);
+    // Messages sent while walking go unreliably; those that find the player standing do not.
+    for (const auto& [to, m] : rig.sent)
+        EXPECT_EQ(m.atRest, m.current.Velocity.x == 0.f) << m.sendTime;
+    EXPECT_FALSE(rig.sent.front().second.atRest);
+    EXPECT_TRUE(rig.sent.back().second.atRest);
+    EXPECT_FLOAT_EQ(rig.sent.back().second.current.Position.x, 7.45f);
+}
+
+TEST(MovementReplay, OlderMessagesThanThePlayedOneAreIgnored) {
+    const NetworkedPlayerState a({1, 0, 0}, 0.f, 0), b({2, 0, 0}, 0.f, 0);
+    MovementReplay replay;
+    EXPECT_TRUE(replay.Receive({1, {MovementDelta(b, b)}, b, b, 5.0}, 5.1));
+    EXPECT_FALSE(replay.Receive({1, {MovementDelta(a, a)}, a, a, 4.0}, 5.2));  // a late resend
+    replay.Advance();
+    EXPECT_FLOAT_EQ(replay.State().Position.x, 2.f);
+    replay.Teleport({9, 0, 9}, 0.f, 6.0, 6.0);
+    EXPECT_FALSE(replay.Receive({1, {MovementDelta(b, b)}, b, b, 5.5}, 6.1));  // sent before the teleport
+    EXPECT_EQ(replay.State().Position, Vector3(9, 0, 9));
+}
+
+TEST(MovementSender, ChangesAreJudgedAgainstTheLastQueuedState) {
+    // A step's change that is over before the next queue slot still reaches the receiver.
+    SenderRig rig;
+    rig.receivers = {{1, true, 50.f}};
+    rig.rates = {0.02f, 0.1f, 1.f, 0.004f, 0.05f, 0.12f};  // queue slot every 6 steps
+    for (int i = 0; i < 62; ++i)
+        rig.Step({0, 0, 0});
+    rig.Step({0.3f, 0, 0});  // a single nudge between slots
+    for (int i = 0; i < 100; ++i)
+        rig.Step({0.3f, 0, 0});
+    ASSERT_FALSE(rig.sent.empty());
+    EXPECT_FLOAT_EQ(rig.sent.back().second.current.Position.x, 0.3f);
+    EXPECT_FLOAT_EQ(rig.sent.back().second.first.Position.x, 0.3f);
+}

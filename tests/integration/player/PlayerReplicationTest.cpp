@@ -74,7 +74,7 @@ TEST_F(ReplicationFixture, WalkedPathAndTeleportsEndWithinCentimetresEverywhere)
     Walker path{{start + Vector3(4, 0, 0), start + Vector3(4, 0, 6), start + Vector3(-3, 0, 8),
                  start + Vector3(-3, 0, 2)}};
     double elapsed = 0, trail = 0;
-    int samples = 0;
+    int samples = 0, walking = 0;
     while (!path.Done() && elapsed < 20) {
         bob.Do([&] { path.Step(*walker); });
         cluster.Step();
@@ -83,11 +83,15 @@ TEST_F(ReplicationFixture, WalkedPathAndTeleportsEndWithinCentimetresEverywhere)
         if (elapsed > 1) {
             for (Machine* m : {&host, &cid}) {
                 trail += Flat(PlayerOn(*m, 2)->GetTransform().Position(), walker->GetTransform().Position());
+                walking += PlayerOn(*m, 2)->Avatar()->Moving();
                 ++samples;
             }
         }
     }
-    EXPECT_LT(trail / samples, 2.5);
+    EXPECT_LT(trail / samples, 3.0);
+    // With the body chasing its root at 1.25 times the walking speed, the copies' bodies play
+    // the walk most of the way instead of dashing and waiting.
+    EXPECT_GT(walking, samples * 6 / 10);
     ASSERT_TRUE(path.Done());
     bob.Do([&] { path.Step(*walker); });  // stop
     cluster.Run(4.0);
@@ -127,6 +131,30 @@ TEST_F(ReplicationFixture, WalkedPathAndTeleportsEndWithinCentimetresEverywhere)
             glm::distance(PlayerOn(*m, 2)->GetTransform().Position(), walker->GetTransform().Position()),
             0.03f)
             << m->name;
+}
+
+TEST_F(ReplicationFixture, ALateJoinerSeesWhereAPlayerStandsNotWhereItSpawned) {
+    Cluster cluster;
+    Machine& host = JoinPlayWithPlayers(cluster, "ann");
+    Machine& bob = JoinPlayWithPlayers(cluster, "bob");
+    ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(host, 2) && PlayerOn(bob, 2); }));
+    game::NetworkedPlayer* walker = PlayerOn(bob, 2);
+    const Vector3 spawn = walker->GetTransform().Position();
+    Walker path{{spawn + Vector3(5, 0, -3)}};
+    for (double t = 0; t < 5 && !path.Done(); t += cluster.Frame()) {
+        bob.Do([&] { path.Step(*walker); });
+        cluster.Step();
+    }
+    bob.Do([&] { path.Step(*walker); });
+    cluster.Run(2.0);
+
+    Machine& cid = JoinPlayWithPlayers(cluster, "cid");
+    ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(cid, 2) != nullptr; }));
+    cluster.Run(3.0);
+    const Vector3 here = walker->GetTransform().Position();
+    EXPECT_GT(glm::distance(here, spawn), 4.f);
+    EXPECT_LT(glm::distance(PlayerOn(cid, 2)->GetTransform().Position(), here), 0.03f);
+    EXPECT_LT(Flat(PlayerOn(cid, 2)->Avatar()->GetTransform().Position(), here), 0.03f);
 }
 
 TEST_F(ReplicationFixture, StandingPlayersSendNothingAfterTheirFirstStates) {

@@ -10,13 +10,14 @@
 
 namespace crewfall::test {
 
+// The body chases its root at 1.25 times the 4 m/s walk (a room speed factor of 1 times 5).
 engine::Json PlayerTemplate(int role, const std::string& body) {
     engine::Json t = engine::Json::parse(R"({
       "components": [
         {"type": "NetworkView"},
         {"type": "CapsuleCollider", "center": [0, 0.9, 0], "radius": 0.35, "height": 1.8},
         {"type": "CharacterLocomotion", "motorAcceleration": [4, 0, 4]},
-        {"type": "NetworkedPlayer", "_avatarLerpSpeedMultiplier": 12, "_avatarRotationSpeed": 12,
+        {"type": "NetworkedPlayer", "_avatarLerpSpeedMultiplier": 5, "_avatarRotationSpeed": 12,
          "_sendRateByDistance": 0.02, "_minSendRate": 0.1, "_maxSendRate": 1.0,
          "_syncQueueRateByDistance": 0.004, "_minQueueRate": 0.05, "_maxQueueRate": 0.12}
       ]})");
