@@ -6,6 +6,7 @@
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/match/GameInstall.h"
+#include "game/player/NetworkedPlayer.h"
 #include "net/client/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -68,6 +69,7 @@ bool CrewfallApp::StartOnline() {
         world_->Logger().Info("Playing online on the embedded room server at " + go.server);
     }
     game::InstallGame(*world_, go);
+    game::RegisterPlayerTypes(*world_);
     return true;
 }
 

@@ -170,6 +170,14 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
     env.seed = wo.seed;
     game::InstallNetworkEnvironment(w, std::move(env));
 
+    // The match flow's own stand-ins for the player templates: the bare networked entity, so
+    // these machines test the match and the network without the full player.
+    for (int role : {0, 1})
+        w.Templates().Register(role == 0 ? "CrewmatePlayer" : "ImpostorPlayer",
+                               engine::Json{{"name", role == 0 ? "CrewmatePlayer" : "ImpostorPlayer"},
+                                            {"components",
+                                             {{{"type", "NetworkView"}},
+                                              {{"type", "NetworkedPlayerBase"}, {"_type", role}}}}});
     w.Scenes().RegisterScene("Menu", engine::Json{{"name", "Menu"}, {"objects", engine::Json::array()}});
     w.Scenes().RegisterScene("Lost", engine::Json{{"name", "Lost"}, {"objects", engine::Json::array()}});
     w.Scenes().RegisterScene("Lobby", LobbyScene(options_.scenes));

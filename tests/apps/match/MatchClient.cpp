@@ -44,6 +44,13 @@ int main(int argc, char** argv) {
     engine::World::Scope scope(world);
     world.Scenes().RegisterScene("Boot", engine::Json{{"name", "Boot"}, {"objects", engine::Json::array()}});
     world.Scenes().LoadSceneNow("Boot");
+    // A bare client: the networked entity alone stands in for the full player templates.
+    for (int role : {0, 1})
+        world.Templates().Register(role == 0 ? "CrewmatePlayer" : "ImpostorPlayer",
+                                   engine::Json{{"name", role == 0 ? "CrewmatePlayer" : "ImpostorPlayer"},
+                                                {"components",
+                                                 {{{"type", "NetworkView"}},
+                                                  {{"type", "NetworkedPlayerBase"}, {"_type", role}}}}});
     if (!game::InstallGame(world, options)) return 1;
     for (long f = 0; f < frames && !world.QuitRequested(); ++f)
         world.Frame(1.f / 60.f);
