@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "apps/crewfall/DemoCrew.h"
+#include "apps/crewfall/MatchView.h"
+#include "engine/anim/Animator.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/match/GameInstall.h"
@@ -44,6 +46,7 @@ bool CrewfallApp::Boot() {
     // Physics and the locomotion kit before the scene, so its colliders are real.
     engine::InstallLocomotion(*world_);
     engine::InstallNavigation(*world_);  // also knows the level's place markers
+    engine::RegisterAnimTypes(world_->Types());
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
     if (!OpenScene()) return false;
@@ -68,6 +71,7 @@ bool CrewfallApp::StartOnline() {
         if (go.region.empty()) go.region = "local";
         world_->Logger().Info("Playing online on the embedded room server at " + go.server);
     }
+    if (!go.server.empty()) InstallMatchView(*world_);
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
     return true;
