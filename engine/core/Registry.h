@@ -1,12 +1,14 @@
 // A world's registry of singletons and services, one entry per type. Scene singletons register
 // themselves (non-owning; the entry reads as empty once the object is freed); services and data
-// assets can be owned by the registry.
+// assets can be owned by the registry, which frees them in the reverse order they were added (a
+// service may use one added before it until its very end).
 #pragma once
 
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Object.h"
 
@@ -40,7 +42,10 @@ public:
         auto it = entries_.find(typeid(T));
         if (it == entries_.end()) return;
         if (onlyIf && it->second.ptr != onlyIf) return;
+        Entry gone = std::move(it->second);
         entries_.erase(it);
+        if (gone.owning)
+            std::erase_if(owned_, [&](const std::shared_ptr<void>& o) { return o.get() == gone.ptr; });
     }
 
     // Makes and owns an instance (replacing any earlier one).
@@ -48,10 +53,7 @@ public:
     T& Emplace(Args&&... args) {
         auto owned = std::make_shared<T>(std::forward<Args>(args)...);
         T* raw = owned.get();
-        Entry e;
-        e.ptr = raw;
-        e.owned = std::move(owned);
-        entries_[typeid(T)] = std::move(e);
+        Own(typeid(T), raw, std::move(owned));
         return *raw;
     }
 
@@ -59,22 +61,35 @@ public:
     template <class T>
     T& Adopt(std::unique_ptr<T> instance) {
         T* raw = instance.get();
-        Entry e;
-        e.ptr = raw;
-        e.owned = std::shared_ptr<T>(std::move(instance));
-        entries_[typeid(T)] = std::move(e);
+        Own(typeid(T), raw, std::shared_ptr<T>(std::move(instance)));
         return *raw;
     }
 
-    void ClearAll() { entries_.clear(); }
+    // Frees what the registry owns, newest first.
+    void ClearAll() {
+        entries_.clear();
+        while (!owned_.empty()) owned_.pop_back();
+    }
+    ~Registry() { ClearAll(); }
 
 private:
     struct Entry {
         void* ptr = nullptr;
         std::shared_ptr<detail::Anchor> anchor;
-        std::shared_ptr<void> owned;
+        bool owning = false;  // made by Emplace or Adopt (Set only points at something)
     };
+    void Own(std::type_index type, void* raw, std::shared_ptr<void> owned) {
+        // A replaced instance of the same type goes now; the rest keep their order.
+        if (auto it = entries_.find(type); it != entries_.end() && it->second.owning)
+            std::erase_if(owned_, [&](const std::shared_ptr<void>& o) { return o.get() == it->second.ptr; });
+        Entry e;
+        e.ptr = raw;
+        e.owning = true;
+        entries_[type] = std::move(e);
+        owned_.push_back(std::move(owned));
+    }
     std::unordered_map<std::type_index, Entry> entries_;
+    std::vector<std::shared_ptr<void>> owned_;  // in the order they were added
 };
 
 }  // namespace engine

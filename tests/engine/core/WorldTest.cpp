@@ -39,6 +39,47 @@ TEST(WorldTest, TwoWorldsShareNothing) {
     EXPECT_EQ(a.Registry().Get<GameObject>(), nullptr);
 }
 
+// Services in a chain, each still talking to the one added before it while it is freed.
+struct Alive {
+    bool alive = true;
+    virtual ~Alive() { alive = false; }
+};
+template <int I>
+struct Link : Alive {
+    Alive* previous = nullptr;
+    int* broken = nullptr;
+    ~Link() override {
+        if (previous && !previous->alive) ++*broken;
+    }
+};
+template <int I>
+Alive* AddLink(Registry& r, Alive* previous, int* broken) {
+    auto& link = r.Emplace<Link<I>>();
+    link.previous = previous;
+    link.broken = broken;
+    return &link;
+}
+
+TEST(WorldTest, TheRegistryFreesItsServicesNewestFirst) {
+    int broken = 0;
+    {
+        Registry r;
+        // Enough types that the map's own order cannot happen to be right.
+        Alive* p = AddLink<0>(r, nullptr, &broken);
+        p = AddLink<1>(r, p, &broken);
+        p = AddLink<2>(r, p, &broken);
+        p = AddLink<3>(r, p, &broken);
+        p = AddLink<4>(r, p, &broken);
+        p = AddLink<5>(r, p, &broken);
+        p = AddLink<6>(r, p, &broken);
+        p = AddLink<7>(r, p, &broken);
+        r.Set<Service>(nullptr);
+        r.Emplace<Service>();
+        r.Clear<Service>();  // a cleared owned entry goes at once, out of turn
+    }
+    EXPECT_EQ(broken, 0);
+}
+
 TEST(WorldTest, RandomRangesAndSeeds) {
     Random r(7), same(7);
     for (int i = 0; i < 1000; ++i) {
