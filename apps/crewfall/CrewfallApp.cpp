@@ -8,6 +8,8 @@
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/match/GameInstall.h"
+#include "game/saving/SaveManager.h"
+#include "game/settings/SettingsAssets.h"
 #include "game/player/NetworkedPlayer.h"
 #include "net/client/EmbeddedServer.h"
 #include "engine/render/Camera.h"
@@ -50,9 +52,18 @@ bool CrewfallApp::Boot() {
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
     if (!OpenScene()) return false;
+    StartSaving();
     EnsureViewpoint();
     InstallPresentation(*this);
     return StartOnline();
+}
+
+void CrewfallApp::StartSaving() {
+    // The player's progress is loaded before anything reads it; until the game has a main menu
+    // scene to hold it, the save manager is built here and survives every scene load.
+    game::LoadSettingsAssets(*world_);
+    Kelvane::Saving::SaveManager::Register(*world_);
+    if (!Kelvane::Saving::SaveManager::Instance(*world_)) world_->Instantiate("SaveManager");
 }
 
 bool CrewfallApp::StartOnline() {

@@ -42,6 +42,8 @@ public:
 private:
     void LogUnavailableFlags();
     bool OpenScene();
+    // The save manager with the player's progress, loaded from the save file.
+    void StartSaving();
     // The game's online side; with --auto and no --server, on an embedded room server.
     bool StartOnline();
     void EnsureViewpoint();

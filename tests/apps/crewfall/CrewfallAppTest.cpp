@@ -8,6 +8,9 @@
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "game/saving/SaveManager.h"
+#include "game/saving/SaveableAssetLibrary.h"
+#include "game/saving/SaveableAssets.h"
 
 using namespace crewfall;
 
@@ -100,6 +103,33 @@ TEST(CrewfallAppTest, HeadlessRunsTheStationForItsBudgetWithFlagsNotYetAvailable
         for (auto* r : s.drawn)
             drewCrew |= r->GetGameObject().Name() == "Body";
     EXPECT_TRUE(drewCrew) << "the demo crew is in view of the main camera";
+}
+
+TEST(CrewfallAppTest, ProgressIsSavedAtTheFirstRunAndLoadedAtTheNext) {
+    AppOptions o = HeadlessOptions("progress");
+    o.frames = 5;
+    std::filesystem::remove_all(o.dataDir);
+    std::string save = o.dataDir + "/company.dat";
+    {
+        CrewfallApp app(o);
+        ASSERT_TRUE(app.Boot());
+        auto* manager = Kelvane::Saving::SaveManager::Instance(app.GetWorld());
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->CustomSaveables().size(), 5u);
+        auto money = Kelvane::Saving::SaveableAssetLibrary::Of(app.GetWorld())
+                         .FindAs<Kelvane::Saving::SaveableAssetInt>("PlayerMoney");
+        ASSERT_TRUE(money);
+        money->Saveable().Value = 250;
+        EXPECT_EQ(app.Run(), 0);  // the end of the run is a quit, which saves
+    }
+    // "UD" and the five values, each a key, a length and a 256-byte blob.
+    EXPECT_EQ(std::filesystem::file_size(save), 1623u);
+    CrewfallApp again(o);
+    ASSERT_TRUE(again.Boot());
+    auto money = Kelvane::Saving::SaveableAssetLibrary::Of(again.GetWorld())
+                     .FindAs<Kelvane::Saving::SaveableAssetInt>("PlayerMoney");
+    ASSERT_TRUE(money);
+    EXPECT_EQ(money->Value(), 250);
 }
 
 TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
