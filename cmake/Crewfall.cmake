@@ -20,6 +20,14 @@ function(crewfall_add_folders dir)
   endforeach()
 endfunction()
 
+# crewfall_find_pkg(PREFIX module): the pkg-config package as the target PkgConfig::PREFIX, found
+# once however many folders ask for it.
+macro(crewfall_find_pkg prefix module)
+  if(NOT TARGET PkgConfig::${prefix})
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+  endif()
+endmacro()
+
 # crewfall_library(NAME SOURCES a.cpp b.cpp DEPS other_target ...)
 # A static library whose public include root is the repository root, so headers are
 # included as "engine/core/World.h".
