@@ -201,21 +201,16 @@ void PhysicsWorld::Impl::Candidates(const btVector3& min, const btVector3& max) 
 bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                            float maxDistance, std::uint32_t layerMask,
                            QueryTriggerInteraction triggers) const {
-    const btVector3 dir = SafeDirection(direction);
-    const float length = std::min(maxDistance, kLongestCast);
-    if (dir.isZero() || !(length > 0.f)) return false;
-    FirstRay cb;
-    cb.filter = MakeFilter(*this, layerMask, triggers, nullptr);
-    cb.from = ToBt(origin);
-    cb.to = cb.from + dir * length;
-    cb.length = length;
-    cb.out = &hit;
-    impl_->dynamics.rayTest(cb.from, cb.to, cb);
-    return cb.hasHit();
+    return FirstHit(origin, direction, maxDistance, layerMask, triggers, &hit);
 }
 
 bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                            std::uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    return FirstHit(origin, direction, maxDistance, layerMask, triggers, nullptr);
+}
+
+bool PhysicsWorld::FirstHit(const Vector3& origin, const Vector3& direction, float maxDistance,
+                            std::uint32_t layerMask, QueryTriggerInteraction triggers, RaycastHit* out) const {
     const btVector3 dir = SafeDirection(direction);
     const float length = std::min(maxDistance, kLongestCast);
     if (dir.isZero() || !(length > 0.f)) return false;
@@ -224,7 +219,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     cb.from = ToBt(origin);
     cb.to = cb.from + dir * length;
     cb.length = length;
-    cb.out = nullptr;
+    cb.out = out;
     impl_->dynamics.rayTest(cb.from, cb.to, cb);
     return cb.hasHit();
 }

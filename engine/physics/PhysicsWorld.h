@@ -134,6 +134,9 @@ private:
     // Raises the exits of every contact of a collider leaving the world.
     void EndContactsOf(Collider& collider);
     void RaiseTrigger(Collider& a, Collider& b, bool enter);
+    // The nearest hit along a ray; fills `out` when given.
+    bool FirstHit(const Vector3& origin, const Vector3& direction, float maxDistance, std::uint32_t layerMask,
+                  QueryTriggerInteraction triggers, RaycastHit* out) const;
 
     World* world_;
     Vector3 gravity_{0.f, -9.81f, 0.f};

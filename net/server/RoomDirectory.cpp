@@ -16,15 +16,7 @@ RoomDirectory::Claim RoomDirectory::Reserve(const std::string& appId, const std:
     auto it = rooms_.find({appId, name});
     if (it != rooms_.end() && !it->second.removed) return Claim::Taken;
     if (CountRooms() >= maxRooms) return Claim::Full;
-    DirectoryRoom room;
-    room.appId = appId;
-    room.appVersion = appVersion;
-    room.name = name;
-    room.shard = shard;
-    room.reservedUntil = until;
-    room.version = ++version_;
-    room.created = ++created_;
-    rooms_[{appId, name}] = std::move(room);
+    Insert(appId, appVersion, name, shard).reservedUntil = until;
     return Claim::Reserved;
 }
 
@@ -40,16 +32,22 @@ bool RoomDirectory::Activate(const std::string& appId, const std::string& appVer
         return true;
     }
     if (CountRooms() >= maxRooms) return false;
+    Insert(appId, appVersion, name, shard).live = true;
+    return true;
+}
+
+DirectoryRoom& RoomDirectory::Insert(const std::string& appId, const std::string& appVersion,
+                                     const std::string& name, int shard) {
     DirectoryRoom room;
     room.appId = appId;
     room.appVersion = appVersion;
     room.name = name;
     room.shard = shard;
-    room.live = true;
     room.version = ++version_;
     room.created = ++created_;
-    rooms_[{appId, name}] = std::move(room);
-    return true;
+    DirectoryRoom& slot = rooms_[{appId, name}];
+    slot = std::move(room);
+    return slot;
 }
 
 void RoomDirectory::Update(const std::string& appId, const std::string& name, uint8_t playerCount,

@@ -57,6 +57,9 @@ public:
 private:
     using Key = std::pair<std::string, std::string>;  // app id, name
     size_t CountRooms() const;
+    // Adds a new room record (the lock is held).
+    DirectoryRoom& Insert(const std::string& appId, const std::string& appVersion, const std::string& name,
+                          int shard);
     mutable std::mutex mutex_;
     std::map<Key, DirectoryRoom> rooms_;
     uint64_t version_ = 0;
