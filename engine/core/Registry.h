@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <typeindex>
+#include <unordered_set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -65,6 +66,12 @@ public:
         return *raw;
     }
 
+    // True the first time a lookup of T found nothing (so a missing provider is reported once).
+    template <class T>
+    bool FirstMiss() {
+        return missed_.insert(typeid(T)).second;
+    }
+
     // Frees what the registry owns, newest first.
     void ClearAll() {
         entries_.clear();
@@ -90,6 +97,7 @@ private:
     }
     std::unordered_map<std::type_index, Entry> entries_;
     std::vector<std::shared_ptr<void>> owned_;  // in the order they were added
+    std::unordered_set<std::type_index> missed_;
 };
 
 }  // namespace engine

@@ -83,6 +83,12 @@ public:
     const engine::Paths& GetPaths() const { return paths_; }
     engine::Log& Logger() { return log_; }
     engine::Registry& Registry() { return registry_; }
+    // The part registered as the interface T (a kill arbiter, the player's saved look, campaign
+    // progress...). Parts ask for what they need through small interfaces they own and the
+    // providing part registers; a missing one is logged once by `name` and reads as null, never
+    // as a silent default.
+    template <class T>
+    T* Provider(std::string_view name);
     TypeRegistry& Types() { return types_; }
     TemplateLibrary& Templates() { return *templates_; }
     engine::Layers& Layers() { return layers_; }
@@ -191,6 +197,14 @@ private:
     bool quitting_ = false;
     bool inFrame_ = false;
 };
+
+template <class T>
+T* World::Provider(std::string_view name) {
+    T* found = registry_.Get<T>();
+    if (!found && registry_.FirstMiss<T>())
+        log_.Warningf("Nothing provides {} in this world; the part that needs it goes without", name);
+    return found;
+}
 
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) {
