@@ -20,6 +20,8 @@ public:
     explicit Pump(NetworkManager& owner) : owner_(owner) {}
     void EarlyFrame(engine::World& world) override {
         if (pace_) Pace(world);
+        // Calls that waited for a view go before anything newer.
+        if (!owner_.heldCalls_.empty()) owner_.DeliverHeldCalls();
         owner_.client_->Service(owner_.Now());
     }
     bool pace_ = false;
@@ -90,6 +92,12 @@ void NetworkManager::Awake() {
     _balancingManager = GetComponent<BalancingManager>();
     if (!_balancingManager) _balancingManager = GetGameObject().AddComponent<BalancingManager>();
 
+    // Scene objects that were there before the manager.
+    for (NetworkView* view : world.FindObjectsOfType<NetworkView>(true))
+        if (view->IsSceneView()) RegisterSceneView(*view);
+    sceneLoadedSubscription_ =
+        world.Scenes().sceneLoaded.Add([this](engine::Scene& scene, engine::LoadSceneMode) { OnSceneLoaded(scene); });
+
     pump_ = std::make_unique<Pump>(*this);
     pump_->pace_ = env.paceToWallClock;
     world.AddSystem(pump_.get());
@@ -115,12 +123,14 @@ void NetworkManager::HookClient() {
     cb.onEvent = [this](const net::ReceivedEvent& e) { OnEvent(e); };
     cb.onInstantiate = [this](const net::NetworkObject& o) { OnRemoteInstantiate(o); };
     cb.onDestroy = [this](std::int32_t viewId) { OnRemoteDestroy(viewId); };
+    cb.onRpc = [this](const net::ReceivedRpc& call) { OnRpc(call); };
 }
 
 void NetworkManager::OnDestroy() {
     if (duplicate_ || !client_) return;
     engine::World& world = GetWorld();
     world.RemoveSystem(pump_.get());
+    world.Scenes().sceneLoaded.Remove(sceneLoadedSubscription_);
     // Our own teardown is not a lost connection: nobody hears about it.
     client_->Callbacks() = net::RoomClientCallbacks{};
     client_->Disconnect();
@@ -278,6 +288,8 @@ void NetworkManager::OnJoinRandomFailed(net::ErrorCode, const std::string& messa
 void NetworkManager::OnJoinedRoom() {
     engine::World& world = GetWorld();
     RefreshPlayerList();
+    // Calls held for another room's views mean nothing here.
+    heldCalls_.clear();
     world.Logger().Info("Joined room");
     const MainSettings* settings = MainSettings::Instance(world);
     _roomSettings =

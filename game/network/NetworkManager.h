@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 namespace engine {
 class World;
 class GameObject;
+class Scene;
 }  // namespace engine
 
 namespace game {
@@ -117,6 +119,22 @@ public:
                                            const engine::Quaternion& rotation, const net::ObjectArray& data,
                                            bool roomObject = false);
     NetworkView* FindView(std::int32_t viewId) const;
+
+    // ---- remote calls and scene views ----
+    // A scene object's view (scene view id 1-999) joins the views that take remote calls; a
+    // second live view with the same id is a load error naming both.
+    void RegisterSceneView(NetworkView& view);
+    void UnregisterSceneView(NetworkView& view);
+    // An incoming call: dispatched to the component of the view's object that declares the
+    // method, or held until the view exists on this machine (a scene still loading, a player not
+    // created yet) and then delivered in order.
+    void OnRpc(const net::ReceivedRpc& call);
+    // Host: forgets the room's buffered calls on this machine's scene views (a new match starts
+    // without the last one's calls).
+    void ClearSceneViewCalls();
+    std::size_t HeldCalls() const { return heldCalls_.size(); }
+    static constexpr double kHeldCallSeconds = 30.0;
+    static constexpr std::size_t kMaxHeldCalls = 4096;
     // Binding of the object being built (read by NetworkView::Awake).
     struct PendingView {
         std::int32_t viewId = 0;
@@ -198,6 +216,15 @@ private:
     std::vector<net::RoomPlayer> _playerList;
 
     std::map<std::int32_t, engine::Ref<NetworkView>> views_;
+    struct HeldCall {
+        net::ReceivedRpc call;
+        double heldAt = 0;
+    };
+    std::deque<HeldCall> heldCalls_;
+    engine::SubscriptionId sceneLoadedSubscription_ = 0;
+    void DeliverHeldCalls();
+    void Deliver(NetworkView& view, const net::ReceivedRpc& call);
+    void OnSceneLoaded(engine::Scene& scene);
     std::optional<PendingView> pending_;
 };
 

@@ -2,11 +2,12 @@
 
 #include "engine/core/World.h"
 #include "game/network/NetworkManager.h"
+#include "net/protocol/ViewIds.h"
 
 namespace game {
 
 void NetworkView::Register(engine::World& world) {
-    world.Types().Register<NetworkView>("NetworkView");
+    world.Types().Register<NetworkView>("NetworkView").Field("_sceneViewId", &NetworkView::_sceneViewId);
 }
 
 void NetworkView::BindPending() const {
@@ -23,6 +24,31 @@ void NetworkView::BindPending() const {
 
 void NetworkView::Awake() {
     BindPending();
+    if (bound_ || _sceneViewId == 0) return;
+    engine::World& world = GetWorld();
+    if (!net::IsSceneView(_sceneViewId)) {
+        world.Logger().Errorf("'{}' has scene view id {}, outside the scene range 1-{}; it has no network identity",
+                              GetGameObject().Name(), _sceneViewId, net::kMaxSceneViewId);
+        return;
+    }
+    bound_ = true;
+    sceneView_ = true;
+    viewId_ = _sceneViewId;
+    roomObject_ = true;
+    if (NetworkManager* manager = NetworkManager::Instance(world)) manager->RegisterSceneView(*this);
+}
+
+bool NetworkView::RPC(const std::string& method, net::RpcTarget target, const net::ObjectArray& args,
+                      bool flush) {
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager || !IsBound() || !manager->Client().InRoom()) {
+        GetWorld().Logger().Warningf("Cannot call {} on view {} of '{}': not in a room", method, viewId_,
+                                     GetGameObject().Name());
+        return false;
+    }
+    bool sent = manager->Client().Rpc(viewId_, method, target, args);
+    if (sent && flush) manager->Client().Flush();
+    return sent;
 }
 
 void NetworkView::Bind(std::int32_t viewId, std::string templateName, net::ObjectArray data,
@@ -74,8 +100,15 @@ void NetworkView::OnDestroy() {
     // not sent it again.
     // A machine that is shutting down leaves the room with its objects as they are: the room's
     // own (the bots) pass to the new host.
-    if (removedByNetwork_ || !bound_ || GetWorld().IsQuitting()) return;
-    if (NetworkManager* manager = NetworkManager::Instance(GetWorld())) manager->ForgetView(viewId_);
+    if (!bound_) return;
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager) return;
+    if (sceneView_) {
+        manager->UnregisterSceneView(*this);
+        return;
+    }
+    if (removedByNetwork_ || GetWorld().IsQuitting()) return;
+    manager->ForgetView(viewId_);
 }
 
 }  // namespace game
