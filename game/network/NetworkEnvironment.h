@@ -29,6 +29,9 @@ struct NetworkEnvironment {
     bool paceToWallClock = false;
     // Seed of the room clients' network simulation.
     std::uint64_t seed = 1;
+    // Seed of the names of rooms the automatic mode creates; 0 draws one from the system, so two
+    // processes started alike do not pick the same names.
+    std::uint64_t roomNameSeed = 0;
 };
 
 // The world's environment; one made with ENet defaults when none was installed.

@@ -82,6 +82,7 @@ void NetworkManager::Awake() {
 
     NetworkEnvironment& env = GetNetworkEnvironment(world);
     client_ = std::make_unique<net::RoomClient>(env.makeTransport(), env.seed);
+    roomNames_.seed(env.roomNameSeed != 0 ? env.roomNameSeed : std::random_device{}());
     RegisterGameWireTypes(client_->CustomTypes());
     world.Registry().Set<net::RoomClient>(client_.get());
     appSettings_.appId = env.appId;
@@ -113,6 +114,10 @@ void NetworkManager::HookClient() {
     cb.onJoinedRoom = [this] { OnJoinedRoom(); };
     cb.onJoinRandomFailed = [this](net::ErrorCode code, const std::string& message) {
         OnJoinRandomFailed(code, message);
+    };
+    cb.onJoinRoomFailed = [this](net::ErrorCode code, const std::string& message) { OnJoinRoomFailed(code, message); };
+    cb.onCreateRoomFailed = [this](net::ErrorCode code, const std::string& message) {
+        OnCreateRoomFailed(code, message);
     };
     cb.onPlayerEntered = [this](const net::RoomPlayer& p) { OnPlayerEnteredRoom(p); };
     cb.onPlayerLeft = [this](const net::RoomPlayer& p) { OnPlayerLeftRoom(p); };
@@ -266,6 +271,50 @@ void NetworkManager::CreateRoom(const std::string& name) {
     client_->CreateRoom(name, options);
 }
 
+std::string NetworkManager::NextRoomName() {
+    return std::to_string(std::uniform_int_distribution<int>(0, 999999)(roomNames_));
+}
+
+void NetworkManager::CreateAutomaticRoom() {
+    pendingAutomaticRoom_ = true;
+    ++roomAttempts_;
+    CreateRoom(NextRoomName());
+}
+
+engine::Routine NetworkManager::RetryJoinRandom(float delay) {
+    co_await engine::RealSeconds{delay};
+    if (client_->State() == net::ClientState::ConnectedToMaster) JoinRandomRoom();
+}
+
+void NetworkManager::OnCreateRoomFailed(net::ErrorCode code, const std::string& message) {
+    engine::World& world = GetWorld();
+    const bool automatic = pendingAutomaticRoom_;
+    pendingAutomaticRoom_ = false;
+    if (automatic && roomAttempts_ < kRoomAttempts) {
+        if (code == net::ErrorCode::RoomNameTaken) {
+            world.Logger().Info("Room name taken; trying another. Error: " + message);
+            CreateAutomaticRoom();
+        } else {
+            // Somebody may have made a room meanwhile, or the server is busy: look again shortly.
+            world.Logger().Warning("Cannot create room, trying again. Error: " + message);
+            StartRoutine(RetryJoinRandom(static_cast<float>(roomAttempts_)));
+        }
+        return;
+    }
+    world.Logger().Warning("Cannot create room. Error: " + message);
+    OnRoomFailed.Invoke(message);
+}
+
+void NetworkManager::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
+    engine::World& world = GetWorld();
+    world.Logger().Warning("Cannot join room. Error: " + message);
+    OnRoomFailed.Invoke(message);
+    if (_autoMode && roomAttempts_ < kRoomAttempts) {
+        ++roomAttempts_;
+        StartRoutine(RetryJoinRandom(1.f));
+    }
+}
+
 void NetworkManager::JoinRoom(const std::string& name) {
     GetWorld().Logger().Info("Joining room: " + name);
     client_->JoinRoom(name);
@@ -279,9 +328,10 @@ void NetworkManager::OnJoinRandomFailed(net::ErrorCode, const std::string& messa
     engine::World& world = GetWorld();
     if (_autoMode) {
         world.Logger().Info("Cannot join room. Creating one instead. Error: " + message);
-        CreateRoom(std::to_string(world.Random().Range(0, 1000)));
+        CreateAutomaticRoom();
     } else {
         world.Logger().Info("Cannot join room. Error: " + message);
+        OnRoomFailed.Invoke(message);
     }
 }
 
@@ -290,6 +340,8 @@ void NetworkManager::OnJoinedRoom() {
     RefreshPlayerList();
     // Calls held for another room's views mean nothing here.
     heldCalls_.clear();
+    pendingAutomaticRoom_ = false;
+    roomAttempts_ = 0;
     world.Logger().Info("Joined room");
     const MainSettings* settings = MainSettings::Instance(world);
     _roomSettings =

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,8 @@ public:
     // ---- callbacks ----
     engine::Callback<> OnGoOnline;
     engine::Callback<> OnRoomJoined;
+    // A create or join that failed, with the room service's reason (the online menu shows it).
+    engine::Callback<const std::string&> OnRoomFailed;
     engine::Callback<net::DisconnectCause> OnNetworkDisconnected;
     engine::Callback<> OnHostMigration;
     engine::Callback<const net::RoomPlayer&> OnPlayerEnters;
@@ -179,6 +182,8 @@ private:
     void RefreshPlayerList();
     void OnJoinedRoom();
     void OnJoinRandomFailed(net::ErrorCode code, const std::string& message);
+    void OnJoinRoomFailed(net::ErrorCode code, const std::string& message);
+    void OnCreateRoomFailed(net::ErrorCode code, const std::string& message);
     void OnPlayerEnteredRoom(const net::RoomPlayer& player);
     void OnPlayerLeftRoom(const net::RoomPlayer& player);
     void OnHostChanged(const net::RoomPlayer& host);
@@ -214,6 +219,15 @@ private:
     std::string _bestFoundRegion;
     engine::SubscriptionId regionsPingedSubscription_ = 0;
     std::vector<net::RoomPlayer> _playerList;
+
+    // Rooms the automatic mode makes: fresh names, a few tries when one is taken.
+    static constexpr int kRoomAttempts = 5;
+    std::string NextRoomName();
+    void CreateAutomaticRoom();
+    engine::Routine RetryJoinRandom(float delay);
+    std::mt19937_64 roomNames_;
+    bool pendingAutomaticRoom_ = false;
+    int roomAttempts_ = 0;
 
     std::map<std::int32_t, engine::Ref<NetworkView>> views_;
     struct HeldCall {

@@ -85,7 +85,9 @@ engine::Json Cluster::LobbyScene(const SceneLayout& layout) {
                               {{"type", "LobbyCountdown"},
                                {"_autoStart", layout.lobbyAutoStart},
                                {"_countdownSeconds", layout.lobbyCountdown}}}}};
-    return engine::Json{{"name", "Lobby"}, {"objects", {root, controller}}};
+    engine::Json objects{root, controller};
+    for (const engine::Json& extra : layout.extraObjects) objects.push_back(extra);
+    return engine::Json{{"name", "Lobby"}, {"objects", objects}};
 }
 
 engine::Json Cluster::PlayScene(const SceneLayout& layout) {
@@ -100,7 +102,9 @@ engine::Json Cluster::PlayScene(const SceneLayout& layout) {
                             {"components",
                              {{{"type", "ImpostorSpawnPoints"}, {"_spawnPoints", imp}},
                               {{"type", "LevelManager"}, {"_playerSpawnPoints", crew}}}}};
-    return engine::Json{{"name", "Play"}, {"objects", {root, controller}}};
+    engine::Json objects{root, controller};
+    for (const engine::Json& extra : layout.extraObjects) objects.push_back(extra);
+    return engine::Json{{"name", "Play"}, {"objects", objects}};
 }
 
 Cluster::Cluster(ClusterOptions options)
@@ -161,6 +165,7 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
     settings.update(options_.mainSettings);
     w.Registry().Emplace<game::MainSettings>().ReadJson(settings, w);
     game::LoadCustomRoomSettings(w);
+    if (options_.prepare) options_.prepare(w);
 
     game::NetworkEnvironment env;
     env.makeTransport = [this] { return network_.Open(); };

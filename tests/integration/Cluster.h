@@ -28,6 +28,8 @@ struct SceneLayout {
     int impostorPoints = 3;
     bool lobbyAutoStart = false;
     float lobbyCountdown = 5.f;
+    // More objects placed in both the lobby and the play scene (a test's own scene objects).
+    engine::Json extraObjects = engine::Json::array();
 };
 
 struct ClusterOptions {
@@ -38,6 +40,8 @@ struct ClusterOptions {
     double serverMessagesPerSecond = 200;  // the server's flood limit per peer
     // Overrides of the test MainSettings (merged over the defaults below).
     engine::Json mainSettings = engine::Json::object();
+    // Runs on every new machine once the game's types are registered (a test's own types).
+    std::function<void(engine::World&)> prepare;
 };
 
 class Machine {
