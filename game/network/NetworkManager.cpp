@@ -122,8 +122,9 @@ void NetworkManager::HookClient() {
     cb.onPlayerEntered = [this](const net::RoomPlayer& p) { OnPlayerEnteredRoom(p); };
     cb.onPlayerLeft = [this](const net::RoomPlayer& p) { OnPlayerLeftRoom(p); };
     cb.onHostChanged = [this](const net::RoomPlayer& p) { OnHostChanged(p); };
-    cb.onRoomPropertiesUpdate = [this](const net::PropertyTable& changed) {
-        OnRoomProperiesUpdated.Invoke(changed);
+    cb.onRoomPropertiesUpdate = [this](const net::PropertyTable& changed) { OnRoomPropertiesUpdate(changed); };
+    cb.onPlayerPropertiesUpdate = [this](const net::RoomPlayer& target, const net::PropertyTable& changed) {
+        OnPlayerPropertiesUpdate(target, changed);
     };
     cb.onEvent = [this](const net::ReceivedEvent& e) { OnEvent(e); };
     cb.onInstantiate = [this](const net::NetworkObject& o) { OnRemoteInstantiate(o); };
@@ -368,6 +369,24 @@ void NetworkManager::OnHostChanged(const net::RoomPlayer& host) {
     GetWorld().Logger().Info("Host changed! Id: " + std::to_string(host.number));
     if (_roomSettings) _roomSettings->FetchAllProperties();
     if (host.number == LocalNumber()) OnHostMigration.Invoke();
+}
+
+void NetworkManager::OnPlayerPropertiesUpdate(const net::RoomPlayer& target, const net::PropertyTable& changed) {
+    RefreshPlayerList();
+    NetworkedPlayerBase* player = GetPlayerById(target.number);
+    if (!player || player->IsBot()) return;
+    player->ApplyFacts(false);
+    OnPlayerFactsChanged.Invoke(*player);
+}
+
+void NetworkManager::OnRoomPropertiesUpdate(const net::PropertyTable& changed) {
+    OnRoomProperiesUpdated.Invoke(changed);
+    if (!changed.Find(std::string(RoomSettings::BOT_STATS_KEY))) return;
+    for (NetworkedPlayerBase* player : PlayerInstances())
+        if (player->IsBot()) {
+            player->ApplyFacts(false);
+            OnPlayerFactsChanged.Invoke(*player);
+        }
 }
 
 void NetworkManager::LockRoom() {

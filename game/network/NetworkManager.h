@@ -163,6 +163,9 @@ public:
     engine::Callback<NetworkedPlayerBase&> OnPlayerKilled;
     engine::Callback<NetworkedPlayerBase&> OnPlayerAdded;
     engine::Callback<NetworkedPlayerBase&> OnPlayerDie;
+    // A player's replicated facts ("Hi", "De", "Sc") changed: a human's player properties, or a
+    // bot's entry in the room's bot table.
+    engine::Callback<NetworkedPlayerBase&> OnPlayerFactsChanged;
 
     // Room-service callbacks (public so the region-measuring manager and tests see the same path).
     void OnConnectedToMaster();
@@ -187,6 +190,8 @@ private:
     void OnPlayerEnteredRoom(const net::RoomPlayer& player);
     void OnPlayerLeftRoom(const net::RoomPlayer& player);
     void OnHostChanged(const net::RoomPlayer& host);
+    void OnPlayerPropertiesUpdate(const net::RoomPlayer& target, const net::PropertyTable& changed);
+    void OnRoomPropertiesUpdate(const net::PropertyTable& changed);
     void OnDisconnected(net::DisconnectCause cause);
     void OnRemoteInstantiate(const net::NetworkObject& object);
     void OnRemoteDestroy(std::int32_t viewId);

@@ -53,7 +53,18 @@ engine::Routine NetworkedPlayerBase::NameRoutine() {
     if (_spawnedBot) name += " | BOT";
     if (!_spawnedBot && IsMine()) name += "_MINE_";
     GetGameObject().SetName(name);
+    ApplyFacts(true);
     OnLateSetup();
+}
+
+void NetworkedPlayerBase::ApplyFacts(bool firstFrame) {
+    if (!_stats) return;
+    const bool hidden = _stats->GetHiden();
+    if (firstFrame || hidden != appliedHidden_) {
+        appliedHidden_ = hidden;
+        OnReplicatedHiding(hidden);
+    }
+    if (_stats->GetDead() && !_dead) OnReplicatedDeath(firstFrame);
 }
 
 void NetworkedPlayerBase::MarkDead() {

@@ -47,6 +47,10 @@ public:
     // Stops the player at the end of a match (the full player also stops its locomotion).
     virtual void Disable() { SetEnabled(false); }
 
+    // Takes over the replicated facts: on the first frame (a late joiner sees a player who is
+    // already dead or hiding as such) and whenever the room reports a change.
+    void ApplyFacts(bool firstFrame);
+
     void Awake() override;
     void OnDestroy() override;
 
@@ -55,6 +59,12 @@ protected:
     virtual void MarkDead();
     // Runs one frame after creation, once the facts exist and the object is named.
     virtual void OnLateSetup() {}
+    // The room says the player is dead, and this machine has not played its death: on the first
+    // frame it died before this machine knew it; later, the host's kill is on its way. The bare
+    // entity just marks itself dead; the full player shows the dead state without a kill.
+    virtual void OnReplicatedDeath(bool firstFrame) { MarkDead(); }
+    // The room's hidden flag changed (or is read for the first time).
+    virtual void OnReplicatedHiding(bool hidden) {}
 
     playerType _type = playerType::Crewmate;
     std::uint8_t _id = 0;
@@ -67,6 +77,7 @@ protected:
 private:
     engine::Routine NameRoutine();
     bool registered_ = false;
+    bool appliedHidden_ = false;
 };
 
 }  // namespace game

@@ -178,6 +178,8 @@ public:
 
 protected:
     void OnLateSetup() override;
+    void OnReplicatedDeath(bool firstFrame) override;
+    void OnReplicatedHiding(bool hidden) override;
     // Hooks of the crewmate's abilities (invisibility, hiding), filled by their own parts.
     virtual void InvisibilityStep() {}
     virtual void HideStep() {}
@@ -195,6 +197,11 @@ private:
     engine::Routine LateSetupRoutine();
     engine::Routine KillSequence(engine::Ref<NetworkedPlayer> victim);
     engine::Routine AssignIconRoutine();
+    // Replicated facts (NetworkedPlayerFacts.cpp).
+    static constexpr float kKillGraceSeconds = 1.f;
+    void ShowDeadState();
+    engine::Routine AwaitKillRoutine();
+    bool _awaitingKill = false;
 
     // Movement replication.
     void NetworkPlayerUpdateWrite();

@@ -192,6 +192,8 @@ TEST(PlayerFacts, TheHostsWritesReachEveryMachineAndAScoreWrapsAfter255) {
     game::NetworkedPlayerBase* bobOnHost = host.Network()->GetPlayerById(2);
     game::NetworkedPlayerBase* bobOnGuest = guest.Network()->GetPlayerById(2);
     ASSERT_TRUE(bobOnHost && bobOnHost->Stats() && bobOnGuest && bobOnGuest->Stats());
+    int heard = 0;
+    guest.Network()->OnPlayerFactsChanged.Add([&](game::NetworkedPlayerBase& p) { heard += p.Id() == 2; });
     host.Do([&] {
         for (int i = 0; i < 256; ++i)
             bobOnHost->Stats()->AddScore();
@@ -200,6 +202,9 @@ TEST(PlayerFacts, TheHostsWritesReachEveryMachineAndAScoreWrapsAfter255) {
     });
     ASSERT_TRUE(cluster.RunUntil([&] { return bobOnGuest->Stats()->GetDead(); }));
     EXPECT_EQ(bobOnGuest->Stats()->GetScore(), 0);
+    // The change is heard live: the copy takes the dead state.
+    EXPECT_GE(heard, 1);
+    EXPECT_TRUE(bobOnGuest->Dead());
     host.Do([&] {
         bobOnHost->Stats()->AddScore();
         bobOnHost->Stats()->Update();
@@ -214,6 +219,8 @@ TEST(PlayerFacts, TheHostsWritesReachEveryMachineAndAScoreWrapsAfter255) {
     }));
     cluster.Run(0.3);
     EXPECT_TRUE(late.Network()->GetPlayerById(2)->Stats()->GetDead());
+    EXPECT_TRUE(late.Network()->GetPlayerById(2)->Dead());  // dead from its first frame
+    EXPECT_FALSE(late.Network()->GetPlayerById(1)->Dead());
     EXPECT_TRUE(guest.Network()->GetPlayerById(2)->Stats()->GetDead());
 }
 
