@@ -1,6 +1,6 @@
-// What the network manager needs of the scene's match controller, and the hooks where the parts
-// of online play that live elsewhere (kill arbitration, bot brains, the shop's saved look) plug
-// in. The match controller registers itself in the world's registry for its scene's life.
+// What the network manager needs of the scene's match controller. The match controller registers
+// itself in the world's registry for its scene's life. The parts of online play that live
+// elsewhere plug in through the provider interfaces of NetworkProviders.h.
 #pragma once
 
 #include <cstdint>
@@ -34,18 +34,6 @@ public:
     // Receivers of raised events 7 and 8.
     virtual void StartCountdown(double timestamp) = 0;
     virtual void ConfirmMatchStart(bool confirm) = 0;
-};
-
-// Hooks filled by the parts that own them; each does nothing while unset.
-struct NetworkHooks {
-    // Kill arbitration: the raw events 4, 5 and 6.
-    std::function<void(const net::ReceivedEvent&)> onKillEvent;
-    // Adds and configures the bot brain of a bot the host just spawned.
-    std::function<void(engine::GameObject& bot)> installBotBrain;
-    // The local player's saved colour index and hat number (the shop's choices).
-    std::function<std::pair<int, int>()> savedLook;
-    // Number of hats a bot may draw from (the shop's hat list).
-    std::function<int()> hatCount;
 };
 
 }  // namespace game

@@ -59,7 +59,8 @@ void NetworkManager::OnEvent(const net::ReceivedEvent& event) {
             case NetworkEvents::KillPlayerRequest:
             case NetworkEvents::KillPlayerResponse:
             case NetworkEvents::FailedKillResponse:
-                if (hooks_.onKillEvent) hooks_.onKillEvent(event);
+                if (IKillArbiter* arbiter = GetWorld().Provider<IKillArbiter>("the kill arbiter"))
+                    arbiter->OnKillEvent(event);
                 break;
             case NetworkEvents::StartMatch: {
                 const double* time = event.payload.TryGet<double>();

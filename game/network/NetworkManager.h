@@ -20,6 +20,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "game/network/MatchLink.h"
+#include "game/network/NetworkProviders.h"
 #include "game/network/NetworkTypes.h"
 #include "game/network/RoomSettings.h"
 #include "net/client/RoomClient.h"
@@ -64,7 +65,6 @@ public:
     bool AutoMode() const { return _autoMode; }
     void SetAutoMode(bool automatic) { _autoMode = automatic; }
     std::uint8_t LastBotId() const { return _lastBotId; }
-    NetworkHooks& Hooks() { return hooks_; }
     double Now() const;  // the room client's clock
     double ServerTime() const { return client_->ServerTime(); }
     bool IsHost() const { return client_->IsHost(); }
@@ -205,7 +205,6 @@ private:
     std::unique_ptr<net::RoomClient> client_;
     std::unique_ptr<Pump> pump_;
     net::AppSettings appSettings_;
-    NetworkHooks hooks_;
 
     engine::Ref<NetworkedPlayerBase> _localCharacter;
     std::vector<engine::Ref<NetworkedPlayerBase>> _playerInstances;

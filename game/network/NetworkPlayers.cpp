@@ -169,7 +169,8 @@ std::string NetworkManager::GetNextPlayerPrefab(std::int32_t playerId) const {
 }
 
 std::pair<int, int> NetworkManager::SavedLook() const {
-    return hooks_.savedLook ? hooks_.savedLook() : std::pair<int, int>{0, 0};
+    const IPlayerLook* look = GetWorld().Provider<IPlayerLook>("the player's saved look");
+    return look ? std::pair<int, int>{look->SavedColor(), look->SavedHat()} : std::pair<int, int>{0, 0};
 }
 
 // ---- spawning ----
@@ -238,11 +239,14 @@ void NetworkManager::SpawnBot(playerType role) {
     if (!client_->IsHost() || !match || !settings) return;
     std::uint8_t index = match->GetNextSpawnPoint(role);
     int color = world.Random().Range(0, static_cast<int>(settings->PlayerColors().size()));
-    int hat = world.Random().Range(0, hooks_.hatCount ? hooks_.hatCount() : 0);
+    const IHatCatalogue* hats = world.Provider<IHatCatalogue>("the hat catalogue");
+    int hat = world.Random().Range(0, hats ? hats->HatCount() : 0);
     auto [position, rotation] = SpawnPlace(*match, index, role);
     engine::GameObject* go =
         NetworkInstantiate(PrefabFor(world, role), position, rotation, LookData(color, hat, true), true);
-    if (go && hooks_.installBotBrain) hooks_.installBotBrain(*go);
+    if (!go) return;
+    if (IBotBrainFactory* brains = world.Provider<IBotBrainFactory>("the bot brain factory"))
+        brains->InstallBotBrain(*go);
 }
 
 // ---- network objects ----

@@ -84,6 +84,8 @@ void RoomSettings::CopySettings(const RoomSettings& from, RoomSettings& to) {
 }
 
 void RoomSettings::FetchAllProperties() {
+    // "C" too: a new host of a running match must keep watching its time limit.
+    _customSettings.FetchAndSet();
     _totalTasks.FetchAndSet();
     _totalImpostors.FetchAndSet();
     _totalCrewmates.FetchAndSet();

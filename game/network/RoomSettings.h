@@ -43,7 +43,7 @@ public:
     void SetCallbacks();
     void CopySettings(const RoomSettings& from) { CopySettings(from, *this); }
     static void CopySettings(const RoomSettings& from, RoomSettings& to);
-    // Every key but "C" from the room into the local table, then saved.
+    // Every key from the room into the local table, then saved.
     void FetchAllProperties();
     // Host, before a rematch: bot stats, opened tasks and hiding spots emptied, then saved.
     void Reset();

@@ -207,6 +207,26 @@ TEST(MatchFlow, BotsMoveToTheNewHostWithTheRoom) {
     EXPECT_EQ(heir.Network()->GetPlayerById(1), nullptr);  // the leaver's character went with it
 }
 
+TEST(MatchFlow, AMatchWhoseHostLeftStillEndsOnTimeWithOneAgreedWinner) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& bob = cluster.JoinLobby("bob");
+    Machine& cid = cluster.JoinLobby("cid");
+    StartMatch(cluster, host);
+    cluster.Run(20.0);
+    cluster.RemoveMachine(host);
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.Network()->IsHost() || cid.Network()->IsHost(); }));
+    // The default minute runs out under the new host.
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.Level()->GameOver() && cid.Level()->GameOver(); }, 60));
+    cluster.Run(1.0);
+    for (Machine* m : {&bob, &cid}) {
+        EXPECT_EQ(m->CountLog("Winners: "), 1) << m->name;
+        EXPECT_EQ(m->Level()->Winners(), game::playerType::Imposter) << m->name;
+    }
+    Machine& heir = bob.Network()->IsHost() ? bob : cid;
+    EXPECT_TRUE(heir.Logged("Time Over!!!"));
+}
+
 TEST(MatchFlow, ALostConnectionShowsTheConnectionLostSceneButTheMainMenuDoesNot) {
     Cluster cluster;
     Machine& host = cluster.JoinLobby("ann");

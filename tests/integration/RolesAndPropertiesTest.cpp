@@ -161,6 +161,7 @@ TEST(RoomProperties, HostMigrationFetchesTheRoomIntoTheNewHostsTable) {
     heir.Network()->OnHostMigration.Add([&] { ++migrations; });
     host.Do([&] {
         auto* room = host.Network()->GetRoomSettings();
+        room->CustomSettings().Set(true);
         room->TotalTasks().Set(7);
         room->TimeLimit().Set(3);
         room->SaveSettings();
@@ -175,8 +176,8 @@ TEST(RoomProperties, HostMigrationFetchesTheRoomIntoTheNewHostsTable) {
     EXPECT_EQ(room.LocalTable().Find(std::string("TT"))->GetOr<std::uint8_t>(0), 7);
     EXPECT_EQ(room.TotalTasks().Get(), 7);
     EXPECT_EQ(room.TimeLimit().Get(), 3);
-    // "C" is not fetched: the new host keeps its own value until its lobby sets it again.
-    EXPECT_FALSE(room.CustomSettings().Get());
+    // "C" comes along: a running match keeps its time limit under its new host.
+    EXPECT_TRUE(room.CustomSettings().Get());
     // The new host writes from now on.
     heir.Do([&] {
         room.TotalTasks().Set(2);

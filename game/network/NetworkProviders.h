@@ -1,0 +1,45 @@
+// What online play needs from parts that live elsewhere: the host's kill arbitration, the brain
+// of a bot the host spawns, the local player's saved look and the number of hats a bot may wear.
+// Each is an interface the providing part implements and registers in the world's registry
+// (world.Registry().Set<IKillArbiter>(this)); the network manager looks it up when it needs it,
+// and a missing one is logged once by name.
+#pragma once
+
+#include "net/client/ClientTypes.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace game {
+
+// Kill arbitration: receives the raw kill events (4 request, 5 response, 6 refusal).
+class IKillArbiter {
+public:
+    virtual ~IKillArbiter() = default;
+    virtual void OnKillEvent(const net::ReceivedEvent& event) = 0;
+};
+
+// Adds and configures the brain of a bot the host has just spawned.
+class IBotBrainFactory {
+public:
+    virtual ~IBotBrainFactory() = default;
+    virtual void InstallBotBrain(engine::GameObject& bot) = 0;
+};
+
+// The local player's chosen look (the store's choices in the save).
+class IPlayerLook {
+public:
+    virtual ~IPlayerLook() = default;
+    virtual int SavedColor() const = 0;  // index into the main settings' player colours
+    virtual int SavedHat() const = 0;    // hat number, 0 for none
+};
+
+// The hats there are (the store's catalogue); bots draw theirs from it.
+class IHatCatalogue {
+public:
+    virtual ~IHatCatalogue() = default;
+    virtual int HatCount() const = 0;
+};
+
+}  // namespace game
