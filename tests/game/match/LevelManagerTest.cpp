@@ -50,8 +50,27 @@ engine::Json Scene(int crewPoints, bool withImpostors) {
         {"objects", {level, player, end, {{"name", "Controller"}, {"components", components}}}}};
 }
 
+// The campaign's providers as a test sets them up: saved level, level rules and coins in plain
+// fields.
+struct FakeCampaign : ICampaignProgress, ILevelRules, ICoins {
+    int savedLevel = 1;
+    int coins = 0;
+    int SavedPlayerLevel() override { return savedLevel; }
+    void SavePlayerLevel(int level) override { savedLevel = level; }
+    int EnemiesForLevel(int level) override { return level + 1; }
+    float ChallengeTaskTime() override { return 150.f; }
+    int RewardForLevel(int level) override { return 100 + 10 * level; }
+    void AddCoins(int c) override { coins += c; }
+};
+
 class LevelManagerTest : public ::testing::Test {
 protected:
+    FakeCampaign& ProvideCampaign() {
+        world.Registry().Set<ICampaignProgress>(&campaign);
+        world.Registry().Set<ILevelRules>(&campaign);
+        world.Registry().Set<ICoins>(&campaign);
+        return campaign;
+    }
     void Open(int crewPoints = 3, bool withImpostors = true) {
         RegisterNetworkTypes(world);
         RegisterMatchTypes(world);
@@ -68,6 +87,7 @@ protected:
             n += l.find(text) != std::string::npos;
         return n;
     }
+    FakeCampaign campaign;
     engine::World world;
     engine::World::Scope scope{world};
     LevelManager* level = nullptr;
@@ -75,10 +95,7 @@ protected:
 };
 
 TEST_F(LevelManagerTest, WithoutANetworkManagerTheSceneIsACampaignAndThePlayerIsReportedTwice) {
-    auto& hooks = world.Registry().Emplace<CampaignHooks>();
-    hooks.savedPlayerLevel = [] { return 4; };
-    hooks.enemiesForLevel = [](int level) { return level + 1; };
-    hooks.challengeTaskTime = [] { return 150.f; };
+    ProvideCampaign().savedLevel = 4;
     Open();
     EXPECT_EQ(level->GameMode(), gameMode::Campaing);
     EXPECT_EQ(level->CurrentLevel(), 4);
@@ -137,8 +154,7 @@ TEST_F(LevelManagerTest, ImpostorPointsComeFromTheSpawnerAndUnknownIndicesHaveNo
 }
 
 TEST_F(LevelManagerTest, TheSelectedLevelNeverPassesTheSavedOne) {
-    int saved = 3;
-    world.Registry().Emplace<CampaignHooks>().savedPlayerLevel = [&] { return saved; };
+    ProvideCampaign().savedLevel = 3;
     LevelManager::SetSelectedLevel(world, 7);
     EXPECT_EQ(LevelManager::SelectedLevel(world), 3);
     LevelManager::SetSelectedLevel(world, 2);
@@ -148,13 +164,7 @@ TEST_F(LevelManagerTest, TheSelectedLevelNeverPassesTheSavedOne) {
 }
 
 TEST_F(LevelManagerTest, PausingTheCampaignStopsTimeAndCampaignWinPaysTheReward) {
-    int coins = 0;
-    int savedLevel = 1;
-    auto& hooks = world.Registry().Emplace<CampaignHooks>();
-    hooks.savedPlayerLevel = [&] { return savedLevel; };
-    hooks.savePlayerLevel = [&](int l) { savedLevel = l; };
-    hooks.rewardForLevel = [](int l) { return 100 + 10 * l; };
-    hooks.addCoins = [&](int c) { coins += c; };
+    FakeCampaign& saved = ProvideCampaign();
     Open();
     std::vector<bool> pauses;
     level->OnPause.Add([&](bool p) { pauses.push_back(p); });
@@ -169,11 +179,11 @@ TEST_F(LevelManagerTest, PausingTheCampaignStopsTimeAndCampaignWinPaysTheReward)
     EXPECT_TRUE(level->GameOver());
     EXPECT_EQ(level->CurrentLevel(), 2);
     EXPECT_EQ(level->CurrentReward(), 120);
-    EXPECT_EQ(coins, 120);
-    EXPECT_EQ(savedLevel, 2);
+    EXPECT_EQ(saved.coins, 120);
+    EXPECT_EQ(saved.savedLevel, 2);
     EXPECT_FALSE(level->ChallengeTaskTime().Running());
     level->DoubleReward();
-    EXPECT_EQ(coins, 240);
+    EXPECT_EQ(saved.coins, 240);
     EXPECT_EQ(level->CurrentReward(), 240);
 }
 

@@ -1,4 +1,5 @@
-#include "engine/minimap/PresentationKit.h"
+// The presentation kit and the demo controls.
+#include "apps/crewfall/PresentationKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,9 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiSystem.h"
 
-namespace engine {
+namespace crewfall {
+
+using namespace engine;
 
 PresentationKit InstallPresentationKit(World& world, const PresentationKitOptions& options) {
     PresentationKit kit;
@@ -94,4 +97,4 @@ void DemoKeys::Update() {
     if (kit.GetKeyDown(KeyCode::F12)) world.fullScreen = !world.fullScreen;
 }
 
-}  // namespace engine
+}  // namespace crewfall
