@@ -1,12 +1,16 @@
 // The match controller on one machine: the campaign mode without a network manager, spawn
-// places, the selected level, pause and the delayed calls.
+// places, the selected level, pause, what it announces and who follows it, and the delayed calls.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
 #include "game/match/ImpostorSpawnPoints.h"
+#include "engine/locomotion/CameraController.h"
+#include "engine/locomotion/Locomotion.h"
 #include "game/match/LevelManager.h"
+#include "game/match/MatchFollowers.h"
 #include "game/match/MatchRegistration.h"
+#include "game/match/PlayerCommand.h"
 #include "game/network/NetworkRegistration.h"
 
 namespace game {
@@ -22,6 +26,24 @@ public:
     int wins = 0, losses = 0;
     bool cursor = false;
     engine::Callback<> winEvent;
+};
+
+// The local character of a test scene: it hands out whatever command the test sets for the frame.
+class FakeCommanded : public engine::Component, public ICommandedPlayer {
+public:
+    const PlayerCommand& CurrentCommand() override {
+        const std::int64_t frame = GetWorld().Time().FrameCount();
+        if (frame != frame_) {
+            frame_ = frame;
+            current = next;
+            next = PlayerCommand{};
+        }
+        return current;
+    }
+    PlayerCommand next, current;
+
+private:
+    std::int64_t frame_ = -1;
 };
 
 engine::Json Scene(int crewPoints, bool withImpostors) {
@@ -43,11 +65,13 @@ engine::Json Scene(int crewPoints, bool withImpostors) {
         {"children",
          {{{"name", "I0"}, {"position", {0, 0, 50}}}, {{"name", "I1"}, {"position", {5, 0, 50}}}}}};
     engine::Json level{{"name", "Level"}, {"children", {{{"name", "Crew"}, {"children", points}}, imp}}};
-    engine::Json player{{"name", "Hero"}, {"tag", "Player"}};
+    engine::Json player{{"name", "Hero"}, {"tag", "Player"}, {"components", {{{"type", "FakeCommanded"}}}}};
+    engine::Json rig{{"name", "Camera"},
+                     {"components", {{{"type", "CameraController"}}, {{"type", "MatchCamera"}}}}};
     engine::Json end{{"name", "EndGame"}, {"components", {{{"type", "FakeEndGame"}}}}};
     return engine::Json{
         {"name", "Level"},
-        {"objects", {level, player, end, {{"name", "Controller"}, {"components", components}}}}};
+        {"objects", {level, player, end, rig, {{"name", "Controller"}, {"components", components}}}}};
 }
 
 // The campaign's providers as a test sets them up: saved level, level rules and coins in plain
@@ -75,6 +99,8 @@ protected:
         RegisterNetworkTypes(world);
         RegisterMatchTypes(world);
         world.Types().Register<FakeEndGame>("FakeEndGame");
+        world.Types().Register<FakeCommanded>("FakeCommanded");
+        engine::RegisterLocomotionTypes(world.Types());
         world.Scenes().RegisterScene("Level", Scene(crewPoints, withImpostors));
         ASSERT_TRUE(world.Scenes().LoadSceneNow("Level"));
         level = LevelManager::Instance(world);
@@ -207,6 +233,66 @@ TEST_F(LevelManagerTest, TheEndOfGameIsHookedOnTheFirstFrameAndToldTheOutcome) {
     world.Scenes().LoadSceneNow("Level");
     world.Frame(0.02f);
     EXPECT_EQ(LevelManager::Instance(world)->GameOver(), false);
+}
+
+TEST_F(LevelManagerTest, TheLocalPlayersEscapePausesAndTheCameraFollowsTheAnnouncedPlayer) {
+    Open();
+    auto* hero = world.FindWithTag("Player")->GetComponent<FakeCommanded>();
+    auto* camera = world.FindObjectOfType<engine::CameraController>();
+    ASSERT_TRUE(hero && camera);
+    EXPECT_NE(level->Camera(), nullptr);
+    EXPECT_EQ(camera->FollowTarget(), nullptr);
+    world.Frame(0.02f);
+    world.Frame(0.02f);
+    // The rig heard the player-spawned announcement; the controller never called it.
+    EXPECT_EQ(camera->FollowTarget(), &hero->GetTransform());
+
+    std::vector<bool> pauses;
+    level->OnPause.Add([&](bool p) { pauses.push_back(p); });
+    hero->next.escape = true;
+    world.Frame(0.02f);
+    EXPECT_TRUE(level->GamePaused());
+    world.Frame(0.02f);  // no press, no change
+    hero->next.escape = true;
+    world.Frame(0.02f);
+    EXPECT_FALSE(level->GamePaused());
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+    // Once the level is decided, escape does nothing; the decision is announced once.
+    int overs = 0;
+    level->OnGameOver.Add([&] { ++overs; });
+    level->OnWinGame();
+    level->Dying();
+    EXPECT_EQ(overs, 1);
+    hero->next.escape = true;
+    world.Frame(0.02f);
+    EXPECT_FALSE(level->GamePaused());
+}
+
+TEST_F(LevelManagerTest, WinnersAreAnnouncedToEverySubscriber) {
+    Open();
+    std::vector<playerType> winners;
+    int overs = 0;
+    level->OnWinners.Add([&](playerType w) { winners.push_back(w); });
+    level->OnGameOver.Add([&] { ++overs; });
+    level->SetWinners(playerType::Imposter);
+    EXPECT_EQ(winners, (std::vector<playerType>{playerType::Imposter}));
+    EXPECT_EQ(overs, 1);
+    EXPECT_TRUE(level->GameOver());
+}
+
+TEST_F(LevelManagerTest, WithoutCampaignProvidersTheLevelPlaysOnAndEachMissingOneIsLoggedOnce) {
+    Open();
+    world.Frame(0.02f);
+    level->OnWinGame();
+    level->DoubleReward();
+    EXPECT_EQ(level->CurrentReward(), 0);
+    EXPECT_TRUE(level->GameOver());
+    EXPECT_EQ(Count("Nothing provides coins"), 1);
+    EXPECT_EQ(Count("Nothing provides level analytics"), 1);
+    // The challenge timer falls back to the tasks' default range.
+    EXPECT_GE(level->ChallengeTaskTime().Time(), 120.f);
+    EXPECT_LE(level->ChallengeTaskTime().Time(), 300.f);
 }
 
 TEST_F(LevelManagerTest, DelayedCallsRunAfterScaledTime) {
