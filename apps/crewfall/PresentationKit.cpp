@@ -29,7 +29,11 @@ PresentationKit InstallPresentationKit(World& world, const PresentationKitOption
     ao.forceNullOutput = !windowed;
     kit.audio = &InstallAudio(world, ao);
     RegisterMinimapTypes(world);
-    if (options.touchRig) kit.rig = CreateDefaultTouchRig(world);
+    if (options.touchRig) {
+        kit.rig = CreateDefaultTouchRig(world);
+        // The controls stay on screen from scene to scene (the lobby, the match, back).
+        world.DontDestroyOnLoad(&kit.rig->GetGameObject());
+    }
     if (options.widgetPanel) kit.panel = BuildSampleWidgetPanel(world);
     if (options.minimap) kit.map = world.CreateObject("MiniMap")->AddComponent<MiniMap>();
     GameObject* keys = world.CreateObject("Demo Keys");

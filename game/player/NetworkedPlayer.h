@@ -254,6 +254,7 @@ private:
 
     std::unique_ptr<PlayerCommandInput> commands_;
     std::shared_ptr<BotCommandSource> botCommands_;
+    PlayerCommand noCommand_;  // before set-up
     engine::Ref<engine::Component> pauseSource_;
     engine::SubscriptionId pauseSubscription_ = 0;
 

@@ -33,8 +33,7 @@ BotCommandSource& NetworkedPlayer::BotCommands() {
 }
 
 const PlayerCommand& NetworkedPlayer::CurrentCommand() {
-    static const PlayerCommand kNone{};
-    return commands_ ? commands_->Current() : kNone;
+    return commands_ ? commands_->Current() : noCommand_;
 }
 
 void NetworkedPlayer::SetCommandSource(std::shared_ptr<IPlayerCommandSource> source) {
