@@ -56,7 +56,8 @@ private:
 
 std::shared_ptr<SaveableAssetInt> Value(engine::World& world, const char* name) {
     auto value = Kelvane::Saving::SaveableAssetLibrary::Of(world).FindAs<SaveableAssetInt>(name);
-    if (!value) world.Logger().Warning(std::string("The saved value ") + name + " is missing from content/saving");
+    if (!value)
+        world.Logger().Warning(std::string("The saved value ") + name + " is missing from content/saving");
     return value;
 }
 

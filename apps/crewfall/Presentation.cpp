@@ -30,7 +30,8 @@ void InstallPresentation(CrewfallApp& app) {
     if (kit.map) kit.map->SetTarget(&watched.GetTransform());
     engine::Camera* cam = engine::Camera::Main(world);
     if (cam && !cam->GetComponent<engine::CameraController>())
-        cam->GetGameObject().AddComponent<engine::CameraController>()->SetFollowTarget(&watched.GetTransform());
+        cam->GetGameObject().AddComponent<engine::CameraController>()->SetFollowTarget(
+            &watched.GetTransform());
 }
 
 }  // namespace crewfall

@@ -44,7 +44,8 @@ struct PresentationKit {
 PresentationKit InstallPresentationKit(engine::World& world, const PresentationKitOptions& options = {});
 
 // Puts a minimap icon on a character, tinted with its colour.
-engine::MapItem* AddMapIcon(engine::GameObject& character, const engine::Color& color, const std::string& icon = "Player");
+engine::MapItem* AddMapIcon(engine::GameObject& character, const engine::Color& color,
+                            const std::string& icon = "Player");
 
 // Walks its object with the touch kit's movement (stick, WASD, arrows, left pad stick) relative to
 // the main camera's heading, turning it to face where it goes, with footsteps when it has an

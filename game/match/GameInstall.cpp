@@ -77,17 +77,20 @@ void SetUpCampaignScene(engine::World& world, engine::Scene& scene) {
         // The offline player stands on the first crewmate point, as the level's start.
         engine::Vector3 position{0.f};
         engine::Quaternion rotation{1, 0, 0, 0};
-        std::vector<engine::Ref<engine::Transform>> points = ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Crewmate"));
+        std::vector<engine::Ref<engine::Transform>> points =
+            ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Crewmate"));
         if (!points.empty() && points.front()) {
             position = points.front()->Position();
             rotation = points.front()->Rotation();
         }
         engine::Scene* previous = world.Scenes().GetActiveScene();
         world.Scenes().SetActiveScene(&scene);
-        if (engine::GameObject* player = world.Instantiate(crewmate, position, rotation)) player->SetTag("Player");
+        if (engine::GameObject* player = world.Instantiate(crewmate, position, rotation))
+            player->SetTag("Player");
         world.Scenes().SetActiveScene(previous);
     } else if (!hasPlayer) {
-        world.Logger().Warning("The campaign has no player template '" + crewmate + "'; the level plays without one");
+        world.Logger().Warning("The campaign has no player template '" + crewmate +
+                               "'; the level plays without one");
     }
     SetUpMatchScene(world, scene, false, 0);
 }

@@ -314,7 +314,8 @@ void LevelManager::Update() {
     if (duplicate_ || _gameOver) return;
     // The pause key is the local player's escape command, whatever drives the player.
     if (engine::GameObject* player = _player.Get())
-        if (auto* commanded = player->GetComponent<ICommandedPlayer>(); commanded && commanded->CurrentCommand().escape)
+        if (auto* commanded = player->GetComponent<ICommandedPlayer>();
+            commanded && commanded->CurrentCommand().escape)
             Pause();
     if (_gameMode == gameMode::Multiplayer) AnnounceTimeLeft();
     if (_gameMode != gameMode::Campaing || !_challengeTaskTime.Running()) return;

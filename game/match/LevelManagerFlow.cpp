@@ -170,7 +170,8 @@ void LevelManager::OnWinGame() {
         ILevelRules* rules = Rules();
         _currentReward = rules ? rules->RewardForLevel(_currentLevel) : 0;
         if (auto* coins = GetWorld().Provider<ICoins>(kCoinsName)) coins->AddCoins(_currentReward);
-        if (ICampaignProgress* progress = Progress(); progress && progress->SavedPlayerLevel() < _currentLevel)
+        if (ICampaignProgress* progress = Progress();
+            progress && progress->SavedPlayerLevel() < _currentLevel)
             progress->SavePlayerLevel(_currentLevel);
         MarkGameOver();
     } else if (_gameMode == gameMode::Multiplayer) {

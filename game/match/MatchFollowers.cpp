@@ -37,7 +37,8 @@ engine::Component* MatchCamera::CameraComponent() {
 
 void MatchCamera::OnPlayerSpawned(engine::GameObject& player) {
     auto* camera = GetComponent<engine::CameraController>();
-    if (camera && camera->FollowTarget() != &player.GetTransform()) camera->SetFollowTarget(&player.GetTransform());
+    if (camera && camera->FollowTarget() != &player.GetTransform())
+        camera->SetFollowTarget(&player.GetTransform());
 }
 
 void MatchMinimap::OnPlayerSpawned(engine::GameObject& player) {

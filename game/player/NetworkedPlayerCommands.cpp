@@ -56,7 +56,8 @@ bool NetworkedPlayer::ActsHere() const {
 
 void NetworkedPlayer::PressKillInput() {
     if (!ActsHere()) {
-        GetWorld().Logger().Warning(GetGameObject().Name() + ": kill press ignored, no bot drives this player");
+        GetWorld().Logger().Warning(GetGameObject().Name() +
+                                    ": kill press ignored, no bot drives this player");
         return;
     }
     botCommands_->PressKill();
@@ -73,7 +74,8 @@ void NetworkedPlayer::PressInvisibleInput() {
 
 void NetworkedPlayer::PressHideInput(std::function<void(bool)> callback) {
     if (!ActsHere()) {
-        GetWorld().Logger().Warning(GetGameObject().Name() + ": hide press ignored, no bot drives this player");
+        GetWorld().Logger().Warning(GetGameObject().Name() +
+                                    ": hide press ignored, no bot drives this player");
         return;
     }
     botCommands_->PressHide();

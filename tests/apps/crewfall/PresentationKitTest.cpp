@@ -2,13 +2,13 @@
 // and the full screen.
 #include <gtest/gtest.h>
 
+#include "apps/crewfall/PresentationKit.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchKit.h"
 #include "engine/minimap/MiniMap.h"
-#include "apps/crewfall/PresentationKit.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
-#include "game/match/ImpostorSpawnPoints.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/Locomotion.h"
+#include "game/match/ImpostorSpawnPoints.h"
 #include "game/match/LevelManager.h"
 #include "game/match/MatchFollowers.h"
 #include "game/match/MatchRegistration.h"

@@ -84,7 +84,8 @@ struct CommandPath : ::testing::Test {
         }
     }
     void OpenEmpty() {
-        world.Scenes().RegisterScene("Test", engine::Json{{"name", "Test"}, {"objects", engine::Json::array()}});
+        world.Scenes().RegisterScene("Test",
+                                     engine::Json{{"name", "Test"}, {"objects", engine::Json::array()}});
         world.Scenes().LoadSceneNow("Test");
     }
     RecordingPlayer* Spawn(bool impostor, const Vector3& at) {
@@ -194,13 +195,13 @@ TEST_F(CommandPath, KillHideAndInvisibilityPressesReachThePlayerStepsAlike) {
 TEST_F(CommandPath, SwitchingTheSourceIsOneCallAndAPlayerWithoutABotIgnoresBotPresses) {
     OpenEmpty();
     RecordingPlayer* player = Spawn(false, {0, 0, 0});
-    auto script = std::make_shared<game::ScriptedCommandSource>(std::vector<game::ScriptedCommandSource::Step>{
-        {30, [] {
-             game::PlayerCommand c;
-             c.move = {0.f, 1.f};
-             c.hide = true;
-             return c;
-         }()}});
+    auto script = std::make_shared<game::ScriptedCommandSource>(
+        std::vector<game::ScriptedCommandSource::Step>{{30, [] {
+                                                            game::PlayerCommand c;
+                                                            c.move = {0.f, 1.f};
+                                                            c.hide = true;
+                                                            return c;
+                                                        }()}});
     player->SetCommandSource(script);
     Run(40);
     EXPECT_TRUE(script->Done());
