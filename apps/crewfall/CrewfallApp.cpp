@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "apps/crewfall/CampaignProviders.h"
 #include "apps/crewfall/DemoCrew.h"
 #include "apps/crewfall/MatchView.h"
 #include "engine/anim/Animator.h"
@@ -9,6 +10,7 @@
 #include "engine/nav/Navigation.h"
 #include "game/match/GameInstall.h"
 #include "game/saving/SaveManager.h"
+#include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/player/NetworkedPlayer.h"
 #include "net/client/EmbeddedServer.h"
@@ -32,7 +34,6 @@ bool CrewfallApp::Boot() {
     world_ = std::make_unique<engine::World>(wo);
     engine::World::Scope scope(*world_);
     auto& log = world_->Logger();
-    LogUnavailableFlags();
 
     engine::RendererOptions ro;
     ro.headless = options_.headless;
@@ -82,17 +83,21 @@ bool CrewfallApp::StartOnline() {
         if (go.region.empty()) go.region = "local";
         world_->Logger().Info("Playing online on the embedded room server at " + go.server);
     }
-    if (!go.server.empty()) InstallMatchView(*world_);
+    const bool campaign = go.server.empty() && PlaysCampaign();
+    // The camera rig and minimap stand in the scene before its match controller wakes.
+    if (!go.server.empty() || campaign) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
-    return true;
+    if (!campaign) return true;
+    RegisterCampaignProviders(*world_);
+    return game::StartCampaign(*world_, options_.campaignLevel);
 }
 
-void CrewfallApp::LogUnavailableFlags() {
-    auto& log = world_->Logger();
-    if (options_.campaignLevel > 0)
-        log.Warningf("--campaign {}: the offline campaign is not yet available in this build",
-                     options_.campaignLevel);
+bool CrewfallApp::PlaysCampaign() const {
+    if (PlaysOnline()) return false;
+    if (options_.campaignLevel > 0) return true;
+    const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
+    return settings && options_.scene == settings->PlayScene();
 }
 
 bool CrewfallApp::OpenScene() {

@@ -38,13 +38,18 @@ public:
     engine::FrameLoop& Loop() { return loop_; }
     const AppOptions& Options() const { return options_; }
     const engine::FrameLoopResult& LastRun() const { return lastRun_; }
+    // The run plays a match: online (a server or automatic play), or the campaign offline (asked
+    // for with --campaign, or the play scene opened without a server).
+    bool PlaysMatch() const { return PlaysOnline() || PlaysCampaign(); }
+    bool PlaysOnline() const { return !options_.server.empty() || options_.automatic; }
+    bool PlaysCampaign() const;
 
 private:
-    void LogUnavailableFlags();
     bool OpenScene();
     // The save manager with the player's progress, loaded from the save file.
     void StartSaving();
-    // The game's online side; with --auto and no --server, on an embedded room server.
+    // The game's online side (with --auto and no --server, on an embedded room server), or the
+    // campaign offline.
     bool StartOnline();
     void EnsureViewpoint();
 
@@ -56,7 +61,8 @@ private:
     engine::FrameLoopResult lastRun_;
 };
 
-// Presentation.cpp: the renderer's companions and the demo crew join the world here.
+// Presentation.cpp: the renderer's companions (and, in a scene that is only shown, the demo crew)
+// join the world here.
 void InstallPresentation(CrewfallApp& app);
 
 }  // namespace crewfall

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "engine/input/TouchKit.h"
-#include "engine/locomotion/CharacterLocomotion.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/MaterialLibrary.h"
@@ -14,7 +12,6 @@ namespace crewfall {
 
 using engine::Color;
 using engine::GameObject;
-using engine::Vector2;
 using engine::Vector3;
 
 const std::vector<Color>& DemoPalette() {
@@ -126,41 +123,6 @@ void DemoWalker::Update() {
     if (auto* l = t.Find("LegL")) l->SetLocalEulerAngles({swing, 0.f, 0.f});
     if (auto* r = t.Find("LegR")) r->SetLocalEulerAngles({-swing, 0.f, 0.f});
     if (auto* b = t.Find("Body")) b->SetLocalPosition({0.f, 0.72f + std::abs(std::sin(cycle_)) * 0.05f, 0.f});
-}
-
-void DemoPlayerDriver::FixedUpdate() {
-    auto* character = GetComponent<engine::CharacterLocomotion>();
-    if (!character) return;
-    Vector2 move = engine::TouchKit::Of(GetWorld()).Movement();
-    float amount = std::min(1.f, glm::length(move));
-    if (amount < 0.05f) {
-        character->ZeroMovementInput();
-        return;
-    }
-    // Walk the way the stick points at once, in the character's own frame, while the body turns
-    // toward it.
-    Vector3 dir = glm::normalize(Vector3(move.x, 0.f, move.y));
-    Vector3 local = GetTransform().InverseTransformDirection(dir);
-    float want = std::atan2(dir.x, dir.z) * engine::kRadToDeg;
-    float turn = engine::DeltaAngle(GetTransform().EulerAngles().y, want);
-    float step = turnSpeed * GetWorld().Time().FixedDeltaTime();
-    character->Move(Vector2(local.x, local.z) * amount, std::clamp(turn, -step, step));
-}
-
-void DemoFollowCamera::LateUpdate() {
-    if (!target) return;
-    float dt = GetWorld().Time().DeltaTime();
-    Vector3 fwd = followHeading ? target->Forward() : engine::Forward();
-    fwd.y = 0.f;
-    if (glm::length(fwd) > 1e-3f) fwd = glm::normalize(fwd);
-    float k = placed_ ? std::min(1.f, dt * 2.5f) : 1.f;
-    smoothedForward_ = glm::normalize(glm::mix(smoothedForward_, fwd, k) + Vector3(0.f, 0.f, 1e-4f));
-    Vector3 focus = target->Position() + Vector3(0.f, 0.9f, 0.f);
-    Vector3 want = focus - smoothedForward_ * distance + Vector3(0.f, height, 0.f);
-    auto& t = GetTransform();
-    t.SetPosition(placed_ ? glm::mix(t.Position(), want, std::min(1.f, dt * 5.f)) : want);
-    t.LookAt(focus);
-    placed_ = true;
 }
 
 namespace {

@@ -1,45 +1,34 @@
 #include "apps/crewfall/MatchView.h"
 
-#include <memory>
-
 #include "engine/core/World.h"
-#include "engine/input/KeyCode.h"
-#include "engine/input/TouchKit.h"
+#include "engine/locomotion/CameraController.h"
+#include "engine/minimap/MiniMap.h"
 #include "engine/render/Camera.h"
+#include "game/match/MatchFollowers.h"
 
 namespace crewfall {
 
 namespace {
+// Close enough to read the crewmates' faces, far enough to see the room around.
+constexpr float kCameraDistance = 4.5f;
+}  // namespace
 
-// The touch kit (stick, on-screen buttons, keyboard, gamepad) read as the locomotion kit wants.
-class TouchKitInputSource : public engine::IInputSource {
-public:
-    explicit TouchKitInputSource(engine::World& world) : world_(world) {}
-    engine::Vector2 MoveVector() const override { return engine::TouchKit::Of(world_).Movement(); }
-    engine::Vector2 LookDelta() const override { return engine::TouchKit::Of(world_).LookDelta(); }
-    bool GetKeyDown(std::string_view key) const override {
-        engine::KeyCode k = engine::KeyFromName(key);
-        return k != engine::KeyCode::None && engine::TouchKit::Of(world_).GetKeyDown(k);
-    }
-    bool GetKey(std::string_view key) const override {
-        engine::KeyCode k = engine::KeyFromName(key);
-        return k != engine::KeyCode::None && engine::TouchKit::Of(world_).GetKey(k);
-    }
-
-private:
-    engine::World& world_;
-};
-
-void GiveSceneAView(engine::World& world) {
+void GiveSceneAView(engine::World& world, bool minimap) {
     engine::Camera* cam = engine::Camera::Main(world);
     if (!cam) {
         auto* go = world.CreateObject("Main Camera");
         go->SetTag("MainCamera");
-        go->GetTransform().SetPosition({0.f, 9.f, -12.f});
-        go->GetTransform().SetEulerAngles({35.f, 0.f, 0.f});
         cam = go->AddComponent<engine::Camera>();
     }
-    if (!cam->GetComponent<MatchCamera>()) cam->GetGameObject().AddComponent<MatchCamera>();
+    engine::GameObject& rig = cam->GetGameObject();
+    if (!rig.GetComponent<engine::CameraController>()) {
+        auto* controller = rig.AddComponent<engine::CameraController>();
+        // The station's walls, not its floor or the players, pull the camera in.
+        controller->SetCollisionMask(world.Layers().GetMask({"Default", "Walls"}));
+        controller->SetDistance(kCameraDistance);
+    }
+    if (!rig.GetComponent<game::MatchCamera>()) rig.AddComponent<game::MatchCamera>();
+
     if (world.FindObjectsOfType<engine::Light>().empty()) {
         auto* go = world.CreateObject("Sun");
         go->GetTransform().SetEulerAngles({55.f, -35.f, 0.f});
@@ -47,19 +36,19 @@ void GiveSceneAView(engine::World& world) {
     }
     if (world.FindObjectsOfType<engine::RenderSettings>().empty())
         world.CreateObject("Render Settings")->AddComponent<engine::RenderSettings>();
+
+    if (!minimap) return;
+    engine::MiniMap* map = world.FindObjectOfType<engine::MiniMap>();
+    if (!map) map = world.CreateObject("MiniMap")->AddComponent<engine::MiniMap>();
+    if (!map->GetComponent<game::MatchMinimap>()) map->GetGameObject().AddComponent<game::MatchMinimap>();
 }
 
-}  // namespace
-
-engine::Component* MatchCamera::CameraComponent() { return GetComponent<engine::Camera>(); }
-
-void InstallMatchView(engine::World& world) {
-    if (!world.Registry().Get<engine::IInputSource>()) {
-        auto& source = world.Registry().Adopt(std::unique_ptr<TouchKitInputSource>(new TouchKitInputSource(world)));
-        world.Registry().Set<engine::IInputSource>(&source);
-    }
-    world.Scenes().sceneLoaded.Add([&world](engine::Scene&, engine::LoadSceneMode mode) {
-        if (mode == engine::LoadSceneMode::Single) GiveSceneAView(world);
+void InstallMatchView(engine::World& world, bool minimap) {
+    engine::RegisterMinimapTypes(world);
+    game::RegisterMatchFollowers(world);
+    GiveSceneAView(world, minimap);
+    world.Scenes().sceneLoaded.Add([&world, minimap](engine::Scene&, engine::LoadSceneMode mode) {
+        if (mode == engine::LoadSceneMode::Single) GiveSceneAView(world, minimap);
     });
 }
 

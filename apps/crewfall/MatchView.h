@@ -1,27 +1,21 @@
-// How a player sees and steers online play until the game's own HUD and controls arrive: the
-// touch kit and keyboard as the locomotion kit's input source, and a chase camera that the match
-// controller points at the local player in every lobby and play scene.
+// How a player sees the game's lobby, play and campaign scenes: each gets a camera rig (the
+// locomotion kit's camera controller, pointed at the local player by the match controller's
+// announcement), a light, and a minimap that follows the player when the presentation kit is on.
 #pragma once
 
-#include "apps/crewfall/DemoCrew.h"
-#include "engine/locomotion/InputSource.h"
-#include "game/match/MatchSeams.h"
-
 namespace engine {
+class Scene;
 class World;
-}
+}  // namespace engine
 
 namespace crewfall {
 
-// The match controller's camera: a chase camera behind the local player.
-class MatchCamera : public DemoFollowCamera, public game::ICameraController {
-public:
-    void FollowTarget(engine::Transform& t) override { target = &t; }
-    engine::Component* CameraComponent() override;
-};
+// Gives the scene its view: a main camera with the camera controller and its match follower, a
+// sun and render settings, and (with `minimap`) a minimap with its match follower. What the
+// scene already has is kept.
+void GiveSceneAView(engine::World& world, bool minimap);
 
-// Gives every scene that replaces the open ones a camera, a light and the match camera, and
-// registers the touch kit as the player's input source.
-void InstallMatchView(engine::World& world);
+// Gives the open scene and every scene that replaces it a view.
+void InstallMatchView(engine::World& world, bool minimap);
 
 }  // namespace crewfall

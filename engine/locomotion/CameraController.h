@@ -49,6 +49,12 @@ public:
     // Switches to the first first-person (or third-person) view type.
     void SetFirstPerson(bool firstPerson);
 
+    // Layers whose colliders pull the third-person camera in front of them (the level's walls).
+    void SetCollisionMask(std::uint32_t mask) { collisionMask_ = mask; }
+    std::uint32_t CollisionMask() const { return collisionMask_; }
+    // Metres behind the anchor in third person.
+    void SetDistance(float distance) { distance_ = distance; }
+
     float Pitch() const { return pitch_; }
     void AddPitch(float degrees);
     // Puts the camera at its goal at once (no smoothing).

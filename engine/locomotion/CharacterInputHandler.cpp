@@ -13,6 +13,10 @@ IInputSource* CharacterInputHandler::InputSource() const {
     return source_ ? source_ : GetWorld().Registry().Get<IInputSource>();
 }
 
+void CharacterInputHandler::SetCamera(CameraController* camera) {
+    camera_.Reset(camera);
+}
+
 CharacterLocomotion* CharacterInputHandler::Character() const {
     return character_.Get();
 }

@@ -23,7 +23,7 @@ public:
     // Degrees of yaw and pitch per unit of look delta.
     float LookSensitivity() const { return lookSensitivity_; }
     void SetLookSensitivity(float sensitivity) { lookSensitivity_ = sensitivity; }
-    void SetCamera(CameraController* camera) { camera_.Reset(camera); }
+    void SetCamera(CameraController* camera);
 
     void Awake() override;
     void Update() override;

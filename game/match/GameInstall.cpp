@@ -65,6 +65,57 @@ void SetUpMatchScene(engine::World& world, engine::Scene& scene, bool autoStart,
                         ")");
 }
 
+void SetUpCampaignScene(engine::World& world, engine::Scene& scene) {
+    for (const auto& obj : scene.Objects())
+        if (obj->GetComponent<LevelManager>()) return;
+    const MainSettings* settings = MainSettings::Instance(world);
+    const std::string crewmate = settings ? settings->PlayerPrefab() : std::string();
+    bool hasPlayer = false;
+    for (const auto& obj : scene.Objects())
+        hasPlayer |= obj->CompareTag("Player");
+    if (!hasPlayer && !crewmate.empty() && world.Templates().Has(crewmate)) {
+        // The offline player stands on the first crewmate point, as the level's start.
+        engine::Vector3 position{0.f};
+        engine::Quaternion rotation{1, 0, 0, 0};
+        std::vector<engine::Ref<engine::Transform>> points =
+            ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Crewmate"));
+        if (!points.empty() && points.front()) {
+            position = points.front()->Position();
+            rotation = points.front()->Rotation();
+        }
+        engine::Scene* previous = world.Scenes().GetActiveScene();
+        world.Scenes().SetActiveScene(&scene);
+        if (engine::GameObject* player = world.Instantiate(crewmate, position, rotation))
+            player->SetTag("Player");
+        world.Scenes().SetActiveScene(previous);
+    } else if (!hasPlayer) {
+        world.Logger().Warning("The campaign has no player template '" + crewmate +
+                               "'; the level plays without one");
+    }
+    SetUpMatchScene(world, scene, false, 0);
+}
+
+bool StartCampaign(engine::World& world, int level) {
+    engine::World::Scope scope(world);
+    const MainSettings* settings = MainSettings::Instance(world);
+    const std::string play = settings ? settings->PlayScene() : std::string();
+    engine::SceneManager& scenes = world.Scenes();
+    if (play.empty() || !scenes.HasScene(play)) {
+        world.Logger().Error("The campaign's play scene '" + play + "' does not exist");
+        return false;
+    }
+    if (level > 0) LevelManager::SetSelectedLevel(world, level);
+    scenes.sceneLoaded.Add([&world, play](engine::Scene& scene, engine::LoadSceneMode) {
+        // Online, the same scene is the match; only without a network manager is it the campaign.
+        if (scene.Name() == play && !NetworkManager::Instance(world)) SetUpCampaignScene(world, scene);
+    });
+    if (engine::Scene* open = scenes.GetActiveScene(); open && open->Name() == play)
+        SetUpCampaignScene(world, *open);
+    else
+        scenes.LoadScene(play);
+    return true;
+}
+
 NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
     engine::World::Scope scope(world);
     RegisterNetworkTypes(world);

@@ -1,7 +1,7 @@
-// The game's online side joined to a world: its component types, the room settings asset, the
-// connection to a room server, the match controller of every lobby and play scene loaded from
-// then on, and automatic play (join or create a room, walk into the lobby, start when everyone
-// is there). The game executable calls InstallGame once after opening its first scene.
+// The game joined to a world: its component types, the room settings asset, and either the online
+// side (the connection to a room server, the match controller of every lobby and play scene
+// loaded from then on, automatic play) or the offline campaign in the play scene. The game
+// executable calls InstallGame once after opening its first scene, then StartCampaign offline.
 #pragma once
 
 #include <string>
@@ -32,5 +32,15 @@ NetworkManager* InstallGame(engine::World& world, const GameOptions& options);
 // containers (SpawnPoints/Crewmate and SpawnPoints/Impostor under the scene's root), unless the
 // scene has one already.
 void SetUpMatchScene(engine::World& world, engine::Scene& scene, bool autoStart, int autoStartPlayers);
+
+// The campaign offline: the play scene (the open one when it is the play scene, else it is
+// loaded) gets the local crewmate, tagged "Player", at its first crewmate spawn point and a
+// match controller, which finds no network manager and runs the level as `Campaing`. `level`
+// above 0 is the level chosen (never past the saved one); otherwise the saved level is played.
+// False (logged) when the settings name no play scene or the game has no such scene.
+bool StartCampaign(engine::World& world, int level);
+
+// Puts the local crewmate and the match controller into a play scene for the campaign.
+void SetUpCampaignScene(engine::World& world, engine::Scene& scene);
 
 }  // namespace game

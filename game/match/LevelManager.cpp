@@ -3,7 +3,7 @@
 #include "game/match/LevelManager.h"
 
 #include "engine/core/World.h"
-#include "engine/input/TouchKit.h"
+#include "game/match/PlayerCommand.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/settings/MainSettings.h"
@@ -63,8 +63,9 @@ int LevelManager::SelectedLevel(engine::World& world) {
 }
 
 void LevelManager::SetSelectedLevel(engine::World& world, int level) {
-    auto* hooks = world.Registry().Get<CampaignHooks>();
-    int saved = hooks && hooks->savedPlayerLevel ? hooks->savedPlayerLevel() : level;
+    // Without saved progress there is no level to stay below (logged once as missing).
+    auto* progress = world.Provider<ICampaignProgress>(kCampaignProgressName);
+    const int saved = progress ? progress->SavedPlayerLevel() : level;
     Selection(world).selectedLevel = std::min(level, saved);
 }
 
@@ -72,13 +73,17 @@ NetworkManager* LevelManager::Network() const {
     return NetworkManager::Instance(GetWorld());
 }
 
-CampaignHooks* LevelManager::Campaign() const {
-    return GetWorld().Registry().Get<CampaignHooks>();
+ICampaignProgress* LevelManager::Progress() const {
+    return GetWorld().Provider<ICampaignProgress>(kCampaignProgressName);
+}
+
+ILevelRules* LevelManager::Rules() const {
+    return GetWorld().Provider<ILevelRules>(kLevelRulesName);
 }
 
 int LevelManager::SavedPlayerLevel() const {
-    CampaignHooks* hooks = Campaign();
-    return hooks && hooks->savedPlayerLevel ? hooks->savedPlayerLevel() : 0;
+    ICampaignProgress* progress = Progress();
+    return progress ? progress->SavedPlayerLevel() : 0;
 }
 
 ICameraController* LevelManager::Camera() const {
@@ -120,11 +125,10 @@ void LevelManager::Awake() {
         _gameMode = gameMode::Campaing;
         if (SelectedLevel(world) < 0) SetSelectedLevel(world, SavedPlayerLevel());
         _currentLevel = SelectedLevel(world);
-        CampaignHooks* hooks = Campaign();
-        _levelData.enemies = hooks && hooks->enemiesForLevel ? hooks->enemiesForLevel(_currentLevel) : 0;
-        // The task settings' challenge rate, 120 to 300 seconds unless the tasks part says otherwise.
-        float challenge = hooks && hooks->challengeTaskTime ? hooks->challengeTaskTime()
-                                                            : world.Random().Range(120.f, 300.f);
+        ILevelRules* rules = Rules();
+        _levelData.enemies = rules ? rules->EnemiesForLevel(_currentLevel) : 0;
+        // Without level rules (logged), the task settings' default challenge rate: 120 to 300 s.
+        float challenge = rules ? rules->ChallengeTaskTime() : world.Random().Range(120.f, 300.f);
         _challengeTaskTime = Kelvane::Utilities::Timer(challenge);
         _challengeTaskTime.Reset();
         if (engine::GameObject* player = world.FindWithTag("Player"))
@@ -200,8 +204,8 @@ void LevelManager::Start() {
     if (auto* tasks = FindInScene<ITasksManager>(world))
         unlockSubscription_ = tasks->OnTasksUnlocked().Add([this] { OnTasksUnlocked(); });
     if (_gameMode == gameMode::Campaing)
-        if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics)
-            hooks->analytics("Start Level", _currentLevel);
+        if (auto* analytics = world.Provider<ILevelAnalytics>(kLevelAnalyticsName))
+            analytics->LevelEvent("Start Level", _currentLevel);
 }
 
 void LevelManager::SpawnBots() {
@@ -226,10 +230,9 @@ engine::Routine LevelManager::PlayerReadyRoutine(engine::Ref<engine::GameObject>
     co_await engine::NextFrame{};
     if (!player) co_return;
     _player = player;
+    // The camera, minimap and controls pick the player up from the announcement.
     OnPlayerSpawned.Invoke(*player);
-    if (ICameraController* camera = Camera()) camera->FollowTarget(player->GetTransform());
-    if (auto* minimap = FindInScene<IMinimap>(GetWorld())) {
-        minimap->SetTarget(player->GetTransform());
+    if (FindInScene<IMinimap>(GetWorld())) {
         const MainSettings* settings = MainSettings::Instance(GetWorld());
         if (settings && GetWorld().Templates().Has(settings->PlayerMinimapIcon()))
             _playerMinimapIcon =
@@ -309,7 +312,12 @@ engine::Transform* LevelManager::GetSpawnPoint(std::uint8_t index, playerType ro
 
 void LevelManager::Update() {
     if (duplicate_ || _gameOver) return;
-    if (engine::TouchKit::Of(GetWorld()).GetKeyDown(engine::KeyCode::Escape)) Pause();
+    // The pause key is the local player's escape command, whatever drives the player.
+    if (engine::GameObject* player = _player.Get())
+        if (auto* commanded = player->GetComponent<ICommandedPlayer>();
+            commanded && commanded->CurrentCommand().escape)
+            Pause();
+    if (_gameMode == gameMode::Multiplayer) AnnounceTimeLeft();
     if (_gameMode != gameMode::Campaing || !_challengeTaskTime.Running()) return;
     if (_challengeTaskTime.Tick(GetWorld().Time().DeltaTime()))
         if (auto* tasks = FindInScene<ITasksManager>(GetWorld())) tasks->LockTasks(true);

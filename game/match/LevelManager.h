@@ -13,6 +13,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "game/match/CampaignProviders.h"
 #include "game/match/MatchSeams.h"
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkTypes.h"
@@ -71,9 +72,19 @@ public:
     std::uint16_t TimeLimitSeconds() const { return _timeLimit; }
     const Kelvane::Utilities::Timer& ChallengeTaskTime() const { return _challengeTaskTime; }
 
-    // ---- callbacks ----
+    // ---- announcements ----
+    // What happens in the match, for the camera, HUD, minimap and controls to follow; the
+    // controller never calls into presentation.
+    // The local character is ready (raised twice in the campaign, as the flow has it).
     engine::Callback<engine::GameObject&> OnPlayerSpawned;
+    // Paused (true) or resumed (false).
     engine::Callback<bool> OnPause;
+    // The match or level is decided; raised once per scene.
+    engine::Callback<> OnGameOver;
+    // The winners announced by the host (online), on every machine.
+    engine::Callback<playerType> OnWinners;
+    // The online match's time left in whole seconds, each time that number changes.
+    engine::Callback<int> OnTimeLeft;
     engine::Callback<double> OnCountdownStarted;
     engine::Callback<bool> OnMatchConfirmed;
 
@@ -98,7 +109,7 @@ public:
     void SendWinnersEvent(playerType winners);
     void SetWinners(playerType winners);
     void OnEndGameEvent(playerType winners) { SetWinners(winners); }
-    void SetGameOver() { _gameOver = true; }
+    void SetGameOver() { MarkGameOver(); }
     void OnRematch(double timestamp);
     void OnRematchFiredClient(double timestamp);
     void AcceptRematch();
@@ -142,7 +153,10 @@ private:
     void SpawnBots();
     void CreateFromSettings(const std::string& templateName);
     NetworkManager* Network() const;
-    CampaignHooks* Campaign() const;
+    void MarkGameOver();
+    void AnnounceTimeLeft();
+    ICampaignProgress* Progress() const;
+    ILevelRules* Rules() const;
     int SavedPlayerLevel() const;
 
     int _currentLevel = -1;
@@ -164,6 +178,7 @@ private:
     std::uint16_t _timeLimit = 0;
     bool _winEventSent = false;
     int sharedRounds_ = 0;
+    int announcedTimeLeft_ = -1;
 
     bool duplicate_ = false;
     bool subscribed_ = false;

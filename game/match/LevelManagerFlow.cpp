@@ -1,5 +1,8 @@
 // The online match flow (countdown, confirmation, time limit, winners, rematch), the campaign's
 // win and reward, pause and the scene changes of the match controller.
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/World.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
@@ -77,7 +80,8 @@ void LevelManager::SendWinnersEvent(playerType winners) {
 void LevelManager::SetWinners(playerType winners) {
     _winners = winners;
     GetWorld().Logger().Info(std::string("Winners: ") + PlayerTypeName(winners));
-    _gameOver = true;
+    MarkGameOver();
+    OnWinners.Invoke(winners);
     IEndGame* end = EndGame();
     if (!end) return;
     NetworkManager* network = Network();
@@ -86,6 +90,21 @@ void LevelManager::SetWinners(playerType winners) {
         end->OnWin();
     else
         end->OnLose();
+}
+
+void LevelManager::MarkGameOver() {
+    const bool first = !_gameOver;
+    _gameOver = true;
+    if (first) OnGameOver.Invoke();
+}
+
+void LevelManager::AnnounceTimeLeft() {
+    NetworkManager* network = Network();
+    if (!network || !network->GetRoomSettings()) return;
+    const int left = static_cast<int>(std::ceil(std::max(TimeLeft(), 0.0)));
+    if (left == announcedTimeLeft_) return;
+    announcedTimeLeft_ = left;
+    OnTimeLeft.Invoke(left);
 }
 
 // ---- rematch ----
@@ -147,17 +166,18 @@ void LevelManager::OnRoomPropertiesUpdated(const net::PropertyTable&) {
 void LevelManager::OnWinGame() {
     if (_gameMode == gameMode::Campaing) {
         _challengeTaskTime.Clear();
-        _gameOver = true;
         _currentLevel += 1;
-        CampaignHooks* hooks = Campaign();
-        _currentReward = hooks && hooks->rewardForLevel ? hooks->rewardForLevel(_currentLevel) : 0;
-        if (hooks && hooks->addCoins) hooks->addCoins(_currentReward);
-        if (SavedPlayerLevel() < _currentLevel && hooks && hooks->savePlayerLevel)
-            hooks->savePlayerLevel(_currentLevel);
+        ILevelRules* rules = Rules();
+        _currentReward = rules ? rules->RewardForLevel(_currentLevel) : 0;
+        if (auto* coins = GetWorld().Provider<ICoins>(kCoinsName)) coins->AddCoins(_currentReward);
+        if (ICampaignProgress* progress = Progress();
+            progress && progress->SavedPlayerLevel() < _currentLevel)
+            progress->SavePlayerLevel(_currentLevel);
+        MarkGameOver();
     } else if (_gameMode == gameMode::Multiplayer) {
         if (NetworkManager* network = Network()) {
             network->CloseRoom();
-            _gameOver = true;
+            MarkGameOver();
             for (NetworkedPlayerBase* player : network->PlayerInstances())
                 player->Disable();
         }
@@ -165,7 +185,7 @@ void LevelManager::OnWinGame() {
 }
 
 void LevelManager::DoubleReward() {
-    if (CampaignHooks* hooks = Campaign(); hooks && hooks->addCoins) hooks->addCoins(_currentReward);
+    if (auto* coins = GetWorld().Provider<ICoins>(kCoinsName)) coins->AddCoins(_currentReward);
     _currentReward *= 2;
 }
 
@@ -175,22 +195,19 @@ void LevelManager::OnTasksUnlocked() {
 
 void LevelManager::Dying() {
     Pause(false);
-    if (_gameMode == gameMode::Campaing) _gameOver = true;
+    if (_gameMode == gameMode::Campaing) MarkGameOver();
 }
 
 // ---- pause ----
 
 void LevelManager::Pause(bool pause) {
     engine::World& world = GetWorld();
-    if (auto* minimap = FindInScene<IMinimap>(world)) minimap->CloseFullScreen();
     _gamePaused = pause;
     // Online play never stops time.
     world.Time().SetTimeScale(pause && _gameMode == gameMode::Campaing ? 0.f : 1.f);
+    // The minimap closes its full-screen view and the local player's controls freeze on this.
     OnPause.Invoke(_gamePaused);
     if (IEndGame* end = EndGame()) end->ShowCursor(pause);
-    if (engine::GameObject* player = _player.Get())
-        if (auto* controls = player->GetComponentInChildren<IPlayerControls>(true))
-            controls->SetControlsEnabled(!pause);
 }
 
 // ---- scene changes ----
@@ -199,8 +216,8 @@ void LevelManager::RestartGame() {
     engine::World& world = GetWorld();
     world.Time().SetTimeScale(1.f);
     if (_gameMode != gameMode::Campaing) return;
-    if (CampaignHooks* hooks = Campaign(); hooks && hooks->analytics)
-        hooks->analytics("Restart Level", _currentLevel);
+    if (auto* analytics = world.Provider<ILevelAnalytics>(kLevelAnalyticsName))
+        analytics->LevelEvent("Restart Level", _currentLevel);
     if (engine::Scene* scene = world.Scenes().GetActiveScene()) world.Scenes().LoadScene(scene->Name());
 }
 

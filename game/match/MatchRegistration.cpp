@@ -3,6 +3,7 @@
 #include "game/match/ImpostorSpawnPoints.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
+#include "game/match/MatchFollowers.h"
 
 namespace game {
 
@@ -10,6 +11,7 @@ void RegisterMatchTypes(engine::World& world) {
     LevelManager::Register(world);
     ImpostorSpawnPoints::Register(world);
     LobbyCountdown::Register(world);
+    RegisterMatchFollowers(world);
 }
 
 }  // namespace game

@@ -1,12 +1,12 @@
 // The parts of the scene the match controller talks to but does not own: the end of game, the
-// tasks manager, the monster spawner with the impostors' spawn points, the camera rig, the
-// minimap and the local character's controls, plus the campaign's saved progress. Each is an
-// interface the owning part's component implements; the controller finds it in the scene (or
-// the world's registry) and skips whatever is absent.
+// tasks manager, the monster spawner with the impostors' spawn points, the camera rig and the
+// minimap. Each is an interface the owning part's component implements; the controller finds it
+// in the scene and skips whatever is absent. Presentation follows the controller's announcements
+// (LevelManager's callbacks) instead of being called; the campaign's providers are in
+// CampaignProviders.h.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,39 +57,21 @@ public:
     virtual void SetupImpostors(const std::vector<engine::GameObject*>& monsters) = 0;
 };
 
-// The scene's camera controller.
+// The scene's camera rig. It follows the local player by itself (it subscribes to the match
+// controller's player-spawned announcement); the controller only keeps the camera it drives,
+// which task stations render through.
 class ICameraController {
 public:
     virtual ~ICameraController() = default;
-    virtual void FollowTarget(engine::Transform& target) = 0;
-    // The camera it drives (what task stations render through).
     virtual engine::Component* CameraComponent() = 0;
 };
 
-// The scene's minimap.
+// The scene's minimap. It follows the local player and closes its full-screen view on pause by
+// itself (subscribing to the match controller); the controller only asks whether the scene has
+// one, to give the local player its own map icon.
 class IMinimap {
 public:
     virtual ~IMinimap() = default;
-    virtual void SetTarget(engine::Transform& target) = 0;
-    virtual void CloseFullScreen() = 0;
-};
-
-// The local character's input handler and player input, switched off while paused.
-class IPlayerControls {
-public:
-    virtual ~IPlayerControls() = default;
-    virtual void SetControlsEnabled(bool enabled) = 0;
-};
-
-// Campaign progress and reporting, filled by the saving, levels, shop and analytics parts.
-struct CampaignHooks {
-    std::function<int()> savedPlayerLevel;           // the highest level reached
-    std::function<void(int level)> savePlayerLevel;  // raises it and writes the save file
-    std::function<int(int level)> enemiesForLevel;   // the generated level's monster count
-    std::function<float()> challengeTaskTime;        // a fresh challenge timer length, seconds
-    std::function<int(int level)> rewardForLevel;    // base reward + level x reward per level
-    std::function<void(int coins)> addCoins;
-    std::function<void(const std::string& event, int level)> analytics;  // "Start Level", "Restart Level"
 };
 
 }  // namespace game

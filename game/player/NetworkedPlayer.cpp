@@ -4,7 +4,6 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
-#include "engine/input/TouchKit.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/CharacterInputHandler.h"
 #include "engine/locomotion/CharacterLocomotion.h"
@@ -101,9 +100,15 @@ void NetworkedPlayer::Awake() {
 
     const bool owner = IsOwner();
     if (engine::CharacterLocomotion* loco = _locomotion.Get()) loco->SetEnabled(owner);
-    if (!owner) {
-        if (auto* handler = _locomotionHandler.Get()) GetWorld().Destroy(handler);
-        _locomotionHandler.Reset();
+    if (auto* handler = _locomotionHandler.Get()) {
+        if (!owner && !_spawnedBot) {
+            // A human's copy is never steered here.
+            GetWorld().Destroy(handler);
+            _locomotionHandler.Reset();
+        } else {
+            // A bot's copy keeps its handler off: this machine may become the host and drive it.
+            handler->SetEnabled(owner);
+        }
     }
     // Audio listeners, touch input and the skinner's camera events arrive with the input and
     // avatar parts; nothing to remove yet.
@@ -116,6 +121,12 @@ void NetworkedPlayer::Init() {
     _locomotion = GetComponentInChildren<engine::CharacterLocomotion>(true);
     _locomotionHandler = GetComponentInChildren<engine::CharacterInputHandler>(true);
     _collider = GetComponentInChildren<engine::CapsuleCollider>(true);
+    // Every player, human or bot, acts through one command per frame; the locomotion kit's
+    // handler reads the same command.
+    commands_ = std::make_unique<PlayerCommandInput>(world);
+    commands_->SetKeys(Keys());
+    commands_->SetSource(DefaultCommandSource());
+    if (auto* handler = _locomotionHandler.Get()) handler->SetInputSource(commands_.get());
 
     if (NetworkManager* manager = NetworkManager::Instance(world)) {
         subscribedManager_ = manager;
@@ -137,11 +148,8 @@ void NetworkedPlayer::Init() {
     if (auto* c = _collider.Get()) all.players[&c->GetGameObject()] = this;
     ApplyCustomRoomSettings();
 
-    if (_spawnedBot) {
-        if (auto* handler = _locomotionHandler.Get()) world.Destroy(handler);
-        _locomotionHandler.Reset();
-        _cameraController.Reset();
-    }
+    // A bot keeps its input handler: its brain walks it through the same command as a person.
+    if (_spawnedBot) _cameraController.Reset();
 
     _thisPosition = GetTransform().Position();
     _avatarPosition = _oldAvatarPosition = _thisPosition;
@@ -243,6 +251,9 @@ void NetworkedPlayer::OnDestroy() {
     IMatchController* match = GetWorld().Registry().Get<IMatchController>();
     const bool over = match && match->IsGameOver();
     NetworkedPlayerBase::OnDestroy();
+    if (auto* level = dynamic_cast<LevelManager*>(pauseSource_.Get()); level && pauseSubscription_)
+        level->OnPause.Remove(pauseSubscription_);
+    pauseSubscription_ = 0;
     if (over) return;
     if (CharacterAvatar* avatar = _avatar.Get()) GetWorld().Destroy(&avatar->GetGameObject());
     if (auto* manager = dynamic_cast<NetworkManager*>(subscribedManager_.Get()); manager && hostSubscription_)
@@ -267,17 +278,19 @@ void NetworkedPlayer::OnHostMigration() {
     // A bot now belongs to this machine when it became the host: it has to move here now.
     if (IsOwner() && !_dead && !_killing)
         if (engine::CharacterLocomotion* loco = _locomotion.Get()) loco->SetEnabled(true);
+    if (IsOwner())
+        if (auto* handler = _locomotionHandler.Get()) handler->SetEnabled(!commands_ || !commands_->Paused());
 }
 
 // ---- per frame ----
 
 void NetworkedPlayer::ManagedUpdate() {
     const bool owner = IsOwner();
-    if (owner && !_spawnedBot && !_aiControlled) {
-        engine::TouchKit& keys = engine::TouchKit::Of(GetWorld());
-        _hideInput = keys.GetKeyDown(_hideButton);
-        _invisibleInput = keys.GetKeyDown(_invisibleButton);
-        _killInput = keys.GetKeyDown(_killButton);
+    if (owner) {
+        const PlayerCommand& command = CurrentCommand();
+        _hideInput = command.hide;
+        _invisibleInput = command.invisibility;
+        _killInput = command.kill;
     }
     InvisibilityStep();
     if (_type == playerType::Crewmate)
@@ -367,7 +380,8 @@ void NetworkedPlayer::PerformKill(NetworkedPlayer& target) {
         }
     if (engine::CharacterLocomotion* loco = _locomotion.Get()) {
         loco->SetEnabled(false);
-        if (_locomotionHandler) loco->EnableState("DeathStart");
+        // Only where the handler steers the character (its owner) does the kit hold it still.
+        if (_locomotionHandler && IsOwner()) loco->EnableState("DeathStart");
     }
     if (IsLocalPlayer())
         if (auto* camera = _cameraController.Get()) camera->SetEnabled(false);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,8 +18,10 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/input/KeyCode.h"
+#include "game/match/PlayerCommand.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/player/MovementSync.h"
+#include "game/player/PlayerCommandInput.h"
 #include "game/player/PlayerVisibility.h"
 #include "game/runtime/IUpdateable.h"
 #include "game/runtime/Timer.h"
@@ -64,7 +67,9 @@ struct WorldPlayers {
     static WorldPlayers& Of(engine::World& world);
 };
 
-class NetworkedPlayer : public NetworkedPlayerBase, public Kelvane::Tools::IUpdateable {
+class NetworkedPlayer : public NetworkedPlayerBase,
+                        public Kelvane::Tools::IUpdateable,
+                        public ICommandedPlayer {
 public:
     static void Register(engine::World& world);
     static NetworkedPlayer* FromObject(engine::World& world, const engine::GameObject& object);
@@ -84,7 +89,9 @@ public:
     bool IsInvisible() const { return _invisibleDuration.Running(); }
     float AvatarVerticalOffset() const { return _avatarVerticalOffset; }
     bool AiControlled() const { return _aiControlled; }
-    void SetAiControlled(bool flag) { _aiControlled = flag; }
+    // A brain takes over (the bot controller, the debug window) or lets go: the player's command
+    // source becomes its bot command, or goes back to the one it started with.
+    void SetAiControlled(bool flag);
     bool RequestingHide() const { return _requestingHide; }
     bool HideSpotRejected() const { return _hideSpotRejected; }
     // This machine moves the player: the view's owner (every machine offline).
@@ -99,13 +106,22 @@ public:
                 _syncQueueRateByDistance, _minQueueRate, _maxQueueRate};
     }
 
-    // ---- input (bot behaviours) ----
-    void PressKillInput() { _killInput = true; }
-    void PressInvisibleInput() { _invisibleInput = true; }
-    void PressHideInput(std::function<void(bool)> callback) {
-        _hideInput = true;
-        _hideInputCallback = std::move(callback);
-    }
+    // ---- commands ----
+    // This frame's command. The owner acts on it; copies of a player owned elsewhere get none.
+    const PlayerCommand& CurrentCommand() override;
+    // Who drives the player from now on: the owner's human controls by default, a bot's settable
+    // command for bots. Null leaves the player standing.
+    void SetCommandSource(std::shared_ptr<IPlayerCommandSource> source);
+    IPlayerCommandSource* CommandSource() const;
+    // The settable command a bot's brain writes (made on first use).
+    BotCommandSource& BotCommands();
+    // The keys of a human's presses, from the template's buttons.
+    CommandKeys Keys() const;
+
+    // ---- input (bot behaviours): presses on the bot command, taken in the next frame ----
+    void PressKillInput();
+    void PressInvisibleInput();
+    void PressHideInput(std::function<void(bool)> callback);
 
     // ---- kills ----
     // The first living, visible crewmate in the attack sphere; `hitVent` tells whether a hiding
@@ -138,6 +154,7 @@ public:
 
     // ---- lifecycle ----
     void Awake() override;
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -184,6 +201,9 @@ protected:
     virtual void InvisibilityStep() {}
     virtual void HideStep() {}
     virtual void SwapGhostAvatar() {}
+    // This frame's presses as the role steps see them.
+    bool HideInput() const { return _hideInput; }
+    bool InvisibleInput() const { return _invisibleInput; }
 
 private:
     void Init();
@@ -194,6 +214,9 @@ private:
     void RequestKill();
     void HeightCheck();
     void OnHostMigration();
+    std::shared_ptr<IPlayerCommandSource> DefaultCommandSource();
+    bool ActsHere() const;
+    void OnMatchPaused(bool paused);
     engine::Routine LateSetupRoutine();
     engine::Routine KillSequence(engine::Ref<NetworkedPlayer> victim);
     engine::Routine AssignIconRoutine();
@@ -235,6 +258,12 @@ private:
     engine::Ref<engine::InteractAbility> _interactAbility;
     engine::Ref<engine::GameObject> _minimapIcon;
     std::array<engine::Collider*, 60> _overlapHits{};
+
+    std::unique_ptr<PlayerCommandInput> commands_;
+    std::shared_ptr<BotCommandSource> botCommands_;
+    PlayerCommand noCommand_;  // before set-up
+    engine::Ref<engine::Component> pauseSource_;
+    engine::SubscriptionId pauseSubscription_ = 0;
 
     MovementSender sender_;
     MovementReplay replay_;

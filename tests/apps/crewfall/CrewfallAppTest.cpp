@@ -6,8 +6,12 @@
 
 #include "apps/crewfall/CrewfallApp.h"
 #include "engine/input/Input.h"
+#include "engine/locomotion/CameraController.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/player/NetworkedPlayer.h"
 #include "game/saving/SaveManager.h"
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/saving/SaveableAssets.h"
@@ -86,23 +90,43 @@ AppOptions HeadlessOptions(const std::string& name) {
     return o;
 }
 
-TEST(CrewfallAppTest, HeadlessRunsTheStationForItsBudgetWithFlagsNotYetAvailable) {
-    AppOptions o = HeadlessOptions("headless");
+TEST(CrewfallAppTest, CampaignPlaysTheStationOfflineWithTheCameraBehindThePlayer) {
+    AppOptions o = HeadlessOptions("campaign");
     o.seconds = 0.5;
-    o.server = "127.0.0.1:7000";
-    o.campaignLevel = 2;
+    o.campaignLevel = 2;  // past the saved level 1 of a first run: level 1 is played
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());
     EXPECT_TRUE(app.Renderer()->IsHeadless());
-    EXPECT_NE(app.GetWorld().Scenes().GetSceneByName("Station"), nullptr);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.LastRun().frames, 30);
-    EXPECT_GT(app.Renderer()->FramesDrawn(), 0) << "the null backend still takes the render turn";
-    bool drewCrew = false;
-    for (auto& s : app.Renderer()->LastFrameStats())
-        for (auto* r : s.drawn)
-            drewCrew |= r->GetGameObject().Name() == "Body";
-    EXPECT_TRUE(drewCrew) << "the demo crew is in view of the main camera";
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    game::LevelManager* level = game::LevelManager::Instance(world);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GameMode(), game::gameMode::Campaing);
+    EXPECT_EQ(level->CurrentLevel(), 1);
+    EXPECT_EQ(game::NetworkManager::Instance(world), nullptr);
+
+    engine::GameObject* player = world.FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    auto* crewmate = player->GetComponent<game::NetworkedPlayer>();
+    ASSERT_NE(crewmate, nullptr);
+    EXPECT_EQ(crewmate->Type(), game::playerType::Crewmate);
+    EXPECT_EQ(level->Player(), player);
+    EXPECT_NE(dynamic_cast<game::HumanCommandSource*>(crewmate->CommandSource()), nullptr);
+
+    // One camera owner: the locomotion kit's controller, behind and above the player.
+    auto* camera = world.FindObjectOfType<engine::CameraController>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->FollowTarget(), &player->GetTransform());
+    const engine::Vector3 toCamera = camera->Position() - player->GetTransform().Position();
+    EXPECT_LT(glm::dot(toCamera, player->GetTransform().Forward()), -1.f);
+    EXPECT_GT(toCamera.y, 1.f);
+    bool drewPlayer = false;
+    for (auto& st : app.Renderer()->LastFrameStats())
+        for (auto* r : st.drawn)
+            drewPlayer |= r->GetGameObject().Name() == "Body";
+    EXPECT_TRUE(drewPlayer) << "the player's body is in view of the main camera";
 }
 
 TEST(CrewfallAppTest, ProgressIsSavedAtTheFirstRunAndLoadedAtTheNext) {
@@ -134,19 +158,25 @@ TEST(CrewfallAppTest, ProgressIsSavedAtTheFirstRunAndLoadedAtTheNext) {
 
 TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
     AppOptions o = HeadlessOptions("walk");
-    o.seconds = 4.0;
+    o.seconds = 5.0;
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());
     engine::World::Scope scope(app.GetWorld());
-    engine::GameObject* player = app.GetWorld().Find("Crewmate 1");
+    engine::GameObject* player = app.GetWorld().FindWithTag("Player");
     ASSERT_NE(player, nullptr);
-    engine::Vector3 start = player->GetTransform().Position();
-    engine::Input::Of(app.GetWorld()).InjectKey(engine::KeyCode::S, true);  // south, down the screen
+    const engine::Vector3 start = player->GetTransform().Position();
+    engine::Vector3 atFourSeconds{0.f};
+    app.Loop().afterFrame.push_back([&](engine::World& w) {
+        if (w.Time().FrameCount() == 240) atFourSeconds = player->GetTransform().Position();
+    });
+    // The player starts east of the atrium's middle, facing it (west): A steps to its left, south.
+    engine::Input::Of(app.GetWorld()).InjectKey(engine::KeyCode::A, true);
     ASSERT_EQ(app.Run(), 0);
-    engine::Vector3 end = player->GetTransform().Position();
+    const engine::Vector3 end = player->GetTransform().Position();
     EXPECT_LT(end.z - start.z, -5.f) << "the player walked south";
     // The atrium's south wall stands at z = -7.15 (0.3 thick) between its two doors.
     EXPECT_GT(end.z, -7.f) << "and the wall stopped it";
+    EXPECT_LT(glm::distance(end, atFourSeconds), 0.05f) << "for good";
     EXPECT_NEAR(end.x, start.x, 0.5f);
 }
 

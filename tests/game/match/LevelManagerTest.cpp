@@ -1,12 +1,16 @@
 // The match controller on one machine: the campaign mode without a network manager, spawn
-// places, the selected level, pause and the delayed calls.
+// places, the selected level, pause, what it announces and who follows it, and the delayed calls.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
+#include "engine/locomotion/CameraController.h"
+#include "engine/locomotion/Locomotion.h"
 #include "game/match/ImpostorSpawnPoints.h"
 #include "game/match/LevelManager.h"
+#include "game/match/MatchFollowers.h"
 #include "game/match/MatchRegistration.h"
+#include "game/match/PlayerCommand.h"
 #include "game/network/NetworkRegistration.h"
 
 namespace game {
@@ -22,6 +26,24 @@ public:
     int wins = 0, losses = 0;
     bool cursor = false;
     engine::Callback<> winEvent;
+};
+
+// The local character of a test scene: it hands out whatever command the test sets for the frame.
+class FakeCommanded : public engine::Component, public ICommandedPlayer {
+public:
+    const PlayerCommand& CurrentCommand() override {
+        const std::int64_t frame = GetWorld().Time().FrameCount();
+        if (frame != frame_) {
+            frame_ = frame;
+            current = next;
+            next = PlayerCommand{};
+        }
+        return current;
+    }
+    PlayerCommand next, current;
+
+private:
+    std::int64_t frame_ = -1;
 };
 
 engine::Json Scene(int crewPoints, bool withImpostors) {
@@ -43,19 +65,42 @@ engine::Json Scene(int crewPoints, bool withImpostors) {
         {"children",
          {{{"name", "I0"}, {"position", {0, 0, 50}}}, {{"name", "I1"}, {"position", {5, 0, 50}}}}}};
     engine::Json level{{"name", "Level"}, {"children", {{{"name", "Crew"}, {"children", points}}, imp}}};
-    engine::Json player{{"name", "Hero"}, {"tag", "Player"}};
+    engine::Json player{{"name", "Hero"}, {"tag", "Player"}, {"components", {{{"type", "FakeCommanded"}}}}};
+    engine::Json rig{{"name", "Camera"},
+                     {"components", {{{"type", "CameraController"}}, {{"type", "MatchCamera"}}}}};
     engine::Json end{{"name", "EndGame"}, {"components", {{{"type", "FakeEndGame"}}}}};
     return engine::Json{
         {"name", "Level"},
-        {"objects", {level, player, end, {{"name", "Controller"}, {"components", components}}}}};
+        {"objects", {level, player, end, rig, {{"name", "Controller"}, {"components", components}}}}};
 }
+
+// The campaign's providers as a test sets them up: saved level, level rules and coins in plain
+// fields.
+struct FakeCampaign : ICampaignProgress, ILevelRules, ICoins {
+    int savedLevel = 1;
+    int coins = 0;
+    int SavedPlayerLevel() override { return savedLevel; }
+    void SavePlayerLevel(int level) override { savedLevel = level; }
+    int EnemiesForLevel(int level) override { return level + 1; }
+    float ChallengeTaskTime() override { return 150.f; }
+    int RewardForLevel(int level) override { return 100 + 10 * level; }
+    void AddCoins(int c) override { coins += c; }
+};
 
 class LevelManagerTest : public ::testing::Test {
 protected:
+    FakeCampaign& ProvideCampaign() {
+        world.Registry().Set<ICampaignProgress>(&campaign);
+        world.Registry().Set<ILevelRules>(&campaign);
+        world.Registry().Set<ICoins>(&campaign);
+        return campaign;
+    }
     void Open(int crewPoints = 3, bool withImpostors = true) {
         RegisterNetworkTypes(world);
         RegisterMatchTypes(world);
         world.Types().Register<FakeEndGame>("FakeEndGame");
+        world.Types().Register<FakeCommanded>("FakeCommanded");
+        engine::RegisterLocomotionTypes(world.Types());
         world.Scenes().RegisterScene("Level", Scene(crewPoints, withImpostors));
         ASSERT_TRUE(world.Scenes().LoadSceneNow("Level"));
         level = LevelManager::Instance(world);
@@ -68,6 +113,7 @@ protected:
             n += l.find(text) != std::string::npos;
         return n;
     }
+    FakeCampaign campaign;
     engine::World world;
     engine::World::Scope scope{world};
     LevelManager* level = nullptr;
@@ -75,10 +121,7 @@ protected:
 };
 
 TEST_F(LevelManagerTest, WithoutANetworkManagerTheSceneIsACampaignAndThePlayerIsReportedTwice) {
-    auto& hooks = world.Registry().Emplace<CampaignHooks>();
-    hooks.savedPlayerLevel = [] { return 4; };
-    hooks.enemiesForLevel = [](int level) { return level + 1; };
-    hooks.challengeTaskTime = [] { return 150.f; };
+    ProvideCampaign().savedLevel = 4;
     Open();
     EXPECT_EQ(level->GameMode(), gameMode::Campaing);
     EXPECT_EQ(level->CurrentLevel(), 4);
@@ -137,8 +180,7 @@ TEST_F(LevelManagerTest, ImpostorPointsComeFromTheSpawnerAndUnknownIndicesHaveNo
 }
 
 TEST_F(LevelManagerTest, TheSelectedLevelNeverPassesTheSavedOne) {
-    int saved = 3;
-    world.Registry().Emplace<CampaignHooks>().savedPlayerLevel = [&] { return saved; };
+    ProvideCampaign().savedLevel = 3;
     LevelManager::SetSelectedLevel(world, 7);
     EXPECT_EQ(LevelManager::SelectedLevel(world), 3);
     LevelManager::SetSelectedLevel(world, 2);
@@ -148,13 +190,7 @@ TEST_F(LevelManagerTest, TheSelectedLevelNeverPassesTheSavedOne) {
 }
 
 TEST_F(LevelManagerTest, PausingTheCampaignStopsTimeAndCampaignWinPaysTheReward) {
-    int coins = 0;
-    int savedLevel = 1;
-    auto& hooks = world.Registry().Emplace<CampaignHooks>();
-    hooks.savedPlayerLevel = [&] { return savedLevel; };
-    hooks.savePlayerLevel = [&](int l) { savedLevel = l; };
-    hooks.rewardForLevel = [](int l) { return 100 + 10 * l; };
-    hooks.addCoins = [&](int c) { coins += c; };
+    FakeCampaign& saved = ProvideCampaign();
     Open();
     std::vector<bool> pauses;
     level->OnPause.Add([&](bool p) { pauses.push_back(p); });
@@ -169,11 +205,11 @@ TEST_F(LevelManagerTest, PausingTheCampaignStopsTimeAndCampaignWinPaysTheReward)
     EXPECT_TRUE(level->GameOver());
     EXPECT_EQ(level->CurrentLevel(), 2);
     EXPECT_EQ(level->CurrentReward(), 120);
-    EXPECT_EQ(coins, 120);
-    EXPECT_EQ(savedLevel, 2);
+    EXPECT_EQ(saved.coins, 120);
+    EXPECT_EQ(saved.savedLevel, 2);
     EXPECT_FALSE(level->ChallengeTaskTime().Running());
     level->DoubleReward();
-    EXPECT_EQ(coins, 240);
+    EXPECT_EQ(saved.coins, 240);
     EXPECT_EQ(level->CurrentReward(), 240);
 }
 
@@ -197,6 +233,66 @@ TEST_F(LevelManagerTest, TheEndOfGameIsHookedOnTheFirstFrameAndToldTheOutcome) {
     world.Scenes().LoadSceneNow("Level");
     world.Frame(0.02f);
     EXPECT_EQ(LevelManager::Instance(world)->GameOver(), false);
+}
+
+TEST_F(LevelManagerTest, TheLocalPlayersEscapePausesAndTheCameraFollowsTheAnnouncedPlayer) {
+    Open();
+    auto* hero = world.FindWithTag("Player")->GetComponent<FakeCommanded>();
+    auto* camera = world.FindObjectOfType<engine::CameraController>();
+    ASSERT_TRUE(hero && camera);
+    EXPECT_NE(level->Camera(), nullptr);
+    EXPECT_EQ(camera->FollowTarget(), nullptr);
+    world.Frame(0.02f);
+    world.Frame(0.02f);
+    // The rig heard the player-spawned announcement; the controller never called it.
+    EXPECT_EQ(camera->FollowTarget(), &hero->GetTransform());
+
+    std::vector<bool> pauses;
+    level->OnPause.Add([&](bool p) { pauses.push_back(p); });
+    hero->next.escape = true;
+    world.Frame(0.02f);
+    EXPECT_TRUE(level->GamePaused());
+    world.Frame(0.02f);  // no press, no change
+    hero->next.escape = true;
+    world.Frame(0.02f);
+    EXPECT_FALSE(level->GamePaused());
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+    // Once the level is decided, escape does nothing; the decision is announced once.
+    int overs = 0;
+    level->OnGameOver.Add([&] { ++overs; });
+    level->OnWinGame();
+    level->Dying();
+    EXPECT_EQ(overs, 1);
+    hero->next.escape = true;
+    world.Frame(0.02f);
+    EXPECT_FALSE(level->GamePaused());
+}
+
+TEST_F(LevelManagerTest, WinnersAreAnnouncedToEverySubscriber) {
+    Open();
+    std::vector<playerType> winners;
+    int overs = 0;
+    level->OnWinners.Add([&](playerType w) { winners.push_back(w); });
+    level->OnGameOver.Add([&] { ++overs; });
+    level->SetWinners(playerType::Imposter);
+    EXPECT_EQ(winners, (std::vector<playerType>{playerType::Imposter}));
+    EXPECT_EQ(overs, 1);
+    EXPECT_TRUE(level->GameOver());
+}
+
+TEST_F(LevelManagerTest, WithoutCampaignProvidersTheLevelPlaysOnAndEachMissingOneIsLoggedOnce) {
+    Open();
+    world.Frame(0.02f);
+    level->OnWinGame();
+    level->DoubleReward();
+    EXPECT_EQ(level->CurrentReward(), 0);
+    EXPECT_TRUE(level->GameOver());
+    EXPECT_EQ(Count("Nothing provides coins"), 1);
+    EXPECT_EQ(Count("Nothing provides level analytics"), 1);
+    // The challenge timer falls back to the tasks' default range.
+    EXPECT_GE(level->ChallengeTaskTime().Time(), 120.f);
+    EXPECT_LE(level->ChallengeTaskTime().Time(), 300.f);
 }
 
 TEST_F(LevelManagerTest, DelayedCallsRunAfterScaledTime) {

@@ -1,4 +1,5 @@
-#include "engine/minimap/PresentationKit.h"
+// The presentation kit and the demo controls.
+#include "apps/crewfall/PresentationKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,9 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiSystem.h"
 
-namespace engine {
+namespace crewfall {
+
+using namespace engine;
 
 PresentationKit InstallPresentationKit(World& world, const PresentationKitOptions& options) {
     PresentationKit kit;
@@ -26,7 +29,11 @@ PresentationKit InstallPresentationKit(World& world, const PresentationKitOption
     ao.forceNullOutput = !windowed;
     kit.audio = &InstallAudio(world, ao);
     RegisterMinimapTypes(world);
-    if (options.touchRig) kit.rig = CreateDefaultTouchRig(world);
+    if (options.touchRig) {
+        kit.rig = CreateDefaultTouchRig(world);
+        // The controls stay on screen from scene to scene (the lobby, the match, back).
+        world.DontDestroyOnLoad(&kit.rig->GetGameObject());
+    }
     if (options.widgetPanel) kit.panel = BuildSampleWidgetPanel(world);
     if (options.minimap) kit.map = world.CreateObject("MiniMap")->AddComponent<MiniMap>();
     GameObject* keys = world.CreateObject("Demo Keys");
@@ -94,4 +101,4 @@ void DemoKeys::Update() {
     if (kit.GetKeyDown(KeyCode::F12)) world.fullScreen = !world.fullScreen;
 }
 
-}  // namespace engine
+}  // namespace crewfall

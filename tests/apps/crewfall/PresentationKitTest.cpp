@@ -1,17 +1,21 @@
+// The app's presentation kit on a headless world: the demo mover walks, E and F12 switch the map
+// and the full screen.
 #include <gtest/gtest.h>
 
+#include "apps/crewfall/PresentationKit.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchKit.h"
 #include "engine/minimap/MiniMap.h"
-#include "engine/minimap/PresentationKit.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
 
-namespace engine {
+namespace crewfall {
 namespace {
+
+using namespace engine;
 
 TEST(PresentationKit, HeadlessDemoKitMovesTheCharacterAndTogglesTheMap) {
     WorldOptions wo;
@@ -55,4 +59,4 @@ TEST(PresentationKit, HeadlessDemoKitMovesTheCharacterAndTogglesTheMap) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace crewfall

@@ -1,0 +1,78 @@
+#include "apps/crewfall/CampaignProviders.h"
+
+#include <memory>
+
+#include "engine/core/World.h"
+#include "game/match/CampaignProviders.h"
+#include "game/saving/SaveManager.h"
+#include "game/saving/SaveableAssetLibrary.h"
+#include "game/saving/SaveableAssets.h"
+
+namespace crewfall {
+
+namespace {
+
+using Kelvane::Saving::SaveableAssetInt;
+
+// Writes the save file now when the save manager is there; a value changed without one would
+// only be kept until the process ends.
+void SaveNow(engine::World& world) {
+    if (auto* manager = Kelvane::Saving::SaveManager::Instance(world)) {
+        if (auto result = manager->Save(true); !result)
+            world.Logger().Warning("The campaign's progress could not be saved: " + result.Error());
+    } else {
+        world.Logger().Warning("No save manager: the campaign's progress is not written");
+    }
+}
+
+class SavedProgress final : public game::ICampaignProgress {
+public:
+    SavedProgress(engine::World& world, std::shared_ptr<SaveableAssetInt> level)
+        : world_(world), level_(std::move(level)) {}
+    int SavedPlayerLevel() override { return level_->Value(); }
+    void SavePlayerLevel(int level) override {
+        level_->Saveable().Value = level;
+        SaveNow(world_);
+    }
+
+private:
+    engine::World& world_;
+    std::shared_ptr<SaveableAssetInt> level_;
+};
+
+class SavedCoins final : public game::ICoins {
+public:
+    SavedCoins(engine::World& world, std::shared_ptr<SaveableAssetInt> money)
+        : world_(world), money_(std::move(money)) {}
+    void AddCoins(int coins) override {
+        money_->Saveable().Value += coins;
+        SaveNow(world_);
+    }
+
+private:
+    engine::World& world_;
+    std::shared_ptr<SaveableAssetInt> money_;
+};
+
+std::shared_ptr<SaveableAssetInt> Value(engine::World& world, const char* name) {
+    auto value = Kelvane::Saving::SaveableAssetLibrary::Of(world).FindAs<SaveableAssetInt>(name);
+    if (!value)
+        world.Logger().Warning(std::string("The saved value ") + name + " is missing from content/saving");
+    return value;
+}
+
+}  // namespace
+
+void RegisterCampaignProviders(engine::World& world) {
+    engine::Registry& registry = world.Registry();
+    if (auto level = Value(world, "CurrentLevel")) {
+        auto& progress = registry.Adopt(std::make_unique<SavedProgress>(world, std::move(level)));
+        registry.Set<game::ICampaignProgress>(&progress);
+    }
+    if (auto money = Value(world, "PlayerMoney")) {
+        auto& coins = registry.Adopt(std::make_unique<SavedCoins>(world, std::move(money)));
+        registry.Set<game::ICoins>(&coins);
+    }
+}
+
+}  // namespace crewfall

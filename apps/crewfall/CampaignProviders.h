@@ -1,0 +1,16 @@
+// The campaign's providers that the game has so far, registered in the world for the match
+// controller to find: the saved progress and the coins, both kept by the save manager's values
+// ("CurrentLevel", "PlayerMoney"). The level rules and analytics arrive with their own parts.
+#pragma once
+
+namespace engine {
+class World;
+}
+
+namespace crewfall {
+
+// Registers the providers whose values exist in the world's value assets; each missing value is
+// logged and its provider left out (the match controller then logs it as missing, once).
+void RegisterCampaignProviders(engine::World& world);
+
+}  // namespace crewfall

@@ -1,0 +1,36 @@
+#include "game/player/PlayerCommandInput.h"
+
+#include "engine/core/World.h"
+
+namespace game {
+
+void PlayerCommandInput::SetSource(std::shared_ptr<IPlayerCommandSource> source) {
+    source_ = std::move(source);
+    // The new source speaks from the next read on, even within this frame.
+    frame_ = -1;
+}
+
+const PlayerCommand& PlayerCommandInput::Current() const {
+    const std::int64_t frame = world_.Time().FrameCount();
+    if (frame == frame_) return current_;
+    frame_ = frame;
+    current_ = source_ ? source_->NextCommand() : PlayerCommand{};
+    if (paused_) {
+        // The pause key must still reach the match controller to end the pause.
+        const bool escape = current_.escape;
+        current_ = PlayerCommand{};
+        current_.escape = escape;
+    }
+    return current_;
+}
+
+bool PlayerCommandInput::GetKeyDown(std::string_view key) const {
+    const engine::KeyCode k = engine::KeyFromName(key);
+    if (k == engine::KeyCode::None) return false;
+    const PlayerCommand& c = Current();
+    return (c.kill && k == keys_.kill) || (c.hide && k == keys_.hide) ||
+           (c.invisibility && k == keys_.invisibility) || (c.use && k == keys_.use) ||
+           (c.escape && k == keys_.escape);
+}
+
+}  // namespace game
