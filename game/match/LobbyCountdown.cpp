@@ -68,6 +68,9 @@ void LobbyCountdown::StartMatch() {
     if (!network || !network->IsHost() || !level || !network->GetRoomSettings()) return;
     started_ = true;
     network->GetRoomSettings()->PickImpostors();
+    // Published now rather than with the play scene's first save: a host that leaves during the
+    // countdown leaves its choice to the new host.
+    network->GetRoomSettings()->SaveSettings();
     level->StartMatch();
 }
 

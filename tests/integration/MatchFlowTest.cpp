@@ -2,6 +2,8 @@
 // confirmation into the play scene, the host's bots, the time limit, the winners and the rematch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
@@ -225,6 +227,41 @@ TEST(MatchFlow, AMatchWhoseHostLeftStillEndsOnTimeWithOneAgreedWinner) {
     }
     Machine& heir = bob.Network()->IsHost() ? bob : cid;
     EXPECT_TRUE(heir.Logged("Time Over!!!"));
+}
+
+TEST(MatchFlow, AHostLeavingDuringTheCountdownLeavesTheNewHostToStartWithBotsAndTheChosenImpostors) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& bob = cluster.JoinLobby("bob");
+    Machine& cid = cluster.JoinLobby("cid");
+    host.Do([&] {
+        game::RoomSettings* room = host.Network()->GetRoomSettings();
+        room->TotalImpostors().Set(2);
+        room->ImpostorBots().Set(0);
+        room->TotalCrewmates().Set(3);
+        room->CrewmateBots().Set(2);
+        room->SaveSettings();
+    });
+    cluster.Run(0.3);
+    host.Do([&] { host.Find<game::LobbyCountdown>()->StartMatch(); });
+    cluster.Run(1.0);
+    const net::ByteArray chosen = bob.Do([&] { return bob.Network()->GetRoomSettings()->ChosenImpostors().Get(); });
+    ASSERT_EQ(chosen.size(), 2u);
+    cluster.RemoveMachine(host);
+    ASSERT_TRUE(cluster.RunUntil([&] { return AllIn(cluster, "Play"); }, 15));
+    Machine& heir = bob.Network()->IsHost() ? bob : cid;
+    ASSERT_TRUE(heir.Network()->IsHost());
+    // Two humans and the two crewmate bots, on every machine.
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.Players().size() == 4 && cid.Players().size() == 4; }));
+    for (Machine* m : {&bob, &cid})
+        for (std::int32_t id : {2, 3}) {
+            const bool impostor = std::find(chosen.begin(), chosen.end(), id) != chosen.end();
+            EXPECT_EQ(m->Network()->GetPlayerById(id)->Type(),
+                      impostor ? game::playerType::Imposter : game::playerType::Crewmate)
+                << m->name << " P" << id;
+        }
+    EXPECT_NE(bob.Network()->GetPlayerById(101), nullptr);
+    EXPECT_NE(bob.Network()->GetPlayerById(102), nullptr);
 }
 
 TEST(MatchFlow, ALostConnectionShowsTheConnectionLostSceneButTheMainMenuDoesNot) {
