@@ -23,6 +23,9 @@ void NetworkManager::UnregisterSceneView(NetworkView& view) {
 }
 
 void NetworkManager::OnSceneLoaded(engine::Scene& scene) {
+    // Places and roles are given per scene.
+    spawnGrants_.clear();
+    becameHostInScene_ = false;
     // Calls the room still buffers on these ids were made in an earlier scene (the last match's
     // hiding spots and task stations): the host drops them before this scene makes its own.
     if (!client_->IsHost()) return;

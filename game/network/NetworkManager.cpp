@@ -362,13 +362,17 @@ void NetworkManager::OnPlayerLeftRoom(const net::RoomPlayer& player) {
     log.Infof("OnPlayerLeftRoom() {0}|{1}", player.nickname, player.number);
     if (client_->IsHost()) log.Infof("OnPlayerLeftRoom IsMasterClient {0}", "True");
     RefreshPlayerList();
+    spawnGrants_.erase(player.number);
     OnPlayerLeaves.Invoke(player);
 }
 
 void NetworkManager::OnHostChanged(const net::RoomPlayer& host) {
     GetWorld().Logger().Info("Host changed! Id: " + std::to_string(host.number));
     if (_roomSettings) _roomSettings->FetchAllProperties();
-    if (host.number == LocalNumber()) OnHostMigration.Invoke();
+    if (host.number == LocalNumber()) {
+        becameHostInScene_ = true;
+        OnHostMigration.Invoke();
+    }
 }
 
 void NetworkManager::OnPlayerPropertiesUpdate(const net::RoomPlayer& target, const net::PropertyTable& changed) {

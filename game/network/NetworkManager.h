@@ -197,6 +197,19 @@ private:
     void OnRemoteDestroy(std::int32_t viewId);
     void OnRegionsPinged(const std::string& bestRegion);
     engine::GameObject* BuildNetworkObject(const net::NetworkObject& object);
+
+    // The host's word on characters (SpawnAuthority.cpp): the place and role it gave each player
+    // in this scene, and its check of the characters other machines create.
+    struct SpawnGrant {
+        playerType role = playerType::Crewmate;
+        std::uint8_t point = 0;
+    };
+    std::map<std::int32_t, SpawnGrant> spawnGrants_;
+    bool becameHostInScene_ = false;
+    // False (logged, and the object removed from the room) when a character another machine made
+    // is not one the host gave it.
+    bool AcceptRemoteCharacter(const net::NetworkObject& object);
+    void AnswerSpawn(std::int32_t playerId, const SpawnGrant& grant);
     IMatchController* Match() const;
     std::pair<int, int> SavedLook() const;
     std::int32_t LocalNumber() const { return client_->LocalPlayerNumber(); }

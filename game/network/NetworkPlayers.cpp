@@ -207,18 +207,36 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
 void NetworkManager::RequestSpawnOnServer(std::int32_t playerId) {
     IMatchController* match = Match();
     if (!client_->IsHost() || !match) return;
-    playerType role = GetNextPlayerRole(playerId);
-    std::uint8_t index = match->GetNextSpawnPoint(role);
+    // A repeated request (a lost answer, an impatient or hostile client) gets the same answer
+    // and uses up no other spawn point or role.
+    if (auto it = spawnGrants_.find(playerId); it != spawnGrants_.end()) {
+        GetWorld().Logger().Warningf("Player {} asked to spawn again; answering with the same place", playerId);
+        AnswerSpawn(playerId, it->second);
+        return;
+    }
+    SpawnGrant grant;
+    grant.role = GetNextPlayerRole(playerId);
+    grant.point = match->GetNextSpawnPoint(grant.role);
+    spawnGrants_[playerId] = grant;
+    AnswerSpawn(playerId, grant);
+}
+
+void NetworkManager::AnswerSpawn(std::int32_t playerId, const SpawnGrant& grant) {
     net::RaiseEventOptions options;
     options.targets = std::vector<std::int32_t>{playerId};
     RaiseEvent(NetworkEvents::SpawnPlayerReponse,
-               net::Value(net::ObjectArray{net::Value(static_cast<std::uint8_t>(role)), net::Value(index)}),
+               net::Value(net::ObjectArray{net::Value(static_cast<std::uint8_t>(grant.role)),
+                                           net::Value(grant.point)}),
                options);
 }
 
 void NetworkManager::ResponseSpawnOnClient(playerType role, std::uint8_t point) {
     engine::World& world = GetWorld();
     world.Logger().Info("Received spawn confirmation from server");
+    if (_localCharacter) {
+        world.Logger().Warning("Ignoring a second spawn answer: this machine's character exists");
+        return;
+    }
     IMatchController* match = Match();
     const MainSettings* settings = MainSettings::Instance(world);
     if (!match || !settings) return;
@@ -302,6 +320,7 @@ void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
                                     "'");
         return;
     }
+    if (!AcceptRemoteCharacter(object)) return;
     BuildNetworkObject(object);
 }
 

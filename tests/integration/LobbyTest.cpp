@@ -3,6 +3,7 @@
 
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "tests/integration/Cluster.h"
 
@@ -71,6 +72,74 @@ TEST(Lobby, HostOnlySignalsFromOthersAndMalformedPayloadsAreDropped) {
     EXPECT_FALSE(host.Logged("Winners: "));
     EXPECT_FALSE(guest.Logged("Countdown started"));
     EXPECT_FALSE(host.Level()->GameOver());
+}
+
+}  // namespace
+}  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+net::ObjectArray Look(int color, bool bot) {
+    return {net::Value(static_cast<std::uint8_t>(color)), net::Value(std::uint8_t{0}), net::Value(bot)};
+}
+
+TEST(SpawnAuthority, ARepeatedSpawnRequestGetsTheSameAnswerAndNoNewCharacter) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& guest = cluster.JoinLobby("bob");
+    const engine::Vector3 before = guest.Network()->LocalPlayer()->GetTransform().Position();
+    guest.Do([&] {
+        net::RaiseEventOptions toHost;
+        toHost.receivers = net::ReceiverGroup::MasterClient;
+        guest.Network()->RaiseEvent(game::NetworkEvents::SpawnPlayerRequest, net::Value(), toHost);
+    });
+    cluster.Run(0.5);
+    EXPECT_TRUE(host.Logged("Player 2 asked to spawn again; answering with the same place"));
+    EXPECT_EQ(host.CountLog("Spawning at crewmate point: "), 2);
+    EXPECT_TRUE(guest.Logged("Ignoring a second spawn answer"));
+    EXPECT_EQ(guest.Players().size(), 2u);
+    EXPECT_EQ(host.Players().size(), 2u);
+    EXPECT_EQ(guest.Network()->LocalPlayer()->GetTransform().Position(), before);
+}
+
+TEST(SpawnAuthority, TheHostRemovesCharactersItDidNotGive) {
+    struct Case {
+        const char* what;
+        const char* templateName;
+        int color;
+        bool bot;
+        bool dropOwnFirst;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a bot", "CrewmatePlayer", 0, true, false, "only the host makes bots"},
+        {"a second character", "CrewmatePlayer", 1, false, false, "it has a character already"},
+        {"another role", "ImpostorPlayer", 1, false, true, "it was given the role Crewmate"},
+        {"a colour that does not exist", "CrewmatePlayer", 40, false, true, "a colour that does not exist"},
+    };
+    for (const Case& c : cases) {
+        Cluster cluster;
+        Machine& host = cluster.JoinLobby("ann");
+        Machine& guest = cluster.JoinLobby("bob");
+        std::int32_t forged = 0;
+        guest.Do([&] {
+            if (c.dropOwnFirst) guest.World().Destroy(&guest.Network()->LocalPlayer()->GetGameObject());
+        });
+        cluster.Run(0.3);
+        guest.Do([&] {
+            engine::GameObject* go = guest.Network()->NetworkInstantiate(
+                c.templateName, engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, Look(c.color, c.bot));
+            ASSERT_NE(go, nullptr);
+            forged = go->GetComponent<game::NetworkView>()->ViewId();
+        });
+        cluster.Run(0.5);
+        EXPECT_TRUE(host.Logged(std::string("Refused the character player 2 created (view ") + std::to_string(forged) +
+                                "): " + c.reason))
+            << c.what;
+        EXPECT_EQ(host.Network()->FindView(forged), nullptr) << c.what;
+        EXPECT_EQ(guest.Network()->FindView(forged), nullptr) << c.what;
+    }
 }
 
 }  // namespace
