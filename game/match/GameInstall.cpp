@@ -155,9 +155,10 @@ NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
         if (IsMatchScene(world, scene)) SetUpMatchScene(world, scene, automatic, players);
     });
 
-    if (!options.region.empty()) world.Prefs().SetString(NetworkManager::_preferedRegionPath, options.region);
     engine::GameObject* holder = world.CreateObject("NetworkManager");
     auto* network = holder->AddComponent<NetworkManager>();
+    // A region asked for on the command line is stored only once the room service offers it.
+    if (!options.region.empty()) network->RequestRegion(options.region);
     network->_autoMode = automatic;
     if (automatic) {
         // The online menu's part: a joined room walks into the lobby.

@@ -1,5 +1,7 @@
 #include "game/network/BalancingManager.h"
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "game/network/NetworkEnvironment.h"
 #include "game/network/NetworkManager.h"
@@ -24,12 +26,16 @@ void BalancingManager::MakeClient() {
 }
 
 void BalancingManager::Connect(const net::AppSettings& settings) {
-    if (_connectedToNameServer || connecting_) return;
-    engine::Log& log = GetWorld().Logger();
-    log.Info("Connecting balancing client");
+    if (_connectedToNameServer || connecting_ || retrying_) return;
+    settings_ = settings;
+    GetWorld().Logger().Info("Connecting balancing client");
+    TryConnect();
+}
+
+void BalancingManager::TryConnect() {
     MakeClient();
     if (!_balancingClient) {
-        log.Error("Cannot connect balancing client");
+        OnConnectionFailed("no connection could be opened");
         return;
     }
     auto& callbacks = _balancingClient->Callbacks();
@@ -37,12 +43,36 @@ void BalancingManager::Connect(const net::AppSettings& settings) {
     callbacks.onRegionListReceived = [this](const std::vector<net::RegionInfo>&) { OnRegionListReceived(); };
     // The connect's own region choice is not the measurement; that starts on the master.
     callbacks.onRegionsPinged = nullptr;
-    settings_ = settings;
+    callbacks.onDisconnected = [this](net::DisconnectCause cause) {
+        // Leaving the master for the name server is ours; anything else before the measurement
+        // is done is a failure to retry.
+        if (cause == net::DisconnectCause::DisconnectByClient || _regionsReady) return;
+        connecting_ = false;
+        _connectedToNameServer = false;
+        OnConnectionFailed(net::DisconnectCauseName(cause));
+    };
     if (!_balancingClient->Connect(settings_)) {
-        log.Error("Cannot connect balancing client");
+        OnConnectionFailed("the room service could not be reached");
         return;
     }
     connecting_ = true;
+}
+
+void BalancingManager::OnConnectionFailed(const std::string& why) {
+    // The main connection does not wait for this one: the game plays on with its stored region.
+    const float delay = std::min(kMaxRetryDelay, static_cast<float>(1 << std::min(failures_, 5)));
+    ++failures_;
+    if (why != lastFailure_)
+        GetWorld().Logger().Warningf("Cannot connect balancing client: {}; retrying in {} s", why, delay);
+    lastFailure_ = why;
+    retrying_ = true;
+    StartRoutine(RetryRoutine(delay));
+}
+
+engine::Routine BalancingManager::RetryRoutine(float delay) {
+    co_await engine::RealSeconds{delay};
+    retrying_ = false;
+    if (!_regionsReady && !connecting_) TryConnect();
 }
 
 void BalancingManager::OnConnectedToMaster() {
@@ -59,8 +89,11 @@ engine::Routine BalancingManager::MeasureRoutine() {
     co_await engine::NextFrame{};
     _balancingClient->Callbacks().onRegionsPinged = [this](const std::string& best) { OnPingsDone(best); };
     _balancingClient->Disconnect();
-    if (!_balancingClient->ConnectToNameServer(settings_))
-        GetWorld().Logger().Error("Cannot connect balancing client");
+    if (!_balancingClient->ConnectToNameServer(settings_)) {
+        _connectedToNameServer = false;
+        connecting_ = false;
+        OnConnectionFailed("the name server could not be reached");
+    }
 }
 
 void BalancingManager::OnRegionListReceived() {
@@ -69,6 +102,7 @@ void BalancingManager::OnRegionListReceived() {
 
 void BalancingManager::OnPingsDone(const std::string& best) {
     _regionsReady = true;
+    failures_ = 0;
     OnRegionsPinged.Invoke(best);
 }
 

@@ -36,7 +36,14 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    // Waits between attempts of a connection that failed: 1 s, doubling, at most this.
+    static constexpr float kMaxRetryDelay = 30.f;
+    int FailedAttempts() const { return failures_; }
+
 private:
+    void TryConnect();
+    void OnConnectionFailed(const std::string& why);
+    engine::Routine RetryRoutine(float delay);
     engine::Routine MeasureRoutine();
     void OnPingsDone(const std::string& best);
     void MakeClient();
@@ -46,6 +53,9 @@ private:
     bool _regionsReady = false;
     bool connecting_ = false;
     net::AppSettings settings_;
+    int failures_ = 0;
+    bool retrying_ = false;
+    std::string lastFailure_;
 };
 
 }  // namespace game

@@ -190,21 +190,44 @@ void NetworkManager::OnRegionsPinged(const std::string& bestRegion) {
 
 void NetworkManager::GoOnline() {
     engine::World& world = GetWorld();
-    std::string region = LoadRegion();
+    connectingToRequested_ = !requestedRegion_.empty();
+    std::string region = connectingToRequested_ ? requestedRegion_ : LoadRegion();
+    // Only machines of the same game version meet; 1.0 reads "1".
+    if (const MainSettings* settings = MainSettings::Instance(world))
+        appSettings_.appVersion = fmt::format("{}", settings->GameVersion());
     if (region.empty()) {
         world.Logger().Info("No region to connect");
     } else {
         world.Logger().Info("Connecting to region: " + region);
         appSettings_.fixedRegion = region;
-        // Only machines of the same game version meet; 1.0 reads "1".
-        if (const MainSettings* settings = MainSettings::Instance(world))
-            appSettings_.appVersion = fmt::format("{}", settings->GameVersion());
         client_->Connect(appSettings_);
-        world.Prefs().SetString(_preferedRegionPath, region);
-        world.Prefs().Save();
         appSettings_.fixedRegion.clear();
     }
     if (BalancingManager* b = Balancing()) b->Connect(appSettings_);
+}
+
+void NetworkManager::OnRegionNotOffered() {
+    engine::World& world = GetWorld();
+    std::string offered;
+    for (const net::RegionInfo& r : client_->Regions()) offered += (offered.empty() ? "" : ", ") + r.code;
+    if (offered.empty()) offered = "none";
+    if (connectingToRequested_) {
+        world.Logger().Errorf("Region '{}' is not offered by the room service (it offers: {}); it is not stored",
+                              requestedRegion_, offered);
+        requestedRegion_.clear();
+    } else {
+        world.Logger().Warningf("The stored region '{}' is no longer offered (the room service offers: {}); "
+                                "measuring the best one",
+                                world.Prefs().GetString(_preferedRegionPath), offered);
+        world.Prefs().DeleteKey(_preferedRegionPath);
+        world.Prefs().Save();
+    }
+    StartRoutine(GoOnlineNextFrame());
+}
+
+engine::Routine NetworkManager::GoOnlineNextFrame() {
+    co_await engine::NextFrame{};
+    GoOnline();
 }
 
 void NetworkManager::GoOffline() {
@@ -242,6 +265,13 @@ net::RoomClient* NetworkManager::BalancingClient() const {
 
 void NetworkManager::OnConnectedToMaster() {
     RefreshPlayerList();
+    // The region is kept once the room service is reached there.
+    if (!client_->CurrentRegion().empty()) {
+        GetWorld().Prefs().SetString(_preferedRegionPath, client_->CurrentRegion());
+        GetWorld().Prefs().Save();
+    }
+    requestedRegion_.clear();
+    connectingToRequested_ = false;
     GetWorld().Logger().Info("Connected to Master! " + client_->ServerAddress());
     if (_autoMode) JoinRandomRoom();
     OnGoOnline.Invoke();
@@ -250,6 +280,10 @@ void NetworkManager::OnConnectedToMaster() {
 }
 
 void NetworkManager::OnDisconnected(net::DisconnectCause cause) {
+    if (cause == net::DisconnectCause::InvalidRegion) {
+        OnRegionNotOffered();
+        return;
+    }
     GetWorld().Logger().Warningf("Disconnected: {0}", net::DisconnectCauseName(cause));
     OnNetworkDisconnected.Invoke(cause);
 }

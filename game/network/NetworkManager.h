@@ -73,6 +73,9 @@ public:
     void GoOnline();
     void GoOffline();
     void SelectRegion(const std::string& region);
+    // The region the next GoOnline connects to instead of the stored one; stored once the room
+    // service is reached there, and an error naming the offered regions when it is not offered.
+    void RequestRegion(const std::string& region) { requestedRegion_ = region; }
     std::string LoadRegion();
     void SetSendRate(int sendRate, int serializationRate);
     float GetSendRateMultiplier() const;
@@ -233,6 +236,12 @@ private:
     std::unique_ptr<RoomSettings> _roomSettings;
     engine::Ref<BalancingManager> _balancingManager;
     bool _regionsPinged = false;
+    std::string requestedRegion_;
+    bool connectingToRequested_ = false;
+    // The region we tried is not offered: forget it and go online again (stored region or a
+    // fresh measurement) once out of the room client's callback.
+    void OnRegionNotOffered();
+    engine::Routine GoOnlineNextFrame();
     std::string _bestFoundRegion;
     engine::SubscriptionId regionsPingedSubscription_ = 0;
     std::vector<net::RoomPlayer> _playerList;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/network/BalancingManager.h"
+#include "game/network/NetworkEnvironment.h"
 #include "game/network/NetworkManager.h"
 #include "tests/integration/Cluster.h"
 
@@ -60,6 +61,57 @@ TEST(Region, ChoosingARegionReconnectsAndIsStored) {
                network.Client().CurrentRegion() == "us";
     }));
     EXPECT_EQ(m.World().Prefs().GetString(game::NetworkManager::_preferedRegionPath), "us");
+}
+
+TEST(Region, AStoredRegionTheServiceNoLongerOffersFallsBackToMeasuringAndIsReplaced) {
+    Cluster cluster;
+    Machine& m = cluster.AddMachine("ann", "atlantis");
+    game::NetworkManager& network = cluster.GoOnline(m);
+    ASSERT_TRUE(cluster.RunUntil([&] {
+        return network.Client().State() == net::ClientState::ConnectedToMaster;
+    })) << ::testing::PrintToString(m.Log());
+    EXPECT_TRUE(m.Logged("The stored region 'atlantis' is no longer offered (the room service offers: eu, us); "
+                         "measuring the best one"));
+    const std::string stored = m.World().Prefs().GetString(game::NetworkManager::_preferedRegionPath);
+    EXPECT_TRUE(stored == "eu" || stored == "us") << stored;
+    EXPECT_EQ(network.Client().CurrentRegion(), stored);
+    EXPECT_FALSE(m.Logged("Disconnected: "));
+}
+
+TEST(Region, AnUnknownRequestedRegionIsAnErrorNamingTheOfferedOnesAndIsNotStored) {
+    Cluster cluster;
+    Machine& m = cluster.AddMachine("ann", "us");
+    engine::GameObject* go = m.Do([&] { return m.World().CreateObject("NetworkManager"); });
+    game::NetworkManager* network = m.Do([&] { return go->AddComponent<game::NetworkManager>(); });
+    m.Do([&] {
+        network->RequestRegion("mars");
+        network->GoOnline();
+    });
+    ASSERT_TRUE(cluster.RunUntil([&] {
+        return network->Client().State() == net::ClientState::ConnectedToMaster;
+    })) << ::testing::PrintToString(m.Log());
+    EXPECT_TRUE(m.Logged("Region 'mars' is not offered by the room service (it offers: eu, us); it is not stored"));
+    EXPECT_EQ(network->Client().CurrentRegion(), "us");
+    EXPECT_EQ(m.World().Prefs().GetString(game::NetworkManager::_preferedRegionPath), "us");
+}
+
+TEST(Region, AFailingMeasuringConnectionIsRetriedWhileTheGameConnects) {
+    Cluster cluster;
+    Machine& m = cluster.AddMachine("ann", "eu");
+    game::NetworkEnvironment& env = game::GetNetworkEnvironment(m.World());
+    auto real = env.makeTransport;
+    int made = 0;
+    // The main connection's transport, then two failures for the measuring one.
+    env.makeTransport = [real, &made]() -> std::unique_ptr<net::Transport> {
+        ++made;
+        return made == 2 || made == 3 ? nullptr : real();
+    };
+    game::NetworkManager& network = cluster.GoOnline(m);
+    ASSERT_TRUE(cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; }));
+    EXPECT_FALSE(network.RegionsReady());
+    EXPECT_EQ(m.CountLog("Cannot connect balancing client: no connection could be opened; retrying in 1 s"), 1);
+    ASSERT_TRUE(cluster.RunUntil([&] { return network.RegionsReady(); }, 5));
+    EXPECT_EQ(network.Client().CurrentRegion(), "eu");
 }
 
 }  // namespace
