@@ -1,5 +1,8 @@
 #include "engine/core/World.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 
 #include "engine/core/ObjectBuilder.h"
@@ -12,7 +15,15 @@ thread_local World* tCurrent = nullptr;
 
 World* World::Current() { return tCurrent; }
 
-World& World::Get() { return *tCurrent; }
+World& World::Get() {
+    // Game code that needs the machine it runs on (its clock, its random numbers) must run inside
+    // a world's frame or a World::Scope; a silent default would hide the bug.
+    if (!tCurrent) {
+        std::fputs("crewfall: game code ran outside any world (no World is current on this thread)\n", stderr);
+        std::abort();
+    }
+    return *tCurrent;
+}
 
 World::Scope::Scope(World& w) : previous_(tCurrent) { tCurrent = &w; }
 World::Scope::~Scope() { tCurrent = previous_; }

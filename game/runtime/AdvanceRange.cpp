@@ -9,10 +9,6 @@ namespace Kelvane::Utilities {
 
 namespace {
 
-engine::Random* WorldRandom() {
-    engine::World* world = engine::World::Current();
-    return world ? &world->Random() : nullptr;
-}
 
 // Conversion toward zero; values beyond the int range saturate instead of being undefined.
 std::int32_t Trunc(float value) {
@@ -25,14 +21,11 @@ std::int32_t Trunc(float value) {
 }  // namespace
 
 float AdvanceRange::GetRandom() const {
-    engine::Random* random = WorldRandom();
-    return random ? random->Range(_minRange, _maxRange) : _minRange;
+    return engine::World::Get().Random().Range(_minRange, _maxRange);
 }
 
 std::int32_t AdvanceRange::GetRandomInt() const {
-    engine::Random* random = WorldRandom();
-    const std::int32_t min = Trunc(_minRange);
-    return random ? random->Range(min, Trunc(_maxRange) + 1) : min;
+    return engine::World::Get().Random().Range(Trunc(_minRange), Trunc(_maxRange) + 1);
 }
 
 void AdvanceRange::GetRandomIntCustom(const RandInt& randomGenerator, std::int32_t& result) const {

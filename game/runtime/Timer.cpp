@@ -6,14 +6,12 @@ namespace Kelvane::Utilities {
 
 namespace {
 float FrameDelta() {
-    engine::World* world = engine::World::Current();
-    return world ? world->Time().DeltaTime() : 0.f;
+    return engine::World::Get().Time().DeltaTime();
 }
 }  // namespace
 
 void Timer::ResetRandom() {
-    engine::World* world = engine::World::Current();
-    _currentTime = world ? world->Random().Range(0.f, _time) : _time;
+    _currentTime = engine::World::Get().Random().Range(0.f, _time);
 }
 
 bool Timer::Tick() {

@@ -120,3 +120,19 @@ TEST(AdvanceRangeTest, IntegerDrawsIncludeBothTruncatedEnds) {
 }
 
 }  // namespace
+
+TEST(TimerDeathTest, TimersAndRangesOutsideAWorldFailLoudly) {
+    // No world is current here: the frame time and the random numbers belong to a machine.
+    EXPECT_DEATH(
+        {
+            Kelvane::Utilities::Timer timer(1.f);
+            timer.Tick();
+        },
+        "outside any world");
+    EXPECT_DEATH(
+        {
+            Kelvane::Utilities::AdvanceRange range;
+            range.GetRandom();
+        },
+        "outside any world");
+}
