@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/apps/match/Processes.h"
 
@@ -90,6 +91,34 @@ TEST(WholeProcess, TwoHeadlessGamesJoinSpawnAndStartAMatch) {
     if (probe.Output().find("online play is not yet available") != std::string::npos)
         GTEST_SKIP() << "this build of crewfall does not play online yet";
     PlayTwoClients(net, CREWFALL_GAME_BINARY, {"--headless"});
+}
+
+TEST(WholeProcess, FourGamesStartedAtOnceAllFindRoomsAndAStaleRegionStillConnects) {
+    Loopback net;
+    ASSERT_TRUE(net.server->WaitFor("serving", 10)) << net.server->Output();
+    // The last machine remembers a region this room service does not offer.
+    fs::create_directories(net.dir / "p3");
+    {
+        std::ofstream prefs(net.dir / "p3" / "preferences.json");
+        prefs << R"({"PreferedNetworkRegion2": {"s": "atlantis"}})";
+    }
+    std::vector<std::unique_ptr<Process>> games;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        games.push_back(std::make_unique<Process>(
+            CREWFALL_GAME_BINARY,
+            std::vector<std::string>{"--headless", "--server", net.Address(), "--auto", "--frames", "480",
+                                     "--config-dir", (net.dir / name).string(), "--data-dir",
+                                     (net.dir / name).string()},
+            (net.dir / (name + ".log")).string()));
+        ASSERT_TRUE(games.back()->Started());
+    }
+    for (auto& game : games) {
+        EXPECT_TRUE(game->WaitFor("Joined room", 30)) << game->Output();
+        EXPECT_TRUE(game->WaitFor("Match controller ready in Lobby (Lobby)", 15)) << game->Output();
+    }
+    EXPECT_TRUE(games[3]->WaitFor("is no longer offered", 1)) << games[3]->Output();
+    for (auto& game : games) EXPECT_EQ(game->Wait(40), 0) << game->Output();
 }
 
 }  // namespace
