@@ -60,9 +60,10 @@ NetworkedPlayerStats::NetworkedPlayerStats(engine::World& world, std::uint8_t id
     net::RoomClient* client = Client();
     if (!client || !client->InRoom()) return;
     if (!_bot) {
+        // Only the host writes a player's facts, its starting ones too: the room refuses anybody
+        // else's writes, so no client can clear its own death or raise its score.
         net::RoomPlayer* player = Player();
-        if (player && player->number == client->LocalPlayerNumber())
-            PlayerSyncStats::GeneratePlayerStats(*client, *player);
+        if (player && client->IsHost()) PlayerSyncStats::GeneratePlayerStats(*client, *player);
         return;
     }
     if (client->IsHost()) WriteBot(BotStats{});

@@ -1,7 +1,6 @@
 // Three facts about every networked player that outlive its own machine: hidden in a spot, dead,
 // and score. A human keeps them in its room-service player properties, a bot in its entry of the
-// room property "BS"; NetworkedPlayerStats reads and writes both alike. Only the host (or the
-// player itself, for its own properties) writes them.
+// room property "BS"; NetworkedPlayerStats reads and writes both alike. Only the host writes them.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +42,9 @@ struct PlayerSyncStats {
 
 class NetworkedPlayerStats {
 public:
-    // Creates the player's facts: a human's own machine publishes its initial values (a machine
-    // creating someone else's character leaves that player's facts alone, so a late joiner never
-    // clears a kill); the host enters a new bot's record in "BS".
+    // Creates the player's facts: the host publishes a human's initial values when it makes that
+    // player's character (other machines leave them alone, so a late joiner never clears a kill)
+    // and enters a new bot's record in "BS".
     NetworkedPlayerStats(engine::World& world, std::uint8_t id, bool bot);
 
     std::uint8_t Id() const { return _id; }
