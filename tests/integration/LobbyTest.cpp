@@ -1,7 +1,10 @@
 // Machines walking into a room's lobby: spawns through the host, names, and the room's defaults.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "game/match/LevelManager.h"
+#include "game/network/NetworkEnvironment.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -140,6 +143,26 @@ TEST(SpawnAuthority, TheHostRemovesCharactersItDidNotGive) {
         EXPECT_EQ(host.Network()->FindView(forged), nullptr) << c.what;
         EXPECT_EQ(guest.Network()->FindView(forged), nullptr) << c.what;
     }
+}
+
+TEST(Rooms, AnAutomaticRoomNameThatIsTakenIsRetriedWithAnother) {
+    Cluster cluster;
+    constexpr std::uint64_t kSeed = 42;
+    std::mt19937_64 same(kSeed);
+    const std::string first = std::to_string(std::uniform_int_distribution<int>(0, 999999)(same));
+    // Somebody already holds the name this machine will draw first, in a room nobody may join.
+    Machine& owner = cluster.JoinLobby("ann", first);
+    owner.Do([&] { owner.Network()->Client().SetRoomOpen(false); });
+    cluster.Run(0.3);
+
+    Machine& m = cluster.AddMachine("bob");
+    game::GetNetworkEnvironment(m.World()).roomNameSeed = kSeed;
+    game::NetworkManager& network = cluster.GoOnline(m);
+    network.SetAutoMode(true);
+    ASSERT_TRUE(cluster.RunUntil([&] { return network.Client().InRoom(); })) << ::testing::PrintToString(m.Log());
+    EXPECT_TRUE(m.Logged("Creating room: " + first));
+    EXPECT_TRUE(m.Logged("Room name taken; trying another."));
+    EXPECT_NE(network.Client().CurrentRoom()->name, first);
 }
 
 }  // namespace

@@ -179,5 +179,19 @@ TEST(RemoteCalls, TheLastMatchsBufferedSceneCallsAreGoneAfterARematch) {
     EXPECT_EQ(Values(next), (std::vector<std::int32_t>{3}));
 }
 
+TEST(RemoteCalls, TwoSceneObjectsWithOneViewIdAreALoadErrorNamingBoth) {
+    ClusterOptions options = WithBeacon();
+    options.scenes.extraObjects.push_back(
+        {{"name", "EchoBeacon"},
+         {"components", {{{"type", "NetworkView"}, {"_sceneViewId", kBeaconView}}, {{"type", "Beacon"}}}}});
+    Cluster cluster(options);
+    Machine& host = cluster.JoinLobby("ann");
+    EXPECT_TRUE(host.Logged("Scene view id 7 is used twice: by 'Beacon' and by 'EchoBeacon'"));
+    // The first keeps its identity and takes the calls.
+    Send(host, "Ping", net::RpcTarget::All, {net::Value(std::int32_t{4})});
+    cluster.Run(0.3);
+    EXPECT_EQ(host.Network()->FindView(kBeaconView)->GetGameObject().Name(), "Beacon");
+}
+
 }  // namespace
 }  // namespace crewfall::test
