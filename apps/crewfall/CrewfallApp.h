@@ -39,6 +39,10 @@ public:
     const AppOptions& Options() const { return options_; }
     const engine::FrameLoopResult& LastRun() const { return lastRun_; }
 
+    // Raised by Boot() as soon as the world exists, before anything is installed or loaded into
+    // it: the place to add types and scenes of one's own (tests do).
+    engine::Callback<engine::World&> onWorldCreated;
+
 private:
     void LogUnavailableFlags();
     bool OpenScene();
