@@ -40,7 +40,8 @@ FolderLock::Status FolderLock::TryHold(const std::string& folder, std::string* d
             if (detail) {
                 char text[32] = {};
                 const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-                const std::string pid = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+                const std::string pid =
+                    n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
                 *detail = pid.empty() ? std::string("held by another process") : "held by process " + pid;
             }
             ::close(fd);

@@ -8,7 +8,8 @@ namespace {
 // trusted: everything before a cut or impossible length (after one the next entry's start is
 // unknown), and the first copy of a duplicated key (each entry carries its own length, so the
 // entries after a duplicate are still where they should be).
-Result ReadEntries(std::span<const std::uint8_t> bytes, SaveTable& table, std::vector<std::string>* problems) {
+Result ReadEntries(std::span<const std::uint8_t> bytes, SaveTable& table,
+                   std::vector<std::string>* problems) {
     BlobReader reader(bytes);
     while (!reader.AtEnd()) {
         const std::size_t entryStart = reader.Position();
@@ -21,7 +22,8 @@ Result ReadEntries(std::span<const std::uint8_t> bytes, SaveTable& table, std::v
             return Result::Fail("negative blob length " + std::to_string(length) + " for key '" + key + "'");
         auto blob = reader.TakeUpTo(static_cast<std::size_t>(length));
         if (!table.Add(key, Bytes(blob.begin(), blob.end()))) {
-            Result duplicate = Result::Fail("duplicate key '" + key + "' at byte " + std::to_string(entryStart));
+            Result duplicate =
+                Result::Fail("duplicate key '" + key + "' at byte " + std::to_string(entryStart));
             if (!problems) return duplicate;
             problems->push_back(duplicate.Error());
         }

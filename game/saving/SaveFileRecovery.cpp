@@ -68,7 +68,8 @@ std::vector<std::string> DamagedSaveCopies(const std::string& path) {
     return out;
 }
 
-Result SetAsideDamagedSave(const std::string& path, std::span<const std::uint8_t> bytes, std::string& copyPath) {
+Result SetAsideDamagedSave(const std::string& path, std::span<const std::uint8_t> bytes,
+                           std::string& copyPath) {
     const std::string base = path + ".bad-" + UtcStamp();
     std::string candidate = base;
     std::error_code ec;

@@ -21,7 +21,8 @@ Result ReadWholeFile(const std::string& path, Bytes& out);
 // Writes `bytes` to "<path>.bad-<UTC date>-<time>" (with "-2", "-3"... when that name is taken),
 // atomically, then removes all but the newest kKeptDamagedCopies copies. `copyPath` gets the new
 // copy's path.
-Result SetAsideDamagedSave(const std::string& path, std::span<const std::uint8_t> bytes, std::string& copyPath);
+Result SetAsideDamagedSave(const std::string& path, std::span<const std::uint8_t> bytes,
+                           std::string& copyPath);
 
 // The set-aside copies of the save at `path`, oldest first.
 std::vector<std::string> DamagedSaveCopies(const std::string& path);

@@ -72,7 +72,8 @@ std::string ShortReason(const std::string& error) {
     return colon == std::string::npos ? error : error.substr(colon + 2);
 }
 
-const char* const kHeldElsewhere = "another game process holds the data folder, so this one does not write the save";
+const char* const kHeldElsewhere =
+    "another game process holds the data folder, so this one does not write the save";
 
 }  // namespace
 
@@ -213,7 +214,8 @@ Result SaveManager::Load() {
     // The process that holds the folder keeps the copy; this one never writes.
     if (!readOnly_)
         if (Result r = KeepDamagedCopy(); !r)
-            log.Error("Save file " + path + ": " + r.Error() + "; it is not written over until a copy is kept");
+            log.Error("Save file " + path + ": " + r.Error() +
+                      "; it is not written over until a copy is kept");
     return Result::Ok();
 }
 

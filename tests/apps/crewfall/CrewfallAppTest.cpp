@@ -150,7 +150,8 @@ struct BootProbe : engine::Component {
         engine::World& w = GetWorld();
         auto* manager = Kelvane::Saving::SaveManager::Instance(w);
         sawLoadedSave = manager && manager->Loaded();
-        sawSettings = game::MainSettings::Instance(w) != nullptr && game::SoundSettings::Instance(w) != nullptr;
+        sawSettings =
+            game::MainSettings::Instance(w) != nullptr && game::SoundSettings::Instance(w) != nullptr;
         auto money = Kelvane::Saving::SaveableAssetLibrary::Of(w).FindAs<Kelvane::Saving::SaveableAssetInt>(
             "PlayerMoney");
         if (money) sawMoney = money->Value();

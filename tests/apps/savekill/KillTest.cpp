@@ -34,7 +34,8 @@ struct Folders {
 };
 
 Folders FreshFolders(const std::string& name) {
-    const fs::path root = fs::temp_directory_path() / ("crewfall-kill-" + name + "-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("crewfall-kill-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(root);
     Folders f{(root / "data").string(), (root / "config").string(), (root / "logs").string()};
     fs::create_directories(f.logs);
@@ -44,9 +45,19 @@ Folders FreshFolders(const std::string& name) {
 // Starts the save writer with its stdout in `out` and its log in `out`.err.
 pid_t Start(const Folders& f, const std::string& out, std::vector<std::string> extra = {},
             const std::string& logLevel = "error") {
-    std::vector<std::string> args = {CREWFALL_SAVE_WRITER_BINARY, "--headless", "--no-hud", "--demo-crew", "0",
-                                     "--scene", "Lobby", "--data-dir", f.data, "--config-dir", f.config,
-                                     "--log-level", logLevel};
+    std::vector<std::string> args = {CREWFALL_SAVE_WRITER_BINARY,
+                                     "--headless",
+                                     "--no-hud",
+                                     "--demo-crew",
+                                     "0",
+                                     "--scene",
+                                     "Lobby",
+                                     "--data-dir",
+                                     f.data,
+                                     "--config-dir",
+                                     f.config,
+                                     "--log-level",
+                                     logLevel};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -168,11 +179,11 @@ TEST(SaveKillTest, KilledAtRandomMomentsTheNextStartLoadsTheLastCompleteSave) {
             ++afterWrites;
         }
         ASSERT_TRUE(Kelvane::Saving::DamagedSaveCopies(save).empty())
-            << "round " << round << " left a damaged save\n" << ReadText(out + ".err");
+            << "round " << round << " left a damaged save\n"
+            << ReadText(out + ".err");
         if (lost > 3) break;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     // An orderly run at the end: it loads the last save, writes, quits, and leaves no temporary
     // file of the killed runs behind.
@@ -184,7 +195,8 @@ TEST(SaveKillTest, KilledAtRandomMomentsTheNextStartLoadsTheLastCompleteSave) {
     EXPECT_GE(last.loaded, known);
     EXPECT_LE(last.loaded, known + 1);
     for (const auto& entry : fs::directory_iterator(f.data))
-        EXPECT_NE(entry.path().filename().string().rfind("company.dat.tmp", 0), 0u) << "left behind: " << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind("company.dat.tmp", 0), 0u)
+            << "left behind: " << entry.path();
 
     EXPECT_EQ(lost, 0);
     std::cout << "RESULT save_kill_rounds " << rounds << " kills\n"

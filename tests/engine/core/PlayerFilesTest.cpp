@@ -27,8 +27,10 @@ TEST(Utf8Test, OnlyWellFormedTextPasses) {
     const Case cases[] = {
         {"", ok},
         {"eu", ok},
-        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x9A\x80", ok},  // two-, three- and four-byte forms
-        {"\xF4\x8F\xBF\xBF", ok},                                     // U+10FFFF, the last code point
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x9A\x80",
+         ok},                      // two-, three- and four-byte forms
+        {"\xF4\x8F\xBF\xBF", ok},  // U+10FFFF, the last code point
         {"eu\xFF", 2},
         {"a\x80", 1},             // a continuation byte with no lead
         {"\xC3", 0},              // cut at the end
@@ -62,12 +64,16 @@ TEST(PreferencesTest, TextThatIsNotUtf8IsRefusedAndTheStoreStillSaves) {
         EXPECT_FALSE(p.HasKey("OneTime_\xC0"));
         ASSERT_EQ(errors.size(), 3u);
         EXPECT_NE(errors[0].find("PreferedNetworkRegion2"), std::string::npos) << errors[0];
-        EXPECT_TRUE(p.SetString("Name", "Gr\xC3\xBC\xC3\x9F" "e"));
+        EXPECT_TRUE(p.SetString("Name",
+                                "Gr\xC3\xBC\xC3\x9F"
+                                "e"));
         EXPECT_TRUE(p.Save());
     }  // the world's end saves again; it must not throw
     World w(opts);
     EXPECT_EQ(w.Prefs().GetString("PreferedNetworkRegion2"), "eu");
-    EXPECT_EQ(w.Prefs().GetString("Name"), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(w.Prefs().GetString("Name"),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     EXPECT_FALSE(std::filesystem::exists(w.Prefs().FilePath() + ".bad"));
 }
 

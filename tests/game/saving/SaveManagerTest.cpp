@@ -7,9 +7,9 @@
 #include "SaveTestSupport.h"
 #include "game/saving/SaveFileFormat.h"
 #include "game/saving/SaveFileRecovery.h"
-#include "game/saving/SaveNotice.h"
 #include "game/saving/SaveManager.h"
 #include "game/saving/SaveManagerSettings.h"
+#include "game/saving/SaveNotice.h"
 #include "game/saving/SaveableAssets.h"
 
 using namespace Kelvane::Saving;

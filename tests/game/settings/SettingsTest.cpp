@@ -112,12 +112,13 @@ TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
 }
 
 TEST(SettingsTest, MissingFileIsAnErrorNamingItAndTheDefaultsStandIn) {
-    auto content =
-        std::filesystem::temp_directory_path() / ("crewfall-settings-missing-content-" + std::to_string(::getpid()));
+    auto content = std::filesystem::temp_directory_path() /
+                   ("crewfall-settings-missing-content-" + std::to_string(::getpid()));
     std::filesystem::remove_all(content);
     std::filesystem::create_directories(content / "settings");
-    std::filesystem::copy_file(std::filesystem::path(CREWFALL_TEST_CONTENT_DIR) / "settings" / "MainSettings.json",
-                               content / "settings" / "MainSettings.json");
+    std::filesystem::copy_file(
+        std::filesystem::path(CREWFALL_TEST_CONTENT_DIR) / "settings" / "MainSettings.json",
+        content / "settings" / "MainSettings.json");
     engine::World world(Options("missing", content.string()));
     Errors errors(world);
     EXPECT_EQ(game::LoadSettingsAssets(world), 1);
