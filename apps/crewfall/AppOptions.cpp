@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/core/Utf8.h"
+
 namespace crewfall {
 
 std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& message) {
@@ -47,6 +49,16 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         message = std::string(e.what()) + "\nRun with --help for more information.";
         return 2;
     }
+    // Names end up in the preferences file and the room service, which take UTF-8 only: a bad
+    // byte is refused here, with the flag named, rather than failing somewhere later.
+    for (const auto& [flag, text] : {std::pair<const char*, const std::string&>{"--region", out.region},
+                                     {"--scene", out.scene},
+                                     {"--server", out.server}})
+        if (!engine::IsValidUtf8(text)) {
+            message = std::string(flag) + " must be UTF-8 text; byte " +
+                      std::to_string(engine::FirstInvalidUtf8(text) + 1) + " of its value is not";
+            return 2;
+        }
     if (!out.server.empty()) {
         auto colon = out.server.rfind(':');
         if (colon == std::string::npos || colon == 0 || colon + 1 == out.server.size()) {

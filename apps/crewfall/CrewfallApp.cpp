@@ -9,6 +9,7 @@
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/match/GameInstall.h"
+#include "game/network/CustomRoomSettings.h"
 #include "game/saving/SaveManager.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
@@ -33,6 +34,7 @@ bool CrewfallApp::Boot() {
     wo.logLevel = engine::ParseLogLevel(options_.logLevel);
     world_ = std::make_unique<engine::World>(wo);
     engine::World::Scope scope(*world_);
+    onWorldCreated.Invoke(*world_);
     auto& log = world_->Logger();
 
     engine::RendererOptions ro;
@@ -52,8 +54,8 @@ bool CrewfallApp::Boot() {
     engine::RegisterAnimTypes(world_->Types());
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
+    StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
-    StartSaving();
     EnsureViewpoint();
     InstallPresentation(*this);
     return StartOnline();
@@ -63,6 +65,7 @@ void CrewfallApp::StartSaving() {
     // The player's progress is loaded before anything reads it; until the game has a main menu
     // scene to hold it, the save manager is built here and survives every scene load.
     game::LoadSettingsAssets(*world_);
+    game::LoadCustomRoomSettings(*world_);
     Kelvane::Saving::SaveManager::Register(*world_);
     if (!Kelvane::Saving::SaveManager::Instance(*world_)) world_->Instantiate("SaveManager");
 }

@@ -44,6 +44,10 @@ public:
     bool PlaysOnline() const { return !options_.server.empty() || options_.automatic; }
     bool PlaysCampaign() const;
 
+    // Raised by Boot() as soon as the world exists, before anything is installed or loaded into
+    // it: the place to add types and scenes of one's own (tests do).
+    engine::Callback<engine::World&> onWorldCreated;
+
 private:
     bool OpenScene();
     // The save manager with the player's progress, loaded from the save file.

@@ -3,6 +3,7 @@
 // folders: CREWFALL_DATA_DIR, CREWFALL_CONFIG_DIR, CREWFALL_CONTENT_DIR.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -16,9 +17,18 @@ struct Paths {
     static Paths Resolve(std::string dataDir, std::string configDir, std::string contentDir);
 };
 
-// Writes `bytes` to `path` through a temporary file beside it and a rename, so a crash or a
-// full disk mid-write never leaves a half-written file. Creates missing parent folders.
-// Returns false with a reason in `error` on failure; the old file is then untouched.
+// Writes `bytes` to `path` through a temporary file of its own beside it (a unique name per write,
+// so concurrent writers never share one), fsync and a rename, so a crash or a full disk mid-write
+// never leaves a half-written file. Creates missing parent folders. Returns false with a reason in
+// `error` on failure; the old file is then untouched.
 bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, std::string* error);
+
+// What the temporary files of writes to `path` start with ("<path>.tmp-").
+std::string TemporaryFilePrefix(const std::string& path);
+
+// Removes the temporary files that writes to `path` left behind when their process was killed
+// mid-write. Only for a folder this process holds (FolderLock): another writer's file would go
+// too. Returns how many were removed.
+int RemoveLeftoverTemporaryFiles(const std::string& path);
 
 }  // namespace engine

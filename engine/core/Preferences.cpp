@@ -7,6 +7,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Utf8.h"
 
 namespace engine {
 
@@ -55,17 +56,39 @@ std::string Preferences::GetString(const std::string& key, const std::string& de
     return defaultValue;
 }
 
-void Preferences::SetInt(const std::string& key, int value) {
-    values_[key] = value;
-    dirty_ = true;
+// Text that is not UTF-8 cannot go into the JSON file: refused here, where the caller still
+// knows what it was, rather than failing the whole file's write later.
+bool Preferences::Refuse(const std::string& key, const std::string* text) {
+    const bool badKey = !IsValidUtf8(key);
+    if (!badKey && (!text || IsValidUtf8(*text))) return false;
+    if (log_) {
+        if (badKey)
+            log_->Error("Preferences: refused a key that is not UTF-8 text (byte " +
+                        std::to_string(FirstInvalidUtf8(key)) + ")");
+        else
+            log_->Error("Preferences: refused the value of '" + key + "': not UTF-8 text (byte " +
+                        std::to_string(FirstInvalidUtf8(*text)) + ")");
+    }
+    return true;
 }
-void Preferences::SetFloat(const std::string& key, float value) {
+
+bool Preferences::SetInt(const std::string& key, int value) {
+    if (Refuse(key, nullptr)) return false;
     values_[key] = value;
     dirty_ = true;
+    return true;
 }
-void Preferences::SetString(const std::string& key, const std::string& value) {
+bool Preferences::SetFloat(const std::string& key, float value) {
+    if (Refuse(key, nullptr)) return false;
     values_[key] = value;
     dirty_ = true;
+    return true;
+}
+bool Preferences::SetString(const std::string& key, const std::string& value) {
+    if (Refuse(key, &value)) return false;
+    values_[key] = value;
+    dirty_ = true;
+    return true;
 }
 
 bool Preferences::HasKey(const std::string& key) const { return values_.count(key) != 0; }
@@ -87,7 +110,15 @@ bool Preferences::Save() {
         else if (auto* f = std::get_if<float>(&v)) j[key] = {{"f", *f}};
         else j[key] = {{"s", std::get<std::string>(v)}};
     }
-    std::string text = j.dump(2);
+    std::string text;
+    try {
+        // Every text was checked when it was set; replacing bad bytes is a last guard so the
+        // store never throws (it is also saved from the world's destructor).
+        text = j.dump(2, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception& e) {
+        if (log_) log_->Error(std::string("Preferences not saved: ") + e.what());
+        return false;
+    }
     std::string error;
     if (!WriteFileAtomically(path_, text.data(), text.size(), &error)) {
         if (log_) log_->Error("Preferences not saved: " + error);

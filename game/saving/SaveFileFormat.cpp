@@ -2,8 +2,14 @@
 
 namespace Kelvane::Saving {
 
-Result ParseSaveFile(std::span<const std::uint8_t> bytes, SaveTable& out) {
-    SaveTable table;
+namespace {
+
+// One pass over the entries. Strict, it stops at the first fault; salvaging, it keeps what can be
+// trusted: everything before a cut or impossible length (after one the next entry's start is
+// unknown), and the first copy of a duplicated key (each entry carries its own length, so the
+// entries after a duplicate are still where they should be).
+Result ReadEntries(std::span<const std::uint8_t> bytes, SaveTable& table,
+                   std::vector<std::string>* problems) {
     BlobReader reader(bytes);
     while (!reader.AtEnd()) {
         const std::size_t entryStart = reader.Position();
@@ -15,11 +21,29 @@ Result ParseSaveFile(std::span<const std::uint8_t> bytes, SaveTable& out) {
         if (length < 0)
             return Result::Fail("negative blob length " + std::to_string(length) + " for key '" + key + "'");
         auto blob = reader.TakeUpTo(static_cast<std::size_t>(length));
-        if (!table.Add(key, Bytes(blob.begin(), blob.end())))
-            return Result::Fail("duplicate key '" + key + "'");
+        if (!table.Add(key, Bytes(blob.begin(), blob.end()))) {
+            Result duplicate =
+                Result::Fail("duplicate key '" + key + "' at byte " + std::to_string(entryStart));
+            if (!problems) return duplicate;
+            problems->push_back(duplicate.Error());
+        }
     }
+    return Result::Ok();
+}
+
+}  // namespace
+
+Result ParseSaveFile(std::span<const std::uint8_t> bytes, SaveTable& out) {
+    SaveTable table;
+    if (Result r = ReadEntries(bytes, table, nullptr); !r) return r;
     out = std::move(table);
     return Result::Ok();
+}
+
+SaveTable SalvageSaveFile(std::span<const std::uint8_t> bytes, std::vector<std::string>& problems) {
+    SaveTable table;
+    if (Result r = ReadEntries(bytes, table, &problems); !r) problems.push_back(r.Error());
+    return table;
 }
 
 Bytes EncodeSaveFile(const SaveTable& table) {

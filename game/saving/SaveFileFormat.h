@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "game/saving/SaveTable.h"
 
@@ -13,6 +15,11 @@ namespace Kelvane::Saving {
 // remain; a cut key or blob length, a negative blob length or a duplicate key fails the whole
 // read, and `out` is left untouched.
 Result ParseSaveFile(std::span<const std::uint8_t> bytes, SaveTable& out);
+
+// Reads what can be trusted of a damaged file (the save manager's load): the entries before a cut
+// key or blob length or a negative blob length, and the first entry of a duplicated key with every
+// entry after it. One line per fault goes to `problems`; a clean file adds none.
+SaveTable SalvageSaveFile(std::span<const std::uint8_t> bytes, std::vector<std::string>& problems);
 
 // The file's bytes for a table, entries in table order.
 Bytes EncodeSaveFile(const SaveTable& table);

@@ -1,6 +1,8 @@
-// The save manager: one scene object that lives for the whole run. At creation it loads the save
-// file and every registered value; from then on it writes the table back on request, at most
-// once a second (unscaled time), stamping each dated write under "UD". The quit writes at once.
+// The save manager: one scene object that lives for the whole run. At creation it holds the data
+// folder (one game process at a time), loads the save file and every registered value; from then
+// on it writes the table back on request, at most once a second (unscaled time), stamping each
+// dated write under "UD". The quit writes at once. A damaged file is set aside before anything is
+// written over it, and a failing write is retried less and less often (docs/savefile.md).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
+#include "engine/core/FolderLock.h"
+#include "game/saving/SaveWriteRetry.h"
 #include "game/saving/SaveableAssets.h"
 
 namespace engine {
@@ -44,16 +48,31 @@ public:
     SaverInterface& GetSaverInterface() { return _saverInterface; }
     bool SavePending() const { return _savePending; }
     float CurrentSaveRate() const { return _currentSaveRate; }
+    // True once the file has been read (or found missing and created); until then nothing, not
+    // even the quit, writes over it.
+    bool Loaded() const { return loaded_; }
+    // True when another game process holds the data folder: this one loads the save but never
+    // writes it, so the two cannot corrupt each other's progress.
+    bool ReadOnly() const { return readOnly_; }
+    // True while a damaged file waits to be set aside (writes wait with it).
+    bool DamagedCopyPending() const { return damagedPending_; }
+    const SaveWriteRetry& WriteRetry() const { return retry_; }
 
     // A dated save request; the only call gameplay code makes after setting a value.
     Result Save(bool force) { return SaveInteral(force, true); }
     // The request logic: at once when forced or no cooldown runs, otherwise deferred to the end
-    // of the cooldown. A write that fails stays pending and is tried again after the cooldown.
+    // of the cooldown. A write that fails stays pending and is tried again after a wait that
+    // doubles with each failure (SaveWriteRetry); it is logged, and shown to the player through
+    // "the save-problem notice", once per cause.
     Result SaveInteral(bool force, bool date);
 
     // Loads the file now: creates an empty one on a first run, then reads it into the table and
-    // loads the date and every registered value.
+    // loads the date and every registered value. A damaged file loads what can be read (see
+    // SalvageSaveFile; a value that does not decode keeps its default, the ones after it still
+    // load) and is set aside beside the save. Fails only for a file that cannot be read at all.
     Result Load();
+    // Loads the date, then every registered value; one that does not decode keeps its value and
+    // the rest still load. The failure names every value that did not.
     Result Load(SaverInterface& saver);
     // Stamps the date, stores it and every registered value, writes the file.
     Result Save(SaverInterface& saver);
@@ -101,6 +120,14 @@ public:
 
 private:
     Result StoreValues(SaverInterface& saver);
+    // Every write of a table goes through here: refused while another process holds the data
+    // folder, and not before a damaged file has been set aside.
+    Result WriteTable(SaverInterface& saver);
+    void LoadValues(SaverInterface& saver, std::vector<std::string>& problems);
+    void HoldDataFolder();
+    Result KeepDamagedCopy();
+    float ReportWriteFailure(const Result& failure);
+    void ShowNotice(const std::string& text);
     engine::Log& Logger() const;
     // Scene-callable forms (scene events call methods that return nothing).
     void SaveFromScene(bool force) { (void)Save(force); }
@@ -117,6 +144,12 @@ private:
     float _currentSaveRate = 0.f;
 
     bool duplicate_ = false;
+    bool loaded_ = false;
+    bool readOnly_ = false;
+    bool damagedPending_ = false;
+    Bytes damagedBytes_;  // the damaged file as read, until a copy is kept
+    engine::FolderLock folderLock_;
+    SaveWriteRetry retry_;
     std::function<std::int64_t()> tickSource_;
 };
 
@@ -145,7 +178,7 @@ Result SaveManager::CustomSave(const std::vector<V*>& values, SaverInterface& sa
     for (V* v : values)
         if (v)
             if (Result r = v->Save(saver); !r) return r;
-    return saver.Save();
+    return WriteTable(saver);
 }
 
 }  // namespace Kelvane::Saving

@@ -21,6 +21,12 @@ struct ValueCodec;
 
 namespace detail {
 
+// The store refuses keys and texts that are not UTF-8 (and logs which).
+inline Result Stored(bool stored, const std::string& key) {
+    if (stored) return Result::Ok();
+    return Result::Fail("preference '" + key + "' was refused by the preferences store (not UTF-8 text)");
+}
+
 inline Result ArraysNotInPrefs() {
     return Result::Fail("Arrays cannot be saved to the preferences store");
 }
@@ -73,8 +79,7 @@ struct ValueCodec<bool> {
     static void Encode(BlobWriter& w, bool v) { w.WriteBool(v); }
     static Result Decode(BlobReader& r, bool& v) { return r.ReadBool(v); }
     static Result SavePref(engine::Preferences& p, const std::string& key, bool v) {
-        p.SetInt(key, v ? 1 : 0);
-        return Result::Ok();
+        return detail::Stored(p.SetInt(key, v ? 1 : 0), key);
     }
     static Result LoadPref(engine::Preferences& p, const std::string& key, bool& v) {
         v = p.GetInt(key, 0) != 0;
@@ -95,8 +100,7 @@ struct ValueCodec<std::int32_t> {
     static void Encode(BlobWriter& w, std::int32_t v) { w.WriteInt32(v); }
     static Result Decode(BlobReader& r, std::int32_t& v) { return r.ReadInt32(v); }
     static Result SavePref(engine::Preferences& p, const std::string& key, std::int32_t v) {
-        p.SetInt(key, v);
-        return Result::Ok();
+        return detail::Stored(p.SetInt(key, v), key);
     }
     static Result LoadPref(engine::Preferences& p, const std::string& key, std::int32_t& v) {
         v = p.GetInt(key, 0);
@@ -116,8 +120,7 @@ struct ValueCodec<float> {
     static void Encode(BlobWriter& w, float v) { w.WriteFloat(v); }
     static Result Decode(BlobReader& r, float& v) { return r.ReadFloat(v); }
     static Result SavePref(engine::Preferences& p, const std::string& key, float v) {
-        p.SetFloat(key, v);
-        return Result::Ok();
+        return detail::Stored(p.SetFloat(key, v), key);
     }
     static Result LoadPref(engine::Preferences& p, const std::string& key, float& v) {
         v = p.GetFloat(key, 0.f);
@@ -138,8 +141,7 @@ struct ValueCodec<std::int64_t> {
     static Result Decode(BlobReader& r, std::int64_t& v) { return r.ReadInt64(v); }
     // Longs do not fit the store's int, so they are kept as decimal text.
     static Result SavePref(engine::Preferences& p, const std::string& key, std::int64_t v) {
-        p.SetString(key, std::to_string(v));
-        return Result::Ok();
+        return detail::Stored(p.SetString(key, std::to_string(v)), key);
     }
     static Result LoadPref(engine::Preferences& p, const std::string& key, std::int64_t& v) {
         const std::string text = p.GetString(key, "");
@@ -164,8 +166,7 @@ struct ValueCodec<std::string> {
     static void Encode(BlobWriter& w, const std::string& v) { w.WriteString(v); }
     static Result Decode(BlobReader& r, std::string& v) { return r.ReadString(v); }
     static Result SavePref(engine::Preferences& p, const std::string& key, const std::string& v) {
-        p.SetString(key, v);
-        return Result::Ok();
+        return detail::Stored(p.SetString(key, v), key);
     }
     static Result LoadPref(engine::Preferences& p, const std::string& key, std::string& v) {
         v = p.GetString(key, "");
@@ -203,8 +204,7 @@ struct VectorCodec {
             p.SetFloat(key + kAxes[i], v[i]);
             text += (i ? "," : "") + std::to_string(v[i]);
         }
-        p.SetString(key, text);
-        return Result::Ok();
+        return detail::Stored(p.SetString(key, text), key);
     }
     static Result LoadPref(engine::Preferences& p, const std::string& key, V& v) {
         static constexpr const char* kAxes[] = {"X", "Y", "Z"};

@@ -36,8 +36,11 @@ const std::vector<SettingsType>& KnownSettingsTypes() {
 bool LoadSettingsFile(engine::World& world, const SettingsType& type, const std::string& path) {
     std::shared_ptr<Kelvane::Settings::SettingsAsset> asset = type.make();
     std::string problem;
+    std::error_code ec;
     std::ifstream in(path);
-    if (!in) {
+    if (!std::filesystem::exists(path, ec)) {
+        problem = "the file is missing";
+    } else if (!in) {
         problem = "cannot be read";
     } else {
         engine::Json json = engine::Json::parse(in, nullptr, false);
@@ -68,10 +71,10 @@ int LoadSettingsAssets(engine::World& world) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(world.GetPaths().contentPath) / "settings";
     int clean = 0;
+    // A missing file is as much an error as a malformed one: the game would otherwise run on
+    // construction defaults without a word.
     for (const SettingsType& type : KnownSettingsTypes()) {
         const fs::path file = folder / (type.fileName + ".json");
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) continue;
         clean += LoadSettingsFile(world, type, file.string()) ? 1 : 0;
     }
     return clean;

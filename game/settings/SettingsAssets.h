@@ -25,13 +25,13 @@ SettingsType SettingsTypeOf() {
 // Every settings type the game knows, in load order.
 const std::vector<SettingsType>& KnownSettingsTypes();
 
-// Loads the world's value assets (content/saving) and then every known settings type whose file
-// exists. A malformed file is logged with its name and the problem, and its type gets an asset
-// with the construction defaults. Returns the number of files that loaded cleanly.
+// Loads the world's value assets (content/saving) and then every known settings type. A missing
+// or malformed file is logged with its name and the problem, and its type gets an asset with the
+// construction defaults. Returns the number of files that loaded cleanly.
 int LoadSettingsAssets(engine::World& world);
 
-// Loads one settings file as the given type and registers it; false (logged) for a malformed
-// file, which then registers an asset with the construction defaults.
+// Loads one settings file as the given type and registers it; false (logged) for a missing or
+// malformed file, which then registers an asset with the construction defaults.
 bool LoadSettingsFile(engine::World& world, const SettingsType& type, const std::string& path);
 
 }  // namespace game

@@ -15,6 +15,8 @@
 #include "game/saving/SaveManager.h"
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/saving/SaveableAssets.h"
+#include "game/settings/MainSettings.h"
+#include "game/settings/SoundSettings.h"
 
 using namespace crewfall;
 
@@ -72,6 +74,15 @@ TEST(AppOptionsTest, CommandLineFlags) {
         ASSERT_TRUE(code.has_value()) << b.args[0];
         EXPECT_EQ(*code, 2) << b.args[0];
         EXPECT_FALSE(msg.empty());
+    }
+    // Text that is not UTF-8 is refused at the door, naming the flag (it used to abort the game
+    // when the preferences were written).
+    for (const char* flag : {"--region", "--scene", "--server"}) {
+        AppOptions fresh;
+        auto code = Parse({flag, "eu\xff:1"}, fresh, msg);
+        ASSERT_TRUE(code.has_value()) << flag;
+        EXPECT_EQ(*code, 2) << flag;
+        EXPECT_EQ(msg.rfind(std::string(flag) + " must be UTF-8 text", 0), 0u) << msg;
     }
     AppOptions help;
     auto code = Parse({"--help"}, help, msg);
@@ -154,6 +165,53 @@ TEST(CrewfallAppTest, ProgressIsSavedAtTheFirstRunAndLoadedAtTheNext) {
                      .FindAs<Kelvane::Saving::SaveableAssetInt>("PlayerMoney");
     ASSERT_TRUE(money);
     EXPECT_EQ(money->Value(), 250);
+}
+
+// A component of the first scene, as the main menu's level picker will be: what it finds when it
+// wakes up is what the game loaded before the scene.
+struct BootProbe : engine::Component {
+    void Awake() override {
+        engine::World& w = GetWorld();
+        auto* manager = Kelvane::Saving::SaveManager::Instance(w);
+        sawLoadedSave = manager && manager->Loaded();
+        sawSettings =
+            game::MainSettings::Instance(w) != nullptr && game::SoundSettings::Instance(w) != nullptr;
+        auto money = Kelvane::Saving::SaveableAssetLibrary::Of(w).FindAs<Kelvane::Saving::SaveableAssetInt>(
+            "PlayerMoney");
+        if (money) sawMoney = money->Value();
+    }
+    bool sawLoadedSave = false, sawSettings = false;
+    int sawMoney = -1;
+};
+
+TEST(CrewfallAppTest, TheFirstScenesComponentsWakeUpToLoadedSettingsAndSave) {
+    AppOptions o = HeadlessOptions("bootorder");
+    o.frames = 2;
+    o.demoCrew = 0;
+    o.presentationKit = false;
+    std::filesystem::remove_all(o.dataDir);
+    {
+        CrewfallApp first(o);
+        ASSERT_TRUE(first.Boot());
+        auto money = Kelvane::Saving::SaveableAssetLibrary::Of(first.GetWorld())
+                         .FindAs<Kelvane::Saving::SaveableAssetInt>("PlayerMoney");
+        ASSERT_TRUE(money);
+        money->Saveable().Value = 321;
+        ASSERT_EQ(first.Run(), 0);
+    }
+    o.scene = "BootProbe";
+    CrewfallApp app(o);
+    app.onWorldCreated.Add([](engine::World& w) {
+        w.Types().Register<BootProbe>("BootProbe");
+        w.Scenes().RegisterScene("BootProbe", engine::Json::parse(R"({"objects": [{"name": "Menu",
+            "components": [{"type": "BootProbe"}]}]})"));
+    });
+    ASSERT_TRUE(app.Boot());
+    auto* probe = app.GetWorld().FindObjectOfType<BootProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_TRUE(probe->sawLoadedSave);
+    EXPECT_TRUE(probe->sawSettings);
+    EXPECT_EQ(probe->sawMoney, 321);
 }
 
 TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {

@@ -126,7 +126,8 @@ TEST(WorldTest, PreferencesPersistAtomicallyAndSurviveACorruptFile) {
         EXPECT_FLOAT_EQ(w.Prefs().GetFloat("MusicVolume"), -10.5f);
         EXPECT_EQ(w.Prefs().GetString("PreferedNetworkRegion2"), "eu");
         EXPECT_EQ(w.Prefs().GetInt("MusicVolume", 3), 3) << "a value of another type reads as the default";
-        EXPECT_FALSE(std::filesystem::exists(w.Prefs().FilePath() + ".tmp"));
+        for (const auto& entry : std::filesystem::directory_iterator(opts.configDir))
+            EXPECT_EQ(entry.path().filename(), "preferences.json") << "no temporary file is left";
     }
     std::string path = opts.configDir + "/preferences.json";
     std::ofstream(path) << "{not json";

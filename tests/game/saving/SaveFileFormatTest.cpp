@@ -1,10 +1,11 @@
 // The save file's bytes: entry layout, the 256-byte blob rule, key order, and the reader's
-// answers to corrupt and truncated files.
+// answers to corrupt and truncated files, and the copies a damaged file leaves.
 #include <gtest/gtest.h>
 
 #include "SaveTestSupport.h"
 #include "fuzz/SaveFileFuzzBody.h"
 #include "game/saving/SaveFileFormat.h"
+#include "game/saving/SaveFileRecovery.h"
 #include "game/saving/SaveableValues.h"
 #include "game/saving/SavingInternal.h"
 
@@ -172,6 +173,28 @@ TEST_F(SaveFileFormatTest, EveryTruncationOfARealFileIsReadOrRefused) {
     for (size_t n = 0; n <= file.size(); ++n)
         savefuzz::ReadSaveFileOnce(file.data(), n);
     EXPECT_EQ(savefuzz::ReadSaveFileOnce(file.data(), file.size()), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Set-aside copies of damaged saves never pile up: the newest few stay, each byte for byte.
+TEST_F(SaveFileFormatTest, OnlyTheNewestDamagedCopiesAreKept) {
+    std::vector<std::string> made;
+    for (std::uint8_t i = 0; i < kKeptDamagedCopies + 2; ++i) {
+        std::string copy;
+        ASSERT_TRUE(SetAsideDamagedSave(path, Bytes{i, 0x81}, copy));
+        EXPECT_EQ(copy.rfind(path + ".bad-", 0), 0u) << copy;
+        made.push_back(copy);
+    }
+    const auto kept = DamagedSaveCopies(path);
+    ASSERT_EQ(kept.size(), kKeptDamagedCopies);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::size_t i = k + 2;  // the two oldest went
+        EXPECT_EQ(kept[k], made[i]);
+        EXPECT_EQ(savetest::ReadFile(kept[k]), (Bytes{static_cast<std::uint8_t>(i), 0x81}));
+    }
 }
 
 }  // namespace

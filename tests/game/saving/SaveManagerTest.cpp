@@ -1,13 +1,15 @@
 // The save manager: the first run, loading, the one-second throttle on unscaled time, the quit
-// save, failures while reading and writing, and deleting the save.
+// save, damaged files and failing writes, two managers on one folder, and deleting the save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "SaveTestSupport.h"
 #include "game/saving/SaveFileFormat.h"
+#include "game/saving/SaveFileRecovery.h"
 #include "game/saving/SaveManager.h"
 #include "game/saving/SaveManagerSettings.h"
+#include "game/saving/SaveNotice.h"
 #include "game/saving/SaveableAssets.h"
 
 using namespace Kelvane::Saving;
@@ -203,42 +205,61 @@ TEST_F(SaveManagerTest, QuittingHalfASecondAfterAPurchasePutsItOnDisk) {
     EXPECT_EQ(DateOnDisk(), 777);
 }
 
-TEST_F(SaveManagerTest, UnparsableFilesLeaveDefaultsAndAreNotRewrittenAtStartUp) {
-    const Bytes good = Entry("CurrentLevel", LE32(9));
+// A damaged file: the bytes as they were are kept beside the save before anything is written
+// over it, and whatever can be trusted is loaded, so the quit's write keeps the progress.
+TEST_F(SaveManagerTest, DamagedFilesAreSetAsideAndTheReadableValuesKept) {
+    Bytes progress = Entry("UD", LE64(31));
+    Append(progress, Entry("CurrentLevel", LE32(42)));
+    Append(progress, Entry("PlayerMoney", LE32(999999)));
     auto after = [&](Bytes tail) {
-        Bytes b = good;
+        Bytes b = progress;
         Append(b, tail);
         return b;
     };
+    Bytes duplicate = Entry("CurrentLevel", LE32(9));
+    Append(duplicate, Entry("CurrentLevel", LE32(3)));
+    Append(duplicate, Entry("PlayerMoney", LE32(70)));
     struct Case {
         const char* what;
         Bytes bytes;
+        std::int32_t level, money;
     };
     const Case cases[] = {
-        {"cut key length", after({0x81})},
-        {"cut blob length", after({0x02, 'U', 'D', 0x00})},
-        {"negative length", after({0x02, 'U', 'D', 0xF0, 0xFF, 0xFF, 0xFF})},
-        {"duplicate key", after(Entry("CurrentLevel", LE32(3)))},
+        {"three stray bytes appended", after({0x05, 'a', 'b'}), 42, 999999},
+        {"cut blob length", after({0x02, 'U', 'D', 0x00}), 42, 999999},
+        {"negative length", after({0x02, 'Z', 'Z', 0xF0, 0xFF, 0xFF, 0xFF}), 42, 999999},
+        // The first copy counts; the entries after the second are still read.
+        {"duplicate key", duplicate, 9, 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         savetest::WriteFile(path, c.bytes);
         level->ResetValues();
+        money->ResetValues();
         log.errors.clear();
+        const auto copiesBefore = DamagedSaveCopies(path);
         auto* m = savetest::MakeManager(world, {{level, money, hats}}, &clock);
-        EXPECT_EQ(level->Value(), 1);
-        EXPECT_EQ(m->LoadDate(), 0);
-        EXPECT_EQ(savetest::ReadFile(path), c.bytes);
+        EXPECT_EQ(level->Value(), c.level);
+        EXPECT_EQ(money->Value(), c.money);
+        EXPECT_TRUE(m->Loaded());
+        EXPECT_FALSE(m->DamagedCopyPending());
         ASSERT_FALSE(log.errors.empty());
         EXPECT_NE(log.errors[0].find(path), std::string::npos) << log.errors[0];
-        // The next request replaces the damaged file with the current values.
+        EXPECT_NE(log.errors[0].find("damaged"), std::string::npos) << log.errors[0];
+
+        const auto copies = DamagedSaveCopies(path);
+        ASSERT_EQ(copies.size(), copiesBefore.size() + 1);
+        EXPECT_EQ(savetest::ReadFile(copies.back()), c.bytes) << "the copy is the file as it was";
+        EXPECT_TRUE(log.Has("kept as " + copies.back()));
+        // The start-up write and the quit's write put back a clean file with the progress.
+        EXPECT_EQ(IntOnDisk("CurrentLevel"), c.level);
         ASSERT_TRUE(m->Save(true));
-        EXPECT_EQ(IntOnDisk("CurrentLevel"), 1);
+        EXPECT_EQ(IntOnDisk("PlayerMoney"), c.money);
         world.DestroyImmediate(&m->GetGameObject());
     }
 }
 
-TEST_F(SaveManagerTest, AValueThatDoesNotDecodeStopsTheLoadThere) {
+TEST_F(SaveManagerTest, AValueThatDoesNotDecodeKeepsItsDefaultAndTheOthersStillLoad) {
     struct Case {
         const char* what;
         Bytes hatsBlob;
@@ -257,47 +278,138 @@ TEST_F(SaveManagerTest, AValueThatDoesNotDecodeStopsTheLoadThere) {
         savetest::WriteFile(path, file);
         for (auto* a : std::initializer_list<SaveableAsset*>{level.get(), money.get(), hats.get()})
             a->ResetValues();
-        // Registered in the order level, hats, money: hats fails, so money is not loaded.
+        log.errors.clear();
+        // Registered in the order level, hats, money: the bad hats blob sits between the others.
         auto* m = savetest::MakeManager(world, {{level, hats, money}}, &clock);
         EXPECT_EQ(level->Value(), 4);
         EXPECT_EQ(hats->Value(), (std::vector<bool>{true, false, false}));
-        EXPECT_EQ(money->Value(), 0);
-        EXPECT_EQ(m->LoadDate(), 0);
-        EXPECT_EQ(savetest::ReadFile(path), file);
+        EXPECT_EQ(money->Value(), 70);
+        EXPECT_EQ(m->LoadDate(), 55);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_NE(log.errors[0].find("UnlockedHats"), std::string::npos) << log.errors[0];
+        ASSERT_FALSE(DamagedSaveCopies(path).empty());
+        EXPECT_EQ(savetest::ReadFile(DamagedSaveCopies(path).back()), file);
+        // What is on disk now is whole again: the readable values, the default for the bad one.
+        EXPECT_EQ(IntOnDisk("PlayerMoney"), 70);
+        EXPECT_EQ(DateOnDisk(), 55);
         world.DestroyImmediate(&m->GetGameObject());
     }
 }
 
-TEST_F(SaveManagerTest, FailedWriteIsLoggedKeptPendingAndWrittenLater) {
+// A fake of the HUD's notice, to see what the player would be told.
+struct Notices : game::ISaveNotice {
+    void ShowSaveNotice(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+TEST_F(SaveManagerTest, AFailingWriteIsRetriedLessAndLessOftenAndReportedOncePerCause) {
+    Notices notices;
+    world.Registry().Set<game::ISaveNotice>(&notices);
     Make();
     Run(1.2f);
-    const Bytes before = savetest::ReadFile(path);
-    // A folder where the temporary file should go makes every write fail.
-    std::filesystem::create_directories(path + ".tmp");
+    int attempts = 0;
+    manager->OnSaveAttempt.Add([&] { ++attempts; });
+    // A file where the data folder should be: no temporary file can be made beside the save.
+    const std::string folder = world.GetPaths().persistentDataPath;
+    std::filesystem::rename(folder, folder + ".away");
+    savetest::WriteFile(folder, {});
     money->Saveable().Value = 66;
-    Result r = manager->Save(false);
-    EXPECT_FALSE(r);
+    EXPECT_FALSE(manager->Save(false));
     EXPECT_EQ(writes, 0);
     EXPECT_TRUE(manager->SavePending());
-    EXPECT_FALSE(log.errors.empty());
-    EXPECT_EQ(savetest::ReadFile(path), before);  // the old save is untouched
+    EXPECT_FLOAT_EQ(manager->CurrentSaveRate(), 1.f);
+    ASSERT_EQ(log.errors.size(), 1u);
+    ASSERT_EQ(notices.shown.size(), 1u);
+    EXPECT_NE(notices.shown[0].find("could not be saved"), std::string::npos) << notices.shown[0];
+
+    // Retries 1, 2, 4 and 8 s apart (each a frame late): four more in the next 16.5 s, and no new
+    // line for the same cause.
+    Run(16.5f);
+    EXPECT_EQ(attempts, 5);
+    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(notices.shown.size(), 1u);
     EXPECT_EQ(money->Value(), 66);
 
-    std::filesystem::remove(path + ".tmp");
-    Run(1.3f);
+    // A new cause (the save's own name taken by a folder) is reported once more.
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".away", folder);
+    const Bytes before = savetest::ReadFile(path);
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path + "/in-the-way");
+    Run(16.f);  // the fifth retry, 16 s after the fourth
+    EXPECT_EQ(attempts, 6);
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_NE(log.errors[0], log.errors[1]);
+    EXPECT_EQ(notices.shown.size(), 2u);
+
+    // Once the cause is gone the next retry (at most 30 s later) writes.
+    std::filesystem::remove_all(path);
+    savetest::WriteFile(path, before);
+    Run(30.5f);
     EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(log.Has("Saving works again"));
+    EXPECT_FALSE(manager->WriteRetry().Failing());
     EXPECT_EQ(IntOnDisk("PlayerMoney"), 66);
 }
 
-TEST_F(SaveManagerTest, WithoutAutoLoadTheExistingSaveIsNotOverwrittenAtStartUp) {
+TEST_F(SaveManagerTest, WithoutALoadNeitherTheStartNorTheQuitWritesOverTheSave) {
     Bytes file = Entry("UD", LE64(5));
     Append(file, Entry("CurrentLevel", LE32(12)));
     savetest::WriteFile(path, file);
     Make(false);
     EXPECT_EQ(level->Value(), 1);
+    EXPECT_FALSE(manager->Loaded());
     EXPECT_EQ(savetest::ReadFile(path), file);
+    world.Quit();
+    EXPECT_EQ(savetest::ReadFile(path), file);
+    EXPECT_TRUE(log.Has("never loaded"));
     ASSERT_TRUE(manager->Load());
     EXPECT_EQ(level->Value(), 12);
+}
+
+// Two copies of the game on one data folder (the two-client example): the first holds the folder,
+// the second reads the save but never writes it. In-process worlds lock like processes do.
+TEST_F(SaveManagerTest, ASecondManagerOnTheSameFolderPlaysWithoutWriting) {
+    Make();
+    money->Saveable().Value = 500;
+    ASSERT_TRUE(manager->Save(true));
+    const Bytes saved = savetest::ReadFile(path);
+
+    engine::WorldOptions o = savetest::TempWorldOptions("second");
+    o.dataDir = world.GetPaths().persistentDataPath;
+    engine::World second(o);
+    engine::World::Scope inSecond(second);
+    savetest::LogLines secondLog(second);
+    auto money2 = std::make_shared<SaveableAssetInt>("PlayerMoney", 0);
+    auto* other = savetest::MakeManager(second, {{money2}}, &clock);
+    EXPECT_TRUE(other->ReadOnly());
+    EXPECT_TRUE(secondLog.Has("Another Crewfall is using the data folder"));
+    EXPECT_TRUE(secondLog.Has("held by process " + std::to_string(::getpid())));
+    EXPECT_EQ(money2->Value(), 500) << "it still reads the progress";
+    money2->Saveable().Value = 1;
+    EXPECT_FALSE(other->Save(true));
+    second.Quit();
+    EXPECT_EQ(savetest::ReadFile(path), saved);
+
+    // Once the first lets go, the folder can be held again.
+    world.DestroyImmediate(&manager->GetGameObject());
+    engine::World third(o);
+    engine::World::Scope inThird(third);
+    auto* next = savetest::MakeManager(third, {{money2}}, &clock);
+    EXPECT_FALSE(next->ReadOnly());
+}
+
+TEST_F(SaveManagerTest, WritesCutShortByAKilledGameAreClearedAtStart) {
+    savetest::WriteFile(path, Entry("CurrentLevel", LE32(8)));
+    savetest::WriteFile(path + ".tmp-a1B2c3", {1, 2, 3});
+    savetest::WriteFile(path + ".tmp", {4});  // the fixed name of older builds
+    savetest::WriteFile(path + ".other", {5});
+    Make();
+    EXPECT_EQ(level->Value(), 8);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp-a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".other"));
+    EXPECT_TRUE(log.Has("unfinished save write"));
 }
 
 TEST_F(SaveManagerTest, DeleteSaveResetsValuesAndTheNextWriteRecreatesTheFile) {

@@ -98,7 +98,7 @@ TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
         engine::World world(Options("malformed", content.string()));
         Errors errors(world);
         EXPECT_EQ(game::LoadSettingsAssets(world), 0);
-        ASSERT_EQ(errors.lines.size(), 1u);
+        ASSERT_EQ(errors.lines.size(), 2u);  // and SoundSettings.json is missing
         EXPECT_NE(errors.lines[0].find("MainSettings.json"), std::string::npos) << errors.lines[0];
         EXPECT_NE(errors.lines[0].find(c.problem), std::string::npos) << errors.lines[0];
         game::MainSettings* main = game::MainSettings::Instance(world);
@@ -107,9 +107,30 @@ TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
         EXPECT_EQ(main->InvisibilityLayer(), 4);
         EXPECT_FLOAT_EQ(main->TeammateIconSizeMultiplier(), 0.75f);
         EXPECT_EQ(main->GameplayNetworkSendRate(), 5);
-        // No sound file in this content folder: that asset is simply not there.
-        EXPECT_EQ(game::SoundSettings::Instance(world), nullptr);
     }
+    std::filesystem::remove_all(content);
+}
+
+TEST(SettingsTest, MissingFileIsAnErrorNamingItAndTheDefaultsStandIn) {
+    auto content = std::filesystem::temp_directory_path() /
+                   ("crewfall-settings-missing-content-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(content);
+    std::filesystem::create_directories(content / "settings");
+    std::filesystem::copy_file(
+        std::filesystem::path(CREWFALL_TEST_CONTENT_DIR) / "settings" / "MainSettings.json",
+        content / "settings" / "MainSettings.json");
+    engine::World world(Options("missing", content.string()));
+    Errors errors(world);
+    EXPECT_EQ(game::LoadSettingsAssets(world), 1);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    const std::string expected = "[Settings] " + (content / "settings" / "SoundSettings.json").string() +
+                                 ": the file is missing; SoundSettings keeps its construction defaults";
+    EXPECT_EQ(errors.lines[0], expected);
+    game::SoundSettings* sound = game::SoundSettings::Instance(world);
+    ASSERT_NE(sound, nullptr) << "callers never test for none";
+    EXPECT_EQ(sound->GetMusic(2), "");
+    ASSERT_NE(game::MainSettings::Instance(world), nullptr);
+    EXPECT_EQ(game::MainSettings::Instance(world)->PlayScene(), "Station");
     std::filesystem::remove_all(content);
 }
 

@@ -1,6 +1,8 @@
 #include "fuzz/SaveFileFuzzBody.h"
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "game/saving/SaveFileFormat.h"
 #include "game/saving/SaveableValues.h"
@@ -22,7 +24,15 @@ int ReadSaveFileOnce(const std::uint8_t* data, std::size_t size) {
     using namespace Kelvane::Saving;
     SaveTable table;
     std::span<const std::uint8_t> bytes(data, size);
-    if (!ParseSaveFile(bytes, table)) {
+    // The save manager's reader: whatever it salvages is a clean table that writes back and
+    // parses strictly, and it reports a fault exactly when the strict reader refuses the file.
+    std::vector<std::string> problems;
+    const SaveTable salvaged = SalvageSaveFile(bytes, problems);
+    SaveTable check;
+    if (!ParseSaveFile(EncodeSaveFile(salvaged), check) || check.Size() != salvaged.Size()) __builtin_trap();
+    const bool clean = ParseSaveFile(bytes, table).IsOk();
+    if (clean != problems.empty()) __builtin_trap();
+    if (!clean) {
         // A file that does not parse still has its first bytes read as a blob by every type.
         DecodeAs<std::vector<bool>>(bytes, {});
         DecodeAs<std::string>(bytes, {});
