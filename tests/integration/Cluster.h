@@ -29,7 +29,7 @@ struct SceneLayout {
     bool lobbyAutoStart = false;
     float lobbyCountdown = 5.f;
     // More objects placed in both the lobby and the play scene (a test's own scene objects).
-    engine::Json extraObjects = engine::Json::array();
+    std::vector<engine::Json> extraObjects;
 };
 
 struct ClusterOptions {

@@ -34,9 +34,9 @@ ClusterOptions WithBeacon() {
                                                             {"components", {{{"type", "NetworkView"}},
                                                                             {{"type", "Beacon"}}}}});
     };
-    options.scenes.extraObjects = engine::Json::array(
-        {{{"name", "Beacon"},
-          {"components", {{{"type", "NetworkView"}, {"_sceneViewId", kBeaconView}}, {{"type", "Beacon"}}}}}});
+    options.scenes.extraObjects = {
+        {{"name", "Beacon"},
+         {"components", {{{"type", "NetworkView"}, {"_sceneViewId", kBeaconView}}, {{"type", "Beacon"}}}}}};
     return options;
 }
 
