@@ -93,8 +93,9 @@ void Master::Join(Session& s, const JoinRoomMsg& m) {
 
 void Master::JoinRandom(Session& s) {
     std::optional<DirectoryRoom> room = directory_.FindRandom(s.appId, s.appVersion);
+    // The first player of a region always finds none (and then creates one): an answer, not a fault.
     if (!room)
-        return Refuse(s, MsgType::JoinRandomRoom, ErrorCode::NoMatchFound,
+        return Answer(s, MsgType::JoinRandomRoom, ErrorCode::NoMatchFound,
                       ErrorCodeText(ErrorCode::NoMatchFound));
     const ShardAddress& shard = shards_.at(room->shard);
     Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.port, room->name, false});

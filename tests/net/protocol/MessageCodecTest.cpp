@@ -124,6 +124,12 @@ TEST(MessageCodec, BrokenMessagesAreRefused) {
         {"rpc target out of range", badTarget, DecodeError::BadField},
         {"trailing bytes", trailing, DecodeError::TrailingBytes},
         {"too many targets", {10, 1, 0, 0, 1, 0xFF, 0x07}, DecodeError::TooLong},
+        {"method name that is not UTF-8", [&] {
+             auto b = Bytes(RpcMsg{1001, RpcTarget::All, "Ghost\xC0\xAF", {Value(ObjectArray{}), {}}});
+             return b;
+         }(), DecodeError::BadText},
+        {"nickname that is not UTF-8", Bytes(HelloMsg{kProtocolVersion, "crewfall", "1", "\xED\xA0\x80", ""}),
+         DecodeError::BadText},
     };
     for (const Case& c : cases) {
         ClientMessage out;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "net/client/EmbeddedServer.h"
+#include "net/embedded/EmbeddedServer.h"
 #include "net/client/RoomClient.h"
 
 namespace net {
