@@ -67,10 +67,12 @@ void GameShard::Create(Session& s, const CreateRoomMsg& m) {
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "bad room name");
     if (m.options.customProperties.Size() > config_.maxPropertiesPerTable || m.options.lobbyKeys.size() > 32)
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "too many properties");
-    if (roomMemory_.Used() >= roomMemory_.Limit())
-        return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull,
-                      fmt::format("{} (the rooms' memory budget of {} bytes is spent)",
-                                  ErrorCodeText(ErrorCode::ServerFull), roomMemory_.Limit()));
+    // A new room starts with what one message carried; when even that no longer fits, the
+    // process holds all it may and new rooms wait for old ones to close.
+    if (!roomMemory_.Fits(config_.limits.maxMessageBytes)) {
+        directory_.Release(s.appId, m.name, index_);
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, RoomMemorySpent(roomMemory_));
+    }
     if (!directory_.Activate(s.appId, s.appVersion, m.name, index_, config_.maxRooms))
         return Refuse(s, MsgType::CreateRoom, ErrorCode::RoomNameTaken,
                       ErrorCodeText(ErrorCode::RoomNameTaken));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 namespace net {
 
@@ -22,6 +23,8 @@ public:
     // Takes `bytes` whatever the limit (small amounts that came in one message).
     void Charge(size_t bytes) { used_.fetch_add(bytes, std::memory_order_relaxed); }
     void Release(size_t bytes) { used_.fetch_sub(bytes, std::memory_order_relaxed); }
+    // Whether `bytes` more would still fit (a check, not a charge).
+    bool Fits(size_t bytes) const { return Used() + bytes <= limit_; }
     size_t Used() const { return used_.load(std::memory_order_relaxed); }
     size_t Limit() const { return limit_; }
 
@@ -29,5 +32,10 @@ private:
     const size_t limit_;
     std::atomic<size_t> used_{0};
 };
+
+// The refusal of a new room when the rooms' budget is spent.
+inline std::string RoomMemorySpent(const MemoryBudget& budget) {
+    return "Server full (the rooms' memory budget of " + std::to_string(budget.Limit()) + " bytes is spent)";
+}
 
 }  // namespace net

@@ -91,7 +91,7 @@ bool Server::Start() {
                                                           std::move(shardTransport), log_));
         }
         auto& master = masters_.emplace_back(
-            std::make_unique<Master>(region.code, config_, *directory, std::move(masterTransport), log_));
+            std::make_unique<Master>(region.code, config_, *directory, roomMemory_, std::move(masterTransport), log_));
         master->SetShards(std::move(addresses));
         regions_.push_back({region.code, config_.publicHost, master->LocalAddress().port});
         log_->info("region {} on port {} with {} game server(s)", region.code, master->LocalAddress().port,
@@ -145,6 +145,15 @@ Address Server::ShardAddress(size_t shard) const {
 
 void Server::StepShard(size_t shard, double now, int waitMs) {
     shards_.at(shard)->Step(now, waitMs);
+}
+
+size_t Server::PendingConnections() const {
+    size_t n = nameServer_ ? nameServer_->PendingCount() : 0;
+    for (const auto& m : masters_)
+        n += m->PendingCount();
+    for (const auto& s : shards_)
+        n += s->PendingCount();
+    return n;
 }
 
 size_t Server::LiveRooms() const {

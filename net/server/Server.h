@@ -61,6 +61,8 @@ public:
     Address ShardAddress(size_t shard) const;
     void StepShard(size_t shard, double now, int waitMs);
     double Now() const;  // seconds since Start on the threaded clock
+    // Connections of every node that have not said hello yet (stepped clock only: not thread-safe).
+    size_t PendingConnections() const;
     // Bytes every room of this process holds together (replay logs and properties).
     size_t RoomBytes() const { return roomMemory_.Used(); }
     const ServerConfig& Config() const { return config_; }
