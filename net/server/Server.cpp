@@ -26,6 +26,10 @@ ListenFunction EnetListener(const ServerConfig& config) {
     options.maxPacketBytes = config.limits.maxPacketBytes;
     options.maxWaitingData = 4 * config.limits.maxPacketBytes;
     options.maxPeersPerAddress = config.maxPeersPerAddress;
+    // Handshakes that never complete wait no longer than a connection that never says hello.
+    options.halfOpenTimeoutMs = static_cast<uint32_t>(config.helloTimeoutSeconds * 1000);
+    options.maxHalfOpen = config.maxPending;
+    options.maxHalfOpenPerAddress = 2 * config.maxPendingPerAddress;
     return [options](const Address& address) { return ListenEnet(address, options); };
 }
 

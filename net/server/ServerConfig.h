@@ -41,7 +41,7 @@ struct ServerConfig {
 
     // Connections that have not said hello yet.
     double helloTimeoutSeconds = 2;  // a connection that never introduces itself is closed
-    size_t maxPendingPerAddress = 4;
+    size_t maxPendingPerAddress = 8;
     size_t maxPending = 256;  // per node, well below maxPeers
 
     double floodCooldownSeconds = 10;  // an address whose peer flooded is refused this long

@@ -23,7 +23,7 @@ struct EnetOptions {
     // the newest are reset at once.
     uint32_t halfOpenTimeoutMs = 2000;
     size_t maxHalfOpen = 256;
-    size_t maxHalfOpenPerAddress = 4;
+    size_t maxHalfOpenPerAddress = 16;
 };
 
 // A host that accepts connections on `address` (port 0: an ephemeral port, see LocalAddress());

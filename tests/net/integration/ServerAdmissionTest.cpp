@@ -10,7 +10,7 @@ TEST(ServerAdmission, APreHelloWaveFromManyAddressesLetsAnHonestPlayerIn) {
     ServerConfig config = Harness::DefaultConfig();
     Harness h({2, 0, 0}, config);
     // 128 addresses, 8 silent connections each, aimed at the region master: the table (256 places,
-    // 4 per address) is full, but no address holds less than the newcomer's fair share.
+    // 8 per address) is full, but no address holds less than the newcomer's fair share.
     std::vector<std::unique_ptr<RawPeer>> wave;
     for (int i = 0; i < 128; ++i) {
         wave.push_back(std::make_unique<RawPeer>(h.Network()));
