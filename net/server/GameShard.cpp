@@ -14,7 +14,9 @@ GameShard::GameShard(int index, std::string region, const ServerConfig& config, 
     : Node(NodeKind::Game, std::move(region), config, std::move(transport), std::move(log)),
       index_(index),
       directory_(directory),
-      roomMemory_(roomMemory) {}
+      roomMemory_(roomMemory) {
+    label_ += "/" + std::to_string(index);
+}
 
 GameShard::~GameShard() {
     for (auto& [key, room] : rooms_)

@@ -20,6 +20,9 @@ Node::Node(NodeKind kind, std::string region, const ServerConfig& config,
       config_(config),
       log_(std::move(log)),
       decode_{config.limits, nullptr},
+      label_(kind == NodeKind::NameServer ? std::string("name server")
+             : kind == NodeKind::Master   ? "master " + region_
+                                          : "game server " + region_),
       transport_(std::move(transport)),
       guard_(config) {}
 
@@ -49,7 +52,7 @@ void Node::Step(double now, int waitMs) {
 void Node::OnConnected(PeerId peer) {
     std::string host = transport_->PeerHost(peer);
     auto refuse = [&](const std::string& why) {
-        NoteRefusal(why, fmt::format("refused connection from {} ({}): {}", host, peer, why));
+        NoteRefusal(why, fmt::format("{}: refused connection from {} ({}): {}", label_, host, peer, why));
         transport_->DisconnectNow(peer);
     };
     if (guard_.CoolingDown(host, now_)) return refuse("the address is cooling down after flooding");
@@ -65,7 +68,7 @@ void Node::OnConnected(PeerId peer) {
         return refuse("the table of connections waiting for their hello is full");
     }
     ++peersPerHost_[host];
-    log_->debug("connection from {} ({})", host, peer);
+    log_->debug("{}: connection from {} ({})", label_, host, peer);
 }
 
 bool Node::AdmitPending(Session& s) {
@@ -121,9 +124,9 @@ void Node::Close(PeerId peer, const char* cause) {
     if (it == sessions_.end()) return;
     Session& s = it->second;
     if (s.helloDone)
-        log_->info("disconnected {} ({}) {}: {}", s.host, peer, s.nickname, cause);
+        log_->info("{}: disconnected {} ({}) {}: {}", label_, s.host, peer, s.nickname, cause);
     else
-        log_->debug("disconnected {} ({}) before its hello: {}", s.host, peer, cause);
+        log_->debug("{}: disconnected {} ({}) before its hello: {}", label_, s.host, peer, cause);
     OnSessionClosed(s);
     ForgetPending(s);
     guard_.EndSession(s, now_);
@@ -209,7 +212,8 @@ void Node::HandleHello(Session& s, const HelloMsg& hello) {
     s.appVersion = hello.appVersion;
     s.nickname = hello.nickname;
     s.userId = hello.userId;
-    log_->info("connection from {} ({}): {} ({} {})", s.host, s.peer, s.nickname, s.appId, s.appVersion);
+    log_->info("{}: connection from {} ({}): {} ({} {})", label_, s.host, s.peer, s.nickname, s.appId,
+               s.appVersion);
     Send(s, Channel::Reliable, WelcomeMsg{kind_, now_, region_});
     OnHello(s);
 }
@@ -309,9 +313,10 @@ void Node::Answer(const Session& s, MsgType op, ErrorCode code, const std::strin
 void Node::Drop(Session& s, const std::string& reason) {
     if (s.dropped) return;
     if (s.helloDone)
-        log_->warn("dropped peer {} ({}): {}", s.host, s.peer, reason);
+        log_->warn("{}: dropped peer {} ({}): {}", label_, s.host, s.peer, reason);
     else
-        NoteRefusal(reason, fmt::format("dropped peer {} ({}) before its hello: {}", s.host, s.peer, reason));
+        NoteRefusal(reason,
+                    fmt::format("{}: dropped peer {} ({}) before its hello: {}", label_, s.host, s.peer, reason));
     s.dropped = true;  // FindSession no longer returns it; closed after the transport's events
     ForgetPending(s);  // its place in the waiting table is free at once
     auto box = outboxes_.find(s.peer);
@@ -333,7 +338,8 @@ void Node::NoteRefusal(const std::string& kind, const std::string& line) {
 
 void Node::ReportRefusals() {
     for (const auto& [kind, n] : refusals_)
-        if (n > 1) log_->warn("{} more connection(s) refused or closed in the last second: {}", n - 1, kind);
+        if (n > 1)
+            log_->warn("{}: {} more connection(s) refused or closed in the last second: {}", label_, n - 1, kind);
     refusals_.clear();
 }
 

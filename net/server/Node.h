@@ -64,6 +64,7 @@ protected:
     const ServerConfig& config_;
     std::shared_ptr<spdlog::logger> log_;
     DecodeContext decode_;
+    std::string label_;  // which node, in log lines: "name server", "master eu", "game server eu/0"
 
 private:
     struct Outbox {
