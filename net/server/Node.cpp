@@ -301,7 +301,10 @@ void Node::FlushOutboxes() {
 // ---------------------------------------------------------------- refusals and drops
 
 void Node::Refuse(const Session& s, MsgType op, ErrorCode code, const std::string& why) {
-    log_->warn("refused {} from {} ({}, player {}): {}", MsgTypeName(op), s.host, s.peer, s.nickname, why);
+    // A peer may repeat a refused request as fast as its rate allows: count the repeats.
+    NoteRefusal(fmt::format("refused {}: {}", MsgTypeName(op), why),
+                fmt::format("{}: refused {} from {} ({}, player {}): {}", label_, MsgTypeName(op), s.host, s.peer,
+                            s.nickname, why));
     Send(s, Channel::Reliable, ErrorMsg{op, code, why.empty() ? ErrorCodeText(code) : why});
 }
 
@@ -339,7 +342,7 @@ void Node::NoteRefusal(const std::string& kind, const std::string& line) {
 void Node::ReportRefusals() {
     for (const auto& [kind, n] : refusals_)
         if (n > 1)
-            log_->warn("{}: {} more connection(s) refused or closed in the last second: {}", label_, n - 1, kind);
+            log_->warn("{}: {} more in the last second: {}", label_, n - 1, kind);
     refusals_.clear();
 }
 

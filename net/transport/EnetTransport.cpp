@@ -24,10 +24,18 @@ struct QueueAccount {
     size_t refs = 1;  // the transport's own, plus one per packet
 };
 
+// What ENet holds for a queued packet beyond its bytes: the packet itself and one outgoing command
+// per fragment of up to an MTU's payload. Counted, so that a peer's queue budget is what it costs.
+size_t HeldBytes(size_t dataLength) {
+    constexpr size_t kFragmentPayload = 1300;
+    constexpr size_t kPerFragment = 128;  // ENetOutgoingCommand and its list links, with malloc's share
+    return dataLength + sizeof(ENetPacket) + (dataLength / kFragmentPayload + 1) * kPerFragment;
+}
+
 void ReleasePacket(ENetPacket* packet) {
     auto* account = static_cast<QueueAccount*>(packet->userData);
     if (!account) return;
-    account->bytes -= packet->dataLength;
+    account->bytes -= HeldBytes(packet->dataLength);
     if (--account->refs == 0) delete account;
 }
 
@@ -91,7 +99,7 @@ public:
         ENetPacket* packet = enet_packet_create(data.data(), data.size(),
                                                 channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (!packet) return false;
-        entry->account->bytes += packet->dataLength;
+        entry->account->bytes += HeldBytes(packet->dataLength);
         ++entry->account->refs;
         packet->userData = entry->account;
         packet->freeCallback = ReleasePacket;

@@ -69,7 +69,8 @@ public:
     virtual std::string PeerHost(PeerId peer) const = 0;
     virtual PeerStats Stats(PeerId peer) const = 0;
     // Bytes handed to Send for this peer that have not reached it yet (queued, in flight or, for
-    // reliable packets, not yet acknowledged): how far behind a slow or silent reader is.
+    // reliable packets, not yet acknowledged): how far behind a slow or silent reader is, and what
+    // that costs us (ENet's bookkeeping of the queued packets included).
     virtual size_t QueuedBytes(PeerId peer) const = 0;
 };
 

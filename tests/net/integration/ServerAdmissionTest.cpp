@@ -42,7 +42,7 @@ TEST(ServerAdmission, APreHelloWaveFromManyAddressesLetsAnHonestPlayerIn) {
             EXPECT_FALSE(open);
     std::string log = h.ServerLog();
     EXPECT_NE(log.find("the table of connections waiting for their hello is full"), std::string::npos) << log;
-    EXPECT_NE(log.find("more connection(s) refused or closed in the last second"), std::string::npos)
+    EXPECT_NE(log.find("more in the last second: the table of connections"), std::string::npos)
         << "a wave is counted, not logged line by line";
     EXPECT_TRUE(honest.InRoom());
 }
