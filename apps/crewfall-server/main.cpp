@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
                    "Bytes waiting to go out to one peer before it is dropped as not reading")
         ->check(CLI::Range(size_t{64 * 1024}, size_t{1} << 30))
         ->capture_default_str();
+    app.add_option("--max-queue-bytes", config.maxNodeQueueBytes,
+                   "Bytes waiting to go out to all peers of one server node; past it the slowest are dropped")
+        ->check(CLI::Range(size_t{1024 * 1024}, size_t{1} << 40))
+        ->capture_default_str();
     app.add_option("--hello-timeout", config.helloTimeoutSeconds, "Seconds a new connection has to say hello")
         ->check(CLI::Range(0.1, 60.0))
         ->capture_default_str();

@@ -10,6 +10,7 @@ namespace {
 constexpr size_t kUnreliablePacketBytes = 1200;
 constexpr size_t kReliablePacketBytes = 32 * 1024;
 constexpr double kPendingCheckSeconds = 0.25;
+constexpr double kQueueCheckSeconds = 0.1;
 constexpr size_t kMaxRefusalKinds = 64;
 }  // namespace
 
@@ -45,6 +46,10 @@ void Node::Step(double now, int waitMs) {
     }
     OnTick();
     FlushOutboxes();
+    if (now >= nextQueueCheck_) {
+        nextQueueCheck_ = now + kQueueCheckSeconds;
+        CheckQueues();
+    }
 }
 
 // ---------------------------------------------------------------- connections
@@ -295,6 +300,27 @@ void Node::FlushOutboxes() {
         if (!s || box == outboxes_.end()) continue;
         Drop(*s, fmt::format("not reading ({} bytes waiting, budget {})",
                              box->second.backlogBytes + transport_->QueuedBytes(peer), config_.maxPeerQueueBytes));
+    }
+}
+
+void Node::CheckQueues() {
+    // Each peer is bounded by its own budget; this bounds the many slow peers of one node together.
+    std::vector<std::pair<size_t, PeerId>> held;
+    size_t total = 0;
+    for (const auto& [peer, box] : outboxes_) {
+        size_t bytes = box.backlogBytes + transport_->QueuedBytes(peer);
+        total += bytes;
+        if (bytes > 0) held.emplace_back(bytes, peer);
+    }
+    if (total <= config_.maxNodeQueueBytes) return;
+    std::sort(held.begin(), held.end(), std::greater<>());
+    for (const auto& [bytes, peer] : held) {
+        if (total <= config_.maxNodeQueueBytes) break;
+        if (Session* s = FindSession(peer))
+            Drop(*s, fmt::format("not reading ({} bytes waiting, the most while the server's send queues hold {}, "
+                                 "over their budget of {})",
+                                 bytes, total, config_.maxNodeQueueBytes));
+        total -= bytes;
     }
 }
 

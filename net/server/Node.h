@@ -78,6 +78,8 @@ private:
     // Hands a finished packet to the transport, or holds it while the peer is behind.
     void Deliver(PeerId peer, Outbox& box, Channel channel, std::vector<uint8_t>& packet);
     void DrainBacklog(PeerId peer, Outbox& box);
+    // All peers' queues together past the node's budget: the peers holding the most are dropped.
+    void CheckQueues();
     void Close(PeerId peer, const char* cause);
     // Admission before the hello: false when the newcomer is refused.
     bool AdmitPending(Session& newcomer);
@@ -99,6 +101,7 @@ private:
     std::vector<PeerId> dropped_;
     std::vector<PeerId> slow_;  // peers past their queue budget, dropped after the flush
     double nextPendingCheck_ = 0;
+    double nextQueueCheck_ = 0;
     double nextReport_ = 0;
     std::unordered_map<std::string, size_t> refusals_;
     std::vector<uint8_t> scratch_;

@@ -38,6 +38,7 @@ struct ServerConfig {
     size_t maxTotalRoomBytes = 64 * 1024 * 1024;  // every room of the process; new rooms are refused
     size_t maxPeerQueueBytes = 1024 * 1024;       // waiting to go out to one peer; past it, it is dropped
     size_t peerSendWindowBytes = 128 * 1024;      // of that, handed to the transport ahead of acks
+    size_t maxNodeQueueBytes = 256 * 1024 * 1024;  // waiting for all peers of one node together
 
     // Connections that have not said hello yet.
     double helloTimeoutSeconds = 2;  // a connection that never introduces itself is closed

@@ -149,5 +149,27 @@ TEST(ServerBudgets, ASlowJoinerGetsTheWholeReplayInOrderAndOneThatNeverReadsIsDr
         << "the stuck joiner is gone, the reader stays";
 }
 
+TEST(ServerBudgets, ManySlowPeersTogetherAreBoundedByTheNodesBudget) {
+    ServerConfig config = Harness::DefaultConfig();
+    config.maxPeerQueueBytes = 1024 * 1024;  // each alone would be allowed to fall far behind
+    config.peerSendWindowBytes = 32 * 1024;
+    config.maxNodeQueueBytes = 256 * 1024;
+    Harness h({2, 0, 0}, config);
+    RoomClient& host = h.Create("ann", "ALPHA");
+    RoomClient& bob = h.Join("bob", "ALPHA");
+    RoomClient& cid = h.Join("cid", "ALPHA");
+    RoomClient& dan = h.Join("dan", "ALPHA");
+    h.Freeze(bob);
+    h.Freeze(cid);
+    // 480 KB for each stuck peer: under its own budget, but over the node's even alone.
+    for (int t = 0; t < 60; ++t) {
+        host.RaiseEvent(8, Blob(8000));
+        h.Run(0.02);
+    }
+    EXPECT_TRUE(h.RunUntil([&] { return host.CurrentRoom()->players.size() == 2; }));
+    EXPECT_TRUE(dan.InRoom()) << "the reader is not the one dropped";
+    EXPECT_NE(h.ServerLog().find("over their budget of 262144"), std::string::npos) << h.ServerLog();
+}
+
 }  // namespace
 }  // namespace net::test
