@@ -48,6 +48,36 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--max-peers-per-address", config.maxPeersPerAddress, "Connections from one IP address")
         ->capture_default_str();
+    app.add_option("--max-room-bytes", config.maxRoomBytes,
+                   "Bytes one room may hold: cached events, objects, buffered calls, properties")
+        ->check(CLI::Range(size_t{16 * 1024}, size_t{1} << 30))
+        ->capture_default_str();
+    app.add_option("--max-total-room-bytes", config.maxTotalRoomBytes,
+                   "Bytes all rooms together may hold; past it new rooms are refused")
+        ->check(CLI::Range(size_t{64 * 1024}, size_t{1} << 40))
+        ->capture_default_str();
+    app.add_option("--max-peer-queue-bytes", config.maxPeerQueueBytes,
+                   "Bytes waiting to go out to one peer before it is dropped as not reading")
+        ->check(CLI::Range(size_t{64 * 1024}, size_t{1} << 30))
+        ->capture_default_str();
+    app.add_option("--max-queue-bytes", config.maxNodeQueueBytes,
+                   "Bytes waiting to go out to all peers of one server node; past it the slowest are dropped")
+        ->check(CLI::Range(size_t{1024 * 1024}, size_t{1} << 40))
+        ->capture_default_str();
+    app.add_option("--hello-timeout", config.helloTimeoutSeconds, "Seconds a new connection has to say hello")
+        ->check(CLI::Range(0.1, 60.0))
+        ->capture_default_str();
+    app.add_option("--max-pending", config.maxPending, "Connections waiting for their hello, per server node")
+        ->check(CLI::Range(size_t{1}, size_t{4095}))
+        ->capture_default_str();
+    app.add_option("--max-pending-per-address", config.maxPendingPerAddress,
+                   "Connections waiting for their hello from one IP address")
+        ->check(CLI::Range(size_t{1}, size_t{4095}))
+        ->capture_default_str();
+    app.add_option("--flood-cooldown", config.floodCooldownSeconds,
+                   "Seconds an address is refused after its peer was dropped for flooding")
+        ->check(CLI::Range(0.0, 3600.0))
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "info, warning or error")
         ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error"}))
         ->capture_default_str();
@@ -63,11 +93,16 @@ int main(int argc, char** argv) {
     config.maxPlayersPerRoom = static_cast<uint8_t>(maxPlayers);
     config.limits.maxMessageBytes = maxMessageBytes;
     config.limits.maxPacketBytes = std::max(config.limits.maxPacketBytes, maxMessageBytes + 16);
+    // The window handed to the transport ahead of acknowledgements is a slice of the peer's budget.
+    config.peerSendWindowBytes = std::min(config.peerSendWindowBytes, config.maxPeerQueueBytes / 2);
 
     auto log = net::MakeServerLogger("crewfall-server");
     log->set_level(spdlog::level::from_str(logLevel == "warning" ? "warn" : logLevel));
     net::Server server(config, net::EnetListener(config), log);
-    if (!server.Start()) return 1;
+    if (!server.Start()) {
+        fmt::print(stderr, "crewfall-server: could not start (see the error above)\n");
+        return 1;
+    }
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);

@@ -14,7 +14,7 @@
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/player/NetworkedPlayer.h"
-#include "net/client/EmbeddedServer.h"
+#include "net/embedded/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 

@@ -42,6 +42,7 @@ net::PropertyTable GameRoomProperties() {
 Footprint MeasureFootprint(int rooms, int playersPerRoom) {
     net::ServerConfig config;
     NullOutput out;
+    net::MemoryBudget budget(config.maxTotalRoomBytes);
     spdlog::logger log("footprint", std::make_shared<spdlog::sinks::null_sink_st>());
     net::RoomOptions options;
     options.maxPlayers = static_cast<uint8_t>(playersPerRoom);
@@ -53,7 +54,7 @@ Footprint MeasureFootprint(int rooms, int playersPerRoom) {
     size_t before = HeapInUse();
     for (int r = 0; r < rooms; ++r)
         held.push_back(std::make_unique<net::Room>("crewfall", "1", "ROOM" + std::to_string(r), options,
-                                                   config, out, log));
+                                                   config, budget, out, log));
     size_t afterRooms = HeapInUse();
 
     // A game shard keeps one session per connected player beside the room's own record.

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/network/PlayerStats.h"
 #include "game/settings/MainSettings.h"
 
 namespace game {
@@ -20,6 +21,9 @@ void NetworkManager::CreateRoom(const std::string& name) {
     options.maxPlayers = settings ? settings->MultiplayerMaxPlayers() : 3;
     options.lobbyKeys = {RoomSettings::TOTAL_TASK_KEY, RoomSettings::TOTAL_IMPOSTOR_KEY,
                          RoomSettings::TOTAL_CREWMATES_KEY};
+    // Only the host changes who is hidden, dead or scoring; the room refuses anybody else's write.
+    options.hostOnlyPlayerKeys = {PlayerStatProperties::Hiden, PlayerStatProperties::Dead,
+                                  PlayerStatProperties::Score};
     client_->CreateRoom(name, options);
 }
 

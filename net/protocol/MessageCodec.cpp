@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "net/protocol/Utf8.h"
+
 namespace net {
 
 namespace {
@@ -51,6 +53,12 @@ struct Writer {
             field(const_cast<T&>(item));
         return true;
     }
+    // A list added after the message's first form: written only when it has items, so a message
+    // that does not use it has the bytes it always had.
+    template <typename T, typename F>
+    bool TrailingVec(const std::vector<T>& items, size_t max, F&& field) {
+        return items.empty() ? true : Vec(items, max, field);
+    }
 };
 
 struct Reader {
@@ -88,6 +96,7 @@ struct Reader {
             return Set(n > ctx.limits.maxStringBytes ? DecodeError::TooLong : DecodeError::Truncated);
         std::span<const uint8_t> bytes;
         r.Take(n, bytes);
+        if (!IsValidUtf8(bytes)) return Set(DecodeError::BadText);
         v.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return true;
     }
@@ -131,6 +140,11 @@ struct Reader {
             if (!field(item)) return false;
         return true;
     }
+    template <typename T, typename F>
+    bool TrailingVec(std::vector<T>& items, size_t max, F&& field) {
+        items.clear();
+        return r.Remaining() == 0 ? true : Vec(items, max, field);
+    }
 };
 
 // Limits differ by direction: a writer writes what it has, a reader refuses what is too long.
@@ -169,7 +183,8 @@ bool IoOptions(IO& io, RoomOptions& o) {
 }
 template <typename IO>
 bool IoFields(IO& io, CreateRoomMsg& m) {
-    return io.Str(m.name) && IoOptions(io, m.options);
+    return io.Str(m.name) && IoOptions(io, m.options) &&
+           io.TrailingVec(m.options.hostOnlyPlayerKeys, kMaxHostOnlyKeys, [&](auto& k) { return io.Str(k); });
 }
 template <typename IO>
 bool IoFields(IO& io, JoinRoomMsg& m) {

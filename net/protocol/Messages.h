@@ -100,7 +100,12 @@ struct RoomOptions {
     bool publishUserId = false;
     std::vector<std::string> lobbyKeys;  // room properties listed in the lobby
     PropertyTable customProperties;      // initial room properties
+    // Player-property keys only the host may write, of any player; a player may still write such
+    // a key on itself once, while nobody has set it yet (its starting facts). Sent with CreateRoom
+    // only (at most kMaxHostOnlyKeys); JoinedRoom does not carry it.
+    std::vector<std::string> hostOnlyPlayerKeys;
 };
+inline constexpr size_t kMaxHostOnlyKeys = 32;
 
 struct PlayerInfo {
     int32_t number = 0;

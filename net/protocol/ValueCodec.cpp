@@ -1,5 +1,7 @@
 #include "net/protocol/ValueCodec.h"
 
+#include "net/protocol/Utf8.h"
+
 namespace net {
 
 const char* DecodeErrorText(DecodeError error) {
@@ -22,6 +24,8 @@ const char* DecodeErrorText(DecodeError error) {
             return "trailing bytes";
         case DecodeError::BadField:
             return "bad field";
+        case DecodeError::BadText:
+            return "text is not UTF-8";
     }
     return "?";
 }
@@ -102,6 +106,7 @@ DecodeError DecodeKey(ByteReader& r, PropertyKey* out) {
     if (tag == static_cast<uint8_t>(ValueType::String)) {
         std::string s;
         if (!r.Str(s, 255)) return DecodeError::TooLong;  // keys are short names
+        if (!IsValidUtf8(s)) return Fail(r, DecodeError::BadText);
         if (out) *out = std::move(s);
         return DecodeError::None;
     }
@@ -170,6 +175,7 @@ DecodeError DecodeAt(ByteReader& r, const DecodeContext& ctx, Value* out, int de
             if (!r.Count(n, lim.maxStringBytes)) return CountError(r, n, lim.maxStringBytes);
             std::span<const uint8_t> bytes;
             r.Take(n, bytes);
+            if (!IsValidUtf8(bytes)) return Fail(r, DecodeError::BadText);
             if (out) *out = Value(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             return DecodeError::None;
         }
@@ -269,6 +275,20 @@ DecodeError DecodeValue(ByteReader& r, const DecodeContext& ctx, Value* out) {
 
 DecodeError DecodeTable(ByteReader& r, const DecodeContext& ctx, PropertyTable* out) {
     return DecodeTableAt(r, ctx, out, 0);
+}
+
+size_t EncodedSize(const Value& value) {
+    std::vector<uint8_t> out;
+    ByteWriter w(out);
+    EncodeValue(w, value);
+    return out.size();
+}
+
+size_t EncodedKeySize(const PropertyKey& key) {
+    std::vector<uint8_t> out;
+    ByteWriter w(out);
+    EncodeKey(w, key);
+    return out.size();
 }
 
 std::vector<uint8_t> EncodeToBytes(const Value& value) {

@@ -24,6 +24,7 @@ enum class DecodeError : uint8_t {
     BadCustom,      // a custom value that its registered decoder refused
     TrailingBytes,  // bytes left after a complete message
     BadField,       // a field with an impossible value (enum out of range, bad bool byte)
+    BadText,        // a string that is not well-formed UTF-8
 };
 
 const char* DecodeErrorText(DecodeError error);
@@ -40,6 +41,11 @@ void EncodeTable(ByteWriter& w, const PropertyTable& table);  // without the typ
 DecodeError DecodeValue(ByteReader& r, const DecodeContext& ctx, Value* out);
 // Reads a tagless property table (as written by EncodeTable).
 DecodeError DecodeTable(ByteReader& r, const DecodeContext& ctx, PropertyTable* out);
+
+// Bytes the value takes on the wire (with its tag); what the server charges for holding it.
+size_t EncodedSize(const Value& value);
+// Bytes a property-table key takes on the wire.
+size_t EncodedKeySize(const PropertyKey& key);
 
 // Convenience for tests and tools: a whole buffer holding exactly one value.
 std::vector<uint8_t> EncodeToBytes(const Value& value);

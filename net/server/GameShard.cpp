@@ -9,10 +9,14 @@ bool ValidRoomName(const std::string& name) {
 }  // namespace
 
 GameShard::GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
-                     std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log)
+                     MemoryBudget& roomMemory, std::unique_ptr<Transport> transport,
+                     std::shared_ptr<spdlog::logger> log)
     : Node(NodeKind::Game, std::move(region), config, std::move(transport), std::move(log)),
       index_(index),
-      directory_(directory) {}
+      directory_(directory),
+      roomMemory_(roomMemory) {
+    label_ += "/" + std::to_string(index);
+}
 
 GameShard::~GameShard() {
     for (auto& [key, room] : rooms_)
@@ -65,14 +69,21 @@ void GameShard::Create(Session& s, const CreateRoomMsg& m) {
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "bad room name");
     if (m.options.customProperties.Size() > config_.maxPropertiesPerTable || m.options.lobbyKeys.size() > 32)
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "too many properties");
+    // A new room starts with what one message carried; when even that no longer fits, the
+    // process holds all it may and new rooms wait for old ones to close.
+    if (!roomMemory_.Fits(config_.limits.maxMessageBytes)) {
+        directory_.Release(s.appId, m.name, index_);
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, RoomMemorySpent(roomMemory_));
+    }
     if (!directory_.Activate(s.appId, s.appVersion, m.name, index_, config_.maxRooms))
         return Refuse(s, MsgType::CreateRoom, ErrorCode::RoomNameTaken,
                       ErrorCodeText(ErrorCode::RoomNameTaken));
-    auto room = std::make_unique<Room>(s.appId, s.appVersion, m.name, m.options, config_,
+    auto room = std::make_unique<Room>(s.appId, s.appVersion, m.name, m.options, config_, roomMemory_,
                                        static_cast<RoomOutput&>(*this), *log_);
     Room* r = room.get();
     rooms_[{s.appId, m.name}] = std::move(room);
-    log_->info("room '{}' created by {} on shard {} of region {}", m.name, s.nickname, index_, region_);
+    log_->info("room '{}' created by {} on shard {} of region {} ({} rooms here)", m.name, s.nickname, index_,
+               region_, rooms_.size());
     changed_ = r;
     r->Join(s, now_);
     changed_ = nullptr;
@@ -110,7 +121,7 @@ void GameShard::OnTick() {
     for (auto it = rooms_.begin(); it != rooms_.end();) {
         Room& room = *it->second;
         if (room.Empty() && now_ - room.EmptySince() >= room.EmptyTtlSeconds()) {
-            log_->info("room '{}' closed", room.Name());
+            log_->info("room '{}' closed ({} rooms left here)", room.Name(), rooms_.size() - 1);
             directory_.Remove(room.AppId(), room.Name());
             it = rooms_.erase(it);
         } else {

@@ -15,7 +15,7 @@ namespace net {
 class GameShard : public Node, private RoomOutput {
 public:
     GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
-              std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log);
+              MemoryBudget& roomMemory, std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log);
     ~GameShard() override;
     int Index() const { return index_; }
     size_t RoomCount() const { return rooms_.size(); }
@@ -39,6 +39,7 @@ private:
 
     int index_;
     RoomDirectory& directory_;
+    MemoryBudget& roomMemory_;
     std::map<std::pair<std::string, std::string>, std::unique_ptr<Room>> rooms_;
     Room* changed_ = nullptr;  // the room whose handler is running, for ListingChanged
 };

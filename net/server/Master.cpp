@@ -21,9 +21,11 @@ RoomListEntry EntryOf(const DirectoryRoom& room) {
 }  // namespace
 
 Master::Master(std::string region, const ServerConfig& config, RoomDirectory& directory,
-               std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log)
+               const MemoryBudget& roomMemory, std::unique_ptr<Transport> transport,
+               std::shared_ptr<spdlog::logger> log)
     : Node(NodeKind::Master, std::move(region), config, std::move(transport), std::move(log)),
-      directory_(directory) {}
+      directory_(directory),
+      roomMemory_(roomMemory) {}
 
 int Master::PickShard() {
     placed_.resize(shards_.size(), 0);
@@ -65,6 +67,8 @@ void Master::Create(Session& s, const CreateRoomMsg& m) {
     if (name.size() > 64)
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "room name too long");
     if (shards_.empty()) return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, "no game server");
+    if (!roomMemory_.Fits(config_.limits.maxMessageBytes))
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, RoomMemorySpent(roomMemory_));
     int shard = PickShard();
     switch (directory_.Reserve(s.appId, s.appVersion, name, shard, now_ + config_.reservationSeconds,
                                config_.maxRooms)) {
@@ -93,8 +97,9 @@ void Master::Join(Session& s, const JoinRoomMsg& m) {
 
 void Master::JoinRandom(Session& s) {
     std::optional<DirectoryRoom> room = directory_.FindRandom(s.appId, s.appVersion);
+    // The first player of a region always finds none (and then creates one): an answer, not a fault.
     if (!room)
-        return Refuse(s, MsgType::JoinRandomRoom, ErrorCode::NoMatchFound,
+        return Answer(s, MsgType::JoinRandomRoom, ErrorCode::NoMatchFound,
                       ErrorCodeText(ErrorCode::NoMatchFound));
     const ShardAddress& shard = shards_.at(room->shard);
     Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.port, room->name, false});

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "net/server/MemoryBudget.h"
 #include "net/server/Node.h"
 #include "net/server/RoomDirectory.h"
 
@@ -17,7 +18,7 @@ struct ShardAddress {
 
 class Master : public Node {
 public:
-    Master(std::string region, const ServerConfig& config, RoomDirectory& directory,
+    Master(std::string region, const ServerConfig& config, RoomDirectory& directory, const MemoryBudget& roomMemory,
            std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log);
     void SetShards(std::vector<ShardAddress> shards) { shards_ = std::move(shards); }
 
@@ -34,6 +35,7 @@ private:
     std::vector<Session*> LobbyMembers();
 
     RoomDirectory& directory_;
+    const MemoryBudget& roomMemory_;
     std::vector<ShardAddress> shards_;
     std::vector<size_t> placed_;  // rooms sent to each shard, a cheap load estimate
     uint64_t listedVersion_ = 0;

@@ -9,6 +9,9 @@ namespace {
 // larger, ENet fragments and reassembles those.
 constexpr size_t kUnreliablePacketBytes = 1200;
 constexpr size_t kReliablePacketBytes = 32 * 1024;
+constexpr double kPendingCheckSeconds = 0.25;
+constexpr double kQueueCheckSeconds = 0.1;
+constexpr size_t kMaxRefusalKinds = 64;
 }  // namespace
 
 Node::Node(NodeKind kind, std::string region, const ServerConfig& config,
@@ -18,57 +21,128 @@ Node::Node(NodeKind kind, std::string region, const ServerConfig& config,
       config_(config),
       log_(std::move(log)),
       decode_{config.limits, nullptr},
-      transport_(std::move(transport)) {}
+      label_(kind == NodeKind::NameServer ? std::string("name server")
+             : kind == NodeKind::Master   ? "master " + region_
+                                          : "game server " + region_),
+      transport_(std::move(transport)),
+      guard_(config) {}
 
 Node::~Node() = default;
 
 void Node::Step(double now, int waitMs) {
     now_ = now;
     transport_->Service(now, *this, waitMs);
-    if (now >= nextHelloCheck_) {
-        // A connection that holds a slot without ever saying who it is gets closed.
-        nextHelloCheck_ = now + 1;
-        for (auto& [peer, s] : sessions_)
-            if (!s.helloDone && !s.dropped && now - s.connectedAt > config_.helloTimeoutSeconds)
-                Drop(s, "no hello");
+    if (now >= nextPendingCheck_) {
+        nextPendingCheck_ = now + kPendingCheckSeconds;
+        CheckPending();
     }
     for (PeerId peer : dropped_)
-        Close(peer);
+        Close(peer, "dropped");
     dropped_.clear();
+    if (now >= nextReport_) {
+        nextReport_ = now + 1;
+        ReportRefusals();
+        guard_.Expire(now);
+    }
     OnTick();
     FlushOutboxes();
+    if (now >= nextQueueCheck_) {
+        nextQueueCheck_ = now + kQueueCheckSeconds;
+        CheckQueues();
+    }
 }
+
+// ---------------------------------------------------------------- connections
 
 void Node::OnConnected(PeerId peer) {
     std::string host = transport_->PeerHost(peer);
-    size_t& count = peersPerHost_[host];
-    if (count >= config_.maxPeersPerAddress) {
-        log_->warn("refused connection from {}: more than {} connections from one address", host,
-                   config_.maxPeersPerAddress);
+    auto refuse = [&](const std::string& why) {
+        NoteRefusal(why, fmt::format("{}: refused connection from {} ({}): {}", label_, host, peer, why));
         transport_->DisconnectNow(peer);
-        return;
-    }
-    ++count;
+    };
+    if (guard_.CoolingDown(host, now_)) return refuse("the address is cooling down after flooding");
+    if (peersPerHost_[host] >= config_.maxPeersPerAddress)
+        return refuse(fmt::format("more than {} connections from one address", config_.maxPeersPerAddress));
     Session& s = sessions_[peer];
     s.peer = peer;
     s.host = host;
-    s.tokens = 2 * config_.maxMessagesPerSecond;
-    s.tokensAt = now_;
     s.connectedAt = now_;
+    guard_.StartBucket(s, now_);
+    if (!AdmitPending(s)) {
+        sessions_.erase(peer);
+        return refuse("the table of connections waiting for their hello is full");
+    }
+    ++peersPerHost_[host];
+    log_->debug("{}: connection from {} ({})", label_, host, peer);
 }
 
-void Node::OnDisconnected(PeerId peer) {
-    if (sessions_.count(peer)) Close(peer);
+bool Node::AdmitPending(Session& s) {
+    auto found = pendingByHost_.find(s.host);
+    size_t mine = found == pendingByHost_.end() ? 0 : found->second.size();
+    if (mine >= config_.maxPendingPerAddress) return false;
+    if (pendingTotal_ >= config_.maxPending) {
+        // Full: the address holding the most waiting connections gives up its newest one, so a
+        // newcomer from an address with fewer still gets in. A wave needs as many addresses as
+        // the table has places to keep anybody out, and each of those waits at most the hello
+        // timeout.
+        std::vector<PeerId>* heaviest = nullptr;
+        for (auto& [host, peers] : pendingByHost_)
+            if (!heaviest || peers.size() > heaviest->size()) heaviest = &peers;
+        if (!heaviest || heaviest->size() <= mine + 1) return false;
+        Session* victim = FindSession(heaviest->back());
+        if (!victim) return false;
+        Drop(*victim, "the table of connections waiting for their hello is full");
+    }
+    pendingByHost_[s.host].push_back(s.peer);
+    s.pending = true;
+    ++pendingTotal_;
+    return true;
 }
 
-void Node::Close(PeerId peer) {
+void Node::ForgetPending(const Session& s) {
+    if (!s.pending) return;
+    const_cast<Session&>(s).pending = false;
+    --pendingTotal_;
+    auto it = pendingByHost_.find(s.host);
+    if (it == pendingByHost_.end()) return;
+    std::erase(it->second, s.peer);
+    if (it->second.empty()) pendingByHost_.erase(it);
+}
+
+void Node::CheckPending() {
+    // A connection that holds a slot without ever saying who it is gets closed.
+    std::vector<Session*> late;
+    for (const auto& [host, peers] : pendingByHost_)
+        for (PeerId peer : peers)
+            if (Session* s = FindSession(peer); s && now_ - s->connectedAt > config_.helloTimeoutSeconds)
+                late.push_back(s);
+    for (Session* s : late)
+        Drop(*s, fmt::format("no hello within {} s", config_.helloTimeoutSeconds));
+}
+
+void Node::OnClosed(PeerId peer, CloseReason reason) {
+    if (sessions_.count(peer)) Close(peer, CloseReasonText(reason));
+}
+
+void Node::Close(PeerId peer, const char* cause) {
     auto it = sessions_.find(peer);
     if (it == sessions_.end()) return;
-    OnSessionClosed(it->second);
-    auto host = peersPerHost_.find(it->second.host);
+    Session& s = it->second;
+    if (s.helloDone)
+        log_->info("{}: disconnected {} ({}) {}: {}", label_, s.host, peer, s.nickname, cause);
+    else
+        log_->debug("{}: disconnected {} ({}) before its hello: {}", label_, s.host, peer, cause);
+    OnSessionClosed(s);
+    ForgetPending(s);
+    guard_.EndSession(s, now_);
+    auto host = peersPerHost_.find(s.host);
     if (host != peersPerHost_.end() && --host->second == 0) peersPerHost_.erase(host);
+    auto box = outboxes_.find(peer);
+    if (box != outboxes_.end()) {
+        backlogTotal_ -= box->second.backlogBytes;
+        outboxes_.erase(box);
+    }
     sessions_.erase(it);
-    outboxes_.erase(peer);
 }
 
 Session* Node::FindSession(PeerId peer) {
@@ -76,14 +150,7 @@ Session* Node::FindSession(PeerId peer) {
     return it == sessions_.end() || it->second.dropped ? nullptr : &it->second;
 }
 
-bool Node::TakeToken(Session& s) {
-    double rate = config_.maxMessagesPerSecond;
-    s.tokens = std::min(2 * rate, s.tokens + (now_ - s.tokensAt) * rate);
-    s.tokensAt = now_;
-    if (s.tokens < 1) return false;
-    s.tokens -= 1;
-    return true;
-}
+// ---------------------------------------------------------------- receiving
 
 void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) {
     Session* s = FindSession(peer);
@@ -99,7 +166,8 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
             // Sessions are only erased between transport services, so the pointer stays valid here.
             Session* live = s;
             if (live->dropped) return !(stopped = true);
-            if (!TakeToken(*live)) {
+            if (!guard_.TakeToken(*live, now_)) {
+                live->flooded = true;
                 Drop(*live,
                      fmt::format("flooding (over {} messages per second)", config_.maxMessagesPerSecond));
                 return !(stopped = true);
@@ -143,14 +211,19 @@ void Node::HandleHello(Session& s, const HelloMsg& hello) {
         Drop(s, fmt::format("bad hello ({})", problem));
         return;
     }
+    ForgetPending(s);
     s.helloDone = true;
     s.appId = hello.appId;
     s.appVersion = hello.appVersion;
     s.nickname = hello.nickname;
     s.userId = hello.userId;
+    log_->info("{}: connection from {} ({}): {} ({} {})", label_, s.host, s.peer, s.nickname, s.appId,
+               s.appVersion);
     Send(s, Channel::Reliable, WelcomeMsg{kind_, now_, region_});
     OnHello(s);
 }
+
+// ---------------------------------------------------------------- sending
 
 void Node::Send(const Session& s, Channel channel, const ServerMessage& message) {
     scratch_.clear();
@@ -170,37 +243,133 @@ void Node::SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> me
 }
 
 void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message) {
-    std::vector<uint8_t>& packet = outboxes_[peer].packet[static_cast<int>(channel)];
+    Outbox& box = outboxes_[peer];
+    std::vector<uint8_t>& packet = box.packet[static_cast<int>(channel)];
     size_t cap = channel == Channel::Unreliable ? kUnreliablePacketBytes : kReliablePacketBytes;
     if (!packet.empty() && packet.size() + message.size() + 5 > cap) {
-        transport_->Send(peer, channel, packet);
+        Deliver(peer, box, channel, packet);
         packet.clear();
     }
     AppendFrame(packet, message);
 }
 
-void Node::FlushOutboxes() {
-    for (auto& [peer, box] : outboxes_) {
-        for (int c = 0; c < 2; ++c) {
-            if (box.packet[c].empty()) continue;
-            transport_->Send(peer, static_cast<Channel>(c), box.packet[c]);
-            box.packet[c].clear();
-        }
+void Node::Deliver(PeerId peer, Outbox& box, Channel channel, std::vector<uint8_t>& packet) {
+    size_t queued = transport_->QueuedBytes(peer);
+    bool fits = queued == 0 || queued + packet.size() <= config_.peerSendWindowBytes;
+    if (fits && (channel == Channel::Unreliable || box.backlog.empty())) {
+        transport_->Send(peer, channel, packet);
+        return;
+    }
+    // Behind: movement and other unreliable traffic is only worth its newest copy, so it is
+    // skipped; reliable traffic waits for the peer in order.
+    if (channel == Channel::Unreliable) return;
+    box.backlogBytes += packet.size();
+    backlogTotal_ += packet.size();
+    box.backlog.push_back(std::move(packet));
+    packet = {};
+    if (box.backlogBytes + queued > config_.maxPeerQueueBytes) slow_.push_back(peer);
+}
+
+void Node::DrainBacklog(PeerId peer, Outbox& box) {
+    while (!box.backlog.empty()) {
+        size_t queued = transport_->QueuedBytes(peer);
+        std::vector<uint8_t>& next = box.backlog.front();
+        if (queued != 0 && queued + next.size() > config_.peerSendWindowBytes) return;
+        transport_->Send(peer, Channel::Reliable, next);
+        box.backlogBytes -= next.size();
+        backlogTotal_ -= next.size();
+        box.backlog.pop_front();
     }
 }
 
+void Node::FlushOutboxes() {
+    for (auto& [peer, box] : outboxes_) {
+        if (!box.backlog.empty()) DrainBacklog(peer, box);
+        for (int c = 0; c < 2; ++c) {
+            if (box.packet[c].empty()) continue;
+            Deliver(peer, box, static_cast<Channel>(c), box.packet[c]);
+            box.packet[c].clear();
+        }
+    }
+    if (slow_.empty()) return;
+    std::vector<PeerId> slow;
+    slow.swap(slow_);
+    for (PeerId peer : slow) {
+        Session* s = FindSession(peer);
+        auto box = outboxes_.find(peer);
+        if (!s || box == outboxes_.end()) continue;
+        Drop(*s, fmt::format("not reading ({} bytes waiting, budget {})",
+                             box->second.backlogBytes + transport_->QueuedBytes(peer), config_.maxPeerQueueBytes));
+    }
+}
+
+void Node::CheckQueues() {
+    // Each peer is bounded by its own budget; this bounds the many slow peers of one node together.
+    std::vector<std::pair<size_t, PeerId>> held;
+    size_t total = 0;
+    for (const auto& [peer, box] : outboxes_) {
+        size_t bytes = box.backlogBytes + transport_->QueuedBytes(peer);
+        total += bytes;
+        if (bytes > 0) held.emplace_back(bytes, peer);
+    }
+    if (total <= config_.maxNodeQueueBytes) return;
+    std::sort(held.begin(), held.end(), std::greater<>());
+    for (const auto& [bytes, peer] : held) {
+        if (total <= config_.maxNodeQueueBytes) break;
+        if (Session* s = FindSession(peer))
+            Drop(*s, fmt::format("not reading ({} bytes waiting, the most while the server's send queues hold {}, "
+                                 "over their budget of {})",
+                                 bytes, total, config_.maxNodeQueueBytes));
+        total -= bytes;
+    }
+}
+
+// ---------------------------------------------------------------- refusals and drops
+
 void Node::Refuse(const Session& s, MsgType op, ErrorCode code, const std::string& why) {
-    log_->warn("refused {} from {} ({}, player {}): {}", MsgTypeName(op), s.host, s.peer, s.nickname, why);
+    // A peer may repeat a refused request as fast as its rate allows: count the repeats.
+    NoteRefusal(fmt::format("refused {}: {}", MsgTypeName(op), why),
+                fmt::format("{}: refused {} from {} ({}, player {}): {}", label_, MsgTypeName(op), s.host, s.peer,
+                            s.nickname, why));
+    Send(s, Channel::Reliable, ErrorMsg{op, code, why.empty() ? ErrorCodeText(code) : why});
+}
+
+void Node::Answer(const Session& s, MsgType op, ErrorCode code, const std::string& why) {
+    log_->debug("answered {} from {} ({}, player {}): {}", MsgTypeName(op), s.host, s.peer, s.nickname, why);
     Send(s, Channel::Reliable, ErrorMsg{op, code, why.empty() ? ErrorCodeText(code) : why});
 }
 
 void Node::Drop(Session& s, const std::string& reason) {
-    log_->warn("dropped peer {} ({}): {}", s.host, s.peer, reason);
     if (s.dropped) return;
+    if (s.helloDone)
+        log_->warn("{}: dropped peer {} ({}): {}", label_, s.host, s.peer, reason);
+    else
+        NoteRefusal(reason,
+                    fmt::format("{}: dropped peer {} ({}) before its hello: {}", label_, s.host, s.peer, reason));
     s.dropped = true;  // FindSession no longer returns it; closed after the transport's events
-    outboxes_.erase(s.peer);
+    ForgetPending(s);  // its place in the waiting table is free at once
+    auto box = outboxes_.find(s.peer);
+    if (box != outboxes_.end()) {
+        backlogTotal_ -= box->second.backlogBytes;
+        outboxes_.erase(box);
+    }
     transport_->DisconnectNow(s.peer);
     dropped_.push_back(s.peer);
+}
+
+void Node::NoteRefusal(const std::string& kind, const std::string& line) {
+    // The first of a kind in each second is logged as it happens, the rest counted: a wave of
+    // connections must not become a wave of log lines.
+    bool known = refusals_.size() < kMaxRefusalKinds || refusals_.count(kind);
+    size_t& n = refusals_[known ? kind : std::string("other reasons")];
+    if (n++ == 0) log_->warn("{}", line);
+}
+
+void Node::ReportRefusals() {
+    for (const auto& [kind, n] : refusals_)
+        if (n > 1)
+            log_->warn("{}: {} more in the last second: {}", label_, n - 1, kind);
+    refusals_.clear();
 }
 
 }  // namespace net

@@ -1,16 +1,19 @@
 // The part every server endpoint shares (name server, region master, game shard): sessions over one
-// transport, decoding with hard limits, flood control, dropping bad peers with a logged reason, and
-// batching of outgoing messages into one packet per peer and channel per step.
+// transport, decoding with hard limits, flood control, dropping bad peers with a logged reason, the
+// admission of connections that have not said hello yet, and batching of outgoing messages into one
+// packet per peer and channel per step, held back for a peer that reads slower than we write.
 #pragma once
 
 #include <spdlog/logger.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "net/protocol/MessageCodec.h"
+#include "net/server/PeerGuard.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
 #include "net/transport/Transport.h"
@@ -28,10 +31,14 @@ public:
     void Step(double now, int waitMs = 0);
     Address LocalAddress() const { return transport_->LocalAddress(); }
     size_t SessionCount() const { return sessions_.size(); }
+    size_t PendingCount() const { return pendingTotal_; }
+    // Bytes held for peers that read slower than we write (not yet handed to the transport).
+    size_t BacklogBytes() const { return backlogTotal_; }
 
     // TransportHandler
     void OnConnected(PeerId peer) override;
-    void OnDisconnected(PeerId peer) override;
+    void OnDisconnected(PeerId peer) override { OnClosed(peer, CloseReason::Lost); }
+    void OnClosed(PeerId peer, CloseReason reason) override;
     void OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) override;
 
 protected:
@@ -45,6 +52,8 @@ protected:
     void SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> message);
     // Answers a refused request; the server log gets the reason too.
     void Refuse(const Session& session, MsgType op, ErrorCode code, const std::string& why);
+    // The same answer for a refusal that is part of normal play (logged at debug level only).
+    void Answer(const Session& session, MsgType op, ErrorCode code, const std::string& why);
     void Drop(Session& session, const std::string& reason);
     Session* FindSession(PeerId peer);
     void FlushOutboxes();
@@ -55,22 +64,46 @@ protected:
     const ServerConfig& config_;
     std::shared_ptr<spdlog::logger> log_;
     DecodeContext decode_;
+    std::string label_;  // which node, in log lines: "name server", "master eu", "game server eu/0"
 
 private:
     struct Outbox {
         std::vector<uint8_t> packet[2];
+        // Reliable packets waiting for the peer to catch up, in order.
+        std::deque<std::vector<uint8_t>> backlog;
+        size_t backlogBytes = 0;
     };
-    bool TakeToken(Session& session);
     void HandleHello(Session& session, const HelloMsg& hello);
     void QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message);
-    void Close(PeerId peer);
+    // Hands a finished packet to the transport, or holds it while the peer is behind.
+    void Deliver(PeerId peer, Outbox& box, Channel channel, std::vector<uint8_t>& packet);
+    void DrainBacklog(PeerId peer, Outbox& box);
+    // All peers' queues together past the node's budget: the peers holding the most are dropped.
+    void CheckQueues();
+    void Close(PeerId peer, const char* cause);
+    // Admission before the hello: false when the newcomer is refused.
+    bool AdmitPending(Session& newcomer);
+    void ForgetPending(const Session& session);
+    void CheckPending();
+    // Counted refusals are logged once a second, not once per connection of a wave.
+    void NoteRefusal(const std::string& kind, const std::string& line);
+    void ReportRefusals();
 
     std::unique_ptr<Transport> transport_;
+    PeerGuard guard_;
     std::unordered_map<PeerId, Session> sessions_;
     std::unordered_map<PeerId, Outbox> outboxes_;
     std::unordered_map<std::string, size_t> peersPerHost_;
+    // Connections that have not said hello, per address in order of arrival.
+    std::unordered_map<std::string, std::vector<PeerId>> pendingByHost_;
+    size_t pendingTotal_ = 0;
+    size_t backlogTotal_ = 0;
     std::vector<PeerId> dropped_;
-    double nextHelloCheck_ = 0;
+    std::vector<PeerId> slow_;  // peers past their queue budget, dropped after the flush
+    double nextPendingCheck_ = 0;
+    double nextQueueCheck_ = 0;
+    double nextReport_ = 0;
+    std::unordered_map<std::string, size_t> refusals_;
     std::vector<uint8_t> scratch_;
     ClientMessage decoded_;  // reused for every incoming message
 };

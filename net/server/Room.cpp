@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/protocol/MessageCodec.h"
+#include "net/protocol/ValueCodec.h"
 #include "net/protocol/ViewIds.h"
 
 namespace net {
@@ -15,19 +16,84 @@ bool IsArrayPayload(const Payload& p) {
                               p.raw[0] == static_cast<uint8_t>(ValueType::Null));
 }
 
+// What a replay entry costs beyond its bytes: the entry itself, and a live object's record.
+constexpr size_t kEntryOverhead = sizeof(std::string) + sizeof(std::vector<uint8_t>) + 32;
+constexpr size_t kViewOverhead = 64;
+
 }  // namespace
 
 Room::Room(std::string appId, std::string appVersion, std::string name, RoomOptions options,
-           const ServerConfig& config, RoomOutput& out, spdlog::logger& log)
+           const ServerConfig& config, MemoryBudget& total, RoomOutput& out, spdlog::logger& log)
     : appId_(std::move(appId)),
       appVersion_(std::move(appVersion)),
       name_(std::move(name)),
       options_(std::move(options)),
       config_(config),
+      total_(total),
       out_(out),
       log_(log) {
     if (options_.maxPlayers == 0 || options_.maxPlayers > config_.maxPlayersPerRoom)
         options_.maxPlayers = config_.maxPlayersPerRoom;
+    // The initial properties came in one message, so they are small next to the budgets; they are
+    // charged whatever the budgets say (the shard refuses new rooms once the total is spent).
+    long long initial = PropertyDelta({}, options_.customProperties);
+    roomPropertyBytes_ = static_cast<size_t>(initial);
+    bytes_ = roomPropertyBytes_;
+    total_.Charge(bytes_);
+}
+
+Room::~Room() {
+    total_.Release(bytes_);
+}
+
+bool Room::Charge(size_t bytes) {
+    if (bytes_ + bytes > config_.maxRoomBytes || !total_.TryCharge(bytes)) return false;
+    bytes_ += bytes;
+    return true;
+}
+
+void Room::Uncharge(size_t bytes) {
+    bytes = std::min(bytes, bytes_);
+    bytes_ -= bytes;
+    total_.Release(bytes);
+}
+
+long long Room::PropertyDelta(const PropertyTable& current, const PropertyTable& changes) {
+    long long delta = 0;
+    for (const auto& [key, value] : changes.Entries()) {
+        if (const Value* old = current.Find(key))
+            delta -= static_cast<long long>(EncodedKeySize(key) + EncodedSize(*old));
+        if (!value.IsNull()) delta += static_cast<long long>(EncodedKeySize(key) + EncodedSize(value));
+    }
+    return delta;
+}
+
+int Room::HostOnlyIndex(const PropertyKey& key) const {
+    const auto* name = std::get_if<std::string>(&key);
+    if (!name) return -1;
+    const auto& keys = options_.hostOnlyPlayerKeys;
+    auto it = std::find(keys.begin(), keys.end(), *name);
+    return it == keys.end() ? -1 : static_cast<int>(it - keys.begin());
+}
+
+void Room::AddReplay(ReplayEntry entry) {
+    replay_.push_back(std::move(entry));
+}
+
+template <typename Pred>
+void Room::RemoveReplay(Pred&& pred) {
+    size_t freed = 0;
+    std::erase_if(replay_, [&](const ReplayEntry& e) {
+        if (!pred(e)) return false;
+        freed += e.cost;
+        return true;
+    });
+    Uncharge(freed);
+}
+
+void Room::LogCount(const char* what, const Player& p) {
+    log_.info("room '{}': {} (player {}) {} ({}/{} players)", name_, p.nickname, p.number, what, players_.size(),
+              options_.maxPlayers);
 }
 
 std::optional<ErrorCode> Room::JoinRefusal(const Session& s) const {
@@ -103,17 +169,22 @@ void Room::Join(Session& s, double now) {
     for (const ReplayEntry& e : replay_)
         out_.SendTo(p.peer, Channel::Reliable, e.message);
     Broadcast(Channel::Reliable, Encode(PlayerJoinedMsg{InfoOf(p)}), p.number);
+    LogCount("joined", p);
     out_.ListingChanged();
 }
 
 void Room::Leave(int32_t number, double now) {
-    if (!players_.erase(number)) return;
+    auto leaving = players_.find(number);
+    if (leaving == players_.end()) return;
+    Uncharge(leaving->second.propertyBytes);
+    Player gone = std::move(leaving->second);
+    players_.erase(leaving);
+    LogCount("left", gone);
     std::erase_if(roster_, [&](const auto& entry) { return entry.first == number; });
 
     // What the leaver cached goes with it; its own objects are destroyed with their buffered calls.
     // Room objects stay and pass to the new host.
-    std::erase_if(replay_,
-                  [&](const ReplayEntry& e) { return e.kind == ReplayEntry::Event && e.sender == number; });
+    RemoveReplay([&](const ReplayEntry& e) { return e.kind == ReplayEntry::Event && e.sender == number; });
     std::vector<int32_t> orphans;
     for (const auto& [viewId, view] : views_)
         if (view.creator == number && !view.roomObject) orphans.push_back(viewId);
@@ -128,7 +199,7 @@ void Room::Leave(int32_t number, double now) {
 
 void Room::DestroyView(int32_t viewId) {
     views_.erase(viewId);
-    std::erase_if(replay_, [&](const ReplayEntry& e) {
+    RemoveReplay([&](const ReplayEntry& e) {
         return (e.kind == ReplayEntry::Instantiate || e.kind == ReplayEntry::Rpc) && e.viewId == viewId;
     });
     Broadcast(Channel::Reliable, Encode(DestroyedMsg{viewId}));
@@ -138,8 +209,8 @@ void Room::Refuse(const Player& p, MsgType op, ErrorCode code, const std::string
     out_.RefuseTo(p.peer, op, code, why);
 }
 
-bool Room::ReplayHasRoom(const Player& p, MsgType op) {
-    if (replay_.size() < config_.maxCachedEntriesPerRoom) return true;
+bool Room::ReplayHasRoom(const Player& p, MsgType op, size_t bytes) {
+    if (replay_.size() < config_.maxCachedEntriesPerRoom && Charge(bytes)) return true;
     Refuse(p, op, ErrorCode::NotAllowed, "room cache is full");
     return false;
 }
@@ -177,16 +248,17 @@ void Room::Handle(const Session& session, Channel channel, const ClientMessage& 
 
 void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m, double now) {
     if (m.caching == EventCaching::RemoveFromRoomCache) {
-        std::erase_if(replay_, [&](const ReplayEntry& e) {
+        RemoveReplay([&](const ReplayEntry& e) {
             return e.kind == ReplayEntry::Event && e.sender == sender.number && e.code == m.code;
         });
         return;
     }
-    if (m.caching == EventCaching::AddToRoomCache && !ReplayHasRoom(sender, MsgType::RaiseEvent)) return;
     // The sender's number and the time come from us, never from the client.
     scratch_.clear();
     EncodeEvent(scratch_, m.code, sender.number, now, m.payload.raw);
     const std::vector<uint8_t>& bytes = scratch_;
+    size_t cost = bytes.size() + kEntryOverhead;
+    if (m.caching == EventCaching::AddToRoomCache && !ReplayHasRoom(sender, MsgType::RaiseEvent, cost)) return;
     if (m.hasTargets) {
         for (size_t i = 0; i < m.targets.size(); ++i) {
             int32_t target = m.targets[i];
@@ -200,7 +272,7 @@ void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m,
         Broadcast(channel, bytes, m.receivers == ReceiverGroup::Others ? sender.number : 0);
     }
     if (m.caching == EventCaching::AddToRoomCache)
-        replay_.push_back(ReplayEntry{ReplayEntry::Event, sender.number, 0, m.code, {}, bytes});
+        AddReplay(ReplayEntry{ReplayEntry::Event, sender.number, 0, m.code, {}, bytes, cost});
 }
 
 void Room::OnSetRoomProperties(Player& sender, const SetRoomPropertiesMsg& m) {
@@ -211,10 +283,13 @@ void Room::OnSetRoomProperties(Player& sender, const SetRoomPropertiesMsg& m) {
     }
     PropertyTable merged = options_.customProperties;
     merged.Merge(m.properties);
-    if (merged.Size() > config_.maxPropertiesPerTable) {
+    long long delta = PropertyDelta(options_.customProperties, m.properties);
+    if (merged.Size() > config_.maxPropertiesPerTable || (delta > 0 && !Charge(static_cast<size_t>(delta)))) {
         Refuse(sender, MsgType::SetRoomProperties, ErrorCode::NotAllowed, "too many room properties");
         return;
     }
+    if (delta < 0) Uncharge(static_cast<size_t>(-delta));
+    roomPropertyBytes_ = static_cast<size_t>(static_cast<long long>(roomPropertyBytes_) + delta);
     options_.customProperties = std::move(merged);
     Broadcast(Channel::Reliable, Encode(RoomPropertiesChangedMsg{sender.number, m.properties}));
     out_.ListingChanged();
@@ -248,13 +323,32 @@ void Room::OnSetPlayerProperties(Player& sender, const SetPlayerPropertiesMsg& m
                fmt::format("player {} may not write the properties of player {}", sender.number, m.target));
         return;
     }
-    PropertyTable merged = it->second.properties;
+    Player& target = it->second;
+    uint32_t written = 0;  // host-only keys this write sets
+    for (const auto& [key, value] : m.properties.Entries()) {
+        int index = HostOnlyIndex(key);
+        if (index < 0) continue;
+        uint32_t bit = uint32_t{1} << index;
+        // A player's own starting facts: its first write of the key, while nobody has set it.
+        bool first = m.target == sender.number && !(target.hostKeysSet & bit);
+        if (sender.number != host_ && !first) {
+            Refuse(sender, MsgType::SetPlayerProperties, ErrorCode::NotAllowed,
+                   fmt::format("only the host writes {} of player {}", std::get<std::string>(key), m.target));
+            return;
+        }
+        if (!value.IsNull()) written |= bit;
+    }
+    PropertyTable merged = target.properties;
     merged.Merge(m.properties);
-    if (merged.Size() > config_.maxPropertiesPerTable) {
+    long long delta = PropertyDelta(target.properties, m.properties);
+    if (merged.Size() > config_.maxPropertiesPerTable || (delta > 0 && !Charge(static_cast<size_t>(delta)))) {
         Refuse(sender, MsgType::SetPlayerProperties, ErrorCode::NotAllowed, "too many player properties");
         return;
     }
-    it->second.properties = std::move(merged);
+    if (delta < 0) Uncharge(static_cast<size_t>(-delta));
+    target.propertyBytes = static_cast<size_t>(static_cast<long long>(target.propertyBytes) + delta);
+    target.hostKeysSet |= written;
+    target.properties = std::move(merged);
     Broadcast(Channel::Reliable, Encode(PlayerPropertiesChangedMsg{sender.number, m.target, m.properties}));
 }
 
@@ -276,8 +370,6 @@ void Room::OnInstantiate(Player& sender, const InstantiateMsg& m, double now) {
                fmt::format("{} (view {})", problem, m.viewId));
         return;
     }
-    if (!ReplayHasRoom(sender, MsgType::Instantiate)) return;
-    views_[m.viewId] = View{sender.number, m.roomObject};
     const std::vector<uint8_t>& bytes = Encode(InstantiatedMsg{m.viewId,
                                                                sender.number,
                                                                m.templateName,
@@ -287,8 +379,11 @@ void Room::OnInstantiate(Player& sender, const InstantiateMsg& m, double now) {
                                                                m.roomObject,
                                                                now,
                                                                {Value(), m.data.raw}});
+    size_t cost = bytes.size() + kEntryOverhead + kViewOverhead;
+    if (!ReplayHasRoom(sender, MsgType::Instantiate, cost)) return;
+    views_[m.viewId] = View{sender.number, m.roomObject};
     Broadcast(Channel::Reliable, bytes);
-    replay_.push_back(ReplayEntry{ReplayEntry::Instantiate, sender.number, m.viewId, 0, {}, bytes});
+    AddReplay(ReplayEntry{ReplayEntry::Instantiate, sender.number, m.viewId, 0, {}, bytes, cost});
 }
 
 void Room::OnDestroy(Player& sender, const DestroyMsg& m) {
@@ -316,9 +411,10 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
         return;
     }
     bool buffered = m.target == RpcTarget::AllBuffered || m.target == RpcTarget::OthersBuffered;
-    if (buffered && !ReplayHasRoom(sender, MsgType::Rpc)) return;
     const std::vector<uint8_t>& bytes =
         Encode(RpcCallMsg{m.viewId, sender.number, now, m.method, {Value(), m.args.raw}});
+    size_t cost = bytes.size() + m.method.size() + kEntryOverhead;
+    if (buffered && !ReplayHasRoom(sender, MsgType::Rpc, cost)) return;
     switch (m.target) {
         case RpcTarget::All:
         case RpcTarget::AllBuffered:
@@ -333,7 +429,7 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
             break;
     }
     if (buffered)
-        replay_.push_back(ReplayEntry{ReplayEntry::Rpc, sender.number, m.viewId, 0, m.method, bytes});
+        AddReplay(ReplayEntry{ReplayEntry::Rpc, sender.number, m.viewId, 0, m.method, bytes, cost});
 }
 
 void Room::OnRemoveRpcs(Player& sender, const RemoveRpcsMsg& m) {
@@ -344,13 +440,13 @@ void Room::OnRemoveRpcs(Player& sender, const RemoveRpcsMsg& m) {
                fmt::format("only the host or the owner clears the calls of view {}", m.viewId));
         return;
     }
-    std::erase_if(replay_, [&](const ReplayEntry& e) {
+    RemoveReplay([&](const ReplayEntry& e) {
         return e.kind == ReplayEntry::Rpc && e.viewId == m.viewId && (!m.method || e.method == *m.method);
     });
 }
 
 void Room::OnRemoveCachedEvents(Player& sender, const RemoveCachedEventsMsg& m) {
-    std::erase_if(replay_, [&](const ReplayEntry& e) {
+    RemoveReplay([&](const ReplayEntry& e) {
         return e.kind == ReplayEntry::Event && e.sender == sender.number && (!m.code || e.code == *m.code);
     });
 }

@@ -2,6 +2,7 @@
 // replay log (cached events, instantiations and buffered RPCs, in arrival order) that a late joiner
 // receives. The room is authoritative: it checks every request against who sent it, stamps relayed
 // events and RPCs with the sender's number and the server time, and refuses with an error otherwise.
+// What it holds is counted in bytes against its own budget and the process's shared one.
 #pragma once
 
 #include <spdlog/logger.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "net/protocol/Messages.h"
+#include "net/server/MemoryBudget.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
 
@@ -30,7 +32,10 @@ public:
 class Room {
 public:
     Room(std::string appId, std::string appVersion, std::string name, RoomOptions options,
-         const ServerConfig& config, RoomOutput& out, spdlog::logger& log);
+         const ServerConfig& config, MemoryBudget& total, RoomOutput& out, spdlog::logger& log);
+    ~Room();
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
 
     // Why `session` may not join, if it may not.
     std::optional<ErrorCode> JoinRefusal(const Session& session) const;
@@ -49,6 +54,8 @@ public:
     const RoomOptions& Options() const { return options_; }
     PropertyTable ListedProperties() const;
     size_t ReplayEntries() const { return replay_.size(); }
+    // Bytes held: the replay log and the room and player properties.
+    size_t HeldBytes() const { return bytes_; }
 
 private:
     struct Player {
@@ -57,6 +64,8 @@ private:
         std::string nickname;
         std::string userId;
         PropertyTable properties;
+        size_t propertyBytes = 0;
+        uint32_t hostKeysSet = 0;  // bit i: host-only key i has been written on this player
     };
     struct View {
         int32_t creator = 0;
@@ -69,6 +78,7 @@ private:
         uint8_t code = 0;
         std::string method;
         std::vector<uint8_t> message;  // encoded, ready to send
+        size_t cost = 0;               // bytes charged for it
     };
 
     void OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m, double now);
@@ -82,7 +92,18 @@ private:
     void OnRemoveCachedEvents(Player& sender, const RemoveCachedEventsMsg& m);
 
     void Refuse(const Player& p, MsgType op, ErrorCode code, const std::string& why);
-    bool ReplayHasRoom(const Player& p, MsgType op);
+    // Charges a new replay entry of `bytes`; refuses the sender when the room has no room for it.
+    bool ReplayHasRoom(const Player& p, MsgType op, size_t bytes);
+    void AddReplay(ReplayEntry entry);
+    template <typename Pred>
+    void RemoveReplay(Pred&& pred);
+    bool Charge(size_t bytes);
+    void Uncharge(size_t bytes);
+    // The change in bytes a property update makes to a table (negative when it frees some).
+    static long long PropertyDelta(const PropertyTable& current, const PropertyTable& changes);
+    // The index of a host-only player key, or -1.
+    int HostOnlyIndex(const PropertyKey& key) const;
+    void LogCount(const char* what, const Player& p);
     void DestroyView(int32_t viewId);
     void Broadcast(Channel channel, std::span<const uint8_t> message, int32_t except = 0);
     const std::vector<uint8_t>& Encode(const ServerMessage& message);
@@ -94,6 +115,9 @@ private:
     std::string appId_, appVersion_, name_;
     RoomOptions options_;
     const ServerConfig& config_;
+    MemoryBudget& total_;
+    size_t bytes_ = 0;
+    size_t roomPropertyBytes_ = 0;
     RoomOutput& out_;
     spdlog::logger& log_;
     std::map<int32_t, Player> players_;  // by number: the first is the host

@@ -76,6 +76,14 @@ void RoomDirectory::Remove(const std::string& appId, const std::string& name) {
     it->second.version = ++version_;
 }
 
+void RoomDirectory::Release(const std::string& appId, const std::string& name, int shard) {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find({appId, name});
+    if (it == rooms_.end() || it->second.removed || it->second.live || it->second.shard != shard) return;
+    it->second.removed = true;
+    it->second.version = ++version_;
+}
+
 std::optional<DirectoryRoom> RoomDirectory::Find(const std::string& appId, const std::string& name) const {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find({appId, name});

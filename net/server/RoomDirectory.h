@@ -44,6 +44,8 @@ public:
     void Update(const std::string& appId, const std::string& name, uint8_t playerCount, uint8_t maxPlayers,
                 bool open, bool visible, const PropertyTable& listed);
     void Remove(const std::string& appId, const std::string& name);
+    // Shard: gives back a name reserved for it that will not become a room after all.
+    void Release(const std::string& appId, const std::string& name, int shard);
     std::optional<DirectoryRoom> Find(const std::string& appId, const std::string& name) const;
     // The first open, visible, not full live room of this app and version.
     std::optional<DirectoryRoom> FindRandom(const std::string& appId, const std::string& appVersion) const;

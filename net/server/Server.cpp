@@ -2,7 +2,10 @@
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "net/server/GameShard.h"
 #include "net/server/Master.h"
@@ -23,6 +26,10 @@ ListenFunction EnetListener(const ServerConfig& config) {
     options.maxPacketBytes = config.limits.maxPacketBytes;
     options.maxWaitingData = 4 * config.limits.maxPacketBytes;
     options.maxPeersPerAddress = config.maxPeersPerAddress;
+    // Handshakes that never complete wait no longer than a connection that never says hello.
+    options.halfOpenTimeoutMs = static_cast<uint32_t>(config.helloTimeoutSeconds * 1000);
+    options.maxHalfOpen = config.maxPending;
+    options.maxHalfOpenPerAddress = 2 * config.maxPendingPerAddress;
     return [options](const Address& address) { return ListenEnet(address, options); };
 }
 
@@ -33,7 +40,8 @@ std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name) {
 Server::Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log)
     : config_(std::move(config)),
       listen_(std::move(listen)),
-      log_(log ? std::move(log) : MakeServerLogger("room-server")) {
+      log_(log ? std::move(log) : MakeServerLogger("room-server")),
+      roomMemory_(config_.maxTotalRoomBytes) {
     if (config_.publicHost.empty())
         config_.publicHost = config_.host == "0.0.0.0" || config_.host.empty() ? "127.0.0.1" : config_.host;
     if (config_.shardsPerRegion < 1) config_.shardsPerRegion = 1;
@@ -45,15 +53,36 @@ Server::~Server() {
 
 bool Server::Start() {
     auto open = [&](uint16_t port, const char* what) -> std::unique_ptr<Transport> {
+        errno = 0;
         auto t = listen_(Address{config_.host, port});
-        if (!t) log_->error("cannot listen on {}:{} for the {}", config_.host, port, what);
+        if (!t)
+            log_->error("cannot listen on {}:{} for the {}: {}", config_.host, port, what,
+                        errno == EADDRINUSE ? "address already in use"
+                        : errno != 0        ? std::strerror(errno)
+                                            : "the address cannot be bound");
         return t;
     };
+    if (config_.maxPeerQueueBytes < config_.maxRoomBytes + config_.limits.maxMessageBytes)
+        log_->warn("--max-peer-queue-bytes {} is below a full room's replay ({} bytes): joiners of such a room "
+                   "will be dropped as slow readers",
+                   config_.maxPeerQueueBytes, config_.maxRoomBytes);
     auto ns = open(config_.nameServerPort, "name server");
     if (!ns) return false;
     nameServer_ = std::make_unique<NameServer>(config_, std::move(ns), log_);
+    uint16_t nameServerPort = nameServer_->LocalAddress().port;
     for (const RegionConfig& region : config_.regions) {
-        auto masterTransport = open(region.port, "region master");
+        uint16_t port = region.port;
+        if (port != 0 && port == nameServerPort) {
+            // One port cannot serve two nodes. Clients ask the name server where each region is, so
+            // the region simply listens on the next port no other region asked for.
+            do
+                ++port;
+            while (port != 0 && std::any_of(config_.regions.begin(), config_.regions.end(),
+                                            [&](const RegionConfig& r) { return r.port == port; }));
+            log_->warn("region {} asked for port {}, the name server's; it listens on {} instead", region.code,
+                       region.port, port);
+        }
+        auto masterTransport = open(port, "region master");
         if (!masterTransport) return false;
         auto& directory = directories_.emplace_back(std::make_unique<RoomDirectory>());
         std::vector<net::ShardAddress> addresses;
@@ -62,11 +91,11 @@ bool Server::Start() {
             if (!shardTransport) return false;
             uint16_t port = shardTransport->LocalAddress().port;
             addresses.push_back({config_.publicHost, port});
-            shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory,
+            shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory, roomMemory_,
                                                           std::move(shardTransport), log_));
         }
         auto& master = masters_.emplace_back(
-            std::make_unique<Master>(region.code, config_, *directory, std::move(masterTransport), log_));
+            std::make_unique<Master>(region.code, config_, *directory, roomMemory_, std::move(masterTransport), log_));
         master->SetShards(std::move(addresses));
         regions_.push_back({region.code, config_.publicHost, master->LocalAddress().port});
         log_->info("region {} on port {} with {} game server(s)", region.code, master->LocalAddress().port,
@@ -120,6 +149,15 @@ Address Server::ShardAddress(size_t shard) const {
 
 void Server::StepShard(size_t shard, double now, int waitMs) {
     shards_.at(shard)->Step(now, waitMs);
+}
+
+size_t Server::PendingConnections() const {
+    size_t n = nameServer_ ? nameServer_->PendingCount() : 0;
+    for (const auto& m : masters_)
+        n += m->PendingCount();
+    for (const auto& s : shards_)
+        n += s->PendingCount();
+    return n;
 }
 
 size_t Server::LiveRooms() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/protocol/Messages.h"
+#include "net/server/MemoryBudget.h"
 #include "net/server/ServerConfig.h"
 #include "net/transport/EnetTransport.h"
 #include "net/transport/Transport.h"
@@ -39,7 +40,9 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds the name server, every master and shard. False (and logged) when an address is taken.
+    // Binds the name server, every master and shard. False (and logged, with the system's reason)
+    // when an address cannot be bound. A region asking for the name server's own port is moved to
+    // the next free port, with a logged note: clients learn each region's port from the name server.
     bool Start();
     // Runs every node once, on the caller's thread and clock (seconds).
     void Step(double now);
@@ -58,6 +61,10 @@ public:
     Address ShardAddress(size_t shard) const;
     void StepShard(size_t shard, double now, int waitMs);
     double Now() const;  // seconds since Start on the threaded clock
+    // Connections of every node that have not said hello yet (stepped clock only: not thread-safe).
+    size_t PendingConnections() const;
+    // Bytes every room of this process holds together (replay logs and properties).
+    size_t RoomBytes() const { return roomMemory_.Used(); }
     const ServerConfig& Config() const { return config_; }
     spdlog::logger& Log() { return *log_; }
 
@@ -65,6 +72,7 @@ private:
     ServerConfig config_;
     ListenFunction listen_;
     std::shared_ptr<spdlog::logger> log_;
+    MemoryBudget roomMemory_;
     std::unique_ptr<NameServer> nameServer_;
     std::vector<std::unique_ptr<RoomDirectory>> directories_;
     std::vector<std::unique_ptr<Master>> masters_;

@@ -31,7 +31,21 @@ struct ServerConfig {
     size_t maxPropertiesPerTable = 256;
     size_t maxCachedEntriesPerRoom = 4096;  // cached events, buffered RPCs and live objects
     double reservationSeconds = 15;         // a room name held for a creator on its way to the shard
-    double helloTimeoutSeconds = 10;        // a connection that never introduces itself is closed
+
+    // Memory, in bytes, everywhere a peer can make us hold data.
+    size_t maxRoomBytes = 256 * 1024;  // one room's replay log (cached events, objects, buffered
+                                       // calls) and its room and player properties
+    size_t maxTotalRoomBytes = 64 * 1024 * 1024;  // every room of the process; new rooms are refused
+    size_t maxPeerQueueBytes = 1024 * 1024;       // waiting to go out to one peer; past it, it is dropped
+    size_t peerSendWindowBytes = 128 * 1024;      // of that, handed to the transport ahead of acks
+    size_t maxNodeQueueBytes = 256 * 1024 * 1024;  // waiting for all peers of one node together
+
+    // Connections that have not said hello yet.
+    double helloTimeoutSeconds = 2;  // a connection that never introduces itself is closed
+    size_t maxPendingPerAddress = 8;
+    size_t maxPending = 256;  // per node, well below maxPeers
+
+    double floodCooldownSeconds = 10;  // an address whose peer flooded is refused this long
 };
 
 }  // namespace net

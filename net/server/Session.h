@@ -16,6 +16,8 @@ struct Session {
     std::string host;
     bool helloDone = false;
     bool dropped = false;
+    bool flooded = false;  // dropped for going over its message rate
+    bool pending = false;  // counted in the node's table of connections that have not said hello
     std::string appId;
     std::string appVersion;
     std::string nickname;

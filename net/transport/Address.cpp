@@ -15,4 +15,8 @@ std::optional<Address> Address::Parse(const std::string& text) {
     return Address{text.substr(0, colon), static_cast<uint16_t>(port)};
 }
 
+const char* CloseReasonText(CloseReason reason) {
+    return reason == CloseReason::Closed ? "closed by the peer" : "connection lost";
+}
+
 }  // namespace net

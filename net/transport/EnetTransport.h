@@ -14,6 +14,16 @@ struct EnetOptions {
     size_t maxWaitingData = 1024 * 1024;  // per peer, not yet handed to us
     size_t maxPeersPerAddress = 32;       // connections from one IP address
     uint32_t timeoutMs = 10000;           // a silent peer is dropped after this long
+    // Whether strangers may connect to this host. A client host only talks to the servers it
+    // called: every datagram from any other address is dropped before ENet looks at it, so nobody
+    // can fill its few peer slots.
+    bool acceptIncoming = true;
+    // Half-open handshakes (a connect request whose verification was never acknowledged) hold a
+    // slot before we ever hear of the peer; they are reset after this long, and beyond these counts
+    // the newest are reset at once.
+    uint32_t halfOpenTimeoutMs = 2000;
+    size_t maxHalfOpen = 256;
+    size_t maxHalfOpenPerAddress = 16;
 };
 
 // A host that accepts connections on `address` (port 0: an ephemeral port, see LocalAddress());
@@ -24,10 +34,11 @@ std::unique_ptr<Transport> ListenEnet(const Address& address, const EnetOptions&
 inline EnetOptions ClientEnetOptions() {
     EnetOptions o;
     o.maxPeers = 16;
+    o.acceptIncoming = false;
     return o;
 }
 
-// A host for outgoing connections.
+// A host for outgoing connections (by default it accepts no incoming one).
 std::unique_ptr<Transport> OpenEnet(const EnetOptions& options = ClientEnetOptions());
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #include "net/transport/MemoryTransport.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace net {
 
@@ -14,7 +15,7 @@ public:
         if (!network_) return;
         // Leaving the network is like losing the cable: every remote side sees a disconnect.
         for (auto& [id, conn] : peers_)
-            if (conn.remote && conn.open) Post(conn, MemoryNetwork::Packet::Close, Channel::Reliable, {});
+            if (conn.remote && conn.open) Post(conn, MemoryNetwork::Packet::Close, Channel::Reliable, {}, kLost);
         network_->Detach(this);
     }
 
@@ -48,7 +49,7 @@ public:
         auto it = peers_.find(peer);
         if (it == peers_.end()) return;
         if (it->second.remote && (it->second.open || !it->second.incoming))
-            Post(it->second, MemoryNetwork::Packet::Close, Channel::Reliable, {});
+            Post(it->second, MemoryNetwork::Packet::Close, Channel::Reliable, {}, kGoodbye);
         peers_.erase(it);
     }
 
@@ -58,7 +59,7 @@ public:
             if (it->second.failed) {
                 PeerId id = it->first;
                 it = peers_.erase(it);
-                handler.OnDisconnected(id);
+                handler.OnClosed(id, CloseReason::Lost);
             } else {
                 ++it;
             }
@@ -70,6 +71,8 @@ public:
             auto it = peers_.find(p.toPeer);
             if (it == peers_.end()) continue;  // we dropped that peer already
             Conn& conn = it->second;
+            if (p.kind == MemoryNetwork::Packet::Data && conn.remote)
+                conn.remote->Consumed(conn.remotePeer, p.bytes.size());
             switch (p.kind) {
                 case MemoryNetwork::Packet::Connect:
                     conn.open = true;
@@ -91,7 +94,7 @@ public:
                     break;
                 case MemoryNetwork::Packet::Close:
                     peers_.erase(it);
-                    handler.OnDisconnected(p.toPeer);
+                    handler.OnClosed(p.toPeer, p.sequence == kGoodbye ? CloseReason::Closed : CloseReason::Lost);
                     break;
             }
         }
@@ -109,6 +112,11 @@ public:
         return PeerStats{2 * c.lagMs + c.jitterMs, c.jitterMs, it->second.resent};
     }
 
+    size_t QueuedBytes(PeerId peer) const override {
+        auto it = peers_.find(peer);
+        return it == peers_.end() ? 0 : it->second.unread;
+    }
+
     void ForgetNetwork() { network_ = nullptr; }
 
 private:
@@ -123,7 +131,16 @@ private:
         uint32_t lastUnreliableIn = 0;
         double lastReliableAt = 0;  // reliable packets never overtake each other
         uint64_t resent = 0;
+        size_t unread = 0;  // data bytes sent that the other side's Service has not taken yet
     };
+    static constexpr uint32_t kGoodbye = 1;  // a Close packet's sequence: an orderly hang-up
+    static constexpr uint32_t kLost = 0;
+
+    // The other side took `bytes` of what our peer sent it.
+    void Consumed(PeerId peer, size_t bytes) {
+        auto it = peers_.find(peer);
+        if (it != peers_.end()) it->second.unread -= std::min(it->second.unread, bytes);
+    }
 
     static bool Later(const MemoryNetwork::Packet& a, const MemoryNetwork::Packet& b) {
         return a.deliverAt != b.deliverAt ? a.deliverAt > b.deliverAt : a.order > b.order;
@@ -131,11 +148,12 @@ private:
 
     PeerId NewPeer() { return ++nextPeer_; }
 
-    void Post(Conn& conn, MemoryNetwork::Packet::Kind kind, Channel channel, std::vector<uint8_t> bytes) {
+    void Post(Conn& conn, MemoryNetwork::Packet::Kind kind, Channel channel, std::vector<uint8_t> bytes,
+              uint32_t closeKind = kLost) {
         if (!network_ || !conn.remote) return;
         LinkSimulator& link = network_->Link();
         double at = now_ + link.DelaySeconds();
-        uint32_t sequence = 0;
+        uint32_t sequence = kind == MemoryNetwork::Packet::Close ? closeKind : 0;
         if (kind == MemoryNetwork::Packet::Data && channel == Channel::Unreliable) {
             if (link.Lose()) return;
             sequence = ++conn.unreliableOut;
@@ -148,6 +166,7 @@ private:
             at = std::max(at, conn.lastReliableAt);
             conn.lastReliableAt = at;
         }
+        if (kind == MemoryNetwork::Packet::Data) conn.unread += bytes.size();
         conn.remote->Deliver(MemoryNetwork::Packet{at, network_->NextOrder(), conn.remotePeer, kind, channel,
                                                    sequence, std::move(bytes)});
     }
@@ -186,6 +205,7 @@ std::unique_ptr<Transport> MemoryNetwork::Listen(const Address& address) {
             a.port = nextPort_++;
         while (Find(a));
     } else if (Find(a)) {
+        errno = EADDRINUSE;
         return nullptr;
     }
     auto endpoint = std::make_unique<MemoryEndpoint>(*this, a);

@@ -29,12 +29,21 @@ struct PeerStats {
     uint64_t resentReliable = 0;
 };
 
+// Why a connection ended, as far as the transport can tell.
+enum class CloseReason : uint8_t {
+    Closed,  // the other side hung up in order
+    Lost,    // timed out, refused, or the other side vanished
+};
+const char* CloseReasonText(CloseReason reason);
+
 // Receives what Service() finds; called on the thread that calls Service().
 class TransportHandler {
 public:
     virtual ~TransportHandler() = default;
     virtual void OnConnected(PeerId peer) = 0;
     virtual void OnDisconnected(PeerId peer) = 0;
+    // What the transports call; a handler that wants the reason overrides this one.
+    virtual void OnClosed(PeerId peer, CloseReason) { OnDisconnected(peer); }
     // `data` is valid only during the call.
     virtual void OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) = 0;
 };
@@ -59,6 +68,10 @@ public:
     // The remote host as text (per-address limits and logs); empty for an unknown peer.
     virtual std::string PeerHost(PeerId peer) const = 0;
     virtual PeerStats Stats(PeerId peer) const = 0;
+    // Bytes handed to Send for this peer that have not reached it yet (queued, in flight or, for
+    // reliable packets, not yet acknowledged): how far behind a slow or silent reader is, and what
+    // that costs us (ENet's bookkeeping of the queued packets included).
+    virtual size_t QueuedBytes(PeerId peer) const = 0;
 };
 
 }  // namespace net

@@ -249,5 +249,30 @@ TEST(PlayerFacts, ABotsFactsTravelInTheRoomTableWithTheNextSave) {
     EXPECT_FALSE(botOnGuest->Stats()->GetDead());
 }
 
+TEST(PlayerFacts, TheRoomRefusesAGuestsWriteOfItsOwnFacts) {
+    Cluster cluster;
+    Machine& host = cluster.JoinPlay("ann");
+    Machine& guest = cluster.JoinPlay("bob");
+    cluster.Run(0.3);
+    game::NetworkedPlayerBase* bobOnHost = host.Network()->GetPlayerById(2);
+    ASSERT_TRUE(bobOnHost && bobOnHost->Stats());
+    // Bob tries to make himself a high scorer and his rival dead.
+    guest.Do([&] {
+        net::RoomClient& client = guest.Network()->Client();
+        client.SetPlayerProperties(2, net::PropertyTable{{std::string("Sc"), net::Value(std::uint8_t{200})}});
+        client.SetPlayerProperties(1, net::PropertyTable{{std::string("De"), net::Value(true)}});
+    });
+    cluster.Run(0.5);
+    EXPECT_EQ(bobOnHost->Stats()->GetScore(), 0);
+    EXPECT_FALSE(host.Network()->GetPlayerById(1)->Stats()->GetDead());
+    EXPECT_FALSE(host.Network()->GetPlayerById(1)->Dead());
+    // The host's own writes still go through.
+    host.Do([&] {
+        bobOnHost->Stats()->AddScore();
+        bobOnHost->Stats()->Update();
+    });
+    ASSERT_TRUE(cluster.RunUntil([&] { return guest.Network()->GetPlayerById(2)->Stats()->GetScore() == 1; }));
+}
+
 }  // namespace
 }  // namespace crewfall::test

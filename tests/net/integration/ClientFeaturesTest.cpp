@@ -63,6 +63,7 @@ public:
     Address LocalAddress() const override { return inner_->LocalAddress(); }
     std::string PeerHost(PeerId p) const override { return inner_->PeerHost(p); }
     PeerStats Stats(PeerId p) const override { return inner_->Stats(p); }
+    size_t QueuedBytes(PeerId p) const override { return inner_->QueuedBytes(p); }
 
 private:
     std::unique_ptr<Transport> inner_;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "net/client/RoomClient.h"
@@ -75,8 +76,15 @@ public:
         now_ += dt;
         server_->Step(now_);
         for (auto& c : clients_)
-            c->Service(now_);
+            if (!frozen_.count(c.get())) c->Service(now_);
+        for (const auto& each : everyStep_)
+            each();
     }
+
+    // A client that stops reading (and sending): its machine hangs, or it is an attacker's.
+    void Freeze(RoomClient& c) { frozen_.insert(&c); }
+    // Runs with every step (raw endpoints of a test that must be serviced too).
+    void EveryStep(std::function<void()> each) { everyStep_.push_back(std::move(each)); }
 
     bool RunUntil(const std::function<bool()>& done, double maxSeconds = 5) {
         for (double t = 0; t < maxSeconds; t += 0.01) {
@@ -93,6 +101,7 @@ public:
 
     // The server's recent log lines joined, for checking logged refusals.
     std::string ServerLog() {
+        sink_->flush();
         std::string all;
         for (const std::string& line : sink_->last_formatted())
             all += line;
@@ -109,6 +118,8 @@ private:
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
     std::unique_ptr<Server> server_;
     std::vector<std::unique_ptr<RoomClient>> clients_;
+    std::set<RoomClient*> frozen_;
+    std::vector<std::function<void()>> everyStep_;
     double now_ = 0;
 };
 

@@ -45,6 +45,72 @@ TEST(Properties, HostWritesRoomAndAnyPlayerOthersOnlyThemselves) {
     EXPECT_EQ(*dan.GetPlayer(3)->properties.Find("Hi"), Value(true));
 }
 
+// A room that names host-only player keys: a guest publishes its own starting facts once, and
+// from then on only the host changes them, on anyone; other keys keep the ordinary rule.
+TEST(Properties, HostOnlyPlayerKeysAcceptAPlayersFirstWriteOnItselfOnly) {
+    Harness h;
+    RoomOptions options;
+    options.hostOnlyPlayerKeys = {"Hi", "De", "Sc"};
+    RoomClient& host = h.Create("ann", "ALPHA", options);
+    RoomClient& bob = h.Join("bob", "ALPHA");
+    RoomClient& cid = h.Join("cid", "ALPHA");
+    std::vector<std::string> bobErrors;
+    bob.Callbacks().onError = [&](MsgType op, ErrorCode code, const std::string& m) {
+        EXPECT_EQ(op, MsgType::SetPlayerProperties);
+        EXPECT_EQ(code, ErrorCode::NotAllowed);
+        bobErrors.push_back(m);
+    };
+    struct Step {
+        const char* what;
+        RoomClient* writer;
+        int32_t target;
+        PropertyTable changes;
+        bool accepted;
+    };
+    const Step steps[] = {
+        {"bob's starting facts", &bob, 2, {{"Hi", Value(false)}, {"De", Value(false)}}, true},
+        {"bob's own first score, later", &bob, 2, {{"Sc", Value(uint8_t{0})}}, true},
+        {"bob reviving himself", &bob, 2, {{"De", Value(true)}}, false},
+        {"bob removing his own fact", &bob, 2, {{"Hi", Value()}}, false},
+        {"bob writing cid's facts, unset", &bob, 3, {{"De", Value(true)}}, false},
+        {"bob's other keys, as often as he likes", &bob, 2, {{"X", Value(int32_t{1})}}, true},
+        {"again", &bob, 2, {{"X", Value(int32_t{2})}}, true},
+        {"a mixed write with one refused key is refused whole", &bob, 2,
+         {{"X", Value(int32_t{3})}, {"Sc", Value(uint8_t{9})}}, false},
+        {"the host kills bob", &host, 2, {{"De", Value(true)}}, true},
+        {"the host writes cid's facts first", &host, 3, {{"Sc", Value(uint8_t{4})}}, true},
+        {"then cid may not", &cid, 3, {{"Sc", Value(uint8_t{5})}}, false},
+        {"the host writes its own", &host, 1, {{"Hi", Value(true)}}, true},
+    };
+    std::vector<std::string> expectedErrors;
+    for (const Step& s : steps) {
+        s.writer->SetPlayerProperties(s.target, s.changes);
+        h.Run(0.1);
+        for (const auto& [key, value] : s.changes.Entries()) {
+            const Value* seen = host.GetPlayer(s.target)->properties.Find(key);
+            if (s.accepted) {
+                EXPECT_TRUE(value.IsNull() ? seen == nullptr : seen && *seen == value) << s.what;
+            } else if (value.IsNull()) {
+                EXPECT_NE(seen, nullptr) << s.what;
+            } else if (seen) {
+                EXPECT_FALSE(*seen == value) << s.what;
+            }
+        }
+    }
+    EXPECT_EQ(bobErrors.size(), 4u);
+    EXPECT_EQ(bobErrors.front(), "only the host writes De of player 2");
+    EXPECT_EQ(*cid.GetPlayer(2)->properties.Find("De"), Value(true));
+    EXPECT_EQ(*cid.GetPlayer(2)->properties.Find("X"), Value(int32_t{2}));
+    EXPECT_EQ(*bob.GetPlayer(3)->properties.Find("Sc"), Value(uint8_t{4}));
+
+    // Without the option the old rule stands: a player writes its own keys freely.
+    RoomClient& dan = h.Create("dan", "BRAVO");
+    dan.SetPlayerProperties(1, {{"De", Value(false)}});
+    dan.SetPlayerProperties(1, {{"De", Value(true)}});
+    h.Run(0.1);
+    EXPECT_EQ(*dan.GetPlayer(1)->properties.Find("De"), Value(true));
+}
+
 TEST(Lobby, ListsRoomsWithTheirListedPropertiesAndFlags) {
     Harness h;
     RoomClient& watcher = h.Online("watcher");

@@ -1,51 +1,9 @@
 // A peer that sends garbage, floods, skips its hello or opens too many connections is dropped with
 // a logged reason, answers before a hello never outgrow the request, and everyone else keeps playing.
-#include "Harness.h"
-#include "net/protocol/MessageCodec.h"
+#include "RawPeer.h"
 
 namespace net::test {
 namespace {
-
-// A bare endpoint that speaks raw bytes to the server.
-struct RawPeer : TransportHandler {
-    std::unique_ptr<Transport> transport;
-    std::map<PeerId, bool> open;
-    size_t bytesIn = 0;
-    int disconnects = 0;
-    explicit RawPeer(MemoryNetwork& n) : transport(n.Open()) {}
-    void OnConnected(PeerId p) override { open[p] = true; }
-    void OnDisconnected(PeerId p) override {
-        open[p] = false;
-        ++disconnects;
-    }
-    void OnReceive(PeerId, Channel, std::span<const uint8_t> d) override { bytesIn += d.size(); }
-    PeerId Connect(Harness& h, uint16_t port = 5056) {
-        PeerId p = *transport->Connect({"server", port});
-        EXPECT_TRUE(h.RunUntil([&] {
-            transport->Service(h.Now(), *this);
-            return open[p];
-        }));
-        return p;
-    }
-    void Send(PeerId p, std::vector<uint8_t> bytes) { transport->Send(p, Channel::Reliable, bytes); }
-    bool DroppedWithin(Harness& h, PeerId p) {
-        return h.RunUntil([&] {
-            transport->Service(h.Now(), *this);
-            return !open[p];
-        });
-    }
-};
-
-std::vector<uint8_t> Framed(const ClientMessage& m) {
-    std::vector<uint8_t> msg, packet;
-    EncodeMessage(msg, m);
-    AppendFrame(packet, msg);
-    return packet;
-}
-
-std::vector<uint8_t> Hello() {
-    return Framed(HelloMsg{kProtocolVersion, "crewfall", "1", "raw", ""});
-}
 
 TEST(ServerHardening, BadPeersAreDroppedWithAReasonAndOthersPlayOn) {
     Harness h;
@@ -82,6 +40,14 @@ TEST(ServerHardening, BadPeersAreDroppedWithAReasonAndOthersPlayOn) {
          "malformed message (truncated data)"},
         {"a frame over the message limit", oversized, "malformed packet (length over limit)"},
         {"a flood of pings", flood, "flooding"},
+        {"a method name that is not UTF-8",
+         [] {
+             auto p = Hello();
+             auto rpc = Framed(RpcMsg{1001, RpcTarget::All, "Ghost\xFF", {Value(ObjectArray{}), {}}});
+             p.insert(p.end(), rpc.begin(), rpc.end());
+             return p;
+         }(),
+         "malformed message (text is not UTF-8)"},
         {"a second hello",
          [] {
              auto p = Hello();
@@ -121,11 +87,11 @@ TEST(ServerHardening, SilentConnectionsAreClosed) {
     Harness h;
     RawPeer raw(h.Network());
     PeerId p = raw.Connect(h);
-    h.Run(6);
-    raw.transport->Service(h.Now(), raw);
-    EXPECT_TRUE(raw.open[p]) << "still within the ten seconds";
-    EXPECT_TRUE(raw.DroppedWithin(h, p));
-    EXPECT_NE(h.ServerLog().find("no hello"), std::string::npos);
+    h.Run(1.5);
+    raw.Service(h);
+    EXPECT_TRUE(raw.open[p]) << "still within the two seconds";
+    EXPECT_TRUE(raw.DroppedWithin(h, p, 1));
+    EXPECT_NE(h.ServerLog().find("no hello within 2 s"), std::string::npos);
 }
 
 TEST(ServerHardening, ConnectionsPerAddressAreCapped) {

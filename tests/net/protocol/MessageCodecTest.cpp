@@ -99,6 +99,29 @@ TEST(MessageCodec, JoinedRoomRoundTrips) {
     EXPECT_EQ(j.players[0].properties, m.players[0].properties);
 }
 
+// The host-only keys ride after the room options only when a room asks for them, so a CreateRoom
+// without them keeps its old bytes and an old sender's message still reads.
+TEST(MessageCodec, HostOnlyPlayerKeysAreATrailingPartOfCreateRoom) {
+    Limits limits;
+    CreateRoomMsg plain{"ALPHA", {}};
+    CreateRoomMsg guarded = plain;
+    guarded.options.hostOnlyPlayerKeys = {"Hi", "De", "Sc"};
+    std::vector<uint8_t> plainBytes = Bytes(plain), guardedBytes = Bytes(guarded);
+    ASSERT_EQ(guardedBytes.size(), plainBytes.size() + 10);  // count, then three 2-letter strings
+    EXPECT_TRUE(std::equal(plainBytes.begin(), plainBytes.end(), guardedBytes.begin()));
+    for (const auto* bytes : {&plainBytes, &guardedBytes}) {
+        ClientMessage out = CreateRoomMsg{"OLD", {}};
+        std::get<CreateRoomMsg>(out).options.hostOnlyPlayerKeys = {"stale"};
+        ASSERT_EQ(DecodeClientMessage(*bytes, {limits}, out), DecodeError::None);
+        EXPECT_EQ(std::get<CreateRoomMsg>(out).options.hostOnlyPlayerKeys,
+                  bytes == &plainBytes ? std::vector<std::string>{} : guarded.options.hostOnlyPlayerKeys);
+    }
+    CreateRoomMsg tooMany = plain;
+    tooMany.options.hostOnlyPlayerKeys.assign(kMaxHostOnlyKeys + 1, "K");
+    ClientMessage out;
+    EXPECT_EQ(DecodeClientMessage(Bytes(tooMany), {limits}, out), DecodeError::TooLong);
+}
+
 TEST(MessageCodec, BrokenMessagesAreRefused) {
     Limits limits;
     RpcMsg rpc{1001, RpcTarget::AllBuffered, "GhostState", {Value(ObjectArray{}), {}}};
@@ -124,6 +147,12 @@ TEST(MessageCodec, BrokenMessagesAreRefused) {
         {"rpc target out of range", badTarget, DecodeError::BadField},
         {"trailing bytes", trailing, DecodeError::TrailingBytes},
         {"too many targets", {10, 1, 0, 0, 1, 0xFF, 0x07}, DecodeError::TooLong},
+        {"method name that is not UTF-8", [&] {
+             auto b = Bytes(RpcMsg{1001, RpcTarget::All, "Ghost\xC0\xAF", {Value(ObjectArray{}), {}}});
+             return b;
+         }(), DecodeError::BadText},
+        {"nickname that is not UTF-8", Bytes(HelloMsg{kProtocolVersion, "crewfall", "1", "\xED\xA0\x80", ""}),
+         DecodeError::BadText},
     };
     for (const Case& c : cases) {
         ClientMessage out;

@@ -157,6 +157,45 @@ TEST(ValueCodec, HostileInputGetsItsReason) {
     }
 }
 
+// Text that is not well-formed UTF-8 is refused wherever it sits, and also when the server only
+// validates (relays without building), so it never reaches other players.
+TEST(ValueCodec, TextThatIsNotUtf8IsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"ascii", {'T', 'T'}, true},
+        {"two, three and four byte forms", {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x9A, 0x80}, true},
+        {"highest code point U+10FFFF", {0xF4, 0x8F, 0xBF, 0xBF}, true},
+        {"lone continuation byte", {'a', 0x80}, false},
+        {"overlong two-byte slash", {0xC0, 0xAF}, false},
+        {"overlong three-byte", {0xE0, 0x80, 0xAF}, false},
+        {"surrogate half", {0xED, 0xA0, 0x80}, false},
+        {"past U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, false},
+        {"sequence cut at the end", {'a', 0xE2, 0x82}, false},
+        {"byte FF", {0xFF}, false},
+    };
+    Limits limits;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> asValue{0x08, uint8_t(c.text.size())};
+        asValue.insert(asValue.end(), c.text.begin(), c.text.end());
+        std::vector<uint8_t> asKey{0x0E, 0x01, 0x08, uint8_t(c.text.size())};
+        asKey.insert(asKey.end(), c.text.begin(), c.text.end());
+        asKey.push_back(0x00);  // the key's value: null
+        for (const auto* bytes : {&asValue, &asKey}) {
+            Value out;
+            DecodeError built = DecodeFromBytes(*bytes, {limits}, out);
+            ByteReader r(*bytes);
+            DecodeError validated = DecodeValue(r, {limits}, nullptr);
+            DecodeError expected = c.valid ? DecodeError::None : DecodeError::BadText;
+            EXPECT_EQ(built, expected) << c.what << (bytes == &asKey ? " as a key" : " as a value");
+            EXPECT_EQ(validated, expected) << c.what << " (validated only)";
+        }
+    }
+}
+
 TEST(ValueCodec, PropertyUpdatesWithNullRemoveKeys) {
     PropertyTable table{{"Hi", Value(false)}, {"De", Value(false)}, {"Sc", Value(uint8_t{0})}};
     table.Merge(PropertyTable{{"De", Value(true)}, {"Hi", Value()}, {"X", Value(int32_t{1})}});

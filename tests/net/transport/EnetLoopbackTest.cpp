@@ -6,8 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "net/client/EmbeddedServer.h"
+#include "net/embedded/EmbeddedServer.h"
 #include "net/client/RoomClient.h"
+#include "net/transport/EnetTransport.h"
 
 namespace net {
 namespace {
@@ -68,6 +69,60 @@ TEST(EnetLoopback, TwoClientsPlayThroughTheEmbeddedServer) {
     EXPECT_NEAR(b.ServerTime(), serverNow, 0.010);
     EXPECT_NEAR(a.ServerTime(), b.ServerTime(), 0.010);
     EXPECT_LT(a.RoundTripTimeMs(), 50);
+}
+
+struct Counting : TransportHandler {
+    int connected = 0;
+    int closed = 0;
+    void OnConnected(PeerId) override { ++connected; }
+    void OnDisconnected(PeerId) override { ++closed; }
+    void OnReceive(PeerId, Channel, std::span<const uint8_t>) override {}
+};
+
+// A game client's host talks only to the servers it called: strangers who find its port get no
+// slot, so they cannot keep it from connecting. A server host still accepts everybody.
+TEST(EnetLoopback, AClientHostRefusesIncomingConnections) {
+    auto server = ListenEnet({"127.0.0.1", 0});
+    auto client = OpenEnet();
+    ASSERT_TRUE(server && client);
+    Counting atServer, atClient;
+    auto serviceAll = [&](const std::function<void()>& also, double seconds) {
+        double end = WallSeconds() + seconds;
+        while (WallSeconds() < end) {
+            server->Service(0, atServer);
+            client->Service(0, atClient);
+            also();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    ASSERT_TRUE(client->Connect(server->LocalAddress()));
+    serviceAll([] {}, 0.3);
+    ASSERT_EQ(atClient.connected, 1);
+    uint16_t port = client->LocalAddress().port;
+    ASSERT_NE(port, 0) << "the client's socket is bound by its first send";
+
+    // Twenty strangers, more than the client host's sixteen slots, call the client's port.
+    std::vector<std::unique_ptr<Transport>> strangers;
+    Counting atStrangers;
+    for (int i = 0; i < 20; ++i) {
+        strangers.push_back(ListenEnet({"127.0.0.1", 0}));
+        ASSERT_TRUE(strangers.back()->Connect({"127.0.0.1", port}));
+    }
+    serviceAll(
+        [&] {
+            for (auto& s : strangers)
+                s->Service(0, atStrangers);
+        },
+        0.5);
+    EXPECT_EQ(atStrangers.connected, 0);
+    EXPECT_EQ(atClient.connected, 1) << "no stranger became a peer of the client";
+
+    // Every slot but the first is still free for the client's own calls.
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE(client->Connect(server->LocalAddress())) << i;
+    serviceAll([] {}, 0.5);
+    EXPECT_EQ(atClient.connected, 16);
+    EXPECT_EQ(atServer.connected, 16);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "net/client/EmbeddedServer.h"
+#include "net/embedded/EmbeddedServer.h"
 
 namespace net {
 
