@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
+#include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/saving/SaveManager.h"
 #include "game/settings/MainSettings.h"
@@ -52,6 +53,8 @@ bool CrewfallApp::Boot() {
     engine::RegisterAnimTypes(world_->Types());
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
+    // The station's hiding spots and their coordinator are read with the first scene.
+    game::RegisterHidingTypes(*world_);
     if (!OpenScene()) return false;
     StartSaving();
     EnsureViewpoint();
