@@ -9,6 +9,7 @@
 namespace game {
 
 void NetworkedPlayer::InitHideAbility() {
+    if (_hideAbility) return;
     if (engine::CharacterLocomotion* loco = _locomotion.Get())
         for (engine::CharacterAbility* ability : loco->Abilities())
             if (dynamic_cast<IHideAbility*>(ability)) {

@@ -86,6 +86,8 @@ void NetworkedPlayer::PressHideInput(AiController* requester, HideAnswer callbac
 }
 
 void NetworkedPlayer::Start() {
+    // The template's children (the hide ability's object) exist by now.
+    InitHideAbility();
     // The local character's controls freeze while the game is paused; the match controller
     // announces the pause, it does not reach into the player.
     if (LevelManager* level = LevelManager::Instance(GetWorld())) {

@@ -198,6 +198,7 @@ TEST(Hiding, ALeaversSpotIsReleasedOnTheHost) {
     r.cluster.RemoveMachine(r.cid);
     ASSERT_TRUE(r.cluster.RunUntil([&] { return HostStates(r.ann)[1] == 0; }, 5));
     EXPECT_TRUE(r.ann.Logged("Player: 3 leave. Refreshing hiding spots"));
+    r.cluster.Run(0.5);
     EXPECT_EQ(r.bob.Do([&] { return Coordinator(r.bob)->OccupantOf(*SpotOn(r.bob)); }), 0);
 }
 
