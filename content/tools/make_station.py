@@ -420,15 +420,17 @@ def locker_door():
     """The closed front door: solid panels below and above a band of slats at eye height, so a
     crewmate inside looks out between the slats and nobody walks in."""
     w, t, z = LOCKER_W, LOCKER_T, LOCKER_D / 2 - LOCKER_T / 2
-    kids = [solid("Lower", (0, 0.7, 0), (w, 1.4, t), "Locker"),
-            solid("Upper", (0, 2.05, 0), (w, 0.3, t), "Locker"),
-            visual("Handle", (0.4, 1.1, t / 2 + 0.02), (0.05, 0.25, 0.04), "MetalDark")]
+    c = w / 2  # the door's object is its hinge, on the left edge
+    kids = [solid("Lower", (c, 0.7, 0), (w, 1.4, t), "Locker"),
+            solid("Upper", (c, 2.05, 0), (w, 0.3, t), "Locker"),
+            visual("Handle", (c + 0.4, 1.1, t / 2 + 0.02), (0.05, 0.25, 0.04), "MetalDark")]
     # Slats from 1.4 m to 1.9 m: 0.05 m blades with 0.05 m gaps, tilted like louvres.
     for i in range(5):
-        kids.append(visual(f"Slat{i}", (0, 1.425 + 0.1 * i, 0), (w - 0.1, 0.05, t), "Locker", rotation=(-25, 0, 0)))
-    kids.append(visual("SlatFrameL", (-w / 2 + 0.025, 1.65, 0), (0.05, 0.5, t), "Locker"))
-    kids.append(visual("SlatFrameR", (w / 2 - 0.025, 1.65, 0), (0.05, 0.5, t), "Locker"))
-    return obj("Door", (0, 0, z), children=kids)
+        kids.append(visual(f"Slat{i}", (c, 1.425 + 0.1 * i, 0), (w - 0.1, 0.05, t), "Locker", rotation=(-25, 0, 0)))
+    kids.append(visual("SlatFrameL", (0.025, 1.65, 0), (0.05, 0.5, t), "Locker"))
+    kids.append(visual("SlatFrameR", (w - 0.025, 1.65, 0), (0.05, 0.5, t), "Locker"))
+    # It swings open and shut when somebody gets in or out.
+    return obj("Door", (-c, 0, z), components=[{"type": "HidingSpotDoor"}], children=kids)
 
 
 def locker_body():

@@ -310,12 +310,20 @@ void DetectHidingSpotEvents::ConfirmHideOnSpotClientAll(const RpcInfo& info, boo
     _spotRequests.erase(playerId);
     NetworkedPlayer* player = PlayerById(playerId);
     HidingPlace* spot = SpotById(*spotId);
-    if (!player || !spot) return;
-    player->ConfirmHide(available, *spot);
+    if (!spot) return;
+    if (available) {
+        hiddenIn_[playerId] = *spotId;
+        spot->SwingDoor();
+    }
+    if (player) player->ConfirmHide(available, *spot);
 }
 
 void DetectHidingSpotEvents::BroadcastExitSpotAll(const RpcInfo& info, std::uint8_t playerId) {
     if (!FromHost(info, "BroadcastExitSpotAll")) return;
+    if (auto it = hiddenIn_.find(playerId); it != hiddenIn_.end()) {
+        if (HidingPlace* spot = SpotById(it->second)) spot->SwingDoor();
+        hiddenIn_.erase(it);
+    }
     if (NetworkedPlayer* player = PlayerById(playerId)) player->ExitHidingSpot();
 }
 

@@ -85,6 +85,8 @@ private:
     std::map<std::uint32_t, int> _hidingSpotIndexes;
     // This machine's requests waiting for the host: player id -> spot id.
     std::map<std::uint8_t, std::uint32_t> _spotRequests;
+    // Where each player went in, as the confirmations told this machine (for the door on exit).
+    std::map<std::uint8_t, std::uint32_t> hiddenIn_;
     bool _inTrigger = false;
     bool duplicate_ = false;
     engine::Ref<engine::Component> leaveSource_;

@@ -9,8 +9,10 @@
 #include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "engine/physics/Collider.h"
+#include "game/hiding/HidingSpotDoor.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
+#include "game/player/CharacterAvatar.h"
 
 namespace game {
 
@@ -73,6 +75,12 @@ engine::Quaternion HidingPlace::GetTeleportRotation() const {
     return point ? point->Rotation() : GetTransform().Rotation();
 }
 
+void HidingPlace::SwingDoor() {
+    engine::Transform* spot = GetTransform().Parent();
+    if (!spot) return;
+    if (auto* door = spot->GetGameObject().GetComponentInChildren<HidingSpotDoor>()) door->Swing();
+}
+
 bool HidingPlace::CountsForZone(engine::Collider& other) const {
     engine::World& world = GetWorld();
     const gameMode mode = ModeOf(world);
@@ -102,26 +110,37 @@ void HidingPlace::ToggleOccluder(bool entered, NetworkedPlayer& character) {
     engine::CameraController* camera = HidingCamera::Of(world).CameraManager.Get();
     if (!camera) camera = world.FindObjectOfType<engine::CameraController>();
     if (local && entered && camera) isPlayerInFirstPerson = camera->IsFirstPerson();
-    if (ModeOf(world) == gameMode::Campaing)
+    if (ModeOf(world) == gameMode::Campaing) {
         if (engine::GameObject* occluder = Occluder.Get()) occluder->SetActive(entered);
+        // Online every machine hears of it from the coordinator instead.
+        SwingDoor();
+    }
     engine::CharacterLocomotion* loco = character.Locomotion();
     if (loco) loco->SetGravityEnabled(!entered);
     if (!local) return;
+    // The camera sits in the body's head: the local player does not see its own body inside.
+    if (entered)
+        if (CharacterAvatar* avatar = character.Avatar()) avatar->SetVisible(false);
     if (entered) {
         if (camera) camera->SetFirstPerson(true);
         if (loco) loco->SetMovementType(1);
         OnActivatedHidingSpot.Invoke();
     } else {
-        StartRoutine(RestorePerspective(loco));
+        StartRoutine(RestorePerspective(loco, &character));
     }
 }
 
-engine::Routine HidingPlace::RestorePerspective(engine::Ref<engine::CharacterLocomotion> character) {
+engine::Routine HidingPlace::RestorePerspective(engine::Ref<engine::CharacterLocomotion> character,
+                                               engine::Ref<NetworkedPlayer> player) {
     co_await engine::Seconds{kRestoreDelay};
     engine::CameraController* camera = HidingCamera::Of(GetWorld()).CameraManager.Get();
     if (!camera) camera = GetWorld().FindObjectOfType<engine::CameraController>();
     if (camera) camera->SetFirstPerson(isPlayerInFirstPerson);
     if (engine::CharacterLocomotion* loco = character.Get()) loco->SetMovementType(isPlayerInFirstPerson ? 1 : 0);
+    if (NetworkedPlayer* p = player.Get()) {
+        if (CharacterAvatar* avatar = p->Avatar()) avatar->SetVisible(true);
+        p->RefreshAvatarVisibility();
+    }
     OnDeactivatedHidingSpot.Invoke();
 }
 

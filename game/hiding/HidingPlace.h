@@ -41,6 +41,8 @@ public:
     // The character goes in (`entered`) or comes out: gravity, the campaign's occluder, and for
     // the local player the camera perspective and movement type.
     void ToggleOccluder(bool entered, NetworkedPlayer& character);
+    // Swings the spot's door (a locker's), if it has one: somebody got in or out.
+    void SwingDoor();
 
     // Relayed by the coordinator to the scene's events.
     engine::Callback<> OnEnteredTrigger;
@@ -69,7 +71,8 @@ private:
     // Whether the collider counts for the zone: the local crewmate online, the campaign
     // player's "PlayerTrigger" offline.
     bool CountsForZone(engine::Collider& other) const;
-    engine::Routine RestorePerspective(engine::Ref<engine::CharacterLocomotion> character);
+    engine::Routine RestorePerspective(engine::Ref<engine::CharacterLocomotion> character,
+                                       engine::Ref<NetworkedPlayer> player);
 
     // Colliders of the local player inside the zone: a character brings its body and its hide
     // ability's sphere, and only the first in and the last out count.

@@ -4,6 +4,7 @@
 #include "engine/locomotion/Locomotion.h"
 #include "game/hiding/DetectHidingSpotEvents.h"
 #include "game/hiding/HidingPlace.h"
+#include "game/hiding/HidingSpotDoor.h"
 #include "game/hiding/Teleport.h"
 #include "game/network/NetworkRegistration.h"
 
@@ -15,6 +16,7 @@ void RegisterHidingTypes(engine::World& world) {
     RegisterNetworkTypes(world);
     HidingPlace::Register(world);
     Teleport::Register(world);
+    HidingSpotDoor::Register(world);
     DetectHidingSpotEvents::Register(world);
 }
 
