@@ -269,6 +269,30 @@ TEST(Hiding, ALateJoinerSeesWhoIsHiddenFromTheRoom) {
     EXPECT_EQ(HostStates(r.ann)[1], 3);
 }
 
+TEST(Hiding, AfterHostMigrationTheNewHostsBotsHideAgain) {
+    Cluster cluster(WithSpots());
+    Machine& ann = Join(cluster, "ann");
+    Machine& bob = Join(cluster, "bob");
+    ann.Do([&] { ann.Network()->SpawnBot(game::playerType::Crewmate); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(bob, 101) != nullptr; }));
+    cluster.Run(0.5);
+    EXPECT_FALSE(PlayerOn(bob, 101)->HideAbility()->Enabled()) << "a copy moves nothing";
+
+    cluster.RemoveMachine(ann);
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.Network()->IsHost(); }, 15));
+    cluster.Run(0.5);
+    NetworkedPlayer* bot = PlayerOn(bob, 101);
+    ASSERT_TRUE(bot->IsOwner());
+    EXPECT_TRUE(bot->HideAbility()->Enabled());
+    Place(bob, bot, kSpot);
+    cluster.Run(0.3);
+    bool granted = false;
+    PressHide(bob, bot, [&](game::AiController*, bool ok) { granted = ok; });
+    ASSERT_TRUE(cluster.RunUntil([&] { return bot->HideAbility()->IsActive(); }, 2));
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(HostStates(bob)[1], 101);
+}
+
 TEST(Hiding, TheKillTestReachesAHiddenCrewmateAndAnEmptySpot) {
     Room r;
     r.HideCid();
