@@ -142,7 +142,6 @@ void NetworkedPlayer::Init() {
         if (!IsOwner())
             if (auto* interact = _interactAbility.Get()) interact->SetEnabled(false);
     }
-    InitHideAbility();
 
     WorldPlayers& all = WorldPlayers::Of(world);
     all.players[&GetGameObject()] = this;
