@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
+#include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/saving/SaveManager.h"
@@ -54,6 +55,8 @@ bool CrewfallApp::Boot() {
     engine::RegisterAnimTypes(world_->Types());
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
+    // The station's hiding spots and their coordinator are read with the first scene.
+    game::RegisterHidingTypes(*world_);
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();

@@ -412,26 +412,88 @@ def task_station(name, spec, kind, pair_path=None):
     ])
 
 
+LOCKER_W, LOCKER_D, LOCKER_H, LOCKER_T = 1.1, 0.9, 2.2, 0.05  # outside size, sheet thickness
+SPOT_VIEW_ID = 41  # the scene view id of the hiding-spot coordinator
+
+
+def locker_door():
+    """The closed front door: solid panels below and above a band of slats at eye height, so a
+    crewmate inside looks out between the slats and nobody walks in."""
+    w, t, z = LOCKER_W, LOCKER_T, LOCKER_D / 2 - LOCKER_T / 2
+    c = w / 2  # the door's object is its hinge, on the left edge
+    kids = [solid("Lower", (c, 0.7, 0), (w, 1.4, t), "Locker"),
+            solid("Upper", (c, 2.05, 0), (w, 0.3, t), "Locker"),
+            visual("Handle", (c + 0.4, 1.1, t / 2 + 0.02), (0.05, 0.25, 0.04), "MetalDark")]
+    # Slats from 1.4 m to 1.9 m: 0.05 m blades with 0.05 m gaps, tilted like louvres.
+    for i in range(5):
+        kids.append(visual(f"Slat{i}", (c, 1.425 + 0.1 * i, 0), (w - 0.1, 0.05, t), "Locker", rotation=(-25, 0, 0)))
+    kids.append(visual("SlatFrameL", (0.025, 1.65, 0), (0.05, 0.5, t), "Locker"))
+    kids.append(visual("SlatFrameR", (w - 0.025, 1.65, 0), (0.05, 0.5, t), "Locker"))
+    # It swings open and shut when somebody gets in or out.
+    return obj("Door", (-c, 0, z), components=[{"type": "HidingSpotDoor"}], children=kids)
+
+
+def locker_body():
+    """A hollow cabinet open only through its door, wide enough for a crewmate to stand in."""
+    w, d, h, t = LOCKER_W, LOCKER_D, LOCKER_H, LOCKER_T
+    return [solid("Back", (0, h / 2, -d / 2 + t / 2), (w, h, t), "Locker"),
+            solid("SideL", (-w / 2 + t / 2, h / 2, 0), (t, h, d), "Locker"),
+            solid("SideR", (w / 2 - t / 2, h / 2, 0), (t, h, d), "Locker"),
+            solid("Top", (0, h - t / 2, 0), (w, t, d), "Locker"),
+            visual("Inside", (0, h / 2, -d / 2 + t + 0.005), (w - 2 * t, h - t, 0.01), "LockerInside"),
+            visual("Lamp", (0, h - t - 0.03, 0), (0.4, 0.03, 0.1), "LampWarm"),
+            locker_door()]
+
+
+def vent_body():
+    """A slatted grate in the floor over a shaft that a crewmate drops into."""
+    kids = [visual("Frame", (0, 0.015, 0), (1.2, 0.03, 1.2), "MetalDark")]
+    for i in range(6):
+        kids.append(visual(f"Slat{i}", (0, 0.035, -0.45 + 0.18 * i), (1.0, 0.02, 0.08), "VentGrate"))
+    shaft = [visual("ShaftN", (0, -1.2, 0.56), (1.1, 2.0, 0.02), "LockerInside"),
+             visual("ShaftS", (0, -1.2, -0.56), (1.1, 2.0, 0.02), "LockerInside"),
+             visual("ShaftE", (0.56, -1.2, 0), (0.02, 2.0, 1.1), "LockerInside"),
+             visual("ShaftW", (-0.56, -1.2, 0), (0.02, 2.0, 1.1), "LockerInside"),
+             visual("ShaftFloor", (0, -2.2, 0), (1.1, 0.02, 1.1), "MetalDark")]
+    return kids + shaft
+
+
 def hiding_spot(name, room_name, kind, side, offset):
+    """A locker against a wall or a vent in the floor. The spot itself (HidingPlace) sits on the
+    Trigger zone in front of it; TeleportPoint is where a hidden crewmate stands, facing out;
+    Occluder frames the view from inside (shown in the campaign)."""
     rm = room(room_name)
+    ident = int(name[-2:]) + (0 if kind == "Locker" else 50)
     if kind == "Locker":
-        x, z, yaw = wall_point(rm, side, offset, 0.35)
-        body = [solid("Cabinet", (0, 1.0, 0), (0.9, 2.0, 0.6), "Locker"),
-                visual("Vents", (0, 1.6, 0.31), (0.6, 0.2, 0.02), "MetalDark")]
-        trigger = obj("Trigger", (0, 1.0, 0.8), scale=(1.2, 2.0, 1.0), components=[box_collider(True)], layer=HIDE)
-        teleport = obj("TeleportPoint", (0, 0, 0), (0, 0, 0))
-        occluder = visual("Occluder", (0, 1.0, 0.33), (0.86, 1.96, 0.04), "Locker")
+        x, z, yaw = wall_point(rm, side, offset, LOCKER_D / 2 + 0.05)
+        body = locker_body()
+        trigger = obj("Trigger", (0, 1.0, LOCKER_D / 2 + 0.5), scale=(1.2, 2.0, 1.0), layer=HIDE,
+                      components=[box_collider(True), {"type": "HidingPlace", "_id": ident}])
+        teleport = obj("TeleportPoint", (0, 0.02, 0), (0, 0, 0))
+        # Dark bands above and below the slats, just in front of the eyes.
+        occluder = obj("Occluder", (0, 0, LOCKER_D / 2 - LOCKER_T - 0.04), children=[
+            visual("Above", (0, 1.95, 0), (LOCKER_W - 0.12, 0.5, 0.01), "OccluderDark"),
+            visual("Below", (0, 0.7, 0), (LOCKER_W - 0.12, 1.36, 0.01), "OccluderDark")])
     else:
         dx, dz = offset
         x, z, yaw = rm["cx"] + dx, rm["cz"] + dz, 0
-        body = [visual("Grate", (0, 0.015, 0), (1.1, 0.03, 1.1), "VentGrate")]
-        trigger = obj("Trigger", (0, 0.6, 0), scale=(1.4, 1.2, 1.4), components=[box_collider(True)], layer=HIDE)
-        teleport = obj("TeleportPoint", (0, -0.9, 0), (0, 0, 0))
-        occluder = visual("Occluder", (0, 0.035, 0), (1.0, 0.02, 1.0), "MetalDark")
+        body = vent_body()
+        trigger = obj("Trigger", (0, 0.6, 0), scale=(1.4, 1.2, 1.4), layer=HIDE,
+                      components=[box_collider(True), {"type": "HidingPlace", "_id": ident}])
+        # Deep enough that the standing crewmate is wholly under the floor.
+        teleport = obj("TeleportPoint", (0, -2.05, 0), (0, 0, 0))
+        occluder = obj("Occluder", (0, -0.23, 0), children=[
+            visual(f"Bar{i}", (0, 0, -0.45 + 0.18 * i), (1.0, 0.02, 0.08), "OccluderDark") for i in range(6)])
     occluder["active"] = False
     return obj(name, (x, 0, z), (0, yaw, 0), tag="HidingSpot",
-               components=[marker("HidingSpot", int(name[-2:]) + (0 if kind == "Locker" else 50), kind)],
+               components=[marker("HidingSpot", ident, kind)],
                children=body + [trigger, teleport, occluder])
+
+
+def hiding_coordinator():
+    """The scene's hiding-spot coordinator, with the network identity its remote calls use."""
+    return obj("HidingSpotEvents", components=[{"type": "NetworkView", "_sceneViewId": SPOT_VIEW_ID},
+                                               {"type": "DetectHidingSpotEvents"}])
 
 
 def spawn_ring(prefix, kind, cx, cz, radius, count, start_id=1):
@@ -524,7 +586,7 @@ def build_station():
     # A void under the station: a far backdrop on the background layer the monster camera keeps.
     backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
                    layer=28)
-    return {"name": "Station", "objects": [station, backdrop, lighting()]}
+    return {"name": "Station", "objects": [station, backdrop, lighting(), hiding_coordinator()]}
 
 
 def lighting():

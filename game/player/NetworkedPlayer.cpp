@@ -275,6 +275,7 @@ void NetworkedPlayer::Disable() {
 
 void NetworkedPlayer::OnHostMigration() {
     if (auto* interact = _interactAbility.Get()) interact->SetEnabled(true);
+    if (auto* hide = _hideAbility.Get()) hide->SetEnabled(true);
     // A bot now belongs to this machine when it became the host: it has to move here now.
     if (IsOwner() && !_dead && !_killing)
         if (engine::CharacterLocomotion* loco = _locomotion.Get()) loco->SetEnabled(true);

@@ -20,6 +20,7 @@
 #include "engine/input/KeyCode.h"
 #include "game/match/PlayerCommand.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/player/HidingProviders.h"
 #include "game/player/MovementSync.h"
 #include "game/player/PlayerCommandInput.h"
 #include "game/player/PlayerVisibility.h"
@@ -121,7 +122,20 @@ public:
     // ---- input (bot behaviours): presses on the bot command, taken in the next frame ----
     void PressKillInput();
     void PressInvisibleInput();
-    void PressHideInput(std::function<void(bool)> callback);
+    // A bot's hide press; `callback` (may be empty) hears whether the host granted the spot.
+    void PressHideInput(AiController* requester, HideAnswer callback);
+
+    // ---- hiding (HideAbility.cpp) ----
+    // The spot (an IHidingSpot component) whose zone the hide ability stands in.
+    engine::Component* HidingSpotTrigger() const { return _hidingSpotTrigger.Get(); }
+    // Stores the spot unless a hide request is waiting for the host.
+    void SetHideSpotTrigger(engine::Component* spot);
+    engine::CharacterAbility* HideAbility() const { return _hideAbility.Get(); }
+    const engine::Vector3& HidingRequestPosition() const { return _hidingRequestPosition; }
+    // The host's answer to a hide request for this player, on every machine.
+    void ConfirmHide(bool available, engine::Component& spot);
+    // The host let the player out of its spot, on every machine.
+    void ExitHidingSpot();
 
     // ---- kills ----
     // The first living, visible crewmate in the attack sphere; `hitVent` tells whether a hiding
@@ -199,7 +213,7 @@ protected:
     void OnReplicatedHiding(bool hidden) override;
     // Hooks of the crewmate's abilities (invisibility, hiding), filled by their own parts.
     virtual void InvisibilityStep() {}
-    virtual void HideStep() {}
+    virtual void HideStep();
     virtual void SwapGhostAvatar() {}
     // This frame's presses as the role steps see them.
     bool HideInput() const { return _hideInput; }
@@ -214,6 +228,8 @@ private:
     void RequestKill();
     void HeightCheck();
     void OnHostMigration();
+    void InitHideAbility();
+    engine::Routine StartHideAbilityNextFrame();
     std::shared_ptr<IPlayerCommandSource> DefaultCommandSource();
     bool ActsHere() const;
     void OnMatchPaused(bool paused);
@@ -244,7 +260,11 @@ private:
     bool _hideInput = false;
     bool _invisibleInput = false;
     bool _killInput = false;
-    std::function<void(bool)> _hideInputCallback;
+    HideAnswer _hideInputCallback;
+    AiController* _aiRequester = nullptr;  // handed back to the callback only, never used here
+    engine::Vector3 _hidingRequestPosition{0.f};
+    engine::Ref<engine::Component> _hidingSpotTrigger;
+    engine::Ref<engine::CharacterAbility> _hideAbility;
     float _animatorSpeed = 0.f;
     engine::Vector3 _avatarPosition{0.f};
     engine::Vector3 _oldAvatarPosition{0.f};

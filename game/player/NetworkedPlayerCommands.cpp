@@ -72,17 +72,22 @@ void NetworkedPlayer::PressInvisibleInput() {
     botCommands_->PressInvisibility();
 }
 
-void NetworkedPlayer::PressHideInput(std::function<void(bool)> callback) {
+void NetworkedPlayer::PressHideInput(AiController* requester, HideAnswer callback) {
     if (!ActsHere()) {
         GetWorld().Logger().Warning(GetGameObject().Name() +
                                     ": hide press ignored, no bot drives this player");
         return;
     }
+    // The press travels the command path and is taken next frame; its answer waits here, with
+    // the controller that pressed, until the host's confirmation (a press to come out has none).
     botCommands_->PressHide();
     _hideInputCallback = std::move(callback);
+    _aiRequester = requester;
 }
 
 void NetworkedPlayer::Start() {
+    // The template's children (the hide ability's object) exist by now.
+    InitHideAbility();
     // The local character's controls freeze while the game is paused; the match controller
     // announces the pause, it does not reach into the player.
     if (LevelManager* level = LevelManager::Instance(GetWorld())) {

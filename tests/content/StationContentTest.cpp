@@ -1,6 +1,7 @@
 // The station and lobby scenes as the game loads them: every component type, field and material
 // they name exists, and they hold the places the match needs (spawn points, patrol points,
 // hiding spots with triggers, task stations with unique ids, paired challenge stations).
+#include "game/hiding/HidingRegistration.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,6 +38,7 @@ struct LoadedScene {
         InstallNavigation(*world).useCache = false;
         RegisterRenderTypes(*world);
         RegisterAnimTypes(world->Types());
+        game::RegisterHidingTypes(*world);
         scene = world->Scenes().LoadSceneNow(name);
     }
     std::vector<LevelMarker*> Markers(const char* kind) { return FindLevelMarkers(*world, kind); }

@@ -179,7 +179,7 @@ TEST_F(CommandPath, KillHideAndInvisibilityPressesReachThePlayerStepsAlike) {
     // crewmate too: count from now.)
     humanCrew->hides = humanCrew->invisibilities = 0;
     Keys().TapKey(KeyCode::F);
-    botCrew->PressHideInput([](bool) {});
+    botCrew->PressHideInput(nullptr, nullptr);
     Run(3);
     Keys().TapKey(KeyCode::Space);
     botCrew->PressInvisibleInput();
@@ -212,7 +212,7 @@ TEST_F(CommandPath, SwitchingTheSourceIsOneCallAndAPlayerWithoutABotIgnoresBotPr
     player->SetAiControlled(true);
     player->SetAiControlled(false);
     EXPECT_NE(dynamic_cast<game::HumanCommandSource*>(player->CommandSource()), nullptr);
-    player->PressHideInput([](bool) {});
+    player->PressHideInput(nullptr, nullptr);
     Run(2);
     EXPECT_EQ(player->hides, 1);
 }
