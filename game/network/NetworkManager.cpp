@@ -77,6 +77,7 @@ void NetworkManager::Awake() {
         return;
     }
     world.Registry().Set<NetworkManager>(this);
+    world.Registry().Set<IKillArbiter>(this);
     GetTransform().SetParent(nullptr);
     world.DontDestroyOnLoad(&GetGameObject());
 
@@ -145,6 +146,7 @@ void NetworkManager::OnDestroy() {
     DropDeathSubscriptions();
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);
+    world.Registry().Clear<IKillArbiter>(this);
 }
 
 void NetworkManager::OnApplicationQuit() {
@@ -339,6 +341,8 @@ void NetworkManager::OnJoinRandomFailed(net::ErrorCode, const std::string& messa
 void NetworkManager::OnJoinedRoom() {
     engine::World& world = GetWorld();
     RefreshPlayerList();
+    currentHost_ = client_->HostNumber();
+    formerHost_ = 0;
     // Calls held for another room's views mean nothing here.
     heldCalls_.clear();
     pendingAutomaticRoom_ = false;
@@ -367,6 +371,8 @@ void NetworkManager::OnPlayerLeftRoom(const net::RoomPlayer& player) {
 
 void NetworkManager::OnHostChanged(const net::RoomPlayer& host) {
     GetWorld().Logger().Info("Host changed! Id: " + std::to_string(host.number));
+    if (currentHost_ != host.number) formerHost_ = currentHost_;
+    currentHost_ = host.number;
     if (_roomSettings) _roomSettings->FetchAllProperties();
     if (host.number == LocalNumber()) OnHostMigration.Invoke();
 }
