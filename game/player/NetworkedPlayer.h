@@ -92,6 +92,7 @@ public:
     const Kelvane::Utilities::Timer& InvisibleDuration() const { return _invisibleDuration; }
     Kelvane::Utilities::Timer& AttackCooldownTimer() { return _attackCooldown; }
     Kelvane::Utilities::Timer& InvisibleDurationTimer() { return _invisibleDuration; }
+    Kelvane::Utilities::Timer& InvisibleCooldownTimer() { return _invisibleCooldown; }
     bool IsInvisible() const { return _invisibleDuration.Running(); }
     float AvatarVerticalOffset() const { return _avatarVerticalOffset; }
     bool AiControlled() const { return _aiControlled; }
