@@ -99,7 +99,11 @@ void CharacterAvatar::RememberOriginals() {
 }
 
 void CharacterAvatar::Invisible(bool on) {
+    // What the body wears right now is what comes back: its colour may have changed since its
+    // first frame (a colour clash settled after it spawned).
+    if (on && !invisible_) remembered_ = false;
     RememberOriginals();
+    invisible_ = on;
     const MainSettings* settings = MainSettings::Instance(GetWorld());
     engine::MaterialPtr see = settings ? engine::MaterialLibrary::Of(GetWorld()).Find(settings->InvisibilityMaterial())
                                        : nullptr;

@@ -70,6 +70,7 @@ private:
     std::vector<std::vector<engine::MaterialPtr>> originalSlots_;
     std::int32_t _originalLayer = 0;
     bool remembered_ = false;
+    bool invisible_ = false;
     bool swallowing_ = false;
     void Paint(const std::string& part, const char* property, const engine::Color& color);
     engine::Ref<engine::Animator> animator_;
