@@ -5,6 +5,8 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/render/Renderer.h"
+#include "game/player/ColorifyToTexture.h"
+#include "game/player/MenuCharacters.h"
 #include "game/network/NetworkProviders.h"
 #include "game/settings/MainSettings.h"
 
@@ -283,6 +285,8 @@ void RegisterSkinTypes(engine::World& world) {
     CharacterSkinner::Register(world);
     PlayerSkinner::Register(world);
     PlayerSkinEvent::Register(world);
+    ColorifyTextureUpdater::Register(world);
+    MenuCharacters::Register(world);
 }
 
 }  // namespace game

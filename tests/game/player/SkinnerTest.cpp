@@ -12,6 +12,8 @@
 #include "engine/render/Renderer.h"
 #include "game/player/CharacterAvatar.h"
 #include "game/player/CharacterSkinner.h"
+#include "game/player/ColorifyToTexture.h"
+#include "game/player/MenuCharacters.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/player/PlayerColorClash.h"
 #include "game/settings/MainSettings.h"
@@ -135,6 +137,60 @@ TEST_F(Skins, TheSwallowShrinksTheBodyToNothingInOneSecond) {
     for (int i = 0; i < 26; ++i) world.Frame(0.02f);
     EXPECT_NEAR(body->GetTransform().LocalScale().x, 0.f, 1e-4f);
     EXPECT_FALSE(body->Swallowing());
+}
+
+TEST_F(Skins, TheBakerSwapsThePatternColourKeepingItsShadeAndLeavesTheRest) {
+    engine::Texture in("Swatch", 4, 1);
+    in.Pixels() = {230, 20, 20, 255,   115, 10, 10, 255,   20, 40, 230, 255,   250, 250, 250, 128};
+    engine::Texture out("Baked", 4, 1);
+    game::ColorifyToTexture::ColorifyParameters p;
+    p.patternColor = {0.9f, 0.08f, 0.08f, 1.f};
+    p.newColor = {0.1f, 0.8f, 0.1f, 1.f};
+    p.range = 0.2f;
+    p.hueRange = 0.05f;
+    ASSERT_TRUE(game::ColorifyToTexture::ColorifyTexture(world, in, out, p, false));
+    const auto& px = out.Pixels();
+    EXPECT_GT(px[1], 150);  // red became green...
+    EXPECT_LT(px[0], 60);
+    EXPECT_GT(px[5], px[4]);  // ...and the dark red a darker green
+    EXPECT_LT(px[5], px[1]);
+    EXPECT_EQ(std::vector<std::uint8_t>(px.begin() + 8, px.end()),
+              std::vector<std::uint8_t>(in.Pixels().begin() + 8, in.Pixels().end()));  // blue, white untouched
+
+    p.twoColors = true;
+    p.patternColor2 = {0.08f, 0.16f, 0.9f, 1.f};
+    p.newColor2 = {0.9f, 0.9f, 0.1f, 1.f};
+    ASSERT_TRUE(game::ColorifyToTexture::ColorifyTexture(world, in, out, p, true));
+    EXPECT_GT(out.Pixels()[8], 150);  // blue became yellow
+    EXPECT_EQ(out.Pixels()[15], 128);  // alpha kept
+
+    engine::RenderTexture target(4, 1);
+    EXPECT_FALSE(game::ColorifyToTexture::ColorifyTexture(world, in, target, p, false));
+}
+
+TEST_F(Skins, MenuCharactersWalkOneOfThemAcrossFromASpawn) {
+    engine::GameObject* crew = world.CreateObject("Crew");
+    engine::GameObject* impostor = world.CreateObject("Impostor");
+    engine::GameObject* left = world.CreateObject("Left");
+    engine::GameObject* right = world.CreateObject("Right");
+    left->GetTransform().SetPosition({-10, 0, 0});
+    right->GetTransform().SetPosition({10, 0, 0});
+    auto* menu = world.CreateObject("Menu")->AddComponent<game::MenuCharacters>();
+    menu->_playerchar = crew;
+    menu->_impostorchar = impostor;
+    menu->_leftspawn = &left->GetTransform();
+    menu->_rightspawn = &right->GetTransform();
+    int spawns = 0;
+    menu->_onSpawn.AddListener([&] { ++spawns; });
+    world.Frame(0.02f);
+    EXPECT_FALSE(crew->ActiveSelf() || impostor->ActiveSelf());
+    for (int i = 0; i < 450 && spawns == 0; ++i) world.Frame(0.02f);  // at most 8 s
+    ASSERT_EQ(spawns, 1);
+    EXPECT_NE(crew->ActiveSelf(), impostor->ActiveSelf());
+    const float start = crew->GetTransform().Position().x;
+    EXPECT_EQ(std::fabs(start), 10.f);
+    world.Frame(0.1f);
+    EXPECT_NEAR(crew->GetTransform().Position().x - start, menu->lefttoright ? 1.f : -1.f, 1e-4f);
 }
 
 TEST(WornColors, ALaterPlayerWearingATakenColourGetsTheFirstFreeOne) {

@@ -9,6 +9,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/player/CharacterAvatar.h"
+#include "game/player/CharacterSkinner.h"
 #include "game/player/NetworkedPlayer.h"
 #include "tests/integration/player/PlayerTestMachines.h"
 
@@ -316,6 +317,34 @@ TEST_F(KillMatch, InvisibilityIsGrantedByTheHostTimedFromItsSendTimeAndHidesFrom
     });
     C().Run(1.0);
     EXPECT_TRUE(ann->Logged("Refused invisibility request for player 3 from player 2, who does not own it"));
+}
+
+}  // namespace
+}  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+TEST(PlayerColors, NewPlayersWithTheSameSavedColourWearDifferentOnesOnEveryMachine) {
+    Cluster cluster;
+    JoinPlayWithPlayers(cluster, "ann");
+    JoinPlayWithPlayers(cluster, "bob");
+    JoinPlayWithPlayers(cluster, "cid");
+    ASSERT_TRUE(cluster.RunUntil([&] {
+        for (Machine* m : cluster.Machines())
+            for (int id = 1; id <= 3; ++id)
+                if (!PlayerOn(*m, id)) return false;
+        return true;
+    }));
+    for (Machine* m : cluster.Machines())
+        for (int id = 1; id <= 3; ++id) {
+            SCOPED_TRACE(m->name + " player " + std::to_string(id));
+            NetworkedPlayer* p = PlayerOn(*m, id);
+            EXPECT_EQ(p->SavedColor(), 0);  // nobody has chosen yet
+            EXPECT_EQ(p->Color(), id - 1);  // served in the order they joined
+            ASSERT_NE(p->Skinner(), nullptr);
+            EXPECT_EQ(p->Skinner()->Color(), id - 1);
+        }
 }
 
 }  // namespace
