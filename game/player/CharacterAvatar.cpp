@@ -108,12 +108,20 @@ void CharacterAvatar::Invisible(bool on) {
     engine::MaterialPtr see = settings ? engine::MaterialLibrary::Of(GetWorld()).Find(settings->InvisibilityMaterial())
                                        : nullptr;
     const int layer = settings ? settings->InvisibilityLayer() : _originalLayer;
+    if (on && !see && !_invisibilityAbilityRenderers.empty())
+        GetWorld().Logger().Warning(GetGameObject().Name() +
+                                    ": no invisibility material in the main settings; the body only changes layer");
     for (std::size_t i = 0; i < _invisibilityAbilityRenderers.size(); ++i) {
         engine::Renderer* r = _invisibilityAbilityRenderers[i].Get();
         if (!r) continue;
         engine::MaterialPtr material = on ? see : _originalMaterials[i];
-        if (_invisibilityMaterialIndex == 0) {
-            if (material) r->SetSharedMaterial(material);
+        if (!on) {
+            // Exactly what it wore, every slot (a hat's trim too).
+            r->SetSharedMaterials(originalSlots_[i]);
+        } else if (_invisibilityMaterialIndex == 0) {
+            // Every slot: a hat's trim must not float in the air on its own.
+            if (material)
+                r->SetSharedMaterials(std::vector<engine::MaterialPtr>(std::max<std::size_t>(r->SharedMaterials().size(), 1), material));
         } else {
             std::vector<engine::MaterialPtr> slots = r->SharedMaterials();
             const auto index = static_cast<std::size_t>(_invisibilityMaterialIndex);
