@@ -131,8 +131,13 @@ void NetworkedPlayer::Awake() {
             handler->SetEnabled(owner);
         }
     }
-    // Audio listeners, touch input and the skinner's camera events arrive with the input and
-    // avatar parts; nothing to remove yet.
+    // Only the owner's person follows the camera's first/third person switch with its hats.
+    if (PlayerSkinner* skinner = _skinner.Get()) {
+        if (owner && !_spawnedBot)
+            skinner->RegisterCameraEvents();
+        else
+            skinner->SetAddCameraEvents(false);
+    }
 }
 
 void NetworkedPlayer::Init() {

@@ -349,3 +349,30 @@ TEST(PlayerColors, NewPlayersWithTheSameSavedColourWearDifferentOnesOnEveryMachi
 
 }  // namespace
 }  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+TEST_F(KillMatch, AKillTheOldHostDecidedStandsAfterTheHostChanges) {
+    Join(3);
+    Machine& cid = *C().Machines()[2];
+    C().RemoveMachine(*ann);
+    ASSERT_TRUE(C().RunUntil([&] { return bob->Network()->IsHost() && cid.Network()->Client().HostNumber() == 2; }, 15));
+    auto announce = [&](std::int32_t sender) {
+        net::ReceivedEvent e;
+        e.code = static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse);
+        e.sender = sender;
+        e.serverTime = cid.Network()->ServerTime();
+        e.payload = game::KillResponse{2, 3, cid.Network()->ServerTime(), {0, 0, 0}, 0.f, {1, 0, 0}}.ToPayload();
+        cid.Do([&] { cid.Network()->OnEvent(e); });
+    };
+    announce(3);  // neither host: dropped
+    EXPECT_TRUE(cid.Logged("Dropped event 5 from player 3: only the host sends it"));
+    EXPECT_FALSE(PlayerOn(cid, 3)->Dead());
+    announce(1);  // the old host's decision, arriving late
+    EXPECT_TRUE(cid.Logged("Received kill from server, killer: 2 target:  3"));
+    EXPECT_TRUE(PlayerOn(cid, 3)->Dead());
+}
+
+}  // namespace
+}  // namespace crewfall::test
