@@ -105,6 +105,8 @@ void NetworkedPlayer::WearColor(std::int32_t color) {
     if (color == _color) return;
     _color = color;
     PaintInPlayerColor(_avatar.Get());
+    if (engine::GameObject* icon = _minimapIcon.Get())
+        if (PlayerSkinEvent* tint = icon->GetComponentInChildren<PlayerSkinEvent>(true)) tint->SetColor(_color);
 }
 
 void NetworkedPlayer::Awake() {
@@ -507,6 +509,7 @@ engine::Routine NetworkedPlayer::AssignIconRoutine() {
     if (engine::GameObject* placed = _minimapIcon.Get()) {
         placed->GetTransform().SetLocalScale(placed->GetTransform().LocalScale() *
                                              settings->TeammateIconSizeMultiplier());
+        if (PlayerSkinEvent* tint = placed->GetComponentInChildren<PlayerSkinEvent>(true)) tint->SetColor(_color);
         RefreshMinimapIcon();
     }
 }

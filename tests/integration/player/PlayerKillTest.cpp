@@ -369,6 +369,15 @@ TEST_F(KillMatch, AKillTheOldHostDecidedStandsAfterTheHostChanges) {
     announce(3);  // neither host: dropped
     EXPECT_TRUE(cid.Logged("Dropped event 5 from player 3: only the host sends it"));
     EXPECT_FALSE(PlayerOn(cid, 3)->Dead());
+    cid.Do([&] {
+        net::ReceivedEvent bad;
+        bad.code = static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse);
+        bad.sender = 2;
+        bad.payload = net::Value(net::ObjectArray{net::Value(std::uint8_t{2}), net::Value(std::uint8_t{3})});
+        cid.Network()->OnEvent(bad);
+    });
+    EXPECT_TRUE(cid.Logged("Dropped event 5 from player 2: malformed payload"));
+    EXPECT_FALSE(PlayerOn(cid, 3)->Dead());
     announce(1);  // the old host's decision, arriving late
     EXPECT_TRUE(cid.Logged("Received kill from server, killer: 2 target:  3"));
     EXPECT_TRUE(PlayerOn(cid, 3)->Dead());
