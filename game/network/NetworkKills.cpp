@@ -113,6 +113,9 @@ void NetworkManager::KillPlayerRequest(std::uint8_t killerId, std::int32_t sende
             killerStats->AddScore();
             killerStats->Update();
         }
+        // The host's copy runs from now on, so a second swing sent before the announcement
+        // comes back finds it running; the announcement restarts it again on every machine.
+        arbiterView->RestartAttackCooldown(0.f);
         log.Info("Proceding to kill player globally: " + std::to_string(target->Id()) +
                  " invisible: " + (victim->KillInvisible() ? "True" : "False"));
         KillResponse response{killer->Id(),          target->Id(),      client_->ServerTime(),
