@@ -19,7 +19,8 @@ bool TextureShaders::Render(std::string_view name, const Material& parameters, c
     auto it = passes_.find(name);
     if (it == passes_.end() || input.IsRenderTarget() || output.IsRenderTarget()) return false;
     if (output.Width() != input.Width() || output.Height() != input.Height()) return false;
-    const std::size_t bytes = static_cast<std::size_t>(input.Width()) * static_cast<std::size_t>(input.Height()) * 4;
+    const std::size_t bytes =
+        static_cast<std::size_t>(input.Width()) * static_cast<std::size_t>(input.Height()) * 4;
     if (input.Pixels().size() < bytes) return false;
     it->second(parameters, input, output);
     output.MarkChanged();
@@ -47,9 +48,12 @@ void HueSat(const Vector3& c, float& hue, float& sat) {
         hue = 0.f;
         return;
     }
-    if (hi == c.x) hue = std::fmod((c.y - c.z) / d + 6.f, 6.f);
-    else if (hi == c.y) hue = (c.z - c.x) / d + 2.f;
-    else hue = (c.x - c.y) / d + 4.f;
+    if (hi == c.x)
+        hue = std::fmod((c.y - c.z) / d + 6.f, 6.f);
+    else if (hi == c.y)
+        hue = (c.z - c.x) / d + 2.f;
+    else
+        hue = (c.x - c.y) / d + 4.f;
     hue /= 6.f;
 }
 
@@ -96,7 +100,8 @@ void ColorifyPass(const Material& m, const Texture& input, Texture& output) {
 
     std::vector<std::uint8_t> out(input.Pixels().size());
     const std::uint8_t* src = input.Pixels().data();
-    const std::size_t count = static_cast<std::size_t>(input.Width()) * static_cast<std::size_t>(input.Height());
+    const std::size_t count =
+        static_cast<std::size_t>(input.Width()) * static_cast<std::size_t>(input.Height());
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = src + i * 4;
         Vector3 c(p[0] / 255.f, p[1] / 255.f, p[2] / 255.f);
@@ -113,7 +118,8 @@ void ColorifyPass(const Material& m, const Texture& input, Texture& output) {
         for (int k = 0; k < 3; ++k)
             out[i * 4 + static_cast<std::size_t>(k)] =
                 static_cast<std::uint8_t>(std::clamp(result[k], 0.f, 1.f) * 255.f + 0.5f);
-        out[i * 4 + 3] = static_cast<std::uint8_t>(std::clamp(p[3] / 255.f * multiplier.a, 0.f, 1.f) * 255.f + 0.5f);
+        out[i * 4 + 3] =
+            static_cast<std::uint8_t>(std::clamp(p[3] / 255.f * multiplier.a, 0.f, 1.f) * 255.f + 0.5f);
     }
     output.Pixels() = std::move(out);
 }

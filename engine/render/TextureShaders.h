@@ -27,7 +27,8 @@ public:
     bool Has(std::string_view name) const { return passes_.find(name) != passes_.end(); }
     // Runs the named pass. False (nothing written) for an unknown shader, a render target on
     // either side (they have no pixels here) or an output whose size is not the input's.
-    bool Render(std::string_view name, const Material& parameters, const Texture& input, Texture& output) const;
+    bool Render(std::string_view name, const Material& parameters, const Texture& input,
+                Texture& output) const;
 
 private:
     std::map<std::string, Pass, std::less<>> passes_;

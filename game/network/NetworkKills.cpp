@@ -118,8 +118,9 @@ void NetworkManager::KillPlayerRequest(std::uint8_t killerId, std::int32_t sende
         arbiterView->RestartAttackCooldown(0.f);
         log.Info("Proceding to kill player globally: " + std::to_string(target->Id()) +
                  " invisible: " + (victim->KillInvisible() ? "True" : "False"));
-        KillResponse response{killer->Id(),          target->Id(),      client_->ServerTime(),
-                              arbiterView->KillPosition(), arbiterView->KillYaw(), victim->KillPosition()};
+        KillResponse response{killer->Id(),           target->Id(),
+                              client_->ServerTime(),  arbiterView->KillPosition(),
+                              arbiterView->KillYaw(), victim->KillPosition()};
         net::RaiseEventOptions options;
         options.receivers = net::ReceiverGroup::All;
         RaiseEvent(NetworkEvents::KillPlayerResponse, response.ToPayload(), options);
@@ -136,8 +137,8 @@ void NetworkManager::SendFailedKillResponse(bool cooldownReset, std::int32_t kil
     if (killer && killer->IsBot()) return;
     net::RaiseEventOptions options;
     options.targets = std::vector<std::int32_t>{killerId};
-    RaiseEvent(NetworkEvents::FailedKillResponse, FailedKill{cooldownReset, client_->ServerTime()}.ToPayload(),
-               options);
+    RaiseEvent(NetworkEvents::FailedKillResponse,
+               FailedKill{cooldownReset, client_->ServerTime()}.ToPayload(), options);
     client_->Flush();
 }
 

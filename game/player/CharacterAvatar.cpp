@@ -4,9 +4,9 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
-#include "engine/render/Material.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Effects.h"
+#include "engine/render/Material.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/Renderer.h"
 #include "game/settings/MainSettings.h"
@@ -88,7 +88,8 @@ void CharacterAvatar::RememberOriginals() {
     originalSlots_.clear();
     for (const auto& ref : _invisibilityAbilityRenderers) {
         engine::Renderer* r = ref.Get();
-        const std::vector<engine::MaterialPtr> slots = r ? r->SharedMaterials() : std::vector<engine::MaterialPtr>{};
+        const std::vector<engine::MaterialPtr> slots =
+            r ? r->SharedMaterials() : std::vector<engine::MaterialPtr>{};
         const auto index = static_cast<std::size_t>(std::max(_invisibilityMaterialIndex, 0));
         _originalMaterials.push_back(index < slots.size() ? slots[index] : nullptr);
         originalSlots_.push_back(slots);
@@ -105,12 +106,13 @@ void CharacterAvatar::Invisible(bool on) {
     RememberOriginals();
     invisible_ = on;
     const MainSettings* settings = MainSettings::Instance(GetWorld());
-    engine::MaterialPtr see = settings ? engine::MaterialLibrary::Of(GetWorld()).Find(settings->InvisibilityMaterial())
-                                       : nullptr;
+    engine::MaterialPtr see =
+        settings ? engine::MaterialLibrary::Of(GetWorld()).Find(settings->InvisibilityMaterial()) : nullptr;
     const int layer = settings ? settings->InvisibilityLayer() : _originalLayer;
     if (on && !see && !_invisibilityAbilityRenderers.empty())
-        GetWorld().Logger().Warning(GetGameObject().Name() +
-                                    ": no invisibility material in the main settings; the body only changes layer");
+        GetWorld().Logger().Warning(
+            GetGameObject().Name() +
+            ": no invisibility material in the main settings; the body only changes layer");
     for (std::size_t i = 0; i < _invisibilityAbilityRenderers.size(); ++i) {
         engine::Renderer* r = _invisibilityAbilityRenderers[i].Get();
         if (!r) continue;
@@ -121,7 +123,8 @@ void CharacterAvatar::Invisible(bool on) {
         } else if (_invisibilityMaterialIndex == 0) {
             // Every slot: a hat's trim must not float in the air on its own.
             if (material)
-                r->SetSharedMaterials(std::vector<engine::MaterialPtr>(std::max<std::size_t>(r->SharedMaterials().size(), 1), material));
+                r->SetSharedMaterials(std::vector<engine::MaterialPtr>(
+                    std::max<std::size_t>(r->SharedMaterials().size(), 1), material));
         } else {
             std::vector<engine::MaterialPtr> slots = r->SharedMaterials();
             const auto index = static_cast<std::size_t>(_invisibilityMaterialIndex);

@@ -5,9 +5,9 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/render/Renderer.h"
+#include "game/network/NetworkProviders.h"
 #include "game/player/ColorifyToTexture.h"
 #include "game/player/MenuCharacters.h"
-#include "game/network/NetworkProviders.h"
 #include "game/settings/MainSettings.h"
 
 namespace game {
@@ -55,7 +55,8 @@ void CharacterSkinner::Start() {
     if (!unique._uniqueColorsSetup) {
         // A random permutation: draw the remaining indexes one by one.
         std::vector<std::int32_t> left(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) left[static_cast<std::size_t>(i)] = i;
+        for (int i = 0; i < count; ++i)
+            left[static_cast<std::size_t>(i)] = i;
         unique._uniqueColors.clear();
         while (!left.empty()) {
             const int pick = GetWorld().Random().Range(0, static_cast<int>(left.size()));
@@ -101,7 +102,8 @@ void CharacterSkinner::Refresh() {
 
 void CharacterSkinner::ShowOnlyHat(std::int32_t index, const engine::Color& color) {
     for (std::size_t i = 0; i < _hats.size(); ++i)
-        if (engine::Renderer* hat = _hats[i].Get()) hat->GetGameObject().SetActive(static_cast<std::int32_t>(i) == index);
+        if (engine::Renderer* hat = _hats[i].Get())
+            hat->GetGameObject().SetActive(static_cast<std::int32_t>(i) == index);
     _selectedHat = index;
     if (index >= 0 && index < static_cast<std::int32_t>(_hats.size()))
         if (engine::Renderer* hat = _hats[static_cast<std::size_t>(index)].Get())
@@ -140,8 +142,11 @@ void PlayerSkinner::Customize(std::int32_t color, std::int32_t hat) {
     _hat = hat;
     const std::vector<engine::Color>& palette = Palette(GetWorld());
     const bool known = color >= 0 && color < static_cast<std::int32_t>(palette.size());
-    const engine::Color c = known ? palette[static_cast<std::size_t>(color)] : engine::Color{1.f, 1.f, 1.f, 1.f};
-    if (!known) GetWorld().Logger().Warningf("{}: colour {} is not in the player colours", GetGameObject().Name(), color);
+    const engine::Color c =
+        known ? palette[static_cast<std::size_t>(color)] : engine::Color{1.f, 1.f, 1.f, 1.f};
+    if (!known)
+        GetWorld().Logger().Warningf("{}: colour {} is not in the player colours", GetGameObject().Name(),
+                                     color);
 
     coloured_.reset();
     if (engine::Renderer* r = _renderer.Get()) {
@@ -162,8 +167,10 @@ void PlayerSkinner::Customize(std::int32_t color, std::int32_t hat) {
             if (slot < slots.size()) slots[slot] = coloured_;
             r->SetSharedMaterials(std::move(slots));
         };
-        for (const auto& extra : _extraRenderers) share(extra.Get());
-        for (const auto& lod : _lodRenderers) share(lod.Get());
+        for (const auto& extra : _extraRenderers)
+            share(extra.Get());
+        for (const auto& lod : _lodRenderers)
+            share(lod.Get());
     }
 
     if (_selectedHat >= 0 && _selectedHat < static_cast<std::int32_t>(_hats.size()))
@@ -218,8 +225,8 @@ void PlayerSkinner::RegisterCameraEvents() {
     if (!camera) return;
     _camera = camera;
     _cameraEventsRegistered = true;
-    cameraSubscription_ =
-        camera->onViewTypeChanged.Add([this](const engine::ViewType& view, bool activated) { OnViewType(view, activated); });
+    cameraSubscription_ = camera->onViewTypeChanged.Add(
+        [this](const engine::ViewType& view, bool activated) { OnViewType(view, activated); });
     ShowPerspectiveRenderers(false);
 }
 
@@ -232,7 +239,8 @@ void PlayerSkinner::ShowPerspectiveRenderers(bool show) {
     for (const auto& r : _thirdPersonOnly)
         if (engine::Renderer* renderer = r.Get()) renderer->SetEnabled(show);
     if (_selectedHat >= 0 && _selectedHat < static_cast<std::int32_t>(_hats.size()))
-        if (engine::Renderer* hat = _hats[static_cast<std::size_t>(_selectedHat)].Get()) hat->SetEnabled(show);
+        if (engine::Renderer* hat = _hats[static_cast<std::size_t>(_selectedHat)].Get())
+            hat->SetEnabled(show);
 }
 
 void PlayerSkinner::SetAddCameraEvents(bool add) {
@@ -242,7 +250,8 @@ void PlayerSkinner::SetAddCameraEvents(bool add) {
 
 void PlayerSkinner::StopCameraEvents() {
     if (!_cameraEventsRegistered) return;
-    if (engine::CameraController* camera = _camera.Get()) camera->onViewTypeChanged.Remove(cameraSubscription_);
+    if (engine::CameraController* camera = _camera.Get())
+        camera->onViewTypeChanged.Remove(cameraSubscription_);
     _cameraEventsRegistered = false;
     cameraSubscription_ = 0;
 }
@@ -266,7 +275,8 @@ void PlayerSkinEvent::Start() {
 void PlayerSkinEvent::SetColor(std::int32_t color) {
     const std::vector<engine::Color>& palette = Palette(GetWorld());
     if (color < 0 || color >= static_cast<std::int32_t>(palette.size())) {
-        GetWorld().Logger().Warningf("{}: colour {} is not in the player colours", GetGameObject().Name(), color);
+        GetWorld().Logger().Warningf("{}: colour {} is not in the player colours", GetGameObject().Name(),
+                                     color);
         return;
     }
     SetColor(palette[static_cast<std::size_t>(color)]);
@@ -276,7 +286,8 @@ void PlayerSkinEvent::SetColor(const engine::Color& color) {
     _set = true;
     char hex[10];
     auto byte = [](float v) { return static_cast<unsigned>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b), byte(color.a));
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b),
+                  byte(color.a));
     _onColor.Invoke(std::string(hex));
     OnColor.Invoke(color);
 }

@@ -18,8 +18,9 @@ engine::Material& ColorifyToTexture::BakerMaterial(engine::World& world) {
     return world.Registry().Emplace<BakerMaterialHolder>().material;
 }
 
-bool ColorifyToTexture::ColorifyTexture(engine::World& world, const engine::Texture& input, engine::Texture& output,
-                                        const ColorifyParameters& p, bool linearCorrection) {
+bool ColorifyToTexture::ColorifyTexture(engine::World& world, const engine::Texture& input,
+                                        engine::Texture& output, const ColorifyParameters& p,
+                                        bool linearCorrection) {
     engine::Material& m = BakerMaterial(world);
     m.SetFloat("_linear", linearCorrection ? 0.f : 1.f);
     m.SetColor("_Color", p.multiplierColor);
@@ -84,8 +85,8 @@ void ColorifyTextureUpdater::Apply() {
         parameters_.hueRange2 = hueRange2;
     }
     if (!output_ || output_->Width() != input->Width() || output_->Height() != input->Height()) {
-        output_ = std::make_shared<engine::Texture>(output.empty() ? source + " (Baked)" : output, input->Width(),
-                                                    input->Height());
+        output_ = std::make_shared<engine::Texture>(output.empty() ? source + " (Baked)" : output,
+                                                    input->Width(), input->Height());
         if (!output.empty()) library.SetGlobalTexture(output, output_);
     }
     ColorifyToTexture::ColorifyTexture(GetWorld(), *input, *output_, parameters_, false);

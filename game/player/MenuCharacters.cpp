@@ -51,7 +51,8 @@ void MenuCharacters::Update() {
     if (walk) {
         const float step = _speed * GetWorld().Time().DeltaTime() * (lefttoright ? 1.f : -1.f);
         for (engine::GameObject* c : {_impostorchar.Get(), _playerchar.Get()})
-            if (c) c->GetTransform().SetPosition(c->GetTransform().Position() + engine::Vector3{step, 0.f, 0.f});
+            if (c)
+                c->GetTransform().SetPosition(c->GetTransform().Position() + engine::Vector3{step, 0.f, 0.f});
     }
     if (_spawnTimer.Tick()) StartWalk();
 }

@@ -21,7 +21,8 @@ void NetworkedPlayer::SwapGhostAvatar() {
     if (_ghostAvatar.empty()) return;  // this player stays dead without a ghost
     LevelManager* level = LevelManager::Instance(GetWorld());
     if (!level) {
-        GetWorld().Logger().Warning(GetGameObject().Name() + ": no match controller to time the ghost's return");
+        GetWorld().Logger().Warning(GetGameObject().Name() +
+                                    ": no match controller to time the ghost's return");
         return;
     }
     engine::Ref<NetworkedPlayer> self(this);
@@ -63,7 +64,8 @@ void NetworkedPlayer::GhostState(const RpcInfo&) {
         if (!level || spawnSubscription_ != 0) return;
         spawnSource_ = level;
         spawnSubscription_ = level->OnPlayerSpawned.Add([this](engine::GameObject&) {
-            if (auto* l = dynamic_cast<LevelManager*>(spawnSource_.Get())) l->OnPlayerSpawned.Remove(spawnSubscription_);
+            if (auto* l = dynamic_cast<LevelManager*>(spawnSource_.Get()))
+                l->OnPlayerSpawned.Remove(spawnSubscription_);
             spawnSubscription_ = 0;
             BecomeGhost();
         });
@@ -84,8 +86,8 @@ void NetworkedPlayer::BecomeGhost() {
         if (CharacterAvatar* ghost = _avatar.Get()) {
             if (IsLocalPlayer()) {
                 ghost->GetTransform().SetParent(&root, true);
-                ghost->GetTransform().SetPositionAndRotation(root.Position() + engine::Up() * _avatarVerticalOffset,
-                                                             root.Rotation());
+                ghost->GetTransform().SetPositionAndRotation(
+                    root.Position() + engine::Up() * _avatarVerticalOffset, root.Rotation());
             }
             ghost->GetGameObject().SetName(GetGameObject().Name() + " Avatar");
             _skinner = ghost->GetComponentInChildren<PlayerSkinner>(true);

@@ -33,13 +33,14 @@ void NetworkedPlayer::RequestInvisibleAbilityServer(const RpcInfo& info) {
     NetworkView* view = View();
     // Only the machine that moves this crewmate may ask for it (the sender is the server's stamp).
     if (!view || view->OwnerNumber() != info.sender) {
-        GetWorld().Logger().Warningf("Refused invisibility request for player {} from player {}, who does not own it",
-                                     _id, info.sender);
+        GetWorld().Logger().Warningf(
+            "Refused invisibility request for player {} from player {}, who does not own it", _id,
+            info.sender);
         return;
     }
     if (_type != playerType::Crewmate) {
-        GetWorld().Logger().Warningf("Refused invisibility request for player {}: impostors cannot turn invisible",
-                                     _id);
+        GetWorld().Logger().Warningf(
+            "Refused invisibility request for player {}: impostors cannot turn invisible", _id);
         return;
     }
     if (_dead || _invisibleCooldown.Running()) {

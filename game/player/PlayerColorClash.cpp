@@ -44,7 +44,8 @@ void ResolveWornColors(engine::World& world) {
     }
     const std::vector<std::int32_t> worn =
         WornColors(choices, static_cast<int>(settings->PlayerColors().size()));
-    for (std::size_t i = 0; i < people.size(); ++i) people[i]->WearColor(worn[i]);
+    for (std::size_t i = 0; i < people.size(); ++i)
+        people[i]->WearColor(worn[i]);
 }
 
 }  // namespace game

@@ -40,11 +40,15 @@ struct Skins : ::testing::Test {
         engine::RegisterRenderTypes(world);
         game::RegisterPlayerTypes(world);
         engine::Json colours = engine::Json::array();
-        for (int i = 0; i < 10; ++i) colours.push_back(engine::Json::array({0.1f * i, 0.5f, 1.f - 0.1f * i, 1.f}));
+        for (int i = 0; i < 10; ++i)
+            colours.push_back(engine::Json::array({0.1f * i, 0.5f, 1.f - 0.1f * i, 1.f}));
         world.Registry().Emplace<game::MainSettings>().ReadJson(
-            engine::Json{{"_playerColors", colours}, {"_invisibilityMaterial", "Invisibility"}, {"_invisibilityLayer", 4}},
+            engine::Json{{"_playerColors", colours},
+                         {"_invisibilityMaterial", "Invisibility"},
+                         {"_invisibilityLayer", 4}},
             world);
-        world.Scenes().RegisterScene("Test", engine::Json{{"name", "Test"}, {"objects", engine::Json::array()}});
+        world.Scenes().RegisterScene("Test",
+                                     engine::Json{{"name", "Test"}, {"objects", engine::Json::array()}});
         world.Scenes().LoadSceneNow("Test");
     }
     CharacterAvatar* Body(const char* name = "CrewmateBody") {
@@ -77,7 +81,8 @@ TEST_F(Skins, TenSkinnersOnTheSharedSequenceWearTenColoursAndTheEleventhStartsAg
         const int c = skinners[static_cast<std::size_t>(i)]->LastColor();
         worn.insert(c);
         // The body's own material carries it.
-        const engine::Color painted = skinners[static_cast<std::size_t>(i)]->Renderer()->GetMaterial()->GetColor("_NewColor");
+        const engine::Color painted =
+            skinners[static_cast<std::size_t>(i)]->Renderer()->GetMaterial()->GetColor("_NewColor");
         EXPECT_EQ(painted, game::MainSettings::Instance(world)->PlayerColors()[static_cast<std::size_t>(c)]);
     }
     EXPECT_EQ(worn.size(), 10u);
@@ -96,12 +101,14 @@ TEST_F(Skins, CustomizePaintsEveryPartAndShowsOneHatOrNone) {
         EXPECT_EQ(ShownHats(*body), std::vector<std::string>{"HatHorns"});
         const engine::Color c = game::MainSettings::Instance(world)->PlayerColors()[3];
         EXPECT_EQ(skinner->ColoredMaterial()->GetColor("_NewColor"), c);
-        for (const auto& part : skinner->_extraRenderers) EXPECT_EQ(part->SharedMaterial(), skinner->ColoredMaterial());
+        for (const auto& part : skinner->_extraRenderers)
+            EXPECT_EQ(part->SharedMaterial(), skinner->ColoredMaterial());
         skinner->Customize(3, 8);
         EXPECT_EQ(ShownHats(*body), std::vector<std::string>{"HatAntenna"});
         skinner->Customize(2, 0);
         EXPECT_TRUE(ShownHats(*body).empty());
-        EXPECT_EQ(skinner->ColoredMaterial()->GetColor("_NewColor"), game::MainSettings::Instance(world)->PlayerColors()[2]);
+        EXPECT_EQ(skinner->ColoredMaterial()->GetColor("_NewColor"),
+                  game::MainSettings::Instance(world)->PlayerColors()[2]);
     }
 }
 
@@ -132,16 +139,18 @@ TEST_F(Skins, InvisibilityAndBackRestoresTheExactMaterialsAndLayer) {
 TEST_F(Skins, TheSwallowShrinksTheBodyToNothingInOneSecond) {
     CharacterAvatar* body = Body();
     body->Swallow();
-    for (int i = 0; i < 25; ++i) world.Frame(0.02f);
+    for (int i = 0; i < 25; ++i)
+        world.Frame(0.02f);
     EXPECT_NEAR(body->GetTransform().LocalScale().x, 0.5f, 0.03f);
-    for (int i = 0; i < 26; ++i) world.Frame(0.02f);
+    for (int i = 0; i < 26; ++i)
+        world.Frame(0.02f);
     EXPECT_NEAR(body->GetTransform().LocalScale().x, 0.f, 1e-4f);
     EXPECT_FALSE(body->Swallowing());
 }
 
 TEST_F(Skins, TheBakerSwapsThePatternColourKeepingItsShadeAndLeavesTheRest) {
     engine::Texture in("Swatch", 4, 1);
-    in.Pixels() = {230, 20, 20, 255,   115, 10, 10, 255,   20, 40, 230, 255,   250, 250, 250, 128};
+    in.Pixels() = {230, 20, 20, 255, 115, 10, 10, 255, 20, 40, 230, 255, 250, 250, 250, 128};
     engine::Texture out("Baked", 4, 1);
     game::ColorifyToTexture::ColorifyParameters p;
     p.patternColor = {0.9f, 0.08f, 0.08f, 1.f};
@@ -154,14 +163,15 @@ TEST_F(Skins, TheBakerSwapsThePatternColourKeepingItsShadeAndLeavesTheRest) {
     EXPECT_LT(px[0], 60);
     EXPECT_GT(px[5], px[4]);  // ...and the dark red a darker green
     EXPECT_LT(px[5], px[1]);
-    EXPECT_EQ(std::vector<std::uint8_t>(px.begin() + 8, px.end()),
-              std::vector<std::uint8_t>(in.Pixels().begin() + 8, in.Pixels().end()));  // blue, white untouched
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(px.begin() + 8, px.end()),
+        std::vector<std::uint8_t>(in.Pixels().begin() + 8, in.Pixels().end()));  // blue, white untouched
 
     p.twoColors = true;
     p.patternColor2 = {0.08f, 0.16f, 0.9f, 1.f};
     p.newColor2 = {0.9f, 0.9f, 0.1f, 1.f};
     ASSERT_TRUE(game::ColorifyToTexture::ColorifyTexture(world, in, out, p, true));
-    EXPECT_GT(out.Pixels()[8], 150);  // blue became yellow
+    EXPECT_GT(out.Pixels()[8], 150);   // blue became yellow
     EXPECT_EQ(out.Pixels()[15], 128);  // alpha kept
 
     engine::RenderTexture target(4, 1);
@@ -184,7 +194,8 @@ TEST_F(Skins, MenuCharactersWalkOneOfThemAcrossFromASpawn) {
     menu->_onSpawn.AddListener([&] { ++spawns; });
     world.Frame(0.02f);
     EXPECT_FALSE(crew->ActiveSelf() || impostor->ActiveSelf());
-    for (int i = 0; i < 450 && spawns == 0; ++i) world.Frame(0.02f);  // at most 8 s
+    for (int i = 0; i < 450 && spawns == 0; ++i)
+        world.Frame(0.02f);  // at most 8 s
     ASSERT_EQ(spawns, 1);
     EXPECT_NE(crew->ActiveSelf(), impostor->ActiveSelf());
     const float start = crew->GetTransform().Position().x;
@@ -208,7 +219,9 @@ TEST(WornColors, ALaterPlayerWearingATakenColourGetsTheFirstFreeOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(game::WornColors(c.choices, c.name == std::string("table full: the saved one is kept") ? 2 : 10), c.worn);
+        EXPECT_EQ(
+            game::WornColors(c.choices, c.name == std::string("table full: the saved one is kept") ? 2 : 10),
+            c.worn);
     }
 }
 

@@ -17,8 +17,8 @@ namespace crewfall::test {
 namespace {
 
 using engine::Vector3;
-using game::NetworkEvents;
 using game::NetworkedPlayer;
+using game::NetworkEvents;
 
 // A hiding spot as the kill test sees it: a trigger on the spots' layer.
 class TestHidingSpot : public engine::Component, public game::IHidingSpot {};
@@ -28,10 +28,10 @@ NetworkedPlayer* PlayerOn(Machine& m, int id) {
     return n ? dynamic_cast<NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
 }
 
-int Count(Machine& m, NetworkEvents code, std::vector<net::ReceivedEvent>& seen) {
-    (void)m;
+int Count(NetworkEvents code, const std::vector<net::ReceivedEvent>& seen) {
     int n = 0;
-    for (const auto& e : seen) n += e.code == static_cast<std::uint8_t>(code);
+    for (const auto& e : seen)
+        n += e.code == static_cast<std::uint8_t>(code);
     return n;
 }
 
@@ -77,7 +77,8 @@ struct KillMatch : ::testing::Test {
     void Join(int machines = 2) {
         ann = &JoinPlayWithPlayers(C(), "ann");
         bob = &JoinPlayWithPlayers(C(), "bob");
-        for (int i = 2; i < machines; ++i) JoinPlayWithPlayers(C(), "m" + std::to_string(i));
+        for (int i = 2; i < machines; ++i)
+            JoinPlayWithPlayers(C(), "m" + std::to_string(i));
         ASSERT_TRUE(C().RunUntil([&] {
             for (Machine* m : C().Machines())
                 for (int id = 1; id <= machines; ++id)
@@ -88,7 +89,8 @@ struct KillMatch : ::testing::Test {
         Watch(*ann, annSeen);
         Watch(*bob, bobSeen);
         // Ready to swing on every copy.
-        for (Machine* m : C().Machines()) PlayerOn(*m, 2)->AttackCooldownTimer().Clear();
+        for (Machine* m : C().Machines())
+            PlayerOn(*m, 2)->AttackCooldownTimer().Clear();
         PlayerOn(*bob, 2)->SetAiControlled(true);
     }
     void Swing() {
@@ -106,11 +108,13 @@ TEST_F(KillMatch, AcceptedKillIsPlayedEverywhereAtTheHostsPositionsAndEndsInAGho
     C().Run(0.5);
     std::map<Machine*, int> killed;
     for (Machine* m : C().Machines())
-        m->Do([&, m] { m->Network()->OnPlayerKilled.Add([&killed, m](game::NetworkedPlayerBase&) { ++killed[m]; }); });
+        m->Do([&, m] {
+            m->Network()->OnPlayerKilled.Add([&killed, m](game::NetworkedPlayerBase&) { ++killed[m]; });
+        });
 
     Swing();
-    ASSERT_EQ(Count(*ann, NetworkEvents::KillPlayerRequest, annSeen), 1);
-    ASSERT_EQ(Count(*bob, NetworkEvents::KillPlayerResponse, bobSeen), 1);
+    ASSERT_EQ(Count(NetworkEvents::KillPlayerRequest, annSeen), 1);
+    ASSERT_EQ(Count(NetworkEvents::KillPlayerResponse, bobSeen), 1);
     EXPECT_TRUE(ann->Logged("Proceding to kill player globally: 1 invisible: False"));
     const Vector3 hostKiller = PlayerOn(*ann, 2)->GetTransform().Position();
     for (Machine* m : C().Machines()) {
@@ -156,7 +160,8 @@ TEST_F(KillMatch, AcceptedKillIsPlayedEverywhereAtTheHostsPositionsAndEndsInAGho
     Swing();
     C().Run(5.5);
     EXPECT_EQ(ann->CountLog("No crewmates left"), 1);
-    for (Machine* m : C().Machines()) EXPECT_TRUE(m->Logged("Winners: Imposter")) << m->name;
+    for (Machine* m : C().Machines())
+        EXPECT_TRUE(m->Logged("Winners: Imposter")) << m->name;
 }
 
 TEST_F(KillMatch, RefusedSwingsGetNoAnswer) {
@@ -181,20 +186,23 @@ TEST_F(KillMatch, RefusedSwingsGetNoAnswer) {
         Place(*ann, 1, c.crewmate);
         Place(*bob, 2, {1.5f, 0, 0});
         ann->Do([&] {
-            PlayerOn(*ann, 101)->SetPositionRotation(c.impostorNearby ? Vector3{2.5f, 0, 0} : Vector3{40, 0, 40}, 0.f);
+            PlayerOn(*ann, 101)->SetPositionRotation(
+                c.impostorNearby ? Vector3{2.5f, 0, 0} : Vector3{40, 0, 40}, 0.f);
             PlayerOn(*ann, 101)->BroadCastPosition();
         });
         C().Run(0.5);
-        if (c.hostCooldown) PlayerOn(*ann, 2)->AttackCooldownTimer().Reset();
-        else PlayerOn(*ann, 2)->AttackCooldownTimer().Clear();
+        if (c.hostCooldown)
+            PlayerOn(*ann, 2)->AttackCooldownTimer().Reset();
+        else
+            PlayerOn(*ann, 2)->AttackCooldownTimer().Clear();
         PlayerOn(*bob, 2)->AttackCooldownTimer().Clear();
         if (c.targetDead) ann->Do([&] { PlayerOn(*ann, 1)->Stats()->SetDead(true); });
         annSeen.clear();
         bobSeen.clear();
         Swing();
-        EXPECT_EQ(Count(*ann, NetworkEvents::KillPlayerRequest, annSeen), 1);
-        EXPECT_EQ(Count(*bob, NetworkEvents::KillPlayerResponse, bobSeen), 0);
-        EXPECT_EQ(Count(*bob, NetworkEvents::FailedKillResponse, bobSeen), 0);
+        EXPECT_EQ(Count(NetworkEvents::KillPlayerRequest, annSeen), 1);
+        EXPECT_EQ(Count(NetworkEvents::KillPlayerResponse, bobSeen), 0);
+        EXPECT_EQ(Count(NetworkEvents::FailedKillResponse, bobSeen), 0);
         EXPECT_FALSE(PlayerOn(*bob, 2)->AttackCooldown().Running());  // the killer's own copy is untouched
     }
 }
@@ -205,8 +213,8 @@ TEST_F(KillMatch, ASwingIntoAHidingSpotRestartsTheCooldownOnTheHostAndTheKiller)
     Place(*bob, 2, {28.5f, 0, 0});
     C().Run(0.5);
     Swing();
-    ASSERT_EQ(Count(*bob, NetworkEvents::FailedKillResponse, bobSeen), 1);
-    EXPECT_EQ(Count(*bob, NetworkEvents::KillPlayerResponse, bobSeen), 0);
+    ASSERT_EQ(Count(NetworkEvents::FailedKillResponse, bobSeen), 1);
+    EXPECT_EQ(Count(NetworkEvents::KillPlayerResponse, bobSeen), 0);
     EXPECT_TRUE(PlayerOn(*ann, 2)->AttackCooldown().Running());
     const float left = PlayerOn(*bob, 2)->AttackCooldown().CurrentTime();
     EXPECT_GT(left, 2.5f);
@@ -228,7 +236,7 @@ TEST_F(KillMatch, TwoImpostorsOnOneCrewmateInOneFrameGiveOneKill) {
         ann->Network()->KillPlayerRequest(101, ann->Network()->Client().LocalPlayerNumber());
     });
     C().Run(0.5);
-    EXPECT_EQ(Count(*bob, NetworkEvents::KillPlayerResponse, bobSeen), 1);
+    EXPECT_EQ(Count(NetworkEvents::KillPlayerResponse, bobSeen), 1);
     EXPECT_EQ(ann->CountLog("Proceding to kill player globally"), 1);
 }
 
@@ -245,7 +253,7 @@ TEST_F(KillMatch, AForgedRequestForAnotherPlayersImpostorIsRefused) {
     });
     C().Run(0.5);
     EXPECT_TRUE(ann->Logged("Refused kill request for player 2 from player 3, who does not own it"));
-    EXPECT_EQ(Count(*bob, NetworkEvents::KillPlayerResponse, bobSeen), 0);
+    EXPECT_EQ(Count(NetworkEvents::KillPlayerResponse, bobSeen), 0);
     EXPECT_FALSE(PlayerOn(*ann, 1)->Dead());
 }
 
@@ -276,9 +284,11 @@ TEST_F(KillMatch, InvisibilityIsGrantedByTheHostTimedFromItsSendTimeAndHidesFrom
     Machine& cid = *C().Machines()[2];
     NetworkedPlayer* crew = PlayerOn(cid, 3);
     crew->SetAiControlled(true);
-    for (Machine* m : C().Machines()) PlayerOn(*m, 3)->InvisibleCooldownTimer().Clear();
+    for (Machine* m : C().Machines())
+        PlayerOn(*m, 3)->InvisibleCooldownTimer().Clear();
     float leftOnGrant = -1.f;
-    cid.Do([&] { crew->OnTurnedInvisible.Add([&] { leftOnGrant = crew->InvisibleDuration().CurrentTime(); }); });
+    cid.Do(
+        [&] { crew->OnTurnedInvisible.Add([&] { leftOnGrant = crew->InvisibleDuration().CurrentTime(); }); });
 
     crew->PressInvisibleInput();
     ASSERT_TRUE(C().RunUntil([&] { return leftOnGrant >= 0.f; }, 5));
@@ -298,22 +308,22 @@ TEST_F(KillMatch, InvisibilityIsGrantedByTheHostTimedFromItsSendTimeAndHidesFrom
     bool hitVent = true;
     EXPECT_EQ(PlayerOn(*ann, 2)->TestTarget(hitVent), nullptr);
     Swing();
-    EXPECT_EQ(Count(*bob, NetworkEvents::KillPlayerResponse, bobSeen), 0);
+    EXPECT_EQ(Count(NetworkEvents::KillPlayerResponse, bobSeen), 0);
 
     // Asking again while the host's copy of the cooldown runs is refused and logged.
     C().Run(10.0);
     EXPECT_FALSE(PlayerOn(*ann, 3)->IsInvisible());
     EXPECT_TRUE(PlayerOn(*ann, 3)->InvisibleCooldown().Running());
-    cid.Do([&] {
-        crew->View()->RPC("RequestInvisibleAbilityServer", net::RpcTarget::MasterClient, {}, true);
-    });
+    cid.Do(
+        [&] { crew->View()->RPC("RequestInvisibleAbilityServer", net::RpcTarget::MasterClient, {}, true); });
     C().Run(1.0);
     EXPECT_TRUE(ann->Logged("Recieved invisible request. Error, player is dead or cooldown not ready"));
     EXPECT_FALSE(PlayerOn(cid, 3)->IsInvisible());
 
     // Nobody may ask for a crewmate they do not own.
     bob->Do([&] {
-        PlayerOn(*bob, 3)->View()->RPC("RequestInvisibleAbilityServer", net::RpcTarget::MasterClient, {}, true);
+        PlayerOn(*bob, 3)->View()->RPC("RequestInvisibleAbilityServer", net::RpcTarget::MasterClient, {},
+                                       true);
     });
     C().Run(1.0);
     EXPECT_TRUE(ann->Logged("Refused invisibility request for player 3 from player 2, who does not own it"));
@@ -357,13 +367,15 @@ TEST_F(KillMatch, AKillTheOldHostDecidedStandsAfterTheHostChanges) {
     Join(3);
     Machine& cid = *C().Machines()[2];
     C().RemoveMachine(*ann);
-    ASSERT_TRUE(C().RunUntil([&] { return bob->Network()->IsHost() && cid.Network()->Client().HostNumber() == 2; }, 15));
+    ASSERT_TRUE(C().RunUntil(
+        [&] { return bob->Network()->IsHost() && cid.Network()->Client().HostNumber() == 2; }, 15));
     auto announce = [&](std::int32_t sender) {
         net::ReceivedEvent e;
         e.code = static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse);
         e.sender = sender;
         e.serverTime = cid.Network()->ServerTime();
-        e.payload = game::KillResponse{2, 3, cid.Network()->ServerTime(), {0, 0, 0}, 0.f, {1, 0, 0}}.ToPayload();
+        e.payload =
+            game::KillResponse{2, 3, cid.Network()->ServerTime(), {0, 0, 0}, 0.f, {1, 0, 0}}.ToPayload();
         cid.Do([&] { cid.Network()->OnEvent(e); });
     };
     announce(3);  // neither host: dropped

@@ -64,12 +64,13 @@ ClusterOptions LitDeck() {
         auto& look = w.Registry().Adopt(std::make_unique<TestLook>(2 + (*machines)++));
         w.Registry().Set<game::IPlayerLook>(&look);
     };
-    for (const char* object : {
-             R"({"name": "KeyLight", "rotation": [55, -30, 0], "components": [{"type": "Light", "_color": "#e6eeff", "_intensity": 0.9}]})",
-             R"({"name": "Ambient", "components": [{"type": "RenderSettings", "_ambientSkyColor": "#626c86", "_ambientGroundColor": "#2a2630"}]})",
-             R"({"name": "Deck", "position": [0, 0, 0], "components": [{"type": "MeshRenderer", "_mesh": "Plane", "_materials": ["DeckFloor"]}]})",
-             R"({"name": "Crate", "position": [-3, 0.5, 3], "components": [{"type": "MeshRenderer", "_mesh": "Box", "_materials": ["DeckCrate"]}]})",
-             R"({"name": "ShotCamera", "tag": "MainCamera", "position": [0, 4.5, -7], "components": [{"type": "Camera", "_fieldOfView": 45, "_backgroundColor": "#0b0e18"}]})"})
+    for (
+        const char* object :
+        {R"({"name": "KeyLight", "rotation": [55, -30, 0], "components": [{"type": "Light", "_color": "#e6eeff", "_intensity": 0.9}]})",
+         R"({"name": "Ambient", "components": [{"type": "RenderSettings", "_ambientSkyColor": "#626c86", "_ambientGroundColor": "#2a2630"}]})",
+         R"({"name": "Deck", "position": [0, 0, 0], "components": [{"type": "MeshRenderer", "_mesh": "Plane", "_materials": ["DeckFloor"]}]})",
+         R"({"name": "Crate", "position": [-3, 0.5, 3], "components": [{"type": "MeshRenderer", "_mesh": "Box", "_materials": ["DeckCrate"]}]})",
+         R"({"name": "ShotCamera", "tag": "MainCamera", "position": [0, 4.5, -7], "components": [{"type": "Camera", "_fieldOfView": 45, "_backgroundColor": "#0b0e18"}]})"})
         options.scenes.extraObjects.push_back(engine::Json::parse(object));
     return options;
 }
@@ -89,8 +90,9 @@ TEST(PlayerKillWindow, AKillPlaysVisiblyAndTheGhostIsSeenOnlyByTheDead) {
     apptest::XvfbDisplay display;
     if (!display.Available()) GTEST_SKIP() << "no X display and no Xvfb";
     const char* keep = std::getenv("CREWFALL_SHOT_DIR");
-    const std::filesystem::path dir =
-        keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path() / "crewfall-kill-shots";
+    const std::filesystem::path dir = keep && *keep
+                                          ? std::filesystem::path(keep)
+                                          : std::filesystem::temp_directory_path() / "crewfall-kill-shots";
     std::filesystem::create_directories(dir);
 
     Cluster cluster(LitDeck());
@@ -108,7 +110,8 @@ TEST(PlayerKillWindow, AKillPlaysVisiblyAndTheGhostIsSeenOnlyByTheDead) {
     if (renderer->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
     ann.joinScene = "Play";
     game::NetworkManager& network = cluster.GoOnline(ann);
-    ASSERT_TRUE(cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; }));
+    ASSERT_TRUE(
+        cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; }));
     ann.Do([&] { network.CreateRoom("ROOM"); });
     ASSERT_TRUE(cluster.RunUntil([&] { return network.LocalPlayer() != nullptr && ann.Level() != nullptr; }));
     Machine& bob = JoinPlayWithPlayers(cluster, "bob");  // impostor 2
@@ -138,7 +141,8 @@ TEST(PlayerKillWindow, AKillPlaysVisiblyAndTheGhostIsSeenOnlyByTheDead) {
     // cid turns invisible: crewmates see shimmering air.
     NetworkedPlayer* crew = PlayerOn(cid, 3);
     crew->SetAiControlled(true);
-    for (Machine* m : cluster.Machines()) PlayerOn(*m, 3)->InvisibleCooldownTimer().Clear();
+    for (Machine* m : cluster.Machines())
+        PlayerOn(*m, 3)->InvisibleCooldownTimer().Clear();
     crew->PressInvisibleInput();
     ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(ann, 3)->IsInvisible(); }, 3));
     cluster.Run(0.5);
@@ -149,7 +153,8 @@ TEST(PlayerKillWindow, AKillPlaysVisiblyAndTheGhostIsSeenOnlyByTheDead) {
     shot("crewmate-turned-invisible");
 
     // bob swings: the lunge, then the swallow.
-    for (Machine* m : cluster.Machines()) PlayerOn(*m, 2)->AttackCooldownTimer().Clear();
+    for (Machine* m : cluster.Machines())
+        PlayerOn(*m, 2)->AttackCooldownTimer().Clear();
     NetworkedPlayer* impostor = PlayerOn(bob, 2);
     impostor->SetAiControlled(true);
     impostor->PressKillInput();
