@@ -58,9 +58,8 @@ struct Skins : ::testing::Test {
     }
     static std::vector<std::string> ShownHats(CharacterAvatar& body) {
         std::vector<std::string> shown;
-        for (engine::Transform* child : body.GetTransform().Children())
-            if (child->GetGameObject().Name().rfind("Hat", 0) == 0 && child->GetGameObject().ActiveSelf())
-                shown.push_back(child->GetGameObject().Name());
+        for (const auto& hat : body.GetComponent<PlayerSkinner>()->_hats)
+            if (hat && hat->GetGameObject().ActiveSelf()) shown.push_back(hat->GetGameObject().Name());
         return shown;
     }
 };
