@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "apps/crewfall/CampaignProviders.h"
+#include "apps/crewfall/LookProviders.h"
 #include "apps/crewfall/DemoCrew.h"
 #include "apps/crewfall/MatchView.h"
 #include "engine/anim/Animator.h"
@@ -94,6 +95,7 @@ bool CrewfallApp::StartOnline() {
     if (!go.server.empty() || campaign) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
+    RegisterLookProviders(*world_);
     if (!campaign) return true;
     RegisterCampaignProviders(*world_);
     return game::StartCampaign(*world_, options_.campaignLevel);

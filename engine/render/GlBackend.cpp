@@ -80,7 +80,7 @@ bool GlBackend::Init(std::string& error) {
           loc("uColor"),      loc("uNewColor"),      loc("uEmission"),  loc("uTint"),     loc("uMainTex"),
           loc("uWorldUV"),    loc("uRim"),           loc("uGloss"),     loc("uLightDir"), loc("uLightColor"),
           loc("uAmbientSky"), loc("uAmbientGround"), loc("uCameraPos"), loc("uFogMode"),  loc("uFogColor"),
-          loc("uFogParams"),  loc("uGroundShade")};
+          loc("uFogParams"),  loc("uGroundShade"),   loc("uTime")};
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -160,6 +160,7 @@ void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const
     glUniform1f(u_.rim, m.GetFloat("_Rim", mode == 3 ? 1.f : 0.15f));
     glUniform1f(u_.gloss, m.GetFloat("_Glossiness", 0.25f));
     glUniform1f(u_.groundShade, m.GetFloat("_GroundShade", 0.35f));
+    glUniform1f(u_.time, time_);
     glActiveTexture(GL_TEXTURE0);
     TexturePtr tex = m.mainTexture();
     glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));

@@ -83,7 +83,7 @@ private:
     struct {
         GLint model, viewProj, normalMat, inflate, mode, color, newColor, emission, tint, mainTex, worldUV,
             rim, gloss, lightDir, lightColor, ambientSky, ambientGround, cameraPos, fogMode, fogColor,
-            fogParams, groundShade;
+            fogParams, groundShade, time;
     } u_{};
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     GLuint white_ = 0;

@@ -40,6 +40,7 @@ uniform float uWorldUV;
 uniform float uRim;
 uniform float uGloss;
 uniform float uGroundShade;
+uniform float uTime;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -91,9 +92,12 @@ void main() {
         ground = mix(1.0, ground, 1.0 - abs(N.y));
         col = base.rgb * (ambient + uLightColor * wrap) * ground + uLightColor * specular + rim * mix(vec3(1.0), base.rgb, 0.4) * 0.7 + uEmission;
         if (uMode == 3) {
+            // See-through with a glowing edge; bands of light drift up the body so a still
+            // invisible crewmate still reads as shimmering air.
             float edge = pow(1.0 - facing, 2.0);
-            alpha = clamp(base.a + edge * uRim * 0.45, 0.0, 1.0);
-            col = base.rgb * 0.5 + uEmission * edge * uRim;
+            float shimmer = 0.5 + 0.5 * sin(vWorld.y * 11.0 + vWorld.x * 3.0 - uTime * 6.0);
+            alpha = clamp(base.a + edge * uRim * 0.45 + shimmer * base.a * 0.6, 0.0, 1.0);
+            col = base.rgb * 0.5 + uEmission * (edge * uRim + shimmer * 0.35);
         }
     }
     col = mix(uFogColor, col, FogFactor(length(uCameraPos - vWorld)));

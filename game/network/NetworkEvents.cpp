@@ -34,8 +34,12 @@ bool NetworkManager::RaiseEvent(NetworkEvents code, const net::Value& payload,
 
 void NetworkManager::OnEvent(const net::ReceivedEvent& event) {
     engine::Log& log = GetWorld().Logger();
+    if (currentHost_ == 0) currentHost_ = client_->HostNumber();
     const bool fromHost = event.sender == client_->HostNumber();
-    if (HostOnly(event.code) && !fromHost) {
+    // A kill the old host decided stands, even when its announcement arrives after the change.
+    const bool fromFormerHost = event.code == static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse) &&
+                                formerHost_ != 0 && event.sender == formerHost_;
+    if (HostOnly(event.code) && !fromHost && !fromFormerHost) {
         log.Warningf("Dropped event {} from player {}: only the host sends it", event.code, event.sender);
     } else {
         auto malformed = [&] {

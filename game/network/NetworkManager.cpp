@@ -77,6 +77,7 @@ void NetworkManager::Awake() {
         return;
     }
     world.Registry().Set<NetworkManager>(this);
+    world.Registry().Set<IKillArbiter>(this);
     GetTransform().SetParent(nullptr);
     world.DontDestroyOnLoad(&GetGameObject());
 
@@ -145,6 +146,7 @@ void NetworkManager::OnDestroy() {
     DropDeathSubscriptions();
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);
+    world.Registry().Clear<IKillArbiter>(this);
 }
 
 void NetworkManager::OnApplicationQuit() {

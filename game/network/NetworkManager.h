@@ -37,7 +37,11 @@ class BalancingManager;
 class NetworkView;
 class NetworkedPlayerBase;
 
-class NetworkManager : public engine::Component {
+struct KillResponse;
+struct FailedKill;
+
+// Also the world's kill arbiter: events 4-6 reach OnKillEvent (NetworkKills.cpp).
+class NetworkManager : public engine::Component, public IKillArbiter {
 public:
     static constexpr const char* _preferedRegionPath = "PreferedNetworkRegion2";
     using SpawnCallback = std::function<void(engine::GameObject&)>;
@@ -116,6 +120,21 @@ public:
     void BroadCastEndGame(playerType winners) { OnEndGameEvent.Invoke(winners); }
     // Raises an event through the room service (used by the match controller's winner signal).
     bool RaiseEvent(NetworkEvents code, const net::Value& payload, const net::RaiseEventOptions& options);
+
+    // ---- kills (NetworkKills.cpp) ----
+    // The killer's owner asks the host (event 4, flushed).
+    void RequestPlayerKill(NetworkedPlayerBase& killer);
+    // Host: checks a request (event 4) from `sender`, the server-stamped player number.
+    void KillPlayerRequest(std::uint8_t killerId, std::int32_t sender);
+    // Host: restarts its copy of the killer's cooldown and tells the killer's owner (event 6).
+    void SendFailedKillResponse(bool cooldownReset, std::int32_t killerId);
+    // Every machine: plays the host's kill (event 5).
+    void KillPlayerResponse(const KillResponse& kill);
+    // The killer's owner: the host's answer to a swing into a hiding spot (event 6).
+    void FailedKillResponse(const FailedKill& failed);
+    void OnKillEvent(const net::ReceivedEvent& event) override;
+    // The host before the last host change (0: none): a kill it decided still stands.
+    std::int32_t FormerHost() const { return formerHost_; }
 
     // ---- network objects ----
     // Creates a template over the network: here at once, elsewhere when the creation arrives.
@@ -218,6 +237,8 @@ private:
     std::int32_t LocalNumber() const { return client_->LocalPlayerNumber(); }
 
     bool duplicate_ = false;
+    std::int32_t formerHost_ = 0;
+    std::int32_t currentHost_ = 0;
     std::unique_ptr<net::RoomClient> client_;
     std::unique_ptr<Pump> pump_;
     net::AppSettings appSettings_;

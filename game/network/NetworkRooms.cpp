@@ -94,6 +94,8 @@ void NetworkManager::OnJoinRandomFailed(net::ErrorCode, const std::string& messa
 void NetworkManager::OnJoinedRoom() {
     engine::World& world = GetWorld();
     RefreshPlayerList();
+    currentHost_ = client_->HostNumber();
+    formerHost_ = 0;
     // Calls held for another room's views mean nothing here.
     heldCalls_.clear();
     pendingAutomaticRoom_ = false;
@@ -123,6 +125,8 @@ void NetworkManager::OnPlayerLeftRoom(const net::RoomPlayer& player) {
 
 void NetworkManager::OnHostChanged(const net::RoomPlayer& host) {
     GetWorld().Logger().Info("Host changed! Id: " + std::to_string(host.number));
+    if (currentHost_ != host.number) formerHost_ = currentHost_;
+    currentHost_ = host.number;
     if (_roomSettings) _roomSettings->FetchAllProperties();
     if (host.number == LocalNumber()) {
         becameHostInScene_ = true;

@@ -3,6 +3,8 @@
 #include "game/player/NetworkedPlayer.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Effects.h"
 #include "engine/core/World.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/CharacterInputHandler.h"
@@ -14,7 +16,10 @@
 #include "game/network/CustomRoomSettings.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
+#include "game/network/RemoteCalls.h"
 #include "game/player/CharacterAvatar.h"
+#include "game/player/CharacterSkinner.h"
+#include "game/player/PlayerColorClash.h"
 #include "game/runtime/UpdateManager.h"
 #include "game/settings/MainSettings.h"
 
@@ -50,17 +55,24 @@ void NetworkedPlayer::Register(engine::World& world) {
         .Field("_attackLayer", &NetworkedPlayer::_attackLayer)
         .Field("_attackOffset", &NetworkedPlayer::_attackOffset)
         .Field("_killDuration", &NetworkedPlayer::_killDuration)
+        .Field("_invisibleActivationEffect", &NetworkedPlayer::_invisibleActivationEffect)
+        .Field("_invisibleActivationSFX", &NetworkedPlayer::_invisibleActivationSFX)
         .Field("_sendRateByDistance", &NetworkedPlayer::_sendRateByDistance)
         .Field("_minSendRate", &NetworkedPlayer::_minSendRate)
         .Field("_maxSendRate", &NetworkedPlayer::_maxSendRate)
         .Field("_syncQueueRateByDistance", &NetworkedPlayer::_syncQueueRateByDistance)
         .Field("_minQueueRate", &NetworkedPlayer::_minQueueRate)
         .Field("_maxQueueRate", &NetworkedPlayer::_maxQueueRate);
+    RemoteCallTable& calls = RemoteCallTable::Of(world);
+    calls.Add("RequestInvisibleAbilityServer", &NetworkedPlayer::RequestInvisibleAbilityServer);
+    calls.Add("ResponseInvisibleAbilityClient", &NetworkedPlayer::ResponseInvisibleAbilityClient);
+    calls.Add("GhostState", &NetworkedPlayer::GhostState);
 }
 
 void RegisterPlayerTypes(engine::World& world) {
     NetworkedPlayer::Register(world);
     CharacterAvatar::Register(world);
+    RegisterSkinTypes(world);
 }
 
 NetworkedPlayer* NetworkedPlayer::FromObject(engine::World& world, const engine::GameObject& object) {
@@ -83,19 +95,30 @@ engine::GameObject* NetworkedPlayer::MinimapIcon() const {
 // ---- creation and set-up ----
 
 void NetworkedPlayer::PaintInPlayerColor(CharacterAvatar* avatar) const {
-    // Hats arrive with the skinner; a colour index outside the palette leaves the body as built.
-    const MainSettings* settings = MainSettings::Instance(GetWorld());
-    if (avatar && settings && _color >= 0 && _color < static_cast<int>(settings->PlayerColors().size()))
-        avatar->SetColor(settings->PlayerColors()[static_cast<std::size_t>(_color)]);
+    // The body's skinner is the one painter of colour and hat.
+    if (!avatar) return;
+    if (PlayerSkinner* skinner = avatar->GetComponentInChildren<PlayerSkinner>(true))
+        skinner->Customize(_color, _hat);
+}
+
+void NetworkedPlayer::WearColor(std::int32_t color) {
+    if (color == _color) return;
+    _color = color;
+    PaintInPlayerColor(_avatar.Get());
+    if (engine::GameObject* icon = _minimapIcon.Get())
+        if (PlayerSkinEvent* tint = icon->GetComponentInChildren<PlayerSkinEvent>(true)) tint->SetColor(_color);
 }
 
 void NetworkedPlayer::Awake() {
     // The base reads the instantiation data, registers with the network manager (which hands
     // out the id) and starts the name routine.
     NetworkedPlayerBase::Awake();
+    savedColor_ = _color;
     Init();
     if (CharacterAvatar* avatar = _avatar.Get()) avatar->GetTransform().SetParent(nullptr, true);
     PaintInPlayerColor(_avatar.Get());
+    // A colour somebody who joined earlier wears is swapped for the first free one.
+    ResolveWornColors(GetWorld());
     StartRoutine(LateSetupRoutine());
 
     const bool owner = IsOwner();
@@ -110,14 +133,20 @@ void NetworkedPlayer::Awake() {
             handler->SetEnabled(owner);
         }
     }
-    // Audio listeners, touch input and the skinner's camera events arrive with the input and
-    // avatar parts; nothing to remove yet.
+    // Only the owner's person follows the camera's first/third person switch with its hats.
+    if (PlayerSkinner* skinner = _skinner.Get()) {
+        if (owner && !_spawnedBot)
+            skinner->RegisterCameraEvents();
+        else
+            skinner->SetAddCameraEvents(false);
+    }
 }
 
 void NetworkedPlayer::Init() {
     engine::World& world = GetWorld();
     _avatar =
         CharacterAvatar::Create(world, _playerAvatar, GetTransform().Position(), GetTransform().Rotation());
+    if (CharacterAvatar* avatar = _avatar.Get()) _skinner = avatar->GetComponentInChildren<PlayerSkinner>(true);
     _locomotion = GetComponentInChildren<engine::CharacterLocomotion>(true);
     _locomotionHandler = GetComponentInChildren<engine::CharacterInputHandler>(true);
     _collider = GetComponentInChildren<engine::CapsuleCollider>(true);
@@ -254,6 +283,9 @@ void NetworkedPlayer::OnDestroy() {
     if (auto* level = dynamic_cast<LevelManager*>(pauseSource_.Get()); level && pauseSubscription_)
         level->OnPause.Remove(pauseSubscription_);
     pauseSubscription_ = 0;
+    if (auto* level = dynamic_cast<LevelManager*>(spawnSource_.Get()); level && spawnSubscription_)
+        level->OnPlayerSpawned.Remove(spawnSubscription_);
+    spawnSubscription_ = 0;
     if (over) return;
     if (CharacterAvatar* avatar = _avatar.Get()) GetWorld().Destroy(&avatar->GetGameObject());
     if (auto* manager = dynamic_cast<NetworkManager*>(subscribedManager_.Get()); manager && hostSubscription_)
@@ -309,14 +341,13 @@ void NetworkedPlayer::KillStep() {
 }
 
 void NetworkedPlayer::RequestKill() {
-    GetWorld().Logger().Info("Requesting kill to server");
     OnKillRequested.Invoke();
     NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (!manager) return;
-    net::RaiseEventOptions options;
-    options.receivers = net::ReceiverGroup::MasterClient;
-    manager->RaiseEvent(NetworkEvents::KillPlayerRequest, net::Value(_id), options);
-    manager->Client().Flush();
+    if (!manager) {
+        GetWorld().Logger().Info("Requesting kill to server");
+        return;
+    }
+    manager->RequestPlayerKill(*this);
 }
 
 void NetworkedPlayer::ManagedFixedUpdate() {
@@ -403,6 +434,7 @@ engine::Routine NetworkedPlayer::KillSequence(engine::Ref<NetworkedPlayer> victi
         if (CharacterAvatar* body = v->Avatar()) {
             body->GetGameObject().SetActive(true);
             if (engine::Animator* animator = body->GetAnimator()) animator->Play("Swallow");
+            body->Swallow();
         }
     co_await engine::Seconds{_killDuration};
     if (CharacterAvatar* avatar = _avatar.Get())
@@ -478,6 +510,7 @@ engine::Routine NetworkedPlayer::AssignIconRoutine() {
     if (engine::GameObject* placed = _minimapIcon.Get()) {
         placed->GetTransform().SetLocalScale(placed->GetTransform().LocalScale() *
                                              settings->TeammateIconSizeMultiplier());
+        if (PlayerSkinEvent* tint = placed->GetComponentInChildren<PlayerSkinEvent>(true)) tint->SetColor(_color);
         RefreshMinimapIcon();
     }
 }

@@ -19,6 +19,7 @@
 #include "engine/core/Object.h"
 #include "engine/input/KeyCode.h"
 #include "game/match/PlayerCommand.h"
+#include "game/network/KillArbitration.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/player/HidingProviders.h"
 #include "game/player/MovementSync.h"
@@ -37,6 +38,8 @@ class CharacterLocomotion;
 class Collider;
 class GameObject;
 class InteractAbility;
+class ParticleSystem;
+class AudioSource;
 class World;
 }  // namespace engine
 
@@ -54,7 +57,9 @@ struct FieldCodec<Kelvane::Utilities::Timer> {
 namespace game {
 
 class CharacterAvatar;
+class PlayerSkinner;
 class SpeedSettings;
+struct RpcInfo;
 
 // Marks a collider's object as a hiding spot for the kill test (the hiding spot implements it).
 class IHidingSpot {
@@ -70,7 +75,8 @@ struct WorldPlayers {
 
 class NetworkedPlayer : public NetworkedPlayerBase,
                         public Kelvane::Tools::IUpdateable,
-                        public ICommandedPlayer {
+                        public ICommandedPlayer,
+                        public IKillParticipant {
 public:
     static void Register(engine::World& world);
     static NetworkedPlayer* FromObject(engine::World& world, const engine::GameObject& object);
@@ -87,6 +93,7 @@ public:
     const Kelvane::Utilities::Timer& InvisibleDuration() const { return _invisibleDuration; }
     Kelvane::Utilities::Timer& AttackCooldownTimer() { return _attackCooldown; }
     Kelvane::Utilities::Timer& InvisibleDurationTimer() { return _invisibleDuration; }
+    Kelvane::Utilities::Timer& InvisibleCooldownTimer() { return _invisibleCooldown; }
     bool IsInvisible() const { return _invisibleDuration.Running(); }
     float AvatarVerticalOffset() const { return _avatarVerticalOffset; }
     bool AiControlled() const { return _aiControlled; }
@@ -144,6 +151,37 @@ public:
     void PerformKill(NetworkedPlayer& target);
     void PerformDeath(NetworkedPlayer& killer);
 
+    // ---- the host's kill arbitration (NetworkedPlayerKills.cpp) ----
+    NetworkedPlayerBase* KillTarget(bool& hitVent) override;
+    bool AttackCoolingDown() const override { return _attackCooldown.Running(); }
+    void RestartAttackCooldown(float elapsed) override;
+    void ClearAttackCooldown() override { _attackCooldown.Clear(); }
+    bool KillInvisible() const override { return IsInvisible(); }
+    engine::Vector3 KillPosition() const override;
+    float KillYaw() const override;
+    void PlaceForKill(const engine::Vector3& position, float yaw) override;
+    void PlayKill(NetworkedPlayerBase& target) override;
+    void PlayDeath(NetworkedPlayerBase& killer) override;
+
+    // ---- invisibility (NetworkedPlayerInvisibility.cpp) ----
+    // Host: the owner asks to turn invisible.
+    void RequestInvisibleAbilityServer(const RpcInfo& info);
+    // Every copy: the host's grant, timed from the host's send time.
+    void ResponseInvisibleAbilityClient(const RpcInfo& info);
+
+    // ---- ghosts (NetworkedPlayerGhost.cpp) ----
+    // End of the kill sequence on the victim: the body goes, the ghost comes back later.
+    void SwapGhostAvatar();
+    void ReviveGhost();
+    // Every copy, buffered in the room: the player is a ghost from now on.
+    void GhostState(const RpcInfo& info);
+    PlayerSkinner* Skinner() const { return _skinner.Get(); }
+    // The colour this player wears in the match (its saved colour, or the first free one when a
+    // player who joined earlier wears it already).
+    void WearColor(std::int32_t color);
+    // The colour the instantiation data carried (the player's own choice).
+    std::int32_t SavedColor() const { return savedColor_; }
+
     // ---- placement ----
     void SetPositionRotation(const engine::Vector3& position, float yaw);
     void SetPosition(const engine::Vector3& position);
@@ -178,6 +216,8 @@ public:
 
     // Raised when the kill request is sent (tests and the HUD).
     engine::Callback<> OnKillRequested;
+    // Raised on every copy when the host's invisibility grant arrives.
+    engine::Callback<> OnTurnedInvisible;
 
     // ---- scene values ----
     float _avatarLerpSpeedMultiplier = 1.f;
@@ -196,9 +236,13 @@ public:
     Kelvane::Utilities::Timer _invisibleDuration{10.f};
     Kelvane::Utilities::Timer _attackCooldown{3.f};
     float _attackRange = 4.f;
-    std::uint32_t _attackLayer = 1u;
+    // Players (layer 0) and the hiding spots' triggers (layer 12, "Hide"): without the spots'
+    // layer a swing could never touch one.
+    std::uint32_t _attackLayer = (1u << 0) | (1u << 12);
     engine::Vector3 _attackOffset{0.f, 1.f, 0.f};
     float _killDuration = 5.f;
+    engine::Ref<engine::ParticleSystem> _invisibleActivationEffect;
+    engine::Ref<engine::AudioSource> _invisibleActivationSFX;
     // Send and queue periods (see SyncRates); the templates ship their own bounds.
     float _sendRateByDistance = 0.1f;
     float _minSendRate = 2.f;
@@ -211,10 +255,10 @@ protected:
     void OnLateSetup() override;
     void OnReplicatedDeath(bool firstFrame) override;
     void OnReplicatedHiding(bool hidden) override;
-    // Hooks of the crewmate's abilities (invisibility, hiding), filled by their own parts.
-    virtual void InvisibilityStep() {}
+    // The crewmate's invisibility step (NetworkedPlayerInvisibility.cpp).
+    virtual void InvisibilityStep();
+    // The crewmate's hide step (HideAbility.cpp).
     virtual void HideStep();
-    virtual void SwapGhostAvatar() {}
     // This frame's presses as the role steps see them.
     bool HideInput() const { return _hideInput; }
     bool InvisibleInput() const { return _invisibleInput; }
@@ -222,6 +266,10 @@ protected:
 private:
     void Init();
     void PaintInPlayerColor(CharacterAvatar* avatar) const;
+    engine::Routine GhostStateWhenSpawned();
+    void BecomeGhost();
+    engine::SubscriptionId spawnSubscription_ = 0;
+    engine::Ref<engine::Component> spawnSource_;
     void ApplyCustomRoomSettings();
     const SpeedSettings* RoomSpeed() const;
     void KillStep();
@@ -271,6 +319,7 @@ private:
     engine::Vector3 _thisPosition{0.f};
 
     engine::Ref<CharacterAvatar> _avatar;
+    engine::Ref<PlayerSkinner> _skinner;
     engine::Ref<engine::CharacterLocomotion> _locomotion;
     engine::Ref<engine::CharacterInputHandler> _locomotionHandler;
     engine::Ref<engine::CameraController> _cameraController;
@@ -288,6 +337,7 @@ private:
     MovementSender sender_;
     MovementReplay replay_;
     bool initialised_ = false;
+    std::int32_t savedColor_ = 0;
     engine::SubscriptionId eventSubscription_ = 0;
     engine::SubscriptionId hostSubscription_ = 0;
     engine::Ref<engine::Component> subscribedManager_;

@@ -24,6 +24,7 @@ engine::Json PlayerTemplate(int role, const std::string& body) {
     t["name"] = role == 1 ? "ImpostorPlayer" : "CrewmatePlayer";
     t["components"][3]["_type"] = role;
     t["components"][3]["_playerAvatar"] = body;
+    if (role == 0) t["components"][3]["_ghostAvatar"] = "GhostBody";
     return t;
 }
 
