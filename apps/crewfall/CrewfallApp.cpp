@@ -9,6 +9,7 @@
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/match/GameInstall.h"
+#include "game/tasks/TasksRegistration.h"
 #include "game/saving/SaveManager.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
@@ -52,6 +53,8 @@ bool CrewfallApp::Boot() {
     engine::RegisterAnimTypes(world_->Types());
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
+    // The station's task stations and their rig are part of its scene data.
+    game::RegisterTaskTypes(*world_);
     if (!OpenScene()) return false;
     StartSaving();
     EnsureViewpoint();
