@@ -451,7 +451,9 @@ def tasks_rig():
         {"type": "TasksManager", "_hudTemplate": "TasksHud", "_taskCamera": f"{TASKS_PATH}/TaskCamera",
          "_cameraOpenDelay": 0.5, "_taskControlsLayer": 1 << TASK_CONTROLS, "_tasksAudio": TASKS_PATH},
     ], children=[
-        obj("TaskCamera", (0, -1000, 0), components=[{"type": "Camera", "_fieldOfView": 50, "_depth": 5}]),
+        # Inactive until a station opens, so no one takes it for the main camera.
+        obj("TaskCamera", (0, -1000, 0), components=[{"type": "Camera", "_fieldOfView": 50, "_depth": 5}],
+            active=False),
     ])]
 
 

@@ -8,11 +8,14 @@
 #include <set>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/nav/LevelMarker.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "game/tasks/TasksRegistration.h"
 
 using namespace engine;
 
@@ -37,6 +40,9 @@ struct LoadedScene {
         InstallNavigation(*world).useCache = false;
         RegisterRenderTypes(*world);
         RegisterAnimTypes(world->Types());
+        RegisterAudioTypes(*world);
+        RegisterUiTypes(*world);
+        game::RegisterTaskTypes(*world);
         scene = world->Scenes().LoadSceneNow(name);
     }
     std::vector<LevelMarker*> Markers(const char* kind) { return FindLevelMarkers(*world, kind); }

@@ -43,7 +43,7 @@ TEST(SettingsTest, ShippedAssetsLoadAndAreHandedOutWithoutALookup) {
     engine::World world(Options("shipped"));
     engine::World::Scope scope(world);
     Errors errors(world);
-    EXPECT_EQ(game::LoadSettingsAssets(world), 2);
+    EXPECT_EQ(game::LoadSettingsAssets(world), 3);
     EXPECT_TRUE(errors.lines.empty());
 
     game::MainSettings* main = game::MainSettings::Instance();
