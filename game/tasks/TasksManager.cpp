@@ -74,7 +74,8 @@ std::optional<std::uint8_t> TasksManager::HolderOf(std::uint32_t taskId) const {
 }
 
 std::uint32_t TasksManager::GetOpenedTaskByPlayer(std::uint8_t playerId) const {
-    for (const auto& [key, value] : OpenedTasks().Entries()) {
+    const net::Dictionary opened = OpenedTasks();
+    for (const auto& [key, value] : opened.Entries()) {
         const auto* holder = value.TryGet<std::uint8_t>();
         const auto* id = key.TryGet<std::int32_t>();
         if (holder && id && *holder == playerId) return static_cast<std::uint32_t>(*id);
@@ -162,7 +163,9 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
         StoreOpenedTasks(opened);
         // A bot of this machine that died holding it left it marked open here.
         task->VirtuallyClose(&GetGameObject());
-        CloseTask(false, playerId);
+        // Whatever the asker still holds is closed. With nothing held the request would carry id
+        // 0 ("whatever the player holds") and, arriving after this grant, close the new station.
+        if (GetOpenedTaskByPlayer(playerId) != 0) CloseTask(false, playerId);
     }
     if (!TaskCanBeOpened(*task)) return;
     net::Dictionary opened = OpenedTasks();
