@@ -433,23 +433,23 @@ def task_station(name, spec, kind, pair_path=None, role=None, container="TaskSta
             [box_collider(True), renderer("Box", "Screen")], layer=TASK_CONTROLS),
         obj("Interact", (0, 1.0, 0.8), scale=(1.6, 2.0, 1.2), components=[box_collider(True)], layer=TASK),
         # The task camera's place while the station is open: in front of the screen, looking at it.
-        obj("CameraPoint", (0, 1.45, 1.1), (15, 180, 0)),
+        obj("CameraPoint", (0, 1.55, 1.5), (18, 180, 0)),
     ])
     return o
 
 
 def tasks_rig():
     """The deck and the tasks manager on one scene object with its own network view, and the task
-    camera. The task HUD (panel, title, task-open bar, sabotage control) is built from its
-    template when the scene starts, since the UI kit may join the world after the first scene."""
+    camera. The task HUD (panel, title, task-open bar, sabotage control, the task sounds' source)
+    is built from its template on the first frame, since the UI kit may join the world after the
+    first scene loads."""
     challenges = [f"Station/ChallengeStations/Challenge{i + 1:02d}" for i in range(len(CHALLENGES))]
     return [obj(TASKS_PATH, components=[
         {"type": "NetworkView", "_sceneViewId": TASKS_VIEW_ID},
-        {"type": "AudioSource", "_playOnAwake": False},
         {"type": "TaskList", "TaskTextPrefab": "TaskLine", "MiniMapIconPrefab": "TaskMapIcon",
          "_challengeTasks": challenges, "TaskCount": 6, "_maxConcurrentTasks": 6},
         {"type": "TasksManager", "_hudTemplate": "TasksHud", "_taskCamera": f"{TASKS_PATH}/TaskCamera",
-         "_cameraOpenDelay": 0.5, "_taskControlsLayer": 1 << TASK_CONTROLS, "_tasksAudio": TASKS_PATH},
+         "_cameraOpenDelay": 0.5, "_taskControlsLayer": 1 << TASK_CONTROLS},
     ], children=[
         # Inactive until a station opens, so no one takes it for the main camera.
         obj("TaskCamera", (0, -1000, 0), components=[{"type": "Camera", "_fieldOfView": 50, "_depth": 5}],

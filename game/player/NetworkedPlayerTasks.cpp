@@ -20,12 +20,14 @@ void NetworkedPlayer::LinkTasks() {
     IPlayerTaskLink* link = world.Provider<IPlayerTaskLink>(kPlayerTaskLinkName);
     if (!link) return;
     taskLink_ = link;
-    taskConfirmSubscription_ = link->OpenTaskConfirmationReceived().Add([this](std::uint32_t, std::uint8_t player) {
-        if (player == _id && IsOwner()) BroadCastPosition();
-    });
+    taskConfirmSubscription_ =
+        link->OpenTaskConfirmationReceived().Add([this](std::uint32_t, std::uint8_t player) {
+            if (player == _id && IsOwner()) BroadCastPosition();
+        });
     taskDeathSubscription_ = OnDeath.Add([this](NetworkedPlayerBase&) {
         if (!IsLocalPlayer()) return;
-        if (IPlayerTaskLink* current = GetWorld().Registry().Get<IPlayerTaskLink>()) current->LocalForceClose();
+        if (IPlayerTaskLink* current = GetWorld().Registry().Get<IPlayerTaskLink>())
+            current->LocalForceClose();
     });
 }
 

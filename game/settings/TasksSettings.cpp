@@ -9,7 +9,8 @@ using Kelvane::Settings::ReadSetting;
 void TasksSettings::ReadJson(const engine::Json& json, engine::World&) {
     // The challenge rate is written {"min": 120, "max": 300}, in seconds.
     if (auto it = json.find("_challengeTaskRate"); it != json.end()) {
-        if (!it->is_object()) throw std::invalid_argument("field _challengeTaskRate: expected {\"min\", \"max\"}");
+        if (!it->is_object())
+            throw std::invalid_argument("field _challengeTaskRate: expected {\"min\", \"max\"}");
         float min = _challengeTaskRate.MinRange(), max = _challengeTaskRate.MaxRange();
         ReadSetting(*it, "min", min);
         ReadSetting(*it, "max", max);

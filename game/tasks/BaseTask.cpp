@@ -28,7 +28,8 @@ void BaseTask::Awake() {
 void BaseTask::BuildHighlight() {
     engine::World& world = GetWorld();
     const engine::Material* highlight = nullptr;
-    if (const TasksSettings* settings = TasksSettings::Instance(world); settings && !settings->OutlineMaterial().empty())
+    if (const TasksSettings* settings = TasksSettings::Instance(world);
+        settings && !settings->OutlineMaterial().empty())
         highlight = engine::MaterialLibrary::Of(world).Find(settings->OutlineMaterial()).get();
     highlight_.Build(_outlinableObjects, _outlineMaterialId, highlight);
     highlightBuilt_ = highlight != nullptr;
@@ -50,7 +51,8 @@ void BaseTask::SetParentTask(BaseTask& parent) {
 void BaseTask::CommandOpen(bool open, bool completed) {
     TasksManager* manager = TasksManager::Instance(GetWorld());
     if (!manager) {
-        GetWorld().Logger().Warning(Describe() + ": no tasks manager in the scene, the station cannot open or close");
+        GetWorld().Logger().Warning(Describe() +
+                                    ": no tasks manager in the scene, the station cannot open or close");
         return;
     }
     if (open)

@@ -16,8 +16,8 @@ engine::MaterialPtr MakeOutlinedCopy(const engine::Material* highlight, const en
     return copy;
 }
 
-void TaskHighlight::Build(const std::vector<engine::Ref<engine::Renderer>>& renderers, std::int32_t outlineIndex,
-                          const engine::Material* highlight) {
+void TaskHighlight::Build(const std::vector<engine::Ref<engine::Renderer>>& renderers,
+                          std::int32_t outlineIndex, const engine::Material* highlight) {
     data_.clear();
     for (const auto& ref : renderers) {
         MaterialData d;

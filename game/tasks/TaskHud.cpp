@@ -18,13 +18,15 @@ float SabotageCooldownFill(float remaining, float fullTime) {
 }
 
 void SabotageTaskCooldownUI::Register(engine::World& world) {
-    world.Types().Register<SabotageTaskCooldownUI>("SabotageTaskCooldownUI")
+    world.Types()
+        .Register<SabotageTaskCooldownUI>("SabotageTaskCooldownUI")
         .Field("_fillBar", &SabotageTaskCooldownUI::_fillBar)
         .Field("_control", &SabotageTaskCooldownUI::_control);
 }
 
 void SabotageTaskCooldownUI::OnEnable() {
-    if (auto* updates = Kelvane::Tools::UpdateManager::Instance(GetWorld())) updates->AddUpdateable(this, true);
+    if (auto* updates = Kelvane::Tools::UpdateManager::Instance(GetWorld()))
+        updates->AddUpdateable(this, true);
 }
 
 void SabotageTaskCooldownUI::OnDisable() {
@@ -65,13 +67,15 @@ void PlayerProgressUI::Start() {
     Refresh();
     if (auto* ads = GetWorld().Provider<IRewardedAdsEvents>(kRewardedAdsEventsName)) {
         adsCallback_ = &ads->OnAdsStateChanged();
-        adsSubscription_ = ads->OnAdsStateChanged().Add([this](int state, int reward) { AdsEvent(state, reward); });
+        adsSubscription_ =
+            ads->OnAdsStateChanged().Add([this](int state, int reward) { AdsEvent(state, reward); });
     }
 }
 
 void PlayerProgressUI::OnDestroy() {
     // The ads service lives as long as the app; the label may go first.
-    if (auto* ads = GetWorld().Registry().Get<IRewardedAdsEvents>(); ads && adsCallback_ == &ads->OnAdsStateChanged())
+    if (auto* ads = GetWorld().Registry().Get<IRewardedAdsEvents>();
+        ads && adsCallback_ == &ads->OnAdsStateChanged())
         ads->OnAdsStateChanged().Remove(adsSubscription_);
 }
 

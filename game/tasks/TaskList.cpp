@@ -107,13 +107,16 @@ void TaskList::Awake() {
 void TaskList::Start() {
     if (duplicate_) return;
     engine::World& world = GetWorld();
+    // The deck's lines go into the HUD's panel, which may not exist before this first frame.
+    if (TasksManager* manager = TasksManager::Instance(world)) manager->BuildHud();
     if (InOnlineMatch(world))
         if (NetworkManager* network = NetworkManager::Instance(world))
             if (RoomSettings* room = network->GetRoomSettings(); room && room->CustomSettings().Get())
                 TaskCount = room->TotalTasks().Get();
     if (LevelManager* level = LevelManager::Instance(world)) {
         levelSource_ = level;
-        spawnSubscription_ = level->OnPlayerSpawned.Add([this](engine::GameObject& p) { OnPlayerSpawned(p); });
+        spawnSubscription_ =
+            level->OnPlayerSpawned.Add([this](engine::GameObject& p) { OnPlayerSpawned(p); });
     }
     BuildPool();
     IMatchController* match = world.Registry().Get<IMatchController>();
@@ -149,7 +152,8 @@ void TaskList::OnDestroy() {
     if (duplicate_) return;
     engine::World& world = GetWorld();
     world.Registry().Clear<TaskList>(this);
-    if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get())) level->OnPlayerSpawned.Remove(spawnSubscription_);
+    if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get()))
+        level->OnPlayerSpawned.Remove(spawnSubscription_);
     if (auto* manager = dynamic_cast<TasksManager*>(managerSource_.Get())) {
         manager->_onTasksLocked.RemoveListener(lockedSubscription_);
         manager->_onTasksLockedSpecific.RemoveListener(lockedSpecificSubscription_);
@@ -162,12 +166,14 @@ void TaskList::BuildPool() {
     std::vector<BaseTask*> found;
     for (BaseTask* task : GetWorld().FindObjectsOfType<BaseTask>(false)) {
         if (!task->Enabled() || task->IsDestroying()) continue;
-        const bool challenge = std::any_of(_challengeTasks.begin(), _challengeTasks.end(),
-                                           [task](const engine::Ref<BaseTask>& c) { return c.Get() == task; });
+        const bool challenge =
+            std::any_of(_challengeTasks.begin(), _challengeTasks.end(),
+                        [task](const engine::Ref<BaseTask>& c) { return c.Get() == task; });
         if (!challenge) found.push_back(task);
     }
     std::stable_sort(found.begin(), found.end(), TasksSorter);
-    for (BaseTask* task : found) _taskPool.emplace_back(task);
+    for (BaseTask* task : found)
+        _taskPool.emplace_back(task);
 }
 
 std::uint32_t TaskList::DrawSeed() {
@@ -187,7 +193,8 @@ void TaskList::GenerateTasks() {
 }
 
 engine::Routine TaskList::GenerateRoutine() {
-    while (!_ready) co_await engine::NextFrame{};
+    while (!_ready)
+        co_await engine::NextFrame{};
     ClearDeck();
     SetupDeck();
 }
@@ -200,7 +207,8 @@ engine::Routine TaskList::ReceiveSeedRoutine(std::uint32_t seed) {
     engine::Log& log = GetWorld().Logger();
     log.Info("Received tasks from server. Waiting to spawn player...");
     _tasksSeed = seed;
-    while (!_ready) co_await engine::NextFrame{};
+    while (!_ready)
+        co_await engine::NextFrame{};
     log.Info("Player spawned, setup tasks");
     _taskRNG.emplace(_tasksSeed);
     GenerateTasks();
@@ -214,14 +222,17 @@ void TaskList::ClearDeck() {
     }
     _chosenTasks.clear();
     if (engine::Transform* container = Container.Get())
-        for (engine::Transform* child : container->Children()) world.Destroy(&child->GetGameObject());
+        for (engine::Transform* child : container->Children())
+            world.Destroy(&child->GetGameObject());
 }
 
 BaseTask* TaskList::GetNextTaskFromPool() {
     if (!_taskRNG) return nullptr;
     std::vector<std::uint32_t> pool, deck;
-    for (const auto& t : _taskPool) pool.push_back(t ? t->Id() : 0);
-    for (const auto& e : _chosenTasks) deck.push_back(e.task ? e.task->Id() : 0);
+    for (const auto& t : _taskPool)
+        pool.push_back(t ? t->Id() : 0);
+    for (const auto& e : _chosenTasks)
+        deck.push_back(e.task ? e.task->Id() : 0);
     std::optional<std::size_t> index = DrawFromPool(pool, deck, *_taskRNG);
     return index ? _taskPool[*index].Get() : nullptr;
 }
@@ -267,8 +278,8 @@ engine::GameObject* TaskList::MakeLine(const std::string& text) {
         world.Logger().Warning("TaskList: no task line template '" + TaskTextPrefab + "'");
         return nullptr;
     }
-    engine::GameObject* line =
-        world.Instantiate(TaskTextPrefab, engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, Container.Get());
+    engine::GameObject* line = world.Instantiate(TaskTextPrefab, engine::Vector3{0.f},
+                                                 engine::Quaternion{1, 0, 0, 0}, Container.Get());
     SetLineText(line, text);
     return line;
 }
@@ -304,12 +315,14 @@ void TaskList::OnTaskCompleted(engine::Ref<engine::GameObject> line, engine::Ref
         if (auto* text = l->GetComponentInChildren<engine::Text>(true)) text->SetColor(kDoneColor);
     if (engine::GameObject* i = icon.Get())
         if (auto* item = i->GetComponent<engine::MapItem>()) item->Hide();
-    const std::int64_t left = static_cast<std::int64_t>(TaskCount) - static_cast<std::int64_t>(_maxConcurrentTasks) -
+    const std::int64_t left = static_cast<std::int64_t>(TaskCount) -
+                              static_cast<std::int64_t>(_maxConcurrentTasks) -
                               static_cast<std::int64_t>(CompletedTasksCount);
     world.Logger().Info("Tasks left in deck: " + std::to_string(left));
     ++CompletedTasksCount;
     if (InOnlineMatch(world)) {
-        const std::int64_t spare = static_cast<std::int64_t>(TaskCount) - static_cast<std::int64_t>(_maxConcurrentTasks);
+        const std::int64_t spare =
+            static_cast<std::int64_t>(TaskCount) - static_cast<std::int64_t>(_maxConcurrentTasks);
         if (CompletedTasksCount < TaskCount && spare >= CompletedTasksCount) {
             std::erase_if(_chosenTasks, [&](const DeckEntry& e) { return e.task.Get() == task.Get(); });
             if (line) world.Destroy(line.Get());
@@ -320,7 +333,8 @@ void TaskList::OnTaskCompleted(engine::Ref<engine::GameObject> line, engine::Ref
         } else if (CompletedTasksCount >= TaskCount) {
             NetworkManager* network = NetworkManager::Instance(world);
             if (network && network->IsHost())
-                if (LevelManager* level = LevelManager::Instance(world)) level->SendWinnersEvent(playerType::Crewmate);
+                if (LevelManager* level = LevelManager::Instance(world))
+                    level->SendWinnersEvent(playerType::Crewmate);
         }
     } else if (CompletedTasksCount >= TaskCount) {
         StartRoutine(FinishRoutine());

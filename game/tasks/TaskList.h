@@ -142,7 +142,8 @@ private:
     engine::Ref<engine::Component> levelSource_;
     engine::SubscriptionId spawnSubscription_ = 0;
     engine::Ref<engine::Component> managerSource_;
-    engine::SubscriptionId lockedSubscription_ = 0, lockedSpecificSubscription_ = 0, unlockedSubscription_ = 0;
+    engine::SubscriptionId lockedSubscription_ = 0, lockedSpecificSubscription_ = 0,
+                           unlockedSubscription_ = 0;
 };
 
 }  // namespace game

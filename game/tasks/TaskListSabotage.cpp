@@ -59,7 +59,9 @@ void TaskList::RequestSabotageServer(const RpcInfo& info, std::uint8_t taskIndex
     for (const auto& c : _challengeTasks) {
         BaseTask* task = c.Get();
         if (!task) continue;
-        BaseTask* busy = task->Active() ? task : (task->PairTask() && task->PairTask()->Active() ? task->PairTask() : nullptr);
+        BaseTask* busy = task->Active()
+                             ? task
+                             : (task->PairTask() && task->PairTask()->Active() ? task->PairTask() : nullptr);
         if (busy) {
             log.Info("Cannot sabotage, already sabotaging by: " + busy->Describe());
             return;
@@ -91,8 +93,8 @@ void TaskList::CreateSabotageIcons() {
     for (const auto& c : _challengeTasks) {
         BaseTask* task = c.Get();
         if (!task) continue;
-        engine::GameObject* icon = world.Instantiate(_minimapSabotageTaskItem, task->GetTransform().Position(),
-                                                     engine::Quaternion{1, 0, 0, 0});
+        engine::GameObject* icon = world.Instantiate(
+            _minimapSabotageTaskItem, task->GetTransform().Position(), engine::Quaternion{1, 0, 0, 0});
         if (!icon) continue;
         _sabotageIcons.emplace_back(icon);
         const std::uint32_t id = task->Id();
@@ -108,7 +110,8 @@ void TaskList::CreateSabotageIcons() {
 
 void TaskList::OnTasksLocked() {
     if (_challengeTasks.empty()) return;
-    OnTasksLockedSpecific(static_cast<std::uint8_t>(GetWorld().Random().Range(0, static_cast<int>(_challengeTasks.size()))));
+    OnTasksLockedSpecific(
+        static_cast<std::uint8_t>(GetWorld().Random().Range(0, static_cast<int>(_challengeTasks.size()))));
 }
 
 void TaskList::OnTasksLockedSpecific(std::uint8_t index) {

@@ -149,8 +149,8 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
     if (!IsHost()) return;
     engine::World& world = GetWorld();
     if (!SenderMayAskFor(world, info, playerId)) {
-        world.Logger().Warningf("Refused open request from P: {} for another machine's player {}", info.sender,
-                                playerId);
+        world.Logger().Warningf("Refused open request from P: {} for another machine's player {}",
+                                info.sender, playerId);
         return;
     }
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
@@ -172,7 +172,8 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
     opened.Set(net::Value(static_cast<std::int32_t>(taskId)), net::Value(playerId));
     StoreOpenedTasks(opened);
     if (NetworkView* view = View())
-        view->RPC("ConfirmOpenTaskClient", net::RpcTarget::All, {MakeUIntValue(taskId), net::Value(playerId)}, true);
+        view->RPC("ConfirmOpenTaskClient", net::RpcTarget::All, {MakeUIntValue(taskId), net::Value(playerId)},
+                  true);
 }
 
 void TasksManager::ConfirmOpenTaskClient(const RpcInfo&, net::Value taskIdValue, std::uint8_t playerId) {
@@ -186,7 +187,8 @@ void TasksManager::ConfirmedOpenTask(BaseTask& task, std::uint8_t playerId) {
     if (!task.ParentTasks().empty()) {
         bool waited = false;
         for (const auto& parent : task.ParentTasks())
-            if (parent && parent->CompletionStatus() == BaseTask::completionStatus::WaitSubtask) waited = true;
+            if (parent && parent->CompletionStatus() == BaseTask::completionStatus::WaitSubtask)
+                waited = true;
         if (!waited) return;
     }
     if (playerId != LocalPlayerId()) {
@@ -209,7 +211,8 @@ void TasksManager::FreezeCharacter(std::uint8_t playerId, bool freeze) {
     if (InCampaign(GetWorld())) {
         if (LevelManager* level = LevelManager::Instance(GetWorld())) character = level->Player();
     } else if (NetworkManager* network = NetworkManager::Instance(GetWorld())) {
-        if (NetworkedPlayerBase* player = network->GetPlayerById(playerId)) character = &player->GetGameObject();
+        if (NetworkedPlayerBase* player = network->GetPlayerById(playerId))
+            character = &player->GetGameObject();
     }
     if (!character) return;
     if (auto* loco = character->GetComponentInChildren<engine::CharacterLocomotion>(true))
@@ -239,8 +242,8 @@ void TasksManager::CloseTask(bool completed, std::uint32_t taskId, std::uint8_t 
         return;
     }
     BaseTask* task = FindTask(taskId);
-    GetWorld().Logger().Info("Asking server to close task, P: " + std::to_string(playerId) +
-                             ", Completed: " + Bool(completed) + " task: " + (task ? task->Describe() : "None"));
+    GetWorld().Logger().Info("Asking server to close task, P: " + std::to_string(playerId) + ", Completed: " +
+                             Bool(completed) + " task: " + (task ? task->Describe() : "None"));
     if (NetworkView* view = View())
         view->RPC("RequestCloseTaskServer", net::RpcTarget::MasterClient,
                   {MakeUIntValue(taskId), net::Value(completed), net::Value(playerId)}, true);
@@ -252,13 +255,15 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
     engine::World& world = GetWorld();
     engine::Log& log = world.Logger();
     if (!SenderMayAskFor(world, info, playerId)) {
-        log.Warningf("Refused close request from P: {} for another machine's player {}", info.sender, playerId);
+        log.Warningf("Refused close request from P: {} for another machine's player {}", info.sender,
+                     playerId);
         return;
     }
     std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
     BaseTask* task = FindTask(taskId);
-    log.Info("Got request to close task (" + std::to_string(taskId) + ") " + (task ? task->Describe() : "None") +
-             " from P: " + std::to_string(playerId) + ", completed=" + Bool(completed));
+    log.Info("Got request to close task (" + std::to_string(taskId) + ") " +
+             (task ? task->Describe() : "None") + " from P: " + std::to_string(playerId) +
+             ", completed=" + Bool(completed));
     if (taskId == 0) {
         taskId = GetOpenedTaskByPlayer(playerId);
         if (taskId == 0) {
@@ -311,7 +316,8 @@ void TasksManager::CompleteTaskOnClient(const RpcInfo&, net::Value taskIdValue, 
     StartRoutine(ReplayCompletionAfterSpawn(taskId, complete, playerId));
 }
 
-engine::Routine TasksManager::ReplayCompletionAfterSpawn(std::uint32_t taskId, bool complete, std::uint8_t playerId) {
+engine::Routine TasksManager::ReplayCompletionAfterSpawn(std::uint32_t taskId, bool complete,
+                                                         std::uint8_t playerId) {
     co_await engine::Until{[this] {
         LevelManager* level = LevelManager::Instance(GetWorld());
         return level && level->Player() != nullptr;
@@ -331,7 +337,8 @@ void TasksManager::CloseTaskFinal(BaseTask* task, bool completed, std::uint8_t p
     if (!task) return;
     if (completed) {
         task->SetAsCompleted();
-        if (const SoundSettings* sounds = SoundSettings::Instance(GetWorld())) PlaySound(sounds->CompleteTask());
+        if (const SoundSettings* sounds = SoundSettings::Instance(GetWorld()))
+            PlaySound(sounds->CompleteTask());
         task->Outline(false);
     }
     task->Close();
@@ -388,7 +395,8 @@ void TasksManager::RestoreLocalSpeed() {
 
 void TasksManager::PlayerDisconnected(const net::RoomPlayer& player) {
     if (!IsHost()) return;
-    GetWorld().Logger().Info("Player " + std::to_string(player.number) + "disconnected, Tasks Manager refresh");
+    GetWorld().Logger().Info("Player " + std::to_string(player.number) +
+                             "disconnected, Tasks Manager refresh");
     net::Dictionary opened = OpenedTasks();
     std::erase_if(opened.Entries(), [&](const net::Dictionary::Entry& e) {
         const auto* holder = e.second.TryGet<std::uint8_t>();

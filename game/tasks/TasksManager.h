@@ -81,8 +81,10 @@ public:
     // ---- remote calls ----
     void RequestOpenTaskServer(const RpcInfo& info, net::Value taskId, std::uint8_t playerId);
     void ConfirmOpenTaskClient(const RpcInfo& info, net::Value taskId, std::uint8_t playerId);
-    void RequestCloseTaskServer(const RpcInfo& info, net::Value taskId, bool completed, std::uint8_t playerId);
-    void ConfirmCloseTaskClient(const RpcInfo& info, net::Value taskId, bool completed, std::uint8_t playerId);
+    void RequestCloseTaskServer(const RpcInfo& info, net::Value taskId, bool completed,
+                                std::uint8_t playerId);
+    void ConfirmCloseTaskClient(const RpcInfo& info, net::Value taskId, bool completed,
+                                std::uint8_t playerId);
     void CompleteTaskOnClient(const RpcInfo& info, net::Value taskId, bool complete, std::uint8_t playerId);
     void BroadcastSabotageCooldown(const RpcInfo& info, float remaining);
 
@@ -167,6 +169,7 @@ private:
     engine::Callback<> unlocked_;
     bool duplicate_ = false;
     bool viewSwitchPending_ = false;
+    bool hudBuilt_ = false;
     engine::Ref<engine::Component> levelSource_;
     engine::SubscriptionId spawnSubscription_ = 0;
     engine::Ref<engine::Component> networkSource_;

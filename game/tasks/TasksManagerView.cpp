@@ -47,12 +47,12 @@ void TasksManager::Awake() {
     world.Registry().Set<IPlayerTaskLink>(this);
     _view = GetComponent<NetworkView>();
     _taskList = GetComponent<TaskList>();
-    BuildHud();
 }
 
 void TasksManager::Start() {
     if (duplicate_) return;
     engine::World& world = GetWorld();
+    BuildHud();
     if (LevelManager* level = LevelManager::Instance(world)) {
         levelSource_ = level;
         spawnSubscription_ = level->OnPlayerSpawned.Add([this](engine::GameObject& p) { OnPlayerSpawn(p); });
@@ -65,7 +65,8 @@ void TasksManager::Start() {
     _sabotageCooldownValue = ConfiguredCooldown();
     if (NetworkManager* network = NetworkManager::Instance(world)) {
         networkSource_ = network;
-        leavesSubscription_ = network->OnPlayerLeaves.Add([this](const net::RoomPlayer& p) { PlayerDisconnected(p); });
+        leavesSubscription_ =
+            network->OnPlayerLeaves.Add([this](const net::RoomPlayer& p) { PlayerDisconnected(p); });
     }
     // No sabotage is accepted during the match's first cooldown.
     if (IsHost()) BroadcastCooldownFromHost();
@@ -83,7 +84,8 @@ void TasksManager::OnDestroy() {
     engine::World& world = GetWorld();
     world.Registry().Clear<TasksManager>(this);
     world.Registry().Clear<IPlayerTaskLink>(this);
-    if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get())) level->OnPlayerSpawned.Remove(spawnSubscription_);
+    if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get()))
+        level->OnPlayerSpawned.Remove(spawnSubscription_);
     if (auto* network = dynamic_cast<NetworkManager*>(networkSource_.Get()))
         network->OnPlayerLeaves.Remove(leavesSubscription_);
 }
@@ -113,8 +115,8 @@ engine::Routine TasksManager::ViewSwitchRoutine(engine::Ref<BaseTask> taskRef) {
     }
     if (engine::Camera* camera = _taskCamera.Get()) {
         if (const TasksSettings* settings = TasksSettings::Instance(GetWorld()))
-            camera->_cullingMask =
-                task->PlayerVisible() ? settings->VisiblePlayerCameraMask() : settings->InvisiblePlayerCameraMask();
+            camera->_cullingMask = task->PlayerVisible() ? settings->VisiblePlayerCameraMask()
+                                                         : settings->InvisiblePlayerCameraMask();
         camera->GetGameObject().SetActive(true);
         if (engine::Transform* point = task->CameraPoint())
             camera->GetTransform().SetPositionAndRotation(point->Position(), point->Rotation());
@@ -140,7 +142,8 @@ void TasksManager::ShowCursor(bool show) {
 void TasksManager::PlaySound(const std::string& clip) {
     engine::AudioSource* audio = _tasksAudio.Get();
     if (!audio || clip.empty()) return;
-    if (engine::AudioClipPtr found = engine::ClipLibrary::Of(GetWorld()).Find(clip)) audio->PlayOneShot(found);
+    if (engine::AudioClipPtr found = engine::ClipLibrary::Of(GetWorld()).Find(clip))
+        audio->PlayOneShot(found);
 }
 
 // ---- pointer ----
@@ -156,7 +159,8 @@ bool TasksManager::EscapePressed() const {
     engine::GameObject* player = level ? level->Player() : nullptr;
     if (!player) return false;
     for (const auto& c : player->Components())
-        if (auto* commanded = dynamic_cast<ICommandedPlayer*>(c.get())) return commanded->CurrentCommand().escape;
+        if (auto* commanded = dynamic_cast<ICommandedPlayer*>(c.get()))
+            return commanded->CurrentCommand().escape;
     return false;
 }
 
@@ -260,7 +264,8 @@ void TasksManager::BroadcastCooldownFromHost() {
     // Only the earlier cooldowns leave the room's buffer: the deck's seed and the completions
     // buffered on the same view must still reach machines that load late.
     network->Client().RemoveRpcs(view->ViewId(), kCooldownMethod);
-    view->RPC(kCooldownMethod, net::RpcTarget::AllBuffered, {net::Value(_sabotageCooldown.CurrentTime())}, true);
+    view->RPC(kCooldownMethod, net::RpcTarget::AllBuffered, {net::Value(_sabotageCooldown.CurrentTime())},
+              true);
 }
 
 void TasksManager::BroadcastSabotageCooldown(const RpcInfo& info, float) {

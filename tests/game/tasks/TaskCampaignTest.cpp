@@ -60,37 +60,58 @@ struct Layout {
 engine::Json Scene(const Layout& l) {
     engine::Json stations = engine::Json::array();
     for (std::size_t i = 0; i < l.names.size(); ++i)
-        stations.push_back({{"name", "S" + std::to_string(i + 1)},
-                            {"components", {{{"type", "PlaceholderTask"}, {"_name", l.names[i]}, {"_id", i + 1}}}}});
-    engine::Json fixed = {{{"target", "Stations/Challenge"}, {"component", "ChallengeRepair"}, {"method", "StationFixed"}}};
-    stations.push_back({{"name", "Challenge"},
-                        {"components",
-                         {{{"type", "PlaceholderTask"}, {"enabled", false}, {"_name", "Vent"}, {"_id", 101},
-                           {"_canBeLocked", false}, {"_pairTask", "Stations/Pair"}, {"_onComplete", fixed},
-                           {"_onReset", {{{"target", "Stations/Pair"}, {"component", "PlaceholderTask"},
-                                          {"method", "RequireFixing"}}}}},
-                          {{"type", "ChallengeRepair"}, {"_station", "Stations/Challenge"}, {"_pair", "Stations/Pair"}}}}});
+        stations.push_back(
+            {{"name", "S" + std::to_string(i + 1)},
+             {"components", {{{"type", "PlaceholderTask"}, {"_name", l.names[i]}, {"_id", i + 1}}}}});
+    engine::Json fixed = {
+        {{"target", "Stations/Challenge"}, {"component", "ChallengeRepair"}, {"method", "StationFixed"}}};
+    stations.push_back(
+        {{"name", "Challenge"},
+         {"components",
+          {{{"type", "PlaceholderTask"},
+            {"enabled", false},
+            {"_name", "Vent"},
+            {"_id", 101},
+            {"_canBeLocked", false},
+            {"_pairTask", "Stations/Pair"},
+            {"_onComplete", fixed},
+            {"_onReset",
+             {{{"target", "Stations/Pair"}, {"component", "PlaceholderTask"}, {"method", "RequireFixing"}}}}},
+           {{"type", "ChallengeRepair"}, {"_station", "Stations/Challenge"}, {"_pair", "Stations/Pair"}}}}});
     stations.push_back({{"name", "Pair"},
-                        {"components", {{{"type", "PlaceholderTask"}, {"enabled", false}, {"_name", "Vent"}, {"_id", 102},
-                                         {"_canBeLocked", false}, {"_onComplete", fixed}}}}});
-    engine::Json rig{{"name", "Tasks"},
-                     {"components",
-                      {{{"type", "TaskList"}, {"TaskTextPrefab", "Line"}, {"Container", "Tasks/Lines"},
-                        {"_challengeTasks", {"Stations/Challenge"}}, {"TaskCount", l.taskCount}},
-                       {{"type", "TasksManager"}, {"_taskCamera", "Tasks/TaskCamera"}, {"_titleText", "Tasks/Title"}}}},
-                     {"children",
-                      {{{"name", "Lines"}},
-                       {{"name", "Title"}, {"components", {{{"type", "Text"}}}}},
-                       {{"name", "TaskCamera"}, {"active", false}, {"components", {{{"type", "Camera"}}}}}}}};
-    engine::Json level{{"name", "Level"}, {"children", {{{"name", "Crew"}, {"children", {{{"name", "C0"}}}}}}}};
+                        {"components",
+                         {{{"type", "PlaceholderTask"},
+                           {"enabled", false},
+                           {"_name", "Vent"},
+                           {"_id", 102},
+                           {"_canBeLocked", false},
+                           {"_onComplete", fixed}}}}});
+    engine::Json rig{
+        {"name", "Tasks"},
+        {"components",
+         {{{"type", "TaskList"},
+           {"TaskTextPrefab", "Line"},
+           {"Container", "Tasks/Lines"},
+           {"_challengeTasks", {"Stations/Challenge"}},
+           {"TaskCount", l.taskCount}},
+          {{"type", "TasksManager"}, {"_taskCamera", "Tasks/TaskCamera"}, {"_titleText", "Tasks/Title"}}}},
+        {"children",
+         {{{"name", "Lines"}},
+          {{"name", "Title"}, {"components", {{{"type", "Text"}}}}},
+          {{"name", "TaskCamera"}, {"active", false}, {"components", {{{"type", "Camera"}}}}}}}};
+    engine::Json level{{"name", "Level"},
+                       {"children", {{{"name", "Crew"}, {"children", {{{"name", "C0"}}}}}}}};
     return engine::Json{
         {"name", "Campaign"},
         {"objects",
-         {level, {{"name", "Stations"}, {"children", stations}}, rig,
+         {level,
+          {{"name", "Stations"}, {"children", stations}},
+          rig,
           {{"name", "Hero"}, {"tag", "Player"}, {"components", {{{"type", "FakeCrewmate"}}}}},
           {{"name", "EndGame"}, {"components", {{{"type", "FakeEndGame"}}}}},
           {{"name", "Updates"}, {"components", {{{"type", "UpdateManager"}}}}},
-          {{"name", "Controller"}, {"components", {{{"type", "LevelManager"}, {"_playerSpawnPoints", {"Level/Crew/C0"}}}}}}}}};
+          {{"name", "Controller"},
+           {"components", {{{"type", "LevelManager"}, {"_playerSpawnPoints", {"Level/Crew/C0"}}}}}}}}};
 }
 
 class TaskCampaignTest : public ::testing::Test {
@@ -104,7 +125,8 @@ protected:
         Kelvane::Tools::UpdateManager::Register(world);
         world.Types().Register<FakeEndGame>("FakeEndGame");
         world.Types().Register<FakeCrewmate>("FakeCrewmate");
-        world.Templates().Register("Line", engine::Json{{"name", "Line"}, {"components", {{{"type", "Text"}}}}});
+        world.Templates().Register("Line",
+                                   engine::Json{{"name", "Line"}, {"components", {{{"type", "Text"}}}}});
         world.Scenes().RegisterScene("Campaign", Scene(layout));
         ASSERT_TRUE(world.Scenes().LoadSceneNow("Campaign"));
         list = TaskList::Instance(world);
@@ -115,7 +137,8 @@ protected:
         ASSERT_NE(LevelManager::Instance(world)->Player(), nullptr);
     }
     void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) world.Frame(1.f / 60.f);
+        for (int i = 0; i < frames; ++i)
+            world.Frame(1.f / 60.f);
     }
     BaseTask* Station(std::uint32_t id) { return list->GetTaskById(id); }
     FakeCrewmate* Hero() { return world.FindObjectOfType<FakeCrewmate>(); }
@@ -137,9 +160,11 @@ TEST_F(TaskCampaignTest, ADeckOfFourEndsOneFrameAfterItsFourthCompletion) {
     ASSERT_EQ(list->ChosenTasks().size(), 4u);
     EXPECT_EQ(list->TaskLines().size(), 4u);
     int retired = 0;
-    for (BaseTask* t : list->TaskPool()) retired += t->CompletionStatus() == Status::Complete;
+    for (BaseTask* t : list->TaskPool())
+        retired += t->CompletionStatus() == Status::Complete;
     EXPECT_EQ(retired, 2) << "the stations not dealt cannot be used";
-    for (BaseTask* t : list->ChosenTasks()) EXPECT_TRUE(t->Highlighted());
+    for (BaseTask* t : list->ChosenTasks())
+        EXPECT_TRUE(t->Highlighted());
 
     const auto deck = list->ChosenTasks();
     for (BaseTask* t : deck) {
@@ -160,7 +185,8 @@ TEST_F(TaskCampaignTest, ADeckOfFourEndsOneFrameAfterItsFourthCompletion) {
 TEST_F(TaskCampaignTest, AStationWithoutANameGetsAnEmptyLineAndIsNeverCounted) {
     Open({4, {"A", "", "C", "D"}});
     ASSERT_EQ(list->ChosenTasks().size(), 4u);
-    for (BaseTask* t : list->ChosenTasks()) Play(*t);
+    for (BaseTask* t : list->ChosenTasks())
+        Play(*t);
     EXPECT_EQ(list->GetCompletedTasks(), 3);
     EXPECT_EQ(finished, 0);
 }
@@ -205,7 +231,8 @@ TEST_F(TaskCampaignTest, TheChallengeLockKeepsLockableStationsShutUntilBothChall
     EXPECT_EQ(list->ChosenChallengeTask(), challenge);
     EXPECT_TRUE(challenge->Enabled() && challenge->Active());
     EXPECT_TRUE(pair->Enabled() && pair->Active());
-    for (engine::GameObject* line : list->TaskLines()) EXPECT_FALSE(line->ActiveSelf());
+    for (engine::GameObject* line : list->TaskLines())
+        EXPECT_FALSE(line->ActiveSelf());
     ASSERT_NE(list->ChallengeTaskLine(), nullptr);
 
     BaseTask* todo = list->ChosenTasks()[1];
@@ -215,8 +242,10 @@ TEST_F(TaskCampaignTest, TheChallengeLockKeepsLockableStationsShutUntilBothChall
     EXPECT_TRUE(manager->TasksLocked()) << "the pair still needs fixing";
     Play(*pair);
     EXPECT_FALSE(manager->TasksLocked());
-    EXPECT_TRUE(LevelManager::Instance(world)->ChallengeTaskTime().Running()) << "the next challenge is timed";
-    for (engine::GameObject* line : list->TaskLines()) EXPECT_TRUE(line->ActiveSelf());
+    EXPECT_TRUE(LevelManager::Instance(world)->ChallengeTaskTime().Running())
+        << "the next challenge is timed";
+    for (engine::GameObject* line : list->TaskLines())
+        EXPECT_TRUE(line->ActiveSelf());
     EXPECT_FALSE(list->ChallengeTaskLine()->ActiveSelf());
     EXPECT_FALSE(done->Highlighted()) << "a done station stays dark";
     EXPECT_TRUE(todo->Highlighted());
@@ -226,7 +255,8 @@ TEST_F(TaskCampaignTest, TheSabotageBarFillsAsTheCooldownRunsOut) {
     struct Case {
         float remaining, full, fill;
     };
-    for (Case c : {Case{0.f, 1.f, 1.f}, Case{30.f, 60.f, 0.5f}, Case{60.f, 60.f, 0.f}, Case{-5.f, 60.f, 1.f + 5.f / 60.f}})
+    for (Case c : {Case{0.f, 1.f, 1.f}, Case{30.f, 60.f, 0.5f}, Case{60.f, 60.f, 0.f},
+                   Case{-5.f, 60.f, 1.f + 5.f / 60.f}})
         EXPECT_FLOAT_EQ(SabotageCooldownFill(c.remaining, c.full), c.fill) << c.remaining;
 
     Open();

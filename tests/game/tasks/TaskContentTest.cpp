@@ -10,6 +10,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
+#include "engine/minimap/MiniMap.h"
 #include "engine/nav/LevelMarker.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
@@ -39,8 +40,10 @@ struct StationTasks : ::testing::Test {
         engine::RegisterAnimTypes(world->Types());
         engine::RegisterAudioTypes(*world);
         engine::RegisterUiTypes(*world);
+        engine::RegisterMinimapTypes(*world);
         RegisterTaskTypes(*world);
         world->Scenes().LoadSceneNow("Station");
+        world->Frame(0.02f);  // the HUD is built on the first frame
     }
     static void TearDownTestSuite() {
         delete world;
@@ -62,7 +65,8 @@ TEST_F(StationTasks, EveryMarkedStationIsATaskStationWithTheMarkersIdAndName) {
             EXPECT_NE(task->CameraPoint(), nullptr);
             EXPECT_EQ(task->_outlinableObjects.size(), 1u);
             EXPECT_EQ(task->CanBeLocked(), std::string(kind) == "Task");
-            EXPECT_EQ(task->Enabled(), std::string(kind) == "Task") << "challenge stations wait for a sabotage";
+            EXPECT_EQ(task->Enabled(), std::string(kind) == "Task")
+                << "challenge stations wait for a sabotage";
         }
 }
 

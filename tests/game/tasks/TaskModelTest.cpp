@@ -40,7 +40,8 @@ protected:
     }
     int Logged(const std::string& text) const {
         int n = 0;
-        for (auto& l : lines) n += l.find(text) != std::string::npos;
+        for (auto& l : lines)
+            n += l.find(text) != std::string::npos;
         return n;
     }
     engine::World world;
@@ -178,7 +179,10 @@ TEST(DeckDraw, OneSeedGivesOneDealAndAShortPoolGivesUp) {
         PredictableRandomNumberGenerator rng(seed);
         std::vector<std::uint32_t> deck;
         while (deck.size() < n)
-            if (auto i = DrawFromPool(pool, deck, rng)) deck.push_back(pool[*i]); else break;
+            if (auto i = DrawFromPool(pool, deck, rng))
+                deck.push_back(pool[*i]);
+            else
+                break;
         return deck;
     };
     EXPECT_EQ(deal(12345, 6), deal(12345, 6));

@@ -29,11 +29,13 @@ bool PlayStation(Cluster& cluster, Tasks& who, std::uint32_t id) {
 }
 
 bool AllCounted(Cluster& cluster, const std::vector<Tasks>& all, int count) {
-    return cluster.RunUntil([&] {
-        for (const Tasks& t : all)
-            if (t.List()->GetCompletedTasks() != count) return false;
-        return true;
-    }, 5);
+    return cluster.RunUntil(
+        [&] {
+            for (const Tasks& t : all)
+                if (t.List()->GetCompletedTasks() != count) return false;
+            return true;
+        },
+        5);
 }
 
 struct DeckCluster : ::testing::Test {
@@ -41,7 +43,8 @@ struct DeckCluster : ::testing::Test {
     std::vector<Tasks> all;  // host (crewmate), impostor, crewmate
     void Start(const TaskScene& scene, float cooldown = 2.f) {
         cluster = std::make_unique<Cluster>(TaskClusterOptions(scene, cooldown));
-        for (const char* name : {"host", "impostor", "crew"}) all.push_back(TasksOn(JoinPlayWithPlayers(*cluster, name)));
+        for (const char* name : {"host", "impostor", "crew"})
+            all.push_back(TasksOn(JoinPlayWithPlayers(*cluster, name)));
         const std::size_t dealt = static_cast<std::size_t>(std::min(scene.taskCount, scene.maxConcurrent));
         ASSERT_TRUE(cluster->RunUntil([&] {
             for (const Tasks& t : all)
@@ -68,7 +71,8 @@ TEST_F(DeckCluster, EveryMachineHoldsTheSameDeckAndRefillsItInStep) {
         const auto deck = host().Deck();
         const bool dealt = std::find(deck.begin(), deck.end(), id) != deck.end();
         for (const Tasks& t : all)
-            EXPECT_EQ(t.Station(id)->CompletionStatus() == BaseTask::completionStatus::Complete, !dealt) << id;
+            EXPECT_EQ(t.Station(id)->CompletionStatus() == BaseTask::completionStatus::Complete, !dealt)
+                << id;
     }
 
     // Four completions are each replaced by a draw, the same one everywhere; then lines only turn.
@@ -103,22 +107,25 @@ TEST_F(DeckCluster, AFourTaskDeckNeverRefillsAndEndsOnTheFourthCompletion) {
         ASSERT_TRUE(PlayStation(*cluster, i % 2 ? host() : crew(), deck[i]));
         ASSERT_TRUE(AllCounted(*cluster, all, i + 1));
         EXPECT_EQ(host().Deck(), deck) << "no refill";
-        if (i < 3) EXPECT_FALSE(host().m->Level()->GameOver());
+        if (i < 3) {
+            EXPECT_FALSE(host().m->Level()->GameOver());
+        }
     }
     ASSERT_TRUE(cluster->RunUntil([&] {
         for (const Tasks& t : all)
             if (!t.m->Level()->GameOver()) return false;
         return true;
     }));
-    for (const Tasks& t : all) EXPECT_EQ(t.m->Level()->Winners(), game::playerType::Crewmate);
+    for (const Tasks& t : all)
+        EXPECT_EQ(t.m->Level()->Winners(), game::playerType::Crewmate);
 }
 
 TEST_F(DeckCluster, TheHostRefusesSabotageDuringTheCooldownFromCrewmatesOutOfRangeAndWhileLocked) {
     Start({6, 6, 8}, 2.f);
     auto sabotage = [&](Tasks& who, std::uint8_t index) {
         who.m->Do([&] {
-            who.List()->GetComponent<game::NetworkView>()->RPC("RequestSabotageServer", net::RpcTarget::MasterClient,
-                                                                {net::Value(index)}, true);
+            who.List()->GetComponent<game::NetworkView>()->RPC(
+                "RequestSabotageServer", net::RpcTarget::MasterClient, {net::Value(index)}, true);
         });
         cluster->Run(0.3);
     };
@@ -129,10 +136,11 @@ TEST_F(DeckCluster, TheHostRefusesSabotageDuringTheCooldownFromCrewmatesOutOfRan
 
     cluster->Run(2.0);
     host().m->ClearLog();
-    sabotage(crew(), 0);   // a crewmate
+    sabotage(crew(), 0);      // a crewmate
     sabotage(impostor(), 3);  // no such challenge station
     EXPECT_FALSE(host().m->Logged("Accepted sabotage request"));
-    for (const Tasks& t : all) EXPECT_FALSE(t.Manager()->TasksLocked());
+    for (const Tasks& t : all)
+        EXPECT_FALSE(t.Manager()->TasksLocked());
 
     impostor().m->Do([&] { impostor().List()->TrySabotageTask(101); });
     ASSERT_TRUE(cluster->RunUntil([&] {
@@ -156,7 +164,8 @@ TEST_F(DeckCluster, TheLockHidesTheDeckOnCrewmatesOnlyAndFixingBothStationsLifts
     ASSERT_TRUE(AllCounted(*cluster, all, 1));
     cluster->Run(1.0);
     impostor().m->Do([&] { impostor().List()->TrySabotageTask(101); });
-    ASSERT_TRUE(cluster->RunUntil([&] { return crew().Manager()->TasksLocked() && impostor().Manager()->TasksLocked(); }));
+    ASSERT_TRUE(cluster->RunUntil(
+        [&] { return crew().Manager()->TasksLocked() && impostor().Manager()->TasksLocked(); }));
     cluster->Run(0.1);
 
     for (Tasks* t : {&host(), &crew(), &impostor()}) {
@@ -167,8 +176,10 @@ TEST_F(DeckCluster, TheLockHidesTheDeckOnCrewmatesOnlyAndFixingBothStationsLifts
         EXPECT_TRUE(t->Station(102)->Active()) << "its pair needs fixing too";
         const bool crewmate = t != &impostor();
         EXPECT_EQ(t->List()->ChallengeTaskLine() != nullptr, crewmate);
-        for (engine::GameObject* line : t->List()->TaskLines()) EXPECT_EQ(line->ActiveSelf(), !crewmate);
-        for (BaseTask* s : t->List()->ChosenTasks()) EXPECT_FALSE(s->Highlighted());
+        for (engine::GameObject* line : t->List()->TaskLines())
+            EXPECT_EQ(line->ActiveSelf(), !crewmate);
+        for (BaseTask* s : t->List()->ChosenTasks())
+            EXPECT_FALSE(s->Highlighted());
     }
     // A lockable station cannot be opened; the challenge station can.
     crew().m->Do([&] {
@@ -188,9 +199,11 @@ TEST_F(DeckCluster, TheLockHidesTheDeckOnCrewmatesOnlyAndFixingBothStationsLifts
     for (Tasks* t : {&host(), &crew()}) {
         SCOPED_TRACE(t->m->name);
         EXPECT_FALSE(t->List()->ChallengeTaskLine()->ActiveSelf());
-        for (engine::GameObject* line : t->List()->TaskLines()) EXPECT_TRUE(line->ActiveSelf());
+        for (engine::GameObject* line : t->List()->TaskLines())
+            EXPECT_TRUE(line->ActiveSelf());
         for (BaseTask* s : t->List()->ChosenTasks())
-            EXPECT_EQ(s->Highlighted(), s->CompletionStatus() != BaseTask::completionStatus::Complete) << s->Id();
+            EXPECT_EQ(s->Highlighted(), s->CompletionStatus() != BaseTask::completionStatus::Complete)
+                << s->Id();
     }
     EXPECT_FALSE(crew().Station(done)->Highlighted());
 }

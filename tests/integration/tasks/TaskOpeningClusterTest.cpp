@@ -8,9 +8,9 @@
 #include "engine/render/Camera.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/NetworkView.h"
 #include "game/network/RoomSettings.h"
 #include "game/network/WireTypes.h"
-#include "game/network/NetworkView.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/player/PlayerCommandSources.h"
 #include "game/tasks/BaseTask.h"
@@ -29,7 +29,8 @@ struct OpeningCluster : ::testing::Test {
     std::vector<Tasks> all;  // host (crewmate), impostor, crewmate
     void SetUp() override {
         cluster = std::make_unique<Cluster>(TaskClusterOptions({10, 6, 8}));
-        for (const char* name : {"host", "impostor", "crew"}) all.push_back(TasksOn(JoinPlayWithPlayers(*cluster, name)));
+        for (const char* name : {"host", "impostor", "crew"})
+            all.push_back(TasksOn(JoinPlayWithPlayers(*cluster, name)));
         ASSERT_TRUE(cluster->RunUntil([&] {
             for (const Tasks& t : all)
                 if (t.Deck().size() != 6) return false;
@@ -52,7 +53,8 @@ struct OpeningCluster : ::testing::Test {
 
 TEST_F(OpeningCluster, TheFirstOfTwoPlayersAskingForAStationGetsItAndTheOtherHearsNothing) {
     const std::uint32_t id = FreeStation();
-    for (Tasks* t : {&crew(), &host()}) t->m->Do([&] { t->Manager()->OpenTask(*t->Station(id)); });
+    for (Tasks* t : {&crew(), &host()})
+        t->m->Do([&] { t->Manager()->OpenTask(*t->Station(id)); });
     cluster->Run(1.0);
     const bool crewGot = crew().Manager()->CurrentTask() != nullptr;
     const bool hostGot = host().Manager()->CurrentTask() != nullptr;
@@ -68,7 +70,8 @@ TEST_F(OpeningCluster, TheFirstOfTwoPlayersAskingForAStationGetsItAndTheOtherHea
 
     // Closing gives the view back and the station to the next player.
     winner.m->Do([&] { winner.Manager()->CloseTask(false); });
-    ASSERT_TRUE(cluster->RunUntil([&] { return winner.Manager()->CurrentTask() == nullptr && HeldBy(winner.PlayerId()) == 0; }));
+    ASSERT_TRUE(cluster->RunUntil(
+        [&] { return winner.Manager()->CurrentTask() == nullptr && HeldBy(winner.PlayerId()) == 0; }));
     EXPECT_FALSE(camera->GetGameObject().ActiveSelf());
     EXPECT_FALSE(winner.Player()->Locomotion()->IsStateActive("DeathStart"));
 }
@@ -114,7 +117,8 @@ TEST_F(OpeningCluster, RequestsForAnotherMachinesPlayerAndEmptyClosesChangeNothi
     const std::uint8_t hostId = host().PlayerId();
     crew().m->Do([&] {
         auto* view = crew().List()->GetComponent<game::NetworkView>();
-        view->RPC("RequestOpenTaskServer", net::RpcTarget::MasterClient, {game::MakeUIntValue(id), net::Value(hostId)}, true);
+        view->RPC("RequestOpenTaskServer", net::RpcTarget::MasterClient,
+                  {game::MakeUIntValue(id), net::Value(hostId)}, true);
         view->RPC("RequestCloseTaskServer", net::RpcTarget::MasterClient,
                   {game::MakeUIntValue(0), net::Value(false), net::Value(crew().PlayerId())}, true);
     });

@@ -23,21 +23,20 @@ engine::Json Station(const std::string& name, std::uint32_t id, float x) {
 
 engine::Json TaskObjects(const TaskScene& s) {
     engine::Json stations = engine::Json::array();
-    for (int i = 1; i <= s.stations; ++i) stations.push_back(Station("Station " + std::to_string(i), i, 2.f * i));
+    for (int i = 1; i <= s.stations; ++i)
+        stations.push_back(Station("Station " + std::to_string(i), i, 2.f * i));
     // The challenge station and its pair start switched off and can be used during their lock;
     // the main one's reset makes the pair need fixing, either's completion may lift the lock.
-    engine::Json fixed = engine::Json::array({{{"target", "Stations/Challenge"},
-                                               {"component", "ChallengeRepair"},
-                                               {"method", "StationFixed"}}});
+    engine::Json fixed = engine::Json::array(
+        {{{"target", "Stations/Challenge"}, {"component", "ChallengeRepair"}, {"method", "StationFixed"}}});
     engine::Json challenge = Station("Challenge", 101, -4.f);
-    challenge["components"][0].update({{"enabled", false},
-                                       {"_canBeLocked", false},
-                                       {"_pairTask", "Stations/Pair"},
-                                       {"_onComplete", fixed},
-                                       {"_onReset",
-                                        {{{"target", "Stations/Pair"},
-                                          {"component", "PlaceholderTask"},
-                                          {"method", "RequireFixing"}}}}});
+    challenge["components"][0].update(
+        {{"enabled", false},
+         {"_canBeLocked", false},
+         {"_pairTask", "Stations/Pair"},
+         {"_onComplete", fixed},
+         {"_onReset",
+          {{{"target", "Stations/Pair"}, {"component", "PlaceholderTask"}, {"method", "RequireFixing"}}}}});
     challenge["components"].push_back(
         {{"type", "ChallengeRepair"}, {"_station", "Stations/Challenge"}, {"_pair", "Stations/Pair"}});
     engine::Json pair = Station("Pair", 102, -8.f);
@@ -45,19 +44,20 @@ engine::Json TaskObjects(const TaskScene& s) {
     stations.push_back(challenge);
     stations.push_back(pair);
 
-    engine::Json rig{{"name", "Tasks"},
-                     {"components",
-                      {{{"type", "NetworkView"}, {"_sceneViewId", 40}},
-                       {{"type", "TaskList"},
-                        {"TaskTextPrefab", "TestTaskLine"},
-                        {"Container", "Tasks/Lines"},
-                        {"_challengeTasks", {"Stations/Challenge"}},
-                        {"TaskCount", s.taskCount},
-                        {"_maxConcurrentTasks", s.maxConcurrent}},
-                       {{"type", "TasksManager"}, {"_taskCamera", "Tasks/TaskCamera"}, {"_cameraOpenDelay", 0.5}}}},
-                     {"children",
-                      {{{"name", "Lines"}},
-                       {{"name", "TaskCamera"}, {"active", false}, {"components", {{{"type", "Camera"}}}}}}}};
+    engine::Json rig{
+        {"name", "Tasks"},
+        {"components",
+         {{{"type", "NetworkView"}, {"_sceneViewId", 40}},
+          {{"type", "TaskList"},
+           {"TaskTextPrefab", "TestTaskLine"},
+           {"Container", "Tasks/Lines"},
+           {"_challengeTasks", {"Stations/Challenge"}},
+           {"TaskCount", s.taskCount},
+           {"_maxConcurrentTasks", s.maxConcurrent}},
+          {{"type", "TasksManager"}, {"_taskCamera", "Tasks/TaskCamera"}, {"_cameraOpenDelay", 0.5}}}},
+        {"children",
+         {{{"name", "Lines"}},
+          {{"name", "TaskCamera"}, {"active", false}, {"components", {{{"type", "Camera"}}}}}}}};
     return engine::Json::array({engine::Json{{"name", "Stations"}, {"children", stations}}, rig});
 }
 
@@ -72,8 +72,8 @@ ClusterOptions TaskClusterOptions(const TaskScene& scene, float sabotageCooldown
         engine::RegisterAudioTypes(w);
         game::RegisterTaskTypes(w);
         w.Registry().Emplace<game::TasksSettings>();
-        w.Templates().Register("TestTaskLine", engine::Json{{"name", "TestTaskLine"},
-                                                            {"components", {{{"type", "Text"}}}}});
+        w.Templates().Register("TestTaskLine",
+                               engine::Json{{"name", "TestTaskLine"}, {"components", {{{"type", "Text"}}}}});
     };
     return o;
 }
@@ -94,7 +94,8 @@ game::BaseTask* Tasks::Station(std::uint32_t id) const {
 std::vector<std::uint32_t> Tasks::Deck() const {
     std::vector<std::uint32_t> ids;
     if (game::TaskList* list = List())
-        for (game::BaseTask* t : list->ChosenTasks()) ids.push_back(t->Id());
+        for (game::BaseTask* t : list->ChosenTasks())
+            ids.push_back(t->Id());
     return ids;
 }
 
