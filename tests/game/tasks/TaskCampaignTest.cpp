@@ -197,6 +197,12 @@ TEST_F(TaskCampaignTest, NoTasksWantedDealsNothing) {
     EXPECT_TRUE(list->TaskLines().empty());
 }
 
+TEST_F(TaskCampaignTest, APoolShorterThanTheDeckDealsWhatItHasAndNoEmptyEntry) {
+    Open({5, {"A", "B", "C"}});
+    EXPECT_EQ(list->ChosenTasks().size(), 3u);
+    EXPECT_EQ(list->TaskLines().size(), 3u);
+}
+
 TEST_F(TaskCampaignTest, AnOpenStationShowsThroughTheTaskCameraAndEscapeClosesIt) {
     Open();
     BaseTask* t = list->ChosenTasks()[0];

@@ -3,6 +3,8 @@
 // and impostor machines.
 #include <gtest/gtest.h>
 
+#include "engine/core/World.h"
+#include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
@@ -156,6 +158,15 @@ TEST_F(DeckCluster, TheHostRefusesSabotageDuringTheCooldownFromCrewmatesOutOfRan
     EXPECT_TRUE(host().m->Logged("Cannot sabotage, already sabotaging by: Challenge (PlaceholderTask)"));
 }
 
+TEST_F(DeckCluster, TheHostsOwnMachineMaySabotageForItsImpostorBotsWhateverItsPlayerIs) {
+    Start({6, 6, 8}, 0.5f);
+    ASSERT_EQ(host().Player()->Type(), game::playerType::Crewmate);
+    cluster->Run(1.0);
+    host().m->Do([&] { host().List()->TrySabotageRandomTask(); });
+    ASSERT_TRUE(cluster->RunUntil([&] { return impostor().Manager()->TasksLocked(); }));
+    EXPECT_TRUE(host().m->Logged("Requesting to sabotage: 0"));
+}
+
 TEST_F(DeckCluster, TheLockHidesTheDeckOnCrewmatesOnlyAndFixingBothStationsLiftsIt) {
     Start({6, 6, 8}, 0.5f);
     // One deck station done before the lock stays done after it.
@@ -163,10 +174,17 @@ TEST_F(DeckCluster, TheLockHidesTheDeckOnCrewmatesOnlyAndFixingBothStationsLifts
     ASSERT_TRUE(PlayStation(*cluster, crew(), done));
     ASSERT_TRUE(AllCounted(*cluster, all, 1));
     cluster->Run(1.0);
+    // Only the impostor sees the sabotage control; its bar is full once the cooldown is over.
+    auto control = [](Tasks& t) { return t.m->World().Find("SabotageHud/Control"); };
+    auto bar = [&](Tasks& t) { return control(t)->GetComponent<engine::Image>()->FillAmount(); };
+    EXPECT_EQ(control(crew()), nullptr) << "hidden on a crewmate's machine";
+    ASSERT_NE(control(impostor()), nullptr);
+    EXPECT_FLOAT_EQ(bar(impostor()), 1.f);
     impostor().m->Do([&] { impostor().List()->TrySabotageTask(101); });
     ASSERT_TRUE(cluster->RunUntil(
         [&] { return crew().Manager()->TasksLocked() && impostor().Manager()->TasksLocked(); }));
     cluster->Run(0.1);
+    EXPECT_LT(bar(impostor()), 0.5f) << "the lock restarted the cooldown";
 
     for (Tasks* t : {&host(), &crew(), &impostor()}) {
         SCOPED_TRACE(t->m->name);

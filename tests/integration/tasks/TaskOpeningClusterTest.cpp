@@ -81,13 +81,15 @@ TEST_F(OpeningCluster, AStationHeldByADeadPlayerIsGivenToTheNextOneWhoAsks) {
     crew().m->Do([&] { crew().Manager()->OpenTask(*crew().Station(id)); });
     ASSERT_TRUE(cluster->RunUntil([&] { return crew().Manager()->CurrentTask() != nullptr; }));
     EXPECT_EQ(HeldBy(crew().PlayerId()), id);
-    // The holder dies with the station open: its own machine closes the view and tells no one.
+    // The holder dies with the station open: its own machine's death step closes the view and
+    // tells no one.
     crew().m->Do([&] {
         crew().Player()->Stats()->SetDead(true);
         crew().Player()->Stats()->Update();
-        crew().Manager()->LocalForceClose();
     });
-    cluster->Run(0.5);
+    // With no kill on its way the copy takes the dead state after its grace second.
+    cluster->Run(1.5);
+    ASSERT_TRUE(crew().Player()->Dead());
     EXPECT_EQ(crew().Manager()->CurrentTask(), nullptr);
     EXPECT_EQ(HeldBy(crew().PlayerId()), id) << "the entry waits for the next asker";
 

@@ -58,7 +58,13 @@ engine::Json TaskObjects(const TaskScene& s) {
         {"children",
          {{{"name", "Lines"}},
           {{"name", "TaskCamera"}, {"active", false}, {"components", {{{"type", "Camera"}}}}}}}};
-    return engine::Json::array({engine::Json{{"name", "Stations"}, {"children", stations}}, rig});
+    // The impostor's sabotage control with its cooldown bar.
+    engine::Json hud{{"name", "SabotageHud"},
+                     {"components", {{{"type", "SabotageTaskCooldownUI"},
+                                      {"_control", "SabotageHud/Control"},
+                                      {"_fillBar", "SabotageHud/Control"}}}},
+                     {"children", {{{"name", "Control"}, {"components", {{{"type", "Image"}}}}}}}};
+    return engine::Json::array({engine::Json{{"name", "Stations"}, {"children", stations}}, rig, hud});
 }
 
 }  // namespace
