@@ -402,14 +402,14 @@ def bulkhead(a_name, b_name):
 # ---------------------------------------------------------------------------------------------
 # Places for the game's components
 
-def task_station(name, spec, kind, pair_path=None, role=None, container="TaskStations"):
+def task_station(name, plan, kind, pair_path=None, role=None, container="TaskStations"):
     """A console with its use zone, the task camera's place and the station's component.
 
     `role` tells a challenge station's main station ("Main") from its pair ("Pair"). The main
     station names its pair; a sabotage resets the main station, whose reset makes the pair need
     fixing too, and the completion of either asks the pair's repair to lift the lock once both
     are fixed (the level's unlock: without it a sabotage never ends)."""
-    ident, room_name, side, offset, minigame, label = spec
+    ident, room_name, side, offset, minigame, label = plan
     rm = room(room_name)
     x, z, yaw = wall_point(rm, side, offset, 0.45)
     path = f"Station/{container}/{name}"
