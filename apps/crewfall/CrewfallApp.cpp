@@ -12,6 +12,7 @@
 #include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/CustomRoomSettings.h"
+#include "game/tasks/TasksRegistration.h"
 #include "game/saving/SaveManager.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
@@ -56,8 +57,9 @@ bool CrewfallApp::Boot() {
     engine::RegisterAnimTypes(world_->Types());
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
-    // The station's hiding spots and their coordinator are read with the first scene.
+    // The station's hiding spots, task stations and their rigs are read with the first scene.
     game::RegisterHidingTypes(*world_);
+    game::RegisterTaskTypes(*world_);
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();

@@ -18,6 +18,8 @@ void InstallPresentation(CrewfallApp& app) {
     PresentationKitOptions ko;
     // A played scene gets its own minimap, which follows the local player from scene to scene.
     ko.minimap = !plays;
+    // A played scene's corner belongs to the task list, not to the sample widgets.
+    ko.widgetPanel = !plays;
     PresentationKit kit;
     if (o.presentationKit) kit = InstallPresentationKit(world, ko);
     if (plays || o.demoCrew <= 0 || o.scene == "Showcase") return;

@@ -23,7 +23,11 @@ CORRIDOR_W = 3.0  # corridor clear width
 DOOR_H = 2.5      # underside of a door's lintel
 
 # Layers (content/layers.json).
-DEFAULT, GROUND, WALLS, HIDE, TASK = 0, 8, 9, 12, 13
+DEFAULT, GROUND, WALLS, HIDE, TASK, TASK_CONTROLS = 0, 8, 9, 12, 13, 15
+
+# The scene view id of the tasks rig (the deck and the tasks manager share one network view).
+TASKS_VIEW_ID = 40
+TASKS_PATH = "Tasks"
 
 # name, centre x, centre z, width (x), depth (z), floor material, accent material
 ROOMS = [
@@ -398,18 +402,59 @@ def bulkhead(a_name, b_name):
 # ---------------------------------------------------------------------------------------------
 # Places for the game's components
 
-def task_station(name, spec, kind, pair_path=None):
-    ident, room_name, side, offset, minigame, label = spec
+def task_station(name, plan, kind, pair_path=None, role=None, container="TaskStations"):
+    """A console with its use zone, the task camera's place and the station's component.
+
+    `role` tells a challenge station's main station ("Main") from its pair ("Pair"). The main
+    station names its pair; a sabotage resets the main station, whose reset makes the pair need
+    fixing too, and the completion of either asks the pair's repair to lift the lock once both
+    are fixed (the level's unlock: without it a sabotage never ends)."""
+    ident, room_name, side, offset, minigame, label = plan
     rm = room(room_name)
     x, z, yaw = wall_point(rm, side, offset, 0.45)
-    return obj(name, (x, 0, z), (0, yaw, 0), tag="TaskStation", components=[
-        marker(kind, ident, minigame, label, pair_path)], children=[
+    path = f"Station/{container}/{name}"
+    task = {"type": "PlaceholderTask", "_name": label, "_id": ident, "_minigame": minigame,
+            "_cameraPoint": f"{path}/CameraPoint", "_outlinableObjects": [f"{path}/Console"],
+            "_outlineMaterialId": 0, "_clickTarget": f"{path}/Screen"}
+    components = [marker(kind, ident, minigame, label, pair_path)]
+    if role is not None:
+        repair = f"Station/{container}/{name if role == 'Main' else pair_path.rsplit('/', 1)[1]}"
+        fixed = {"target": repair, "component": "ChallengeRepair", "method": "StationFixed"}
+        task.update({"enabled": False, "_canBeLocked": False, "_onComplete": [fixed]})
+        if role == "Main":
+            task["_pairTask"] = pair_path
+            task["_onReset"] = [{"target": pair_path, "component": "PlaceholderTask", "method": "RequireFixing"}]
+            components.append({"type": "ChallengeRepair", "_station": path, "_pair": pair_path})
+    components.append(task)
+    o = obj(name, (x, 0, z), (0, yaw, 0), tag="TaskStation", components=components, children=[
         solid("Console", (0, 0.55, 0), (0.9, 1.1, 0.5), "Console"),
-        visual("Screen", (0, 1.05, 0.26), (0.7, 0.35, 0.02), "Screen", rotation=(-20, 0, 0)),
+        # The screen takes the click that finishes the stand-in minigame.
+        obj("Screen", (0, 1.05, 0.26), (-20, 0, 0), (0.7, 0.35, 0.02),
+            [box_collider(True), renderer("Box", "Screen")], layer=TASK_CONTROLS),
         obj("Interact", (0, 1.0, 0.8), scale=(1.6, 2.0, 1.2), components=[box_collider(True)], layer=TASK),
-        # The task camera's place while the station is open: above and in front, looking down at it.
-        obj("CameraPoint", (0, 1.7, 1.2), (30, 180, 0)),
+        # The task camera's place while the station is open: in front of the screen, looking at it.
+        obj("CameraPoint", (0, 1.55, 1.5), (18, 180, 0)),
     ])
+    return o
+
+
+def tasks_rig():
+    """The deck and the tasks manager on one scene object with its own network view, and the task
+    camera. The task HUD (panel, title, task-open bar, sabotage control, the task sounds' source)
+    is built from its template on the first frame, since the UI kit may join the world after the
+    first scene loads."""
+    challenges = [f"Station/ChallengeStations/Challenge{i + 1:02d}" for i in range(len(CHALLENGES))]
+    return [obj(TASKS_PATH, components=[
+        {"type": "NetworkView", "_sceneViewId": TASKS_VIEW_ID},
+        {"type": "TaskList", "TaskTextPrefab": "TaskLine", "MiniMapIconPrefab": "TaskMapIcon",
+         "_challengeTasks": challenges, "TaskCount": 6, "_maxConcurrentTasks": 6},
+        {"type": "TasksManager", "_hudTemplate": "TasksHud", "_taskCamera": f"{TASKS_PATH}/TaskCamera",
+         "_cameraOpenDelay": 0.5, "_taskControlsLayer": 1 << TASK_CONTROLS},
+    ], children=[
+        # Inactive until a station opens, so no one takes it for the main camera.
+        obj("TaskCamera", (0, -1000, 0), components=[{"type": "Camera", "_fieldOfView": 50, "_depth": 5}],
+            active=False),
+    ])]
 
 
 LOCKER_W, LOCKER_D, LOCKER_H, LOCKER_T = 1.1, 0.9, 2.2, 0.05  # outside size, sheet thickness
@@ -557,8 +602,10 @@ def build_station():
     challenges = []
     for i, (main, pair) in enumerate(CHALLENGES):
         main_name, pair_name = f"Challenge{i + 1:02d}", f"Challenge{i + 1:02d}Pair"
-        challenges.append(task_station(main_name, main, "ChallengeTask", f"Station/ChallengeStations/{pair_name}"))
-        challenges.append(task_station(pair_name, pair, "ChallengeTask", f"Station/ChallengeStations/{main_name}"))
+        challenges.append(task_station(main_name, main, "ChallengeTask", f"Station/ChallengeStations/{pair_name}",
+                                       "Main", "ChallengeStations"))
+        challenges.append(task_station(pair_name, pair, "ChallengeTask", f"Station/ChallengeStations/{main_name}",
+                                       "Pair", "ChallengeStations"))
     hiding = [hiding_spot(*h) for h in HIDING]
 
     obs = room("Observatory")
@@ -586,7 +633,7 @@ def build_station():
     # A void under the station: a far backdrop on the background layer the monster camera keeps.
     backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
                    layer=28)
-    return {"name": "Station", "objects": [station, backdrop, lighting(), hiding_coordinator()]}
+    return {"name": "Station", "objects": [station, backdrop, lighting(), hiding_coordinator()] + tasks_rig()}
 
 
 def lighting():

@@ -280,6 +280,7 @@ void NetworkedPlayer::OnDestroy() {
     IMatchController* match = GetWorld().Registry().Get<IMatchController>();
     const bool over = match && match->IsGameOver();
     NetworkedPlayerBase::OnDestroy();
+    UnlinkTasks();
     if (auto* level = dynamic_cast<LevelManager*>(pauseSource_.Get()); level && pauseSubscription_)
         level->OnPause.Remove(pauseSubscription_);
     pauseSubscription_ = 0;

@@ -284,6 +284,12 @@ private:
     engine::Routine LateSetupRoutine();
     engine::Routine KillSequence(engine::Ref<NetworkedPlayer> victim);
     engine::Routine AssignIconRoutine();
+    // The scene's tasks manager (NetworkedPlayerTasks.cpp).
+    void LinkTasks();
+    void UnlinkTasks();
+    engine::SubscriptionId taskConfirmSubscription_ = 0;
+    engine::SubscriptionId taskDeathSubscription_ = 0;
+    class IPlayerTaskLink* taskLink_ = nullptr;
     // Replicated facts (NetworkedPlayerFacts.cpp).
     static constexpr float kKillGraceSeconds = 1.f;
     void ShowDeadState();

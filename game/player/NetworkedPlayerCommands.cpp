@@ -94,6 +94,7 @@ void NetworkedPlayer::Start() {
         pauseSource_ = level;
         pauseSubscription_ = level->OnPause.Add([this](bool paused) { OnMatchPaused(paused); });
     }
+    LinkTasks();
 }
 
 void NetworkedPlayer::OnMatchPaused(bool paused) {

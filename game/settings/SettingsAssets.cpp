@@ -7,6 +7,7 @@
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SoundSettings.h"
+#include "game/settings/TasksSettings.h"
 
 namespace game {
 
@@ -29,6 +30,7 @@ const std::vector<SettingsType>& KnownSettingsTypes() {
     static const std::vector<SettingsType> types = {
         SettingsTypeOf<MainSettings>(),
         SettingsTypeOf<SoundSettings>(),
+        SettingsTypeOf<TasksSettings>(),
     };
     return types;
 }

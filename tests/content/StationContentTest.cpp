@@ -9,11 +9,14 @@
 #include <set>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/nav/LevelMarker.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "game/tasks/TasksRegistration.h"
 
 using namespace engine;
 
@@ -39,6 +42,9 @@ struct LoadedScene {
         RegisterRenderTypes(*world);
         RegisterAnimTypes(world->Types());
         game::RegisterHidingTypes(*world);
+        RegisterAudioTypes(*world);
+        RegisterUiTypes(*world);
+        game::RegisterTaskTypes(*world);
         scene = world->Scenes().LoadSceneNow(name);
     }
     std::vector<LevelMarker*> Markers(const char* kind) { return FindLevelMarkers(*world, kind); }
