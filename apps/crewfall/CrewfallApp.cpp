@@ -14,9 +14,13 @@
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/runtime/LoadingScreen.h"
+#include "game/runtime/RuntimeServices.h"
+#include "game/runtime/scene/SceneComponents.h"
 #include "net/client/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
 
 namespace crewfall {
 
@@ -54,6 +58,10 @@ bool CrewfallApp::Boot() {
     engine::RegisterAnimTypes(world_->Types());
     RegisterDemoDeck(*world_);
     RegisterShowcase(*world_);
+    // Scene scripting, sound, display settings and the loader, before any scene holds them.
+    engine::RegisterUiTypes(*world_);
+    game::RegisterSceneComponents(*world_);
+    game::RegisterRuntimeServices(*world_);
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();
@@ -93,6 +101,12 @@ bool CrewfallApp::StartOnline() {
     game::RegisterPlayerTypes(*world_);
     if (!campaign) return true;
     RegisterCampaignProviders(*world_);
+    // Behind the loader, the campaign starts once the scene it brings up is ready.
+    if (auto* loader = world_->FindObjectOfType<game::LoadingScreen>()) {
+        const int level = options_.campaignLevel;
+        loader->_onLoadComplete.AddListener([this, level] { game::StartCampaign(*world_, level); });
+        return true;
+    }
     return game::StartCampaign(*world_, options_.campaignLevel);
 }
 
@@ -100,12 +114,22 @@ bool CrewfallApp::PlaysCampaign() const {
     if (PlaysOnline()) return false;
     if (options_.campaignLevel > 0) return true;
     const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
-    return settings && options_.scene == settings->PlayScene();
+    return settings && BroughtUpScene() == settings->PlayScene();
+}
+
+std::string CrewfallApp::BroughtUpScene() const {
+    // The loader stands first in the build order and brings up the scene after it.
+    const auto& order = world_->Scenes().BuildOrder();
+    if (!order.empty() && options_.scene == order.front() && options_.scene == "Loader" && order.size() > 1)
+        return order[1];
+    return options_.scene;
 }
 
 bool CrewfallApp::OpenScene() {
     auto& scenes = world_->Scenes();
     auto& log = world_->Logger();
+    // Online play and a chosen campaign level load their own scenes: they skip the loader.
+    if (options_.scene == "Loader" && (PlaysOnline() || options_.campaignLevel > 0)) options_.scene = BroughtUpScene();
     std::string name = options_.scene;
     if (!scenes.HasScene(name)) {
         if (name == "Station" && scenes.HasScene("DemoDeck")) {

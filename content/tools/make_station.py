@@ -524,7 +524,50 @@ def build_station():
     # A void under the station: a far backdrop on the background layer the monster camera keeps.
     backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
                    layer=28)
-    return {"name": "Station", "objects": [station, backdrop, lighting()]}
+    scene = {"name": "Station", "objects": [station, backdrop, lighting()]}
+    add_runtime_scripting(scene)
+    return scene
+
+
+# ---------------------------------------------------------------------------------------------
+# Scene scripting: doors that slide shut and open for whoever walks up to them
+
+def add_runtime_scripting(scene):
+    """The one place the scene components are wired into the generated station."""
+    add_doors(scene)
+
+
+def find_child(node, name):
+    return next((c for c in node.get("children", []) if c["name"] == name), None)
+
+
+def add_doors(scene):
+    """Every door gets a SlidingDoor on its frame (closed pose at local 0, open where the panel
+    used to stand parked) and a sensor: a trigger box across the doorway whose first entry opens
+    the door and whose last exit closes it. The door adds the panel's collider itself."""
+    station = scene["objects"][0]
+    doors = find_child(station, "Doors")
+    for door in doors.get("children", []):
+        pivot = find_child(door, "Pivot")
+        if pivot is None:
+            continue
+        open_x = pivot["position"][0]
+        pivot["position"] = [0.0, 0.0, 0.0]
+        path = f"Station/Doors/{door['name']}"
+        door.setdefault("components", []).extend([
+            {"type": "AudioSource", "_outputGroup": "SFX", "_spatialBlend": 1.0},
+            {"type": "SlidingDoor", "_pivot": f"{path}/Pivot", "_openSpeed": 6.0,
+             "_closedPosition": [0.0, 0.0, 0.0], "_openPosition": [open_x, 0.0, 0.0],
+             "_openAudio": "OpenTask", "_closeAudio": "CloseTask", "_playCloseAudioLast": True},
+        ])
+        listener = {"target": path, "component": "SlidingDoor", "method": "Open"}
+        door.setdefault("children", []).append(
+            obj("Sensor", (0, DOOR_H / 2, 0), components=[
+                box_collider(trigger=True, size=(CORRIDOR_W, DOOR_H, 5.0)),
+                {"type": "ContactEvent", "_autoSnap": False, "_accumulative": True,
+                 "_onContact": [dict(listener, argument=True)],
+                 "_onExitContact": [dict(listener, argument=False)]},
+            ]))
 
 
 def lighting():
