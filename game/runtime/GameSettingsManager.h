@@ -8,6 +8,7 @@
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
 
 namespace engine {
 class Scene;

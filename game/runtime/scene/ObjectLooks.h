@@ -45,7 +45,7 @@ public:
 
 // Registered as "GroundBlobShadow": the renderer's own "BlobShadow" draws the disc, this one
 // moves its object onto the ground under the parent a few times a second.
-class BlobShadow : public engine::Component, public IUpdateable {
+class BlobShadow : public engine::Component, public Kelvane::Tools::IUpdateable {
 public:
     Kelvane::Utilities::Timer _updateRate{0.1f};
     std::uint32_t _groundLayer = 1u;

@@ -47,6 +47,8 @@ engine::GameObject* Instantiator::Trigger() {
     return world.Instantiate(_prefab, position, rotation);
 }
 
+void LifespanObject::DestroyObject() { GetWorld().Destroy(&GetGameObject()); }
+
 engine::Routine LifespanObject::Expire() {
     co_await engine::Seconds(_lifeSpan);
     DestroyObject();

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 class World;
@@ -52,7 +53,7 @@ public:
     float _lifeSpan = 5.f;
 
     void Start() override { StartRoutine(Expire()); }
-    void DestroyObject() { GetWorld().Destroy(&GetGameObject()); }
+    void DestroyObject();
 
 private:
     engine::Routine Expire();

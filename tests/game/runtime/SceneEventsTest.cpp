@@ -112,7 +112,8 @@ TEST_F(SceneEventsTest, LifetimeEventRunsOnceToOneThenOnlyRestartRunsItAgain) {
     float last = 0.f;
     e->_event.AddListener([&](float v) { last = v; });
     e->_onFinish.AddListener([&] { ++finished; });
-    e->Run();  // first step at once
+    Frames(1);  // a frame of 1/60 s has run: the first step takes its duration
+    e->Run();   // first step at once
     Frames(29);  // 30 steps of 1/60 s at speed 2: value 1
     EXPECT_FLOAT_EQ(last, 1.f);
     EXPECT_EQ(finished, 0);

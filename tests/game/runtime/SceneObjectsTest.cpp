@@ -48,10 +48,10 @@ TEST_F(SceneObjectsTest, HingedDoorOpensInTwoSecondsAndReversesMidWay) {
     EXPECT_EQ(door->State(), game::BaseDoor::state::Closing);
     Frames(70);
     EXPECT_EQ(door->State(), game::BaseDoor::state::Closed);
-    door->Open(true);
-    Frames(119);
+    door->Open(true);  // the first step is taken at once: 2 s are the call and 119 frames
+    Frames(118);
     EXPECT_EQ(door->State(), game::BaseDoor::state::Opening);
-    Frames(3);
+    Frames(1);
     EXPECT_EQ(door->State(), game::BaseDoor::state::Open);
     EXPECT_NEAR(pivot->GetTransform().LocalEulerAngles().y, 160.f, 0.1f);
 }
