@@ -6,6 +6,7 @@
 #include "apps/crewfall/DemoCrew.h"
 #include "apps/crewfall/MatchView.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/match/GameInstall.h"
@@ -60,6 +61,7 @@ bool CrewfallApp::Boot() {
     RegisterShowcase(*world_);
     // Scene scripting, sound, display settings and the loader, before any scene holds them.
     engine::RegisterUiTypes(*world_);
+    engine::RegisterAudioTypes(*world_);
     game::RegisterSceneComponents(*world_);
     game::RegisterRuntimeServices(*world_);
     StartSaving();  // before the first scene's components wake up and read them

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
+#include "game/settings/MainSettings.h"
 #include "game/settings/SoundSettings.h"
 
 namespace game {
@@ -20,6 +21,7 @@ void MusicManager::Register(engine::World& world) {
     world.Types()
         .Register<MusicManager>("MusicManager")
         .Field("_persistent", &MusicManager::_persistent)
+        .Field("_followScenes", &MusicManager::_followScenes)
         .Method("ToggleMusic", &MusicManager::ToggleMusic)
         .Method("ToggleSFX", &MusicManager::ToggleSFX)
         .Method("MusicMode", &MusicManager::MusicModeIndex);
@@ -44,14 +46,28 @@ void MusicManager::Awake() {
 }
 
 void MusicManager::OnDestroy() {
-    if (!duplicate_) GetWorld().Registry().Clear<MusicManager>(this);
+    if (duplicate_) return;
+    GetWorld().Scenes().sceneLoaded.Remove(loaded_);
+    GetWorld().Registry().Clear<MusicManager>(this);
 }
 
 void MusicManager::Start() {
     if (duplicate_) return;
-    auto& prefs = GetWorld().Prefs();
+    engine::World& world = GetWorld();
+    auto& prefs = world.Prefs();
     ToggleMusic(prefs.GetFloat(MIXER_GROUP_MUSIC, 1.f));
     ToggleSFX(prefs.GetFloat(MIXER_GROUP_SFX, 1.f));
+    if (!_followScenes || !_audio) return;
+    if (engine::Scene* active = world.Scenes().GetActiveScene()) MusicMode(ModeForScene(active->Name()));
+    loaded_ = world.Scenes().sceneLoaded.Add([this](engine::Scene& scene, engine::LoadSceneMode) {
+        MusicMode(ModeForScene(scene.Name()));
+    });
+}
+
+MusicManager::musicMode MusicManager::ModeForScene(const std::string& sceneName) const {
+    const MainSettings* settings = MainSettings::Instance(GetWorld());
+    if (sceneName == "Loader" || (settings && sceneName == settings->MainMenuScene())) return musicMode::Menu;
+    return musicMode::Idle;
 }
 
 void MusicManager::ToggleAudioMixerGroup(const std::string& groupName, float value) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -28,6 +29,10 @@ public:
     static void Register(engine::World& world);
 
     bool _persistent = false;
+    // With `_followScenes`, each scene that loads picks the mode: the main menu scene (and the
+    // loader before it) the menu music, any other scene the idle music; danger comes from the
+    // monsters' own calls.
+    bool _followScenes = true;
 
     // The mixer level of a linear volume: 20 × ln(v) for v > 0, else −80 (silence).
     static float VolumeToDecibels(float value);
@@ -46,7 +51,9 @@ public:
     void OnDestroy() override;
 
 private:
+    musicMode ModeForScene(const std::string& sceneName) const;
     engine::Ref<engine::AudioSource> _audio;
+    engine::SubscriptionId loaded_ = 0;
     bool duplicate_ = false;
     bool warnedSilent_ = false;
 };

@@ -8,11 +8,13 @@
 #include <set>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/nav/LevelMarker.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
+#include "game/runtime/scene/SceneComponents.h"
 
 using namespace engine;
 
@@ -37,6 +39,9 @@ struct LoadedScene {
         InstallNavigation(*world).useCache = false;
         RegisterRenderTypes(*world);
         RegisterAnimTypes(world->Types());
+        RegisterAudioTypes(*world);
+        SynthesizeGameClips(ClipLibrary::Of(*world));  // the doors name their sounds
+        game::RegisterSceneComponents(*world);  // the doors, lamps and the creature's route
         scene = world->Scenes().LoadSceneNow(name);
     }
     std::vector<LevelMarker*> Markers(const char* kind) { return FindLevelMarkers(*world, kind); }

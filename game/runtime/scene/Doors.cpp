@@ -5,13 +5,18 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
 
 namespace game {
 
 void BaseDoor::Awake() {
     _player.Reset(GetComponent<engine::AudioSource>());
+}
+
+void BaseDoor::Start() {
+    // Added on the first frame, after the scene's navmesh was built from its static geometry,
+    // so the paths run through the doorways the doors open for.
     if (_addPanelCollider) AddPanelCollider();
+    FirstFrame();
 }
 
 void BaseDoor::AddPanelCollider() {
@@ -19,11 +24,9 @@ void BaseDoor::AddPanelCollider() {
     if (!pivot || pivot->ChildCount() == 0) return;
     engine::GameObject& panel = pivot->GetChild(0)->GetGameObject();
     if (panel.GetComponent<engine::Collider>()) return;
-    // A kinematic body keeps the moving panel out of the level's static geometry (the navmesh
-    // is built through open doorways) while it still stops characters.
-    auto* body = panel.AddComponent<engine::Rigidbody>();
-    body->SetKinematic(true);
-    body->SetUseGravity(false);
+    // A plain collider, no body: it follows the pivot (colliders are synced from their
+    // transforms every step) and stops characters, but starts no trigger contacts, so the
+    // door's own sensor never counts its panel as someone at the door.
     panel.AddComponent<engine::BoxCollider>();  // unit box, scaled by the panel's own scale
 }
 

@@ -24,12 +24,12 @@ public:
     float _openSpeed = 2.f;
     state _state = state::Closed;
     engine::Ref<engine::AudioSource> _player;
-    // The door blocks the way: a box collider is added to the pivot's first child (the panel)
-    // when it has none, sized to the panel, so walls and doors stop characters alike.
+    // The door blocks the way: on its first frame a box collider is added to the
+    // pivot's first child (the panel) when it has none, sized by the panel's scale.
     bool _addPanelCollider = true;
 
     void Awake() override;
-    void Start() override { FirstFrame(); }
+    void Start() override;
     // Opening is accepted while Closed or Closing, closing while Open or Opening.
     void Open(bool open);
     void PlayerAudio(bool open);

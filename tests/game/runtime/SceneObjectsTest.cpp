@@ -8,6 +8,9 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/runtime/scene/Doors.h"
 #include "game/runtime/scene/ObjectLooks.h"
 #include "game/runtime/scene/ObjectMotion.h"
@@ -159,6 +162,46 @@ TEST_F(SceneObjectsTest, TransformAnimatorSetsTheBoolWhileMoving) {
     EXPECT_TRUE(animator->GetBool("Speed"));
     Frames(1);
     EXPECT_FALSE(animator->GetBool("Speed"));
+}
+
+// A station door as the level generator writes it: a sensor whose first entry opens the door
+// and whose last exit closes it, and a panel that gets its collider on the first frame and, having
+// no body, never counts as someone at the door.
+TEST_F(SceneObjectsTest, StationDoorOpensForWhoeverWalksUpAndClosesBehindThem) {
+    engine::InstallPhysics(world);
+    engine::RegisterAudioTypes(world);
+    const engine::Json door = engine::Json::parse(R"({
+      "name": "Door",
+      "components": [
+        {"type": "AudioSource"},
+        {"type": "SlidingDoor", "_pivot": "/Door/Pivot", "_openSpeed": 6.0,
+         "_openPosition": [3.0, 0.0, 0.0], "_openAudio": "OpenTask", "_closeAudio": "CloseTask"}],
+      "children": [
+        {"name": "Pivot", "children": [
+          {"name": "Panel", "position": [0, 1.25, 0], "scale": [3, 2.5, 0.15]}]},
+        {"name": "Sensor", "position": [0, 1.25, 0], "components": [
+          {"type": "BoxCollider", "isTrigger": true, "size": [3, 2.5, 5]},
+          {"type": "ContactEvent", "_autoSnap": false, "_accumulative": true,
+           "_onContact": [{"target": "/Door", "component": "SlidingDoor", "method": "Open", "argument": true}],
+           "_onExitContact": [{"target": "/Door", "component": "SlidingDoor", "method": "Open", "argument": false}]}]}
+      ]})");
+    engine::GameObject* root = world.InstantiateDefinition(door, world.Scenes().GetActiveScene());
+    ASSERT_NE(root, nullptr);
+    auto* sliding = root->GetComponent<game::SlidingDoor>();
+    ASSERT_NE(sliding, nullptr);
+    auto* walker = world.CreateObject("Walker");
+    walker->GetTransform().SetPosition({0.f, 1.f, -10.f});
+    walker->AddComponent<engine::SphereCollider>();
+    walker->AddComponent<engine::Rigidbody>()->SetKinematic(true);
+    Frames(5);
+    EXPECT_NE(root->GetTransform().Find("Pivot/Panel")->GetGameObject().GetComponent<engine::BoxCollider>(), nullptr);
+    EXPECT_EQ(sliding->State(), game::BaseDoor::state::Closed);  // the panel alone opens nothing
+    walker->GetTransform().SetPosition({0.f, 1.f, -1.5f});
+    Frames(40);
+    EXPECT_EQ(sliding->State(), game::BaseDoor::state::Open);
+    walker->GetTransform().SetPosition({0.f, 1.f, 10.f});
+    Frames(40);
+    EXPECT_EQ(sliding->State(), game::BaseDoor::state::Closed);
 }
 
 }  // namespace
