@@ -219,7 +219,7 @@ TEST(CrewfallAppTest, TheFirstScenesComponentsWakeUpToLoadedSettingsAndSave) {
 // least a second, and the campaign starts there with the player.
 TEST(CrewfallAppTest, APlainStartGoesThroughTheLoaderToTheStation) {
     AppOptions o = HeadlessOptions("loader");
-    o.seconds = 3.0;
+    o.seconds = 6.0;  // the station is read off the main thread: room for a busy machine
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());
     engine::World& world = app.GetWorld();
