@@ -17,7 +17,8 @@
 
 int main() {
     using Clock = std::chrono::steady_clock;
-    auto dir = std::filesystem::temp_directory_path() / ("crewfall-loader-bench-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("crewfall-loader-bench-" + std::to_string(::getpid()));
     crewfall::AppOptions options;
     options.headless = true;
     options.dataDir = (dir / "data").string();
@@ -41,7 +42,8 @@ int main() {
             ready = std::chrono::duration<double>(Clock::now() - firstFrame).count();
     }
     world.Quit();
-    std::printf("RESULT loader_first_frame_seconds %.4f s\n", std::chrono::duration<double>(firstFrame - started).count());
+    std::printf("RESULT loader_first_frame_seconds %.4f s\n",
+                std::chrono::duration<double>(firstFrame - started).count());
     std::printf("RESULT next_scene_ready_seconds %.4f s\n", ready);
     std::filesystem::remove_all(dir);
     return ready >= 0.0 ? 0 : 1;

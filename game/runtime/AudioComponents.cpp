@@ -7,7 +7,9 @@
 
 namespace game {
 
-void AudioPlayer::Awake() { _audio.Reset(GetComponent<engine::AudioSource>()); }
+void AudioPlayer::Awake() {
+    _audio.Reset(GetComponent<engine::AudioSource>());
+}
 
 void AudioPlayer::SetPitch(float pitch) {
     if (auto* source = _audio.Get()) source->SetPitch(pitch);
@@ -26,7 +28,8 @@ void AudioPlayer::PlayAudio(int id) {
 
 void ParticleSound::Start() {
     _parentParticleSystem.Reset(GetComponent<engine::ParticleSystem>());
-    if (!_parentParticleSystem) GetWorld().Logger().Error("Missing ParticleSystem! (" + GetGameObject().Name() + ")");
+    if (!_parentParticleSystem)
+        GetWorld().Logger().Error("Missing ParticleSystem! (" + GetGameObject().Name() + ")");
     if (auto* source = sound.Get()) source->SetClip(BornSound);
 }
 
@@ -57,7 +60,8 @@ void AnimatorFootsteps::Footstep() {
     if (!source || !source->Enabled() || _surfaceEffect.clips.empty()) return;
     auto& random = GetWorld().Random();
     const auto& clip =
-        _surfaceEffect.clips[static_cast<size_t>(random.Range(0, static_cast<int>(_surfaceEffect.clips.size())))];
+        _surfaceEffect
+            .clips[static_cast<size_t>(random.Range(0, static_cast<int>(_surfaceEffect.clips.size())))];
     source->SetClip(clip);
     source->SetPitch(random.Range(_surfaceEffect.minPitch, _surfaceEffect.maxPitch));
     source->Play();
@@ -83,7 +87,8 @@ void RegisterAudioComponents(engine::World& world) {
 
 namespace engine {
 void FieldCodec<game::SurfaceEffect>::Read(const Json& j, game::SurfaceEffect& value, LoadContext& ctx) {
-    if (!j.is_object()) throw std::invalid_argument("a surface effect is {\"clips\": [...], \"minPitch\", \"maxPitch\"}");
+    if (!j.is_object())
+        throw std::invalid_argument("a surface effect is {\"clips\": [...], \"minPitch\", \"maxPitch\"}");
     FieldCodec<std::vector<AudioClipPtr>>::Read(j.value("clips", Json::array()), value.clips, ctx);
     value.minPitch = j.value("minPitch", 0.9f);
     value.maxPitch = j.value("maxPitch", 1.1f);

@@ -23,7 +23,8 @@ void CameraRenderer::Update() {
 void BlurLayer::Awake() {
     engine::World& world = GetWorld();
     engine::Camera* main = engine::Camera::Main(world);
-    engine::GameObject* object = world.CreateObject("BlurLayerCamera", main ? &main->GetTransform() : nullptr);
+    engine::GameObject* object =
+        world.CreateObject("BlurLayerCamera", main ? &main->GetTransform() : nullptr);
     object->GetTransform().SetLocalPosition(engine::Vector3{0.f});
     object->GetTransform().SetLocalRotation(engine::Quaternion{1.f, 0.f, 0.f, 0.f});
     engine::Camera* camera = object->AddComponent<engine::Camera>();
@@ -47,7 +48,9 @@ void BlurLayer::Update() {
     if (engine::Camera* camera = _camera.Get()) camera->Render();
 }
 
-void SetFps60::Start() { GetWorld().targetFrameRate = 60; }
+void SetFps60::Start() {
+    GetWorld().targetFrameRate = 60;
+}
 
 void AppControlsManager::Update() {
     engine::World& world = GetWorld();
@@ -63,7 +66,9 @@ void ChangeScene::MainMenu() {
     Change(settings->MainMenuScene());
 }
 
-void ChangeScene::Change(std::string sceneName) { GetWorld().Scenes().LoadScene(sceneName); }
+void ChangeScene::Change(std::string sceneName) {
+    GetWorld().Scenes().LoadScene(sceneName);
+}
 
 void RegisterDisplayComponents(engine::World& world) {
     auto& types = world.Types();
@@ -76,7 +81,8 @@ void RegisterDisplayComponents(engine::World& world) {
         .Field("_mipMaps", &BlurLayer::_mipMaps)
         .Field("_renderLayers", &BlurLayer::_renderLayers);
     types.Register<SetFps60>("SetFps60");
-    types.Register<AppControlsManager>("AppControlsManager").Field("_fullScreenKey", &AppControlsManager::_fullScreenKey);
+    types.Register<AppControlsManager>("AppControlsManager")
+        .Field("_fullScreenKey", &AppControlsManager::_fullScreenKey);
     types.Register<ChangeScene>("ChangeScene")
         .Method("MainMenu", &ChangeScene::MainMenu)
         .Method("Change", &ChangeScene::Change);

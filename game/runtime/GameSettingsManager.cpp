@@ -20,7 +20,8 @@ void GameSettingsManager::Register(engine::World& world) {
         .Method("SetFPS", &GameSettingsManager::SetFPS)
         .Method("SetDefaultResolution", &GameSettingsManager::SetDefaultResolution)
         .Method("SetDefaultFps", &GameSettingsManager::SetDefaultFps);
-    world.Types().Register<CameraSettings>("CameraSettings")
+    world.Types()
+        .Register<CameraSettings>("CameraSettings")
         .Field("_autoApply", &CameraSettings::_autoApply)
         .Field("_fps", &CameraSettings::_fps)
         .Field("_resolution", &CameraSettings::_resolution)
@@ -38,9 +39,8 @@ void GameSettingsManager::Awake() {
     }
     world.Registry().Set<GameSettingsManager>(this);
     world.DontDestroyOnLoad(&GetTransform().Root().GetGameObject());
-    loaded_ = world.Scenes().sceneLoaded.Add([this](engine::Scene& scene, engine::LoadSceneMode) {
-        StartRoutine(ApplyNextFrame(scene.Name()));
-    });
+    loaded_ = world.Scenes().sceneLoaded.Add(
+        [this](engine::Scene& scene, engine::LoadSceneMode) { StartRoutine(ApplyNextFrame(scene.Name())); });
     // The scene that holds the manager finished loading before it woke.
     if (engine::Scene* active = world.Scenes().GetActiveScene()) StartRoutine(ApplyNextFrame(active->Name()));
 }
@@ -63,8 +63,8 @@ void GameSettingsManager::CollectAndApply(engine::Scene& scene) {
         if (object->IsDestroying()) continue;
         engine::Camera* camera = object->GetComponent<engine::Camera>();
         if (!camera || camera->targetTexture || camera->GetComponent<CameraSettings>()) continue;
-        if (!_cameraTags.empty() &&
-            std::none_of(_cameraTags.begin(), _cameraTags.end(), [&](const std::string& t) { return object->CompareTag(t); }))
+        if (!_cameraTags.empty() && std::none_of(_cameraTags.begin(), _cameraTags.end(),
+                                                 [&](const std::string& t) { return object->CompareTag(t); }))
             continue;
         _cameraSettings.emplace_back(object->AddComponent<CameraSettings>());
     }
@@ -101,7 +101,9 @@ int GameSettingsManager::Resolution() {
     return StoredIndex(RESOLUTION_PATH, 1, static_cast<int>(_resolutionSettings.size()));
 }
 
-int GameSettingsManager::FPS() { return StoredIndex(FPS_PATH, 30, static_cast<int>(_fpsSettings.size())); }
+int GameSettingsManager::FPS() {
+    return StoredIndex(FPS_PATH, 30, static_cast<int>(_fpsSettings.size()));
+}
 
 void GameSettingsManager::SetResolution(int index) {
     GetWorld().Prefs().SetInt(RESOLUTION_PATH, index);
@@ -141,20 +143,23 @@ void ReadChoices(const Json& j, std::vector<T>& value, V fallback) {
 template <class T>
 Json WriteChoices(const std::vector<T>& value) {
     Json out = Json::array();
-    for (auto& e : value) out.push_back({{"_name", e._name}, {"_value", e._value}});
+    for (auto& e : value)
+        out.push_back({{"_name", e._name}, {"_value", e._value}});
     return out;
 }
 }  // namespace
 
-void FieldCodec<std::vector<game::ResolutionSettings>>::Read(const Json& j, std::vector<game::ResolutionSettings>& value,
-                                                            LoadContext&) {
+void FieldCodec<std::vector<game::ResolutionSettings>>::Read(const Json& j,
+                                                             std::vector<game::ResolutionSettings>& value,
+                                                             LoadContext&) {
     ReadChoices(j, value, 1.f);
 }
-Json FieldCodec<std::vector<game::ResolutionSettings>>::Write(const std::vector<game::ResolutionSettings>& value) {
+Json FieldCodec<std::vector<game::ResolutionSettings>>::Write(
+    const std::vector<game::ResolutionSettings>& value) {
     return WriteChoices(value);
 }
 void FieldCodec<std::vector<game::FpsSettings>>::Read(const Json& j, std::vector<game::FpsSettings>& value,
-                                                     LoadContext&) {
+                                                      LoadContext&) {
     ReadChoices(j, value, 30);
 }
 Json FieldCodec<std::vector<game::FpsSettings>>::Write(const std::vector<game::FpsSettings>& value) {

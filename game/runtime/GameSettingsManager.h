@@ -53,7 +53,9 @@ public:
     void SetDefaultFps(int index);
 
     const std::vector<ResolutionSettings>& ResolutionSettingsList() const { return _resolutionSettings; }
-    void SetResolutionSettingsList(std::vector<ResolutionSettings> list) { _resolutionSettings = std::move(list); }
+    void SetResolutionSettingsList(std::vector<ResolutionSettings> list) {
+        _resolutionSettings = std::move(list);
+    }
     const std::vector<FpsSettings>& FpsSettingsList() const { return _fpsSettings; }
     void SetFpsSettingsList(std::vector<FpsSettings> list) { _fpsSettings = std::move(list); }
 

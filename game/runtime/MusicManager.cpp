@@ -59,9 +59,8 @@ void MusicManager::Start() {
     ToggleSFX(prefs.GetFloat(MIXER_GROUP_SFX, 1.f));
     if (!_followScenes || !_audio) return;
     if (engine::Scene* active = world.Scenes().GetActiveScene()) MusicMode(ModeForScene(active->Name()));
-    loaded_ = world.Scenes().sceneLoaded.Add([this](engine::Scene& scene, engine::LoadSceneMode) {
-        MusicMode(ModeForScene(scene.Name()));
-    });
+    loaded_ = world.Scenes().sceneLoaded.Add(
+        [this](engine::Scene& scene, engine::LoadSceneMode) { MusicMode(ModeForScene(scene.Name())); });
 }
 
 MusicManager::musicMode MusicManager::ModeForScene(const std::string& sceneName) const {

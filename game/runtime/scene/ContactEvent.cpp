@@ -16,8 +16,8 @@ void ContactEvent::OnTriggerEnter(engine::Collider& other) {
     engine::Transform& t = object.GetTransform();
     if (Tracks(t)) return;
     if (!_tagFilter.empty() && !object.CompareTag(_tagFilter)) return;
-    if (!_objectsFilter.empty() &&
-        std::none_of(_objectsFilter.begin(), _objectsFilter.end(), [&](const auto& r) { return r.Get() == &object; }))
+    if (!_objectsFilter.empty() && std::none_of(_objectsFilter.begin(), _objectsFilter.end(),
+                                                [&](const auto& r) { return r.Get() == &object; }))
         return;
     // Transforms that went away since they entered no longer count.
     std::erase_if(_contacts, [](const auto& r) { return !r; });

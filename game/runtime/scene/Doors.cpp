@@ -30,7 +30,9 @@ void BaseDoor::AddPanelCollider() {
     panel.AddComponent<engine::BoxCollider>();  // unit box, scaled by the panel's own scale
 }
 
-float BaseDoor::FrameTime() const { return GetWorld().Time().DeltaTime(); }
+float BaseDoor::FrameTime() const {
+    return GetWorld().Time().DeltaTime();
+}
 
 void BaseDoor::Open(bool open) {
     const bool accepted = open ? (_state == state::Closed || _state == state::Closing)
@@ -50,7 +52,8 @@ void BaseDoor::PlayerAudio(bool open) {
 engine::Routine BaseDoor::Move(bool open) {
     _state = open ? state::Opening : state::Closing;
     if (open || !_playCloseAudioLast) PlayerAudio(open);
-    while (!OpeningRoutine(open)) co_await engine::NextFrame{};
+    while (!OpeningRoutine(open))
+        co_await engine::NextFrame{};
     if (!open && _playCloseAudioLast) PlayerAudio(false);
     _state = open ? state::Open : state::Closed;
 }

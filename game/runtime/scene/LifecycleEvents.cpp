@@ -19,8 +19,10 @@ void ObjectEvents::DisableObject(engine::GameObject* object) {
 void OnetimeEvent::Start() {
     auto& prefs = GetWorld().Prefs();
     const std::string key = Key();
-    if (prefs.GetInt(key, 0) != 0) _onSubsequentTimes.Invoke();
-    else _onFirstTime.Invoke();
+    if (prefs.GetInt(key, 0) != 0)
+        _onSubsequentTimes.Invoke();
+    else
+        _onFirstTime.Invoke();
     prefs.SetInt(key, 1);
 }
 

@@ -65,4 +65,3 @@ public:
 void RegisterLifecycleEventTypes(engine::World& world);
 
 }  // namespace game
-

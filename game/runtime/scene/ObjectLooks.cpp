@@ -42,7 +42,8 @@ void FogSetter::SetFog(int id) {
 
 void BlobShadow::OnEnable() {
     _parent.Reset(GetTransform().Parent());
-    if (auto* dispatcher = Kelvane::Tools::UpdateManager::Instance(GetWorld())) dispatcher->AddUpdateable(this, true);
+    if (auto* dispatcher = Kelvane::Tools::UpdateManager::Instance(GetWorld()))
+        dispatcher->AddUpdateable(this, true);
     // Spread many shadows' casts over the frames.
     const float full = _updateRate.Time();
     _updateRate.SetTime(GetWorld().Random().Range(0.f, 0.1f), true);
@@ -50,7 +51,8 @@ void BlobShadow::OnEnable() {
 }
 
 void BlobShadow::OnDisable() {
-    if (auto* dispatcher = Kelvane::Tools::UpdateManager::Instance(GetWorld())) dispatcher->RemoveUpdateable(this);
+    if (auto* dispatcher = Kelvane::Tools::UpdateManager::Instance(GetWorld()))
+        dispatcher->RemoveUpdateable(this);
 }
 
 void BlobShadow::ManagedUpdate() {
@@ -102,7 +104,9 @@ void RegisterLookTypes(engine::World& world) {
         .Field("_colorPropertyName", &MaterialTweaker::_colorPropertyName)
         .Method("SetColor", &MaterialTweaker::SetColor)
         .Method("SetAlpha", &MaterialTweaker::SetAlpha);
-    types.Register<FogSetter>("FogSetter").Field("_fogModes", &FogSetter::_fogModes).Method("SetFog", &FogSetter::SetFog);
+    types.Register<FogSetter>("FogSetter")
+        .Field("_fogModes", &FogSetter::_fogModes)
+        .Method("SetFog", &FogSetter::SetFog);
     types.Register<BlobShadow>("GroundBlobShadow")
         .Field("_updateRate", &BlobShadow::_updateRate)
         .Field("_groundLayer", &BlobShadow::_groundLayer)
@@ -117,13 +121,17 @@ void RegisterLookTypes(engine::World& world) {
 namespace engine {
 void FieldCodec<game::FogSetter::FogSettings>::Read(const Json& j, game::FogSetter::FogSettings& value,
                                                     LoadContext&) {
-    if (!j.is_object()) throw std::invalid_argument("a fog entry is {\"_color\", \"_mode\", \"_start\", \"_end\"}");
+    if (!j.is_object())
+        throw std::invalid_argument("a fog entry is {\"_color\", \"_mode\", \"_start\", \"_end\"}");
     if (j.contains("_color")) value._color = j["_color"].get<Color>();
     value._mode = static_cast<FogMode>(j.value("_mode", static_cast<int>(FogMode::Linear)));
     value._start = j.value("_start", 0.f);
     value._end = j.value("_end", 10.f);
 }
 Json FieldCodec<game::FogSetter::FogSettings>::Write(const game::FogSetter::FogSettings& value) {
-    return {{"_color", value._color}, {"_mode", static_cast<int>(value._mode)}, {"_start", value._start}, {"_end", value._end}};
+    return {{"_color", value._color},
+            {"_mode", static_cast<int>(value._mode)},
+            {"_start", value._start},
+            {"_end", value._end}};
 }
 }  // namespace engine

@@ -89,11 +89,13 @@ struct FieldCodec<std::vector<game::FogSetter::FogSettings>> {
         if (j.is_null()) return;
         if (!j.is_array()) throw std::invalid_argument("expected a list of fog entries");
         value.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) FieldCodec<game::FogSetter::FogSettings>::Read(j[i], value[i], ctx);
+        for (size_t i = 0; i < j.size(); ++i)
+            FieldCodec<game::FogSetter::FogSettings>::Read(j[i], value[i], ctx);
     }
     static Json Write(const std::vector<game::FogSetter::FogSettings>& value) {
         Json out = Json::array();
-        for (auto& f : value) out.push_back(FieldCodec<game::FogSetter::FogSettings>::Write(f));
+        for (auto& f : value)
+            out.push_back(FieldCodec<game::FogSetter::FogSettings>::Write(f));
         return out;
     }
 };

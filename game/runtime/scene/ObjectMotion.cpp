@@ -8,8 +8,12 @@
 namespace game {
 
 namespace {
-float FrameTime(const engine::Component& c) { return c.GetWorld().Time().DeltaTime(); }
-float LengthSquared(const engine::Vector3& v) { return glm::dot(v, v); }
+float FrameTime(const engine::Component& c) {
+    return c.GetWorld().Time().DeltaTime();
+}
+float LengthSquared(const engine::Vector3& v) {
+    return glm::dot(v, v);
+}
 }  // namespace
 
 void ObjectMover::MoveTo(bool reverse, bool reset) {
@@ -71,7 +75,9 @@ void ObjectScaler::Scale(float value, engine::Transform* pivot) {
     _onScale.Invoke(_value);
 }
 
-void ObjectScaler::AddScale(float rate) { Scale(_value + FrameTime(*this) * rate * _speed); }
+void ObjectScaler::AddScale(float rate) {
+    Scale(_value + FrameTime(*this) * rate * _speed);
+}
 
 void ObjectScaler::ZeroObjectScale(engine::Transform* target) {
     if (target) target->SetLocalScale(engine::Vector3{0.f});
@@ -163,7 +169,8 @@ void RegisterMotionTypes(engine::World& world) {
         .Field("_scaleMultiplier", &PivotFollow::_scaleMultiplier)
         .Field("_target", &PivotFollow::_target);
     types.Register<LookDirection>("LookDirection");
-    types.Register<TransformAnimator>("TransformAnimator").Field("_movementProperty", &TransformAnimator::_movementProperty);
+    types.Register<TransformAnimator>("TransformAnimator")
+        .Field("_movementProperty", &TransformAnimator::_movementProperty);
 }
 
 }  // namespace game

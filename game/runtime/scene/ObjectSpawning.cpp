@@ -17,12 +17,15 @@ void ObjectDestroyer::DestroyTarget(engine::Object* target) {
 engine::GameObject* Spawner::Spawn() {
     engine::World& world = GetWorld();
     if (_spawneables.empty() || _spawnPoints.empty()) {
-        world.Logger().Warning("Spawner '" + GetGameObject().Name() + "' has no templates or no spawn points");
+        world.Logger().Warning("Spawner '" + GetGameObject().Name() +
+                               "' has no templates or no spawn points");
         return nullptr;
     }
     auto& random = world.Random();
-    const std::string& name = _spawneables[static_cast<size_t>(random.Range(0, static_cast<int>(_spawneables.size())))];
-    engine::Vector3 local = _spawnPoints[static_cast<size_t>(random.Range(0, static_cast<int>(_spawnPoints.size())))];
+    const std::string& name =
+        _spawneables[static_cast<size_t>(random.Range(0, static_cast<int>(_spawneables.size())))];
+    engine::Vector3 local =
+        _spawnPoints[static_cast<size_t>(random.Range(0, static_cast<int>(_spawnPoints.size())))];
     local += random.InsideUnitSphere() * _maxOffset;
     const engine::Vector3 position = GetTransform().TransformPoint(local);
     // The template's own rotation, as its data gives it.
@@ -47,7 +50,9 @@ engine::GameObject* Instantiator::Trigger() {
     return world.Instantiate(_prefab, position, rotation);
 }
 
-void LifespanObject::DestroyObject() { GetWorld().Destroy(&GetGameObject()); }
+void LifespanObject::DestroyObject() {
+    GetWorld().Destroy(&GetGameObject());
+}
 
 engine::Routine LifespanObject::Expire() {
     co_await engine::Seconds(_lifeSpan);
@@ -63,7 +68,8 @@ void HierarchyRandomizer::Randomize() {
         engine::Quaternion rotation;
     };
     std::vector<Pose> poses;
-    for (engine::Transform* t : elements) poses.push_back({t->LocalPosition(), t->LocalRotation()});
+    for (engine::Transform* t : elements)
+        poses.push_back({t->LocalPosition(), t->LocalRotation()});
     auto& random = GetWorld().Random();
     for (engine::Transform* t : elements) {
         const size_t i = static_cast<size_t>(random.Range(0, static_cast<int>(poses.size())));
@@ -82,9 +88,10 @@ void HierarchyResetter::OnEnable() {
             stack.pop_back();
             if (!t->GetGameObject().ActiveInHierarchy()) continue;
             if (t != &GetTransform() || !_ignoreThis)
-                _hierarchy.push_back({engine::Ref<engine::Transform>(t), t->LocalPosition(), t->LocalRotation(),
-                                      t->GetGameObject().ActiveSelf()});
-            for (auto it = t->Children().rbegin(); it != t->Children().rend(); ++it) stack.push_back(*it);
+                _hierarchy.push_back({engine::Ref<engine::Transform>(t), t->LocalPosition(),
+                                      t->LocalRotation(), t->GetGameObject().ActiveSelf()});
+            for (auto it = t->Children().rbegin(); it != t->Children().rend(); ++it)
+                stack.push_back(*it);
         }
     }
     for (auto& entry : _hierarchy) {
@@ -128,7 +135,8 @@ void RegisterSpawningTypes(engine::World& world) {
     types.Register<HierarchyRandomizer>("HierarchyRandomizer")
         .Field("_elements", &HierarchyRandomizer::_elements)
         .Method("Randomize", &HierarchyRandomizer::Randomize);
-    types.Register<HierarchyResetter>("HierarchyResetter").Field("_ignoreThis", &HierarchyResetter::_ignoreThis);
+    types.Register<HierarchyResetter>("HierarchyResetter")
+        .Field("_ignoreThis", &HierarchyResetter::_ignoreThis);
     // `_components` entries are object paths; each names the first component of that object.
     types.Register<BatchEnabler>("BatchEnabler")
         .Field("_gameObjects", &BatchEnabler::_gameObjects)

@@ -38,8 +38,10 @@ void PlayerTypeEvent::Trigger() {
     NetworkManager* network = NetworkManager::Instance(world);
     NetworkedPlayerBase* local = network ? network->LocalPlayer() : nullptr;
     if (!local) return;  // no local character yet: no role to answer with
-    if (local->Type() == playerType::Imposter) _onImpostor.Invoke();
-    else _onCrewmate.Invoke();
+    if (local->Type() == playerType::Imposter)
+        _onImpostor.Invoke();
+    else
+        _onCrewmate.Invoke();
 }
 
 void PlayerFollower::SnapToPlayer() {

@@ -52,7 +52,8 @@ void FieldCodec<game::Curve>::Read(const Json& j, game::Curve& value, LoadContex
 
 Json FieldCodec<game::Curve>::Write(const game::Curve& value) {
     Json out = Json::array();
-    for (const auto& k : value.keys) out.push_back(Json::array({k.time, k.value}));
+    for (const auto& k : value.keys)
+        out.push_back(Json::array({k.time, k.value}));
     return out;
 }
 
@@ -63,8 +64,9 @@ void FieldCodec<game::Gradient>::Read(const Json& j, game::Gradient& value, Load
     for (const Json& k : j) {
         if (!k.is_array() || (k.size() != 4 && k.size() != 5))
             throw std::invalid_argument("a gradient key is [time, r, g, b] or [time, r, g, b, a]");
-        value.keys.push_back({k[0].get<float>(), Color{k[1].get<float>(), k[2].get<float>(), k[3].get<float>(),
-                                                       k.size() == 5 ? k[4].get<float>() : 1.f}});
+        value.keys.push_back(
+            {k[0].get<float>(), Color{k[1].get<float>(), k[2].get<float>(), k[3].get<float>(),
+                                      k.size() == 5 ? k[4].get<float>() : 1.f}});
     }
     std::stable_sort(value.keys.begin(), value.keys.end(),
                      [](const auto& a, const auto& b) { return a.time < b.time; });

@@ -9,7 +9,9 @@
 namespace game {
 
 namespace {
-float FrameTime(engine::Component& c) { return c.GetWorld().Time().DeltaTime(); }
+float FrameTime(engine::Component& c) {
+    return c.GetWorld().Time().DeltaTime();
+}
 }  // namespace
 
 void DelayEvent::OnEnable() {

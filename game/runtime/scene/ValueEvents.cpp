@@ -9,14 +9,18 @@ void BooleanEvent::Switch(bool value) {
     _switchEvent.Invoke(_state);
 }
 
-void BooleanEvent::Switch() { Switch(!_state); }
+void BooleanEvent::Switch() {
+    Switch(!_state);
+}
 
 void BooleanEvent::SwitchValue(float value) {
     if (value != 0.f && value != 1.f) return;
     Switch(value != 0.f);
 }
 
-void BooleanEvent::SwitchValueFull(float value) { Switch(value == 1.f); }
+void BooleanEvent::SwitchValueFull(float value) {
+    Switch(value == 1.f);
+}
 
 void CountEvent::CountUp() {
     ++_currentCount;
@@ -35,7 +39,8 @@ void RandomEvent::Trigger() {
 }
 
 void ThresholdEvent::TriggerThreshold(float value) {
-    for (auto& entry : _thresholds) entry.TryTrigger(value);
+    for (auto& entry : _thresholds)
+        entry.TryTrigger(value);
 }
 
 void RegisterValueEventTypes(engine::World& world) {
@@ -46,8 +51,10 @@ void RegisterValueEventTypes(engine::World& world) {
         // Switch with a value sets it; Switch with none (a plain event) flips it.
         .RawMethod("Switch",
                    [](BooleanEvent& e, const engine::EventArg& arg) {
-                       if (std::holds_alternative<std::monostate>(arg)) e.Switch();
-                       else e.Switch(engine::ConvertEventArg<bool>(arg));
+                       if (std::holds_alternative<std::monostate>(arg))
+                           e.Switch();
+                       else
+                           e.Switch(engine::ConvertEventArg<bool>(arg));
                    })
         .Method("SwitchValue", &BooleanEvent::SwitchValue)
         .Method("SwitchValueFull", &BooleanEvent::SwitchValueFull)
@@ -92,14 +99,16 @@ void RegisterValueEventTypes(engine::World& world) {
 
 namespace engine {
 
-void FieldCodec<game::ThresholdEvent::ThresholdData>::Read(const Json& j, game::ThresholdEvent::ThresholdData& value,
-                                                            LoadContext& ctx) {
+void FieldCodec<game::ThresholdEvent::ThresholdData>::Read(const Json& j,
+                                                           game::ThresholdEvent::ThresholdData& value,
+                                                           LoadContext& ctx) {
     if (!j.is_object()) throw std::invalid_argument("a threshold is {\"_value\": v, \"_event\": [...]}");
     value._value = j.value("_value", 0.5f);
     ReadSceneListeners(j.value("_event", Json()), value._event, ctx);
 }
 
-Json FieldCodec<game::ThresholdEvent::ThresholdData>::Write(const game::ThresholdEvent::ThresholdData& value) {
+Json FieldCodec<game::ThresholdEvent::ThresholdData>::Write(
+    const game::ThresholdEvent::ThresholdData& value) {
     return {{"_value", value._value}, {"_event", FieldCodec<game::PlainEvent>::Write(value._event)}};
 }
 
@@ -109,12 +118,14 @@ void FieldCodec<std::vector<game::PlainEvent>>::Read(const Json& j, std::vector<
     if (j.is_null()) return;
     if (!j.is_array()) throw std::invalid_argument("expected a list of events (each a list of listeners)");
     value.resize(j.size());  // sized once: the listeners' target fixups point into the elements
-    for (size_t i = 0; i < j.size(); ++i) ReadSceneListeners(j[i], value[i], ctx);
+    for (size_t i = 0; i < j.size(); ++i)
+        ReadSceneListeners(j[i], value[i], ctx);
 }
 
 Json FieldCodec<std::vector<game::PlainEvent>>::Write(const std::vector<game::PlainEvent>& value) {
     Json out = Json::array();
-    for (auto& e : value) out.push_back(FieldCodec<game::PlainEvent>::Write(e));
+    for (auto& e : value)
+        out.push_back(FieldCodec<game::PlainEvent>::Write(e));
     return out;
 }
 
@@ -131,7 +142,8 @@ void FieldCodec<std::vector<game::ThresholdEvent::ThresholdData>>::Read(
 Json FieldCodec<std::vector<game::ThresholdEvent::ThresholdData>>::Write(
     const std::vector<game::ThresholdEvent::ThresholdData>& value) {
     Json out = Json::array();
-    for (auto& e : value) out.push_back(FieldCodec<game::ThresholdEvent::ThresholdData>::Write(e));
+    for (auto& e : value)
+        out.push_back(FieldCodec<game::ThresholdEvent::ThresholdData>::Write(e));
     return out;
 }
 

@@ -135,7 +135,8 @@ struct FieldCodec<std::vector<game::PlainEvent>> {
 };
 template <>
 struct FieldCodec<std::vector<game::ThresholdEvent::ThresholdData>> {
-    static void Read(const Json& j, std::vector<game::ThresholdEvent::ThresholdData>& value, LoadContext& ctx);
+    static void Read(const Json& j, std::vector<game::ThresholdEvent::ThresholdData>& value,
+                     LoadContext& ctx);
     static Json Write(const std::vector<game::ThresholdEvent::ThresholdData>& value);
 };
 }  // namespace engine

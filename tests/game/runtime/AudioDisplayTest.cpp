@@ -26,7 +26,8 @@ protected:
         world.Scenes().LoadSceneNow("Test");
     }
     void Frames(int n, float dt = 1.f / 60.f) {
-        for (int i = 0; i < n; ++i) world.Frame(dt);
+        for (int i = 0; i < n; ++i)
+            world.Frame(dt);
     }
     engine::World world;
     engine::World::Scope scope;

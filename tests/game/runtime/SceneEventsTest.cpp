@@ -29,7 +29,8 @@ protected:
         return world.CreateObject(name)->AddComponent<T>();
     }
     void Frames(int n, float dt = 1.f / 60.f) {
-        for (int i = 0; i < n; ++i) world.Frame(dt);
+        for (int i = 0; i < n; ++i)
+            world.Frame(dt);
     }
     engine::World world;
     engine::World::Scope scope;
@@ -54,7 +55,8 @@ TEST_F(SceneEventsTest, CountEventRaisesEachTimeTheTotalIsReachedExactly) {
     e->_total = 3;
     int complete = 0;
     e->_onCountComplete.AddListener([&] { ++complete; });
-    for (int i = 0; i < 4; ++i) e->CountUp();
+    for (int i = 0; i < 4; ++i)
+        e->CountUp();
     EXPECT_EQ(complete, 1);  // the fourth goes past the total
     e->CountDown();
     e->CountDown();
@@ -80,7 +82,8 @@ TEST_F(SceneEventsTest, EventsListAndRandomEventIgnoreWhatIsNotInTheList) {
     list->_events.resize(2);
     int second = 0;
     list->_events[1].AddListener([&] { ++second; });
-    for (int id : {-1, 2, 1}) list->CallEvent(id);
+    for (int id : {-1, 2, 1})
+        list->CallEvent(id);
     EXPECT_EQ(second, 1);
     Make<game::RandomEvent>()->Trigger();  // empty: nothing, no crash
 }
@@ -112,8 +115,8 @@ TEST_F(SceneEventsTest, LifetimeEventRunsOnceToOneThenOnlyRestartRunsItAgain) {
     float last = 0.f;
     e->_event.AddListener([&](float v) { last = v; });
     e->_onFinish.AddListener([&] { ++finished; });
-    Frames(1);  // a frame of 1/60 s has run: the first step takes its duration
-    e->Run();   // first step at once
+    Frames(1);   // a frame of 1/60 s has run: the first step takes its duration
+    e->Run();    // first step at once
     Frames(29);  // 30 steps of 1/60 s at speed 2: value 1
     EXPECT_FLOAT_EQ(last, 1.f);
     EXPECT_EQ(finished, 0);
@@ -175,15 +178,18 @@ TEST_F(SceneEventsTest, ContactEventCountsEntriesByMode) {
             bodies.push_back(b);
         }
         Frames(2);
-        for (auto* b : bodies) b->GetTransform().SetPosition({0.f, 0.f, 0.f});
+        for (auto* b : bodies)
+            b->GetTransform().SetPosition({0.f, 0.f, 0.f});
         Frames(3);
         EXPECT_EQ(e->ContactCount(), 2u);
-        for (auto* b : bodies) b->GetTransform().SetPosition({0.f, 0.f, 10.f});
+        for (auto* b : bodies)
+            b->GetTransform().SetPosition({0.f, 0.f, 10.f});
         Frames(3);
         EXPECT_EQ(enters, accumulative ? 1 : 2) << "accumulative " << accumulative;
         EXPECT_EQ(exits, accumulative ? 1 : 0) << "accumulative " << accumulative;
         world.Destroy(volume);
-        for (auto* b : bodies) world.Destroy(b);
+        for (auto* b : bodies)
+            world.Destroy(b);
         Frames(1);
     }
 }

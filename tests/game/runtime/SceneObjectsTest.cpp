@@ -29,7 +29,8 @@ protected:
         world.Scenes().LoadSceneNow("Test");
     }
     void Frames(int n, float dt = 1.f / 60.f) {
-        for (int i = 0; i < n; ++i) world.Frame(dt);
+        for (int i = 0; i < n; ++i)
+            world.Frame(dt);
     }
     engine::World world;
     engine::World::Scope scope;
@@ -194,7 +195,8 @@ TEST_F(SceneObjectsTest, StationDoorOpensForWhoeverWalksUpAndClosesBehindThem) {
     walker->AddComponent<engine::SphereCollider>();
     walker->AddComponent<engine::Rigidbody>()->SetKinematic(true);
     Frames(5);
-    EXPECT_NE(root->GetTransform().Find("Pivot/Panel")->GetGameObject().GetComponent<engine::BoxCollider>(), nullptr);
+    EXPECT_NE(root->GetTransform().Find("Pivot/Panel")->GetGameObject().GetComponent<engine::BoxCollider>(),
+              nullptr);
     EXPECT_EQ(sliding->State(), game::BaseDoor::state::Closed);  // the panel alone opens nothing
     walker->GetTransform().SetPosition({0.f, 1.f, -1.5f});
     Frames(40);
