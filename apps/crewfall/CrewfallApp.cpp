@@ -97,18 +97,28 @@ bool CrewfallApp::StartOnline() {
         world_->Logger().Info("Playing online on the embedded room server at " + go.server);
     }
     const bool campaign = go.server.empty() && PlaysCampaign();
+    if (options_.scene == "Loader" && world_->FindObjectOfType<game::LoadingScreen>()) {
+        // Behind the loader, the scene it brings up gets its camera rig and its match once the
+        // loader's own scene (and its camera) is gone.
+        game::InstallGame(*world_, go);
+        game::RegisterPlayerTypes(*world_);
+        if (!campaign) return true;
+        RegisterCampaignProviders(*world_);
+        auto started = std::make_shared<bool>(false);
+        world_->Scenes().sceneUnloaded.Add([this, started](engine::Scene& scene) {
+            if (*started || scene.Name() != "Loader") return;
+            *started = true;
+            InstallMatchView(*world_, options_.presentationKit);
+            game::StartCampaign(*world_, options_.campaignLevel);
+        });
+        return true;
+    }
     // The camera rig and minimap stand in the scene before its match controller wakes.
     if (!go.server.empty() || campaign) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
     if (!campaign) return true;
     RegisterCampaignProviders(*world_);
-    // Behind the loader, the campaign starts once the scene it brings up is ready.
-    if (auto* loader = world_->FindObjectOfType<game::LoadingScreen>()) {
-        const int level = options_.campaignLevel;
-        loader->_onLoadComplete.AddListener([this, level] { game::StartCampaign(*world_, level); });
-        return true;
-    }
     return game::StartCampaign(*world_, options_.campaignLevel);
 }
 

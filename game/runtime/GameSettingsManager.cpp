@@ -41,6 +41,10 @@ void GameSettingsManager::Awake() {
     world.DontDestroyOnLoad(&GetTransform().Root().GetGameObject());
     loaded_ = world.Scenes().sceneLoaded.Add(
         [this](engine::Scene& scene, engine::LoadSceneMode) { StartRoutine(ApplyNextFrame(scene.Name())); });
+    // A scene that outlives the one unloaded (the loader's next scene) may get its camera then.
+    unloaded_ = world.Scenes().sceneUnloaded.Add([this](engine::Scene&) {
+        if (engine::Scene* active = GetWorld().Scenes().GetActiveScene()) StartRoutine(ApplyNextFrame(active->Name()));
+    });
     // The scene that holds the manager finished loading before it woke.
     if (engine::Scene* active = world.Scenes().GetActiveScene()) StartRoutine(ApplyNextFrame(active->Name()));
 }
@@ -49,6 +53,7 @@ void GameSettingsManager::OnDestroy() {
     if (duplicate_) return;
     engine::World& world = GetWorld();
     world.Scenes().sceneLoaded.Remove(loaded_);
+    world.Scenes().sceneUnloaded.Remove(unloaded_);
     world.Registry().Clear<GameSettingsManager>(this);
 }
 

@@ -73,6 +73,7 @@ private:
     engine::Routine ApplyNextFrame(std::string sceneName);
     std::vector<engine::Ref<CameraSettings>> _cameraSettings;
     engine::SubscriptionId loaded_ = 0;
+    engine::SubscriptionId unloaded_ = 0;
     bool duplicate_ = false;
 };
 
