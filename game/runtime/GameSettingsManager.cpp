@@ -43,7 +43,8 @@ void GameSettingsManager::Awake() {
         [this](engine::Scene& scene, engine::LoadSceneMode) { StartRoutine(ApplyNextFrame(scene.Name())); });
     // A scene that outlives the one unloaded (the loader's next scene) may get its camera then.
     unloaded_ = world.Scenes().sceneUnloaded.Add([this](engine::Scene&) {
-        if (engine::Scene* active = GetWorld().Scenes().GetActiveScene()) StartRoutine(ApplyNextFrame(active->Name()));
+        if (engine::Scene* active = GetWorld().Scenes().GetActiveScene())
+            StartRoutine(ApplyNextFrame(active->Name()));
     });
     // The scene that holds the manager finished loading before it woke.
     if (engine::Scene* active = world.Scenes().GetActiveScene()) StartRoutine(ApplyNextFrame(active->Name()));

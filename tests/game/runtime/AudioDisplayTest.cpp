@@ -2,8 +2,12 @@
 // cooldown, the stored display choices and the scaled render target rebuilt on a resize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
@@ -116,8 +120,11 @@ TEST_F(AudioDisplayTest, SettingsReachEveryCameraAndTheTargetFollowsTheScreen) {
     settings->AfterRender(*camera);
     EXPECT_FALSE(camera->targetTexture);
 
+    std::vector<std::string> lines;
+    world.Logger().OnLine.Add([&](engine::LogLevel, const std::string& line) { lines.push_back(line); });
     screen.screenWidth = 800;  // the phone turned
     settings->BeforeRender(*camera);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Resized"), lines.end());
     EXPECT_EQ(settings->Target()->Width(), 400);
     EXPECT_EQ(settings->Target()->Height(), 250);
     settings->AfterRender(*camera);
@@ -125,6 +132,38 @@ TEST_F(AudioDisplayTest, SettingsReachEveryCameraAndTheTargetFollowsTheScreen) {
     manager->SetResolution(1);  // full scale draws straight to the screen
     settings->BeforeRender(*camera);
     EXPECT_FALSE(camera->targetTexture);
+}
+
+// The walk cycle's footfalls reach the footsteps component, twice a stride, each with a clip
+// and a pitch from the surface effect.
+TEST_F(AudioDisplayTest, FootstepsFollowTheWalkCycle) {
+    engine::RegisterAnimTypes(world.Types());
+    auto* body = world.CreateObject("Walker");
+    auto* animator = body->AddComponent<engine::Animator>();
+    auto* source = body->AddComponent<engine::AudioSource>();
+    auto* steps = body->AddComponent<game::AnimatorFootsteps>();
+    steps->_footstepsAudio.Reset(source);
+    steps->_surfaceEffect.clips = {std::make_shared<engine::AudioClip>(),
+                                   std::make_shared<engine::AudioClip>()};
+    steps->_surfaceEffect.minPitch = 0.8f;
+    steps->_surfaceEffect.maxPitch = 1.2f;
+    animator->SetBool("Moving", true);
+    Frames(1);
+    const auto before = source->PlayCount();
+    Frames(60);  // one second of walking at the default 1.8 strides a second
+    EXPECT_NEAR(double(source->PlayCount() - before), 3.6, 1.0);
+    EXPECT_GE(source->Pitch(), 0.8f);
+    EXPECT_LE(source->Pitch(), 1.2f);
+}
+
+TEST_F(AudioDisplayTest, MusicModeRestartsTheTrackEvenWhenTheModeStays) {
+    auto* object = world.CreateObject("Music");
+    auto* source = object->AddComponent<engine::AudioSource>();
+    auto* music = object->AddComponent<game::MusicManager>();
+    music->_followScenes = false;
+    music->MusicMode(game::MusicManager::musicMode::Idle);
+    music->MusicMode(game::MusicManager::musicMode::Idle);
+    EXPECT_EQ(source->PlayCount(), 2);
 }
 
 TEST_F(AudioDisplayTest, ASecondSettingsManagerDestroysItself) {

@@ -10,6 +10,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/runtime/scene/ContactEvent.h"
 #include "game/runtime/scene/LifecycleEvents.h"
+#include "game/runtime/scene/PlayerEvents.h"
 #include "game/runtime/scene/SceneComponents.h"
 #include "game/runtime/scene/TimedEvents.h"
 #include "game/runtime/scene/ValueEvents.h"
@@ -155,6 +156,60 @@ TEST_F(SceneEventsTest, OnetimeEventKnowsTheFirstRunOnThisDevice) {
     EXPECT_EQ(first, 1);
     EXPECT_EQ(later, 2);
     EXPECT_EQ(world.Prefs().GetInt("OneTime_4"), 1);
+}
+
+// Scene data wires a switch to objects: a plain event flips the switch, whose state turns a lamp
+// on and off; an object argument names the thing to switch off.
+TEST_F(SceneEventsTest, SceneDataChainsEventsWithValueAndObjectArguments) {
+    const engine::Json def = engine::Json::parse(R"({
+      "name": "Panel",
+      "components": [
+        {"type": "BooleanEvent", "_defaultValue": true,
+         "_switchEvent": [{"target": "/Panel/Lamp", "component": "GameObject", "method": "SetActive"}]},
+        {"type": "ObjectEvents"},
+        {"type": "EventsList", "_defaultEvent": -1, "_events": [
+          [{"target": "/Panel", "component": "BooleanEvent", "method": "Switch"}],
+          [{"target": "/Panel", "component": "ObjectEvents", "method": "DisableObject", "argument": {"object": "/Panel/Sign"}}]
+        ]}],
+      "children": [{"name": "Lamp"}, {"name": "Sign"}]})");
+    engine::GameObject* panel = world.InstantiateDefinition(def, world.Scenes().GetActiveScene());
+    ASSERT_NE(panel, nullptr);
+    Frames(1);
+    auto* list = panel->GetComponent<game::EventsList>();
+    engine::GameObject& lamp = panel->GetTransform().Find("Lamp")->GetGameObject();
+    list->CallEvent(0);  // true -> false
+    EXPECT_FALSE(lamp.ActiveSelf());
+    list->CallEvent(0);
+    EXPECT_TRUE(lamp.ActiveSelf());
+    list->CallEvent(1);
+    EXPECT_FALSE(panel->GetTransform().Find("Sign")->GetGameObject().ActiveSelf());
+}
+
+TEST_F(SceneEventsTest, PlayerTypeEventInTheCampaignIsAlwaysTheCrewmate) {
+    // No match controller online: the campaign's rule, whatever else is in the world.
+    auto* e = Make<game::PlayerTypeEvent>();
+    int crew = 0, impostor = 0;
+    e->_onCrewmate.AddListener([&] { ++crew; });
+    e->_onImpostor.AddListener([&] { ++impostor; });
+    e->Trigger();
+    e->Trigger();
+    EXPECT_EQ(crew, 2);
+    EXPECT_EQ(impostor, 0);
+}
+
+TEST_F(SceneEventsTest, SequencedEventFiresHalfASecondApartAfterItsStartDelay) {
+    auto* e = Make<game::SequencedEvent>();
+    e->_events.resize(3);
+    std::vector<double> at;
+    for (auto& ev : e->_events)
+        ev.AddListener([&] { at.push_back(world.Time().Time()); });
+    Frames(1);
+    const double start = world.Time().Time();
+    e->Trigger();
+    Frames(150);
+    ASSERT_EQ(at.size(), 3u);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(at[k] - start, 1.0 + 0.5 * double(k), 0.02) << k;
 }
 
 // Two bodies walk into and out of a trigger volume, in both modes.
