@@ -9,6 +9,7 @@ namespace Kelvane::Utilities {
 
 namespace {
 
+
 // Conversion toward zero; values beyond the int range saturate instead of being undefined.
 std::int32_t Trunc(float value) {
     if (std::isnan(value)) return 0;
