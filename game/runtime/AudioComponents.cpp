@@ -28,8 +28,7 @@ void AudioPlayer::PlayAudio(int id) {
 
 void ParticleSound::Start() {
     _parentParticleSystem.Reset(GetComponent<engine::ParticleSystem>());
-    if (!_parentParticleSystem)
-        GetWorld().Logger().Error("Missing ParticleSystem! (" + GetGameObject().Name() + ")");
+    if (!_parentParticleSystem) GetWorld().Logger().Error("Missing ParticleSystem!");
     if (auto* source = sound.Get()) source->SetClip(BornSound);
 }
 

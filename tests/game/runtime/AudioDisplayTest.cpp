@@ -12,6 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
 #include "engine/render/RenderWorld.h"
 #include "game/runtime/AudioComponents.h"
 #include "game/runtime/CameraSettings.h"
@@ -154,6 +155,21 @@ TEST_F(AudioDisplayTest, FootstepsFollowTheWalkCycle) {
     EXPECT_NEAR(double(source->PlayCount() - before), 3.6, 1.0);
     EXPECT_GE(source->Pitch(), 0.8f);
     EXPECT_LE(source->Pitch(), 1.2f);
+}
+
+TEST_F(AudioDisplayTest, ParticlesBornInOneFramePlayTheSoundOnce) {
+    auto* object = world.CreateObject("Sparks");
+    auto* particles = object->AddComponent<engine::ParticleSystem>();
+    particles->_burstCount = 0;
+    auto* source = object->AddComponent<engine::AudioSource>();
+    auto* sound = object->AddComponent<game::ParticleSound>();
+    sound->sound.Reset(source);
+    Frames(1);
+    particles->Emit(5);
+    Frames(1);
+    EXPECT_EQ(source->PlayCount(), 1);
+    Frames(1);  // nothing new born
+    EXPECT_EQ(source->PlayCount(), 1);
 }
 
 TEST_F(AudioDisplayTest, MusicModeRestartsTheTrackEvenWhenTheModeStays) {
