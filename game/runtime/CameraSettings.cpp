@@ -46,6 +46,7 @@ void CameraSettings::Build() {
     if (!camera) return;
     _width = camera->PixelWidth();
     _height = camera->PixelHeight();
+    if (_resolution == 1.f) return;  // full scale draws straight to the screen: no target to keep
     const int w = static_cast<int>(_resolution * static_cast<float>(_width));
     const int h = static_cast<int>(_resolution * static_cast<float>(_height));
     if (w <= 0 || h <= 0) return;
