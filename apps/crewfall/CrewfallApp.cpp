@@ -7,6 +7,7 @@
 #include "apps/crewfall/DemoCrew.h"
 #include "apps/crewfall/MatchView.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/hiding/HidingRegistration.h"
@@ -17,9 +18,13 @@
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/runtime/LoadingScreen.h"
+#include "game/runtime/RuntimeServices.h"
+#include "game/runtime/scene/SceneComponents.h"
 #include "net/embedded/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
 
 namespace crewfall {
 
@@ -60,6 +65,11 @@ bool CrewfallApp::Boot() {
     // The station's hiding spots, task stations and their rigs are read with the first scene.
     game::RegisterHidingTypes(*world_);
     game::RegisterTaskTypes(*world_);
+    // Scene scripting, sound, display settings and the loader, before any scene holds them.
+    engine::RegisterUiTypes(*world_);
+    engine::RegisterAudioTypes(*world_);
+    game::RegisterSceneComponents(*world_);
+    game::RegisterRuntimeServices(*world_);
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();
@@ -93,6 +103,22 @@ bool CrewfallApp::StartOnline() {
         world_->Logger().Info("Playing online on the embedded room server at " + go.server);
     }
     const bool campaign = go.server.empty() && PlaysCampaign();
+    if (options_.scene == "Loader" && world_->FindObjectOfType<game::LoadingScreen>()) {
+        // Behind the loader, the scene it brings up gets its camera rig and its match once the
+        // loader's own scene (and its camera) is gone.
+        game::InstallGame(*world_, go);
+        game::RegisterPlayerTypes(*world_);
+        if (!campaign) return true;
+        RegisterCampaignProviders(*world_);
+        auto started = std::make_shared<bool>(false);
+        world_->Scenes().sceneUnloaded.Add([this, started](engine::Scene& scene) {
+            if (*started || scene.Name() != "Loader") return;
+            *started = true;
+            InstallMatchView(*world_, options_.presentationKit);
+            game::StartCampaign(*world_, options_.campaignLevel);
+        });
+        return true;
+    }
     // The camera rig and minimap stand in the scene before its match controller wakes.
     if (!go.server.empty() || campaign) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
@@ -107,12 +133,22 @@ bool CrewfallApp::PlaysCampaign() const {
     if (PlaysOnline()) return false;
     if (options_.campaignLevel > 0) return true;
     const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
-    return settings && options_.scene == settings->PlayScene();
+    return settings && BroughtUpScene() == settings->PlayScene();
+}
+
+std::string CrewfallApp::BroughtUpScene() const {
+    // The loader stands first in the build order and brings up the scene after it.
+    const auto& order = world_->Scenes().BuildOrder();
+    if (!order.empty() && options_.scene == order.front() && options_.scene == "Loader" && order.size() > 1)
+        return order[1];
+    return options_.scene;
 }
 
 bool CrewfallApp::OpenScene() {
     auto& scenes = world_->Scenes();
     auto& log = world_->Logger();
+    // Online play and a chosen campaign level load their own scenes: they skip the loader.
+    if (options_.scene == "Loader" && (PlaysOnline() || options_.campaignLevel > 0)) options_.scene = BroughtUpScene();
     std::string name = options_.scene;
     if (!scenes.HasScene(name)) {
         if (name == "Station" && scenes.HasScene("DemoDeck")) {

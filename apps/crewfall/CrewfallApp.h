@@ -42,6 +42,8 @@ public:
     // for with --campaign, or the play scene opened without a server).
     bool PlaysMatch() const { return PlaysOnline() || PlaysCampaign(); }
     bool PlaysOnline() const { return !options_.server.empty() || options_.automatic; }
+    // The scene the run brings up: the one after the loader when the loader opens first.
+    std::string BroughtUpScene() const;
     bool PlaysCampaign() const;
 
     // Raised by Boot() as soon as the world exists, before anything is installed or loaded into

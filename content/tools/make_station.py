@@ -633,7 +633,62 @@ def build_station():
     # A void under the station: a far backdrop on the background layer the monster camera keeps.
     backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
                    layer=28)
-    return {"name": "Station", "objects": [station, backdrop, lighting(), hiding_coordinator()] + tasks_rig()}
+    scene = {"name": "Station", "objects": [station, backdrop, lighting(), hiding_coordinator()] + tasks_rig()}
+    add_runtime_scripting(scene)
+    return scene
+
+
+# ---------------------------------------------------------------------------------------------
+# Scene scripting: doors that slide shut and open for whoever walks up to them
+
+def add_runtime_scripting(scene):
+    """The one place the scene components are wired into the generated station."""
+    add_doors(scene)
+    add_lights(scene)
+    add_blinking_panels(scene)
+    add_creature_route(scene)
+
+
+def walk_objects(nodes, prefix=""):
+    """Every object of a tree with its path from the scene root."""
+    for n in nodes:
+        path = f"{prefix}/{n['name']}" if prefix else n["name"]
+        yield n, path
+        yield from walk_objects(n.get("children", []), path)
+
+
+def find_child(node, name):
+    return next((c for c in node.get("children", []) if c["name"] == name), None)
+
+
+def add_doors(scene):
+    """Every door gets a SlidingDoor on its frame (closed pose at local 0, open where the panel
+    used to stand parked) and a sensor: a trigger box across the doorway whose first entry opens
+    the door and whose last exit closes it. The door adds the panel's collider itself, on its
+    first frame, after the navmesh was built through the open doorways."""
+    station = scene["objects"][0]
+    doors = find_child(station, "Doors")
+    for door in doors.get("children", []):
+        pivot = find_child(door, "Pivot")
+        if pivot is None:
+            continue
+        open_x = pivot["position"][0]
+        pivot["position"] = [0.0, 0.0, 0.0]
+        path = f"Station/Doors/{door['name']}"
+        door.setdefault("components", []).extend([
+            {"type": "AudioSource", "_outputGroup": "SFX", "_spatialBlend": 1.0},
+            {"type": "SlidingDoor", "_pivot": f"{path}/Pivot", "_openSpeed": 6.0,
+             "_closedPosition": [0.0, 0.0, 0.0], "_openPosition": [open_x, 0.0, 0.0],
+             "_openAudio": "OpenTask", "_closeAudio": "CloseTask", "_playCloseAudioLast": True},
+        ])
+        listener = {"target": path, "component": "SlidingDoor", "method": "Open"}
+        door.setdefault("children", []).append(
+            obj("Sensor", (0, DOOR_H / 2, 0), components=[
+                box_collider(trigger=True, size=(CORRIDOR_W, DOOR_H, 5.0)),
+                {"type": "ContactEvent", "_autoSnap": False, "_accumulative": True,
+                 "_onContact": [dict(listener, argument=True)],
+                 "_onExitContact": [dict(listener, argument=False)]},
+            ]))
 
 
 def lighting():
@@ -694,6 +749,72 @@ def write(name, scene):
         json.dump(scene, f, indent=1)
         f.write("\n")
     print("wrote", os.path.relpath(path))
+
+
+
+
+def add_lights(scene):
+    """Wall lamps breathe slowly, each a little out of step with the next: a LoopEvent's value runs
+    through a GradientEvent (warm to a dimmer warm and back) into the lamp's own MaterialTweaker."""
+    station = scene["objects"][0]
+    lamps = [(n, p) for n, p in walk_objects([station]) if n["name"].startswith("Lamp")]
+    for i, (lamp, path) in enumerate(lamps):
+        lamp.setdefault("components", []).extend([
+            {"type": "MaterialTweaker"},
+            {"type": "GradientEvent",
+             "_gradient": [[0.0, 1.0, 0.945, 0.79], [0.5, 0.78, 0.7, 0.55], [1.0, 1.0, 0.945, 0.79]],
+             "_event": [{"target": path, "component": "MaterialTweaker", "method": "SetColor"}]},
+            {"type": "LoopEvent", "_speed": 0.2, "_time": round((i * 0.37) % 1.0, 3),
+             "_event": [{"target": path, "component": "GradientEvent", "method": "Trigger"}]},
+            {"type": "EnableEvent", "_onEnable": [{"target": path, "component": "LoopEvent", "method": "Run"}]},
+        ])
+
+
+def add_blinking_panels(scene):
+    """The signal deck's beacon and the foundry's furnace glow blink: a ConstantEvent beat flips a
+    BooleanEvent, whose state switches the light on and off."""
+    station = scene["objects"][0]
+    rooms = find_child(station, "Rooms")
+    for room_name, light, rate in (("SignalDeck", "Beacon", 0.6), ("Foundry", "FurnaceGlow", 1.3)):
+        rm = find_child(rooms, room_name)
+        blinker = f"Station/Rooms/{room_name}/{light}Blinker"
+        rm.setdefault("children", []).append(obj(f"{light}Blinker", components=[
+            {"type": "ConstantEvent", "_eventRate": rate,
+             "_event": [{"target": blinker, "component": "BooleanEvent", "method": "Switch"}]},
+            {"type": "BooleanEvent", "_defaultValue": True,
+             "_switchEvent": [{"target": f"Station/Rooms/{room_name}/{light}", "component": "GameObject",
+                               "method": "SetActive"}]},
+        ]))
+
+
+def add_creature_route(scene):
+    """A big creature drifts past the observatory's star window, outside the station: an
+    ObjectMover between two markers turns back at each end, and it faces the way it swims."""
+    obs = room("Observatory")
+    z = obs["z1"] + 14.0
+    x0, x1 = obs["cx"] - 18.0, obs["cx"] + 18.0
+    route = "Creature"
+    scene["objects"].append(obj(route, children=[
+        obj("RouteStart", (x0, 3.0, z)),
+        obj("RouteEnd", (x1, 3.0, z)),
+        obj("BigCreature", (x0, 3.0, z), components=[
+            {"type": "ObjectMover", "_movable": f"{route}/BigCreature", "_start": f"{route}/RouteStart",
+             "_end": f"{route}/RouteEnd", "_speed": 1.6,
+             "_onReachEnd": [{"target": f"{route}/BigCreature", "component": "ObjectMover", "method": "MoveToStart",
+                              "argument": True}],
+             "_onReachStart": [{"target": f"{route}/BigCreature", "component": "ObjectMover",
+                                "method": "MoveToEnd", "argument": True}]},
+            {"type": "LookDirection"},
+            {"type": "DelayEvent", "_autoStart": 1.0,
+             "_trigger": [{"target": f"{route}/BigCreature", "component": "ObjectMover", "method": "MoveToEnd",
+                           "argument": True}]},
+        ], children=[
+            visual("Body", (0, 0, 0), (3.0, 2.2, 7.0), "MetalDark", mesh="Sphere"),
+            visual("Fin", (0, 1.4, -1.0), (0.3, 1.6, 2.4), "AccentViolet"),
+            visual("EyeL", (-1.0, 0.4, 3.2), (0.4, 0.4, 0.4), "AccentCyan", mesh="Sphere"),
+            visual("EyeR", (1.0, 0.4, 3.2), (0.4, 0.4, 0.4), "AccentCyan", mesh="Sphere"),
+        ]),
+    ]))
 
 
 if __name__ == "__main__":

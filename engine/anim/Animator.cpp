@@ -1,5 +1,7 @@
 #include "engine/anim/Animator.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
@@ -134,6 +136,10 @@ void Animator::Step(float dt) {
         }
     }
     float advance = dt * speed_;
+    // A foot comes down at every half stride of the walk cycle.
+    const bool walking = current_ == walkState_ && walkRate_ > 0.f;
+    const auto strides = [this](float t) { return static_cast<long>(std::floor(t * walkRate_ * 2.f)); };
+    const long stepsBefore = walking ? strides(stateTime_) : 0;
     stateTime_ += advance;
     BodyPose target;
     EvaluatePose(current_, stateTime_, Tuning(), target);
@@ -142,6 +148,7 @@ void Animator::Step(float dt) {
         target = BlendPoses(from_, target, fadeElapsed_ / fadeDuration_);
     }
     ApplyPose(target);
+    if (walking && strides(stateTime_) > stepsBefore) onAnimationEvent.Invoke(kFootstepEvent);
 }
 
 void Animator::ApplyPose(const BodyPose& pose) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/anim/AnimPoses.h"
+#include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -62,6 +63,11 @@ public:
 
     // The part transforms found under this object (empty where a part is missing).
     Transform* Part(BodyPart part) const { return parts_[static_cast<size_t>(part)].Get(); }
+
+    // Moments of the states that the game hooks sounds to: "Footstep" each time a foot of the
+    // walk cycle comes down (twice per stride). Raised from Step, after the pose is written.
+    Callback<const std::string&> onAnimationEvent;
+    static constexpr const char* kFootstepEvent = "Footstep";
 
     static void Register(TypeRegistry& types);
 

@@ -16,6 +16,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Json.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -23,8 +24,9 @@ namespace engine {
 class GameObject;
 class Scene;
 
-// The constant argument of a scene-bound call, or the argument an event passes on.
-using EventArg = std::variant<std::monostate, bool, int, float, std::string>;
+// The constant argument of a scene-bound call, or the argument an event passes on: a value, a
+// colour, or a scene object (valid only for the call that passes it; nothing keeps it).
+using EventArg = std::variant<std::monostate, bool, int, float, std::string, Color, GameObject*>;
 
 // State of one data build (a scene or a template instance): references between objects are
 // resolved by path once every object of the build exists.
@@ -108,6 +110,12 @@ std::decay_t<A> ConvertEventArg(const EventArg& arg) {
     if constexpr (std::is_same_v<D, std::string>) {
         if (auto* s = std::get_if<std::string>(&arg)) return *s;
         return {};
+    } else if constexpr (std::is_same_v<D, Color>) {
+        if (auto* c = std::get_if<Color>(&arg)) return *c;
+        return Color{1.f};
+    } else if constexpr (std::is_same_v<D, GameObject*>) {
+        if (auto* o = std::get_if<GameObject*>(&arg)) return *o;
+        return nullptr;
     } else if constexpr (std::is_same_v<D, bool>) {
         if (auto* b = std::get_if<bool>(&arg)) return *b;
         if (auto* i = std::get_if<int>(&arg)) return *i != 0;
@@ -119,7 +127,8 @@ std::decay_t<A> ConvertEventArg(const EventArg& arg) {
         if (auto* b = std::get_if<bool>(&arg)) return static_cast<D>(*b ? 1 : 0);
         return D{};
     } else {
-        static_assert(sizeof(D) == 0, "scene-callable methods take bool, a number, an enum or a string");
+        static_assert(sizeof(D) == 0,
+                      "scene-callable methods take bool, a number, an enum, a string, a colour or a GameObject*");
     }
 }
 
@@ -151,6 +160,15 @@ public:
     TypeBuilder& Method(std::string name, void (T::*fn)(A)) {
         info_.methods.push_back(MethodInfo{std::move(name), true, [fn](Component& c, const EventArg& arg) {
                                                (static_cast<T&>(c).*fn)(ConvertEventArg<A>(arg));
+                                           }});
+        return *this;
+    }
+
+    // A method that sees the raw argument (monostate when the listener passes none), for the
+    // few scene calls whose meaning depends on whether an argument came at all.
+    TypeBuilder& RawMethod(std::string name, std::function<void(T&, const EventArg&)> fn) {
+        info_.methods.push_back(MethodInfo{std::move(name), true, [fn = std::move(fn)](Component& c, const EventArg& arg) {
+                                               fn(static_cast<T&>(c), arg);
                                            }});
         return *this;
     }

@@ -18,7 +18,11 @@ void SceneEventBase::CallListener(const SceneListener& l, const EventArg& dynami
     GameObject* target = l.target.Get();
     if (!target) return;  // the target is gone; scene data may outlive what it names
     World& world = target->GetWorld();
-    const EventArg& arg = std::holds_alternative<std::monostate>(l.argument) ? dynamicArg : l.argument;
+    EventArg objectArg;
+    if (l.hasObjectArgument) objectArg = l.argumentObject.Get();
+    const EventArg& arg = l.hasObjectArgument ? objectArg
+                          : std::holds_alternative<std::monostate>(l.argument) ? dynamicArg
+                                                                               : l.argument;
     if (l.component == "GameObject") {
         if (l.method == "SetActive") {
             target->SetActive(ConvertEventArg<bool>(arg));
@@ -52,7 +56,19 @@ void ReadSceneListeners(const Json& j, SceneEventBase& event, LoadContext& ctx) 
         SceneListener& l = event.listeners[i];
         l.component = e.value("component", std::string());
         l.method = e.value("method", std::string());
-        if (auto it = e.find("argument"); it != e.end()) l.argument = ReadArg(*it);
+        if (auto it = e.find("argument"); it != e.end()) {
+            if (it->is_object() && it->contains("object")) {
+                l.hasObjectArgument = true;
+                FieldCodec<Ref<GameObject>>::Read((*it)["object"], l.argumentObject, ctx);
+            } else if (it->is_object() && it->contains("color")) {
+                const Json& c = (*it)["color"];
+                if (!c.is_array() || c.size() < 3) throw std::invalid_argument("a colour argument is [r, g, b] or [r, g, b, a]");
+                l.argument = Color{c[0].get<float>(), c[1].get<float>(), c[2].get<float>(),
+                                   c.size() > 3 ? c[3].get<float>() : 1.f};
+            } else {
+                l.argument = ReadArg(*it);
+            }
+        }
         FieldCodec<Ref<GameObject>>::Read(e.value("target", Json()), l.target, ctx);
     }
 }

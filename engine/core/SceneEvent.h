@@ -16,6 +16,9 @@ struct SceneListener {
     std::string component;  // registered type name, or "GameObject" for SetActive
     std::string method;
     EventArg argument;  // monostate: pass the event's own argument, if any
+    // A constant scene-object argument ({"object": path} in data), held weakly.
+    Ref<GameObject> argumentObject;
+    bool hasObjectArgument = false;
 };
 
 class SceneEventBase {
@@ -52,6 +55,8 @@ private:
     template <class A>
     static EventArg ToArg(const A& a) {
         if constexpr (std::is_same_v<A, bool>) return a;
+        else if constexpr (std::is_same_v<A, Color>) return a;
+        else if constexpr (std::is_same_v<A, GameObject*>) return a;
         else if constexpr (std::is_integral_v<A> || std::is_enum_v<A>) return static_cast<int>(a);
         else if constexpr (std::is_floating_point_v<A>) return static_cast<float>(a);
         else return std::string(a);

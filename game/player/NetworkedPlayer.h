@@ -26,7 +26,7 @@
 #include "game/player/PlayerCommandInput.h"
 #include "game/player/PlayerVisibility.h"
 #include "game/runtime/IUpdateable.h"
-#include "game/runtime/Timer.h"
+#include "game/runtime/TimerField.h"
 #include "net/client/ClientTypes.h"
 
 namespace engine {
@@ -43,16 +43,6 @@ class AudioSource;
 class World;
 }  // namespace engine
 
-namespace engine {
-// Cooldown lengths in templates are plain seconds.
-template <>
-struct FieldCodec<Kelvane::Utilities::Timer> {
-    static void Read(const Json& j, Kelvane::Utilities::Timer& value, LoadContext&) {
-        value.SetTime(j.get<float>(), false);
-    }
-    static Json Write(const Kelvane::Utilities::Timer& value) { return value.Time(); }
-};
-}  // namespace engine
 
 namespace game {
 

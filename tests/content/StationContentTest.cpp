@@ -17,6 +17,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/tasks/TasksRegistration.h"
+#include "game/runtime/scene/SceneComponents.h"
 
 using namespace engine;
 
@@ -45,6 +46,8 @@ struct LoadedScene {
         RegisterAudioTypes(*world);
         RegisterUiTypes(*world);
         game::RegisterTaskTypes(*world);
+        SynthesizeGameClips(ClipLibrary::Of(*world));  // the doors name their sounds
+        game::RegisterSceneComponents(*world);  // the doors, lamps and the creature's route
         scene = world->Scenes().LoadSceneNow(name);
     }
     std::vector<LevelMarker*> Markers(const char* kind) { return FindLevelMarkers(*world, kind); }

@@ -55,6 +55,7 @@ TEST(CrewfallAppTest, WindowedStationScreenshotIsNotBlank) {
     o.width = 640;
     o.height = 360;
     o.frames = 20;
+    o.scene = "Station";  // straight into the station, not through the start-up loader
     o.vsync = false;
     o.screenshot = (dir / "station.png").string();
     o.screenshotMultiplier = 2;

@@ -21,7 +21,9 @@
 #include "game/tasks/ChallengeRepair.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
+#include "engine/audio/AudioClip.h"
 #include "game/hiding/HidingRegistration.h"
+#include "game/runtime/scene/SceneComponents.h"
 #include "game/tasks/TasksRegistration.h"
 
 namespace game {
@@ -44,6 +46,8 @@ struct StationTasks : ::testing::Test {
         engine::RegisterMinimapTypes(*world);
         RegisterTaskTypes(*world);
         RegisterHidingTypes(*world);
+        RegisterSceneComponents(*world);
+        engine::SynthesizeGameClips(engine::ClipLibrary::Of(*world));  // the doors name their sounds
         world->Scenes().LoadSceneNow("Station");
         world->Frame(0.02f);  // the HUD is built on the first frame
     }
