@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "game/saving/SaveableAssetLibrary.h"
+#include "game/settings/LevelsSettings.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SoundSettings.h"
 
@@ -29,6 +30,7 @@ const std::vector<SettingsType>& KnownSettingsTypes() {
     static const std::vector<SettingsType> types = {
         SettingsTypeOf<MainSettings>(),
         SettingsTypeOf<SoundSettings>(),
+        SettingsTypeOf<LevelsSettings>(),
     };
     return types;
 }

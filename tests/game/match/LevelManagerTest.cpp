@@ -6,7 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/Locomotion.h"
-#include "game/match/ImpostorSpawnPoints.h"
+#include "game/match/AISpawner.h"
 #include "game/match/LevelManager.h"
 #include "game/match/MatchFollowers.h"
 #include "game/match/MatchRegistration.h"
@@ -57,7 +57,7 @@ engine::Json Scene(int crewPoints, bool withImpostors) {
     engine::Json components = engine::Json::array();
     if (withImpostors)
         components.push_back(
-            {{"type", "ImpostorSpawnPoints"}, {"_spawnPoints", {"Level/Imp/I0", "Level/Imp/I1"}}});
+            {{"type", "AISpawner"}, {"_spawnPoints", {"Level/Imp/I0", "Level/Imp/I1"}}});
     components.push_back(
         {{"type", "LevelManager"}, {"_playerSpawnPoints", paths}, {"_minLevelHeight", -5.0}});
     engine::Json imp{
@@ -81,7 +81,7 @@ struct FakeCampaign : ICampaignProgress, ILevelRules, ICoins {
     int coins = 0;
     int SavedPlayerLevel() override { return savedLevel; }
     void SavePlayerLevel(int level) override { savedLevel = level; }
-    int EnemiesForLevel(int level) override { return level + 1; }
+    LevelData GenerateLevelData(int level) override { return LevelData(0.f, 0.f, 0.f, level + 1); }
     float ChallengeTaskTime() override { return 150.f; }
     int RewardForLevel(int level) override { return 100 + 10 * level; }
     void AddCoins(int c) override { coins += c; }
