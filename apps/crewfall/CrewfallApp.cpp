@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
+#include "game/ai/AiRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/saving/SaveManager.h"
@@ -91,6 +92,7 @@ bool CrewfallApp::StartOnline() {
     if (!go.server.empty() || campaign) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
+    game::RegisterAiTypes(*world_);
     if (!campaign) return true;
     RegisterCampaignProviders(*world_);
     return game::StartCampaign(*world_, options_.campaignLevel);

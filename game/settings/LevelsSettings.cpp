@@ -17,7 +17,7 @@ namespace {
 // The default decimal text of a float, as the log lines print numbers ("125", "0.25").
 std::string Num(float v) {
     std::ostringstream out;
-    out << v;
+    out << (v == 0.f ? 0.f : v);  // no "-0"
     return out.str();
 }
 
