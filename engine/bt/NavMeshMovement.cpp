@@ -98,7 +98,12 @@ TaskStatus Seek::OnUpdate() {
     Vector3 moved = goal - Agent()->Destination();
     moved.y = 0.f;
     if (glm::dot(moved, moved) > 0.25f && !SetDestination(goal)) return TaskStatus::Failure;
-    return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
+    if (!HasArrived()) return TaskStatus::Running;
+    // Arrived at the end of a partial path: the goal itself cannot be reached.
+    Vector3 left = goal - Agent()->NextPosition();
+    left.y = 0.f;
+    const float reach = arriveDistance_.Float(Vars()) + 1.f;
+    return glm::dot(left, left) <= reach * reach ? TaskStatus::Success : TaskStatus::Failure;
 }
 
 void GetPosition::Configure(TaskConfig& config) {

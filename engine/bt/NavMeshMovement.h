@@ -43,7 +43,7 @@ private:
 namespace engine::bt {
 
 // Walks to `targetObject` (followed as it moves) or, without one, to `targetPosition`; success on
-// arrival, failure when there is nowhere to go.
+// arrival, failure when there is nowhere to go or the path ends short of the goal.
 class Seek : public NavMeshMovement {
 public:
     void Configure(TaskConfig& config) override;
