@@ -116,17 +116,15 @@ void BehaviorTree::Start() {
 void BehaviorTree::Restart() {
     if (root_) root_->Abort();
     finished_ = false;
-    if (awoken_) RefreshBindings();
 }
 
 void BehaviorTree::Tick() {
     if (!root_) return;
     if (!awoken_) Awaken();
+    else if (!finished_ && !root_->IsRunning()) RefreshBindings();  // a new run reads fresh values
     if (finished_) return;
     last_ = root_->Tick();
-    if (last_ == TaskStatus::Running) return;
-    if (_restartWhenComplete) RefreshBindings();
-    else finished_ = true;
+    if (last_ != TaskStatus::Running && !_restartWhenComplete) finished_ = true;
 }
 
 void BehaviorTree::Update() {
