@@ -1,7 +1,9 @@
 #include "apps/crewfall/CampaignProviders.h"
 
 #include <memory>
+#include <set>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/match/CampaignProviders.h"
 #include "game/match/LevelRules.h"
@@ -55,6 +57,43 @@ private:
     std::shared_ptr<SaveableAssetInt> money_;
 };
 
+// Until the tasks part's deck exists, the level is won by walking up to this many task stations.
+constexpr int kStandInTasks = 5;
+constexpr float kStandInReach = 1.8f;
+
+class StandInDeck final : public game::ICampaignDeck, public engine::WorldSystem {
+public:
+    explicit StandInDeck(engine::World& world) {
+        world.Scenes().sceneLoaded.Add([this](engine::Scene&, engine::LoadSceneMode) {
+            visited_.clear();
+            announced_ = false;
+        });
+    }
+    engine::Callback<>& OnAllTasksDone() override { return done_; }
+    void LateFrame(engine::World& world) override {
+        if (announced_) return;
+        engine::GameObject* player = world.FindWithTag("Player");
+        if (!player) return;
+        const engine::Vector3 at = player->GetTransform().Position();
+        for (engine::GameObject* station : world.FindGameObjectsWithTag("TaskStation")) {
+            engine::Vector3 d = station->GetTransform().Position() - at;
+            d.y = 0.f;
+            if (glm::dot(d, d) < kStandInReach * kStandInReach && visited_.insert(station).second)
+                world.Logger().Info("Task station " + station->Name() + " done (" + std::to_string(visited_.size()) +
+                                    " of " + std::to_string(kStandInTasks) + ")");
+        }
+        if (static_cast<int>(visited_.size()) >= kStandInTasks) {
+            announced_ = true;
+            done_.Invoke();
+        }
+    }
+
+private:
+    engine::Callback<> done_;
+    std::set<const engine::GameObject*> visited_;
+    bool announced_ = false;
+};
+
 std::shared_ptr<SaveableAssetInt> Value(engine::World& world, const char* name) {
     auto value = Kelvane::Saving::SaveableAssetLibrary::Of(world).FindAs<SaveableAssetInt>(name);
     if (!value)
@@ -75,6 +114,13 @@ void RegisterCampaignProviders(engine::World& world) {
         registry.Set<game::ICoins>(&coins);
     }
     game::RegisterLevelRules(world);
+    if (!registry.Get<game::ICampaignDeck>()) {
+        auto& deck = registry.Adopt(std::make_unique<StandInDeck>(world));
+        registry.Set<game::ICampaignDeck>(&deck);
+        world.AddSystem(&deck);
+        world.Logger().Info("The campaign has no task deck yet: walking up to " + std::to_string(kStandInTasks) +
+                            " task stations wins the level");
+    }
 }
 
 }  // namespace crewfall

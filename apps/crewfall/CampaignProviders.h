@@ -1,6 +1,8 @@
 // The campaign's providers that the game has so far, registered in the world for the match
 // controller to find: the saved progress and the coins, both kept by the save manager's values
-// ("CurrentLevel", "PlayerMoney"). The level rules and analytics arrive with their own parts.
+// ("CurrentLevel", "PlayerMoney"), the level rules from LevelsSettings, and, until the tasks part
+// brings the real deck, a stand-in deck that counts the task stations the player walks up to.
+// Analytics arrives with its own part.
 #pragma once
 
 namespace engine {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "game/saving/SaveableAssets.h"
+#include "game/settings/LevelsSettings.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/settings/SettingsFields.h"
@@ -43,8 +44,13 @@ TEST(SettingsTest, ShippedAssetsLoadAndAreHandedOutWithoutALookup) {
     engine::World world(Options("shipped"));
     engine::World::Scope scope(world);
     Errors errors(world);
-    EXPECT_EQ(game::LoadSettingsAssets(world), 2);
+    EXPECT_EQ(game::LoadSettingsAssets(world), 3);
     EXPECT_TRUE(errors.lines.empty());
+    game::LevelsSettings* levels = game::LevelsSettings::Instance(world);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->GetLevelReward(3), 250);
+    EXPECT_EQ(levels->GetLevelPower(3), 175);
+    EXPECT_EQ(levels->LoadPlayerLevel(), 1) << "a new player starts at level 1";
 
     game::MainSettings* main = game::MainSettings::Instance();
     ASSERT_NE(main, nullptr);
@@ -98,7 +104,7 @@ TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
         engine::World world(Options("malformed", content.string()));
         Errors errors(world);
         EXPECT_EQ(game::LoadSettingsAssets(world), 0);
-        ASSERT_EQ(errors.lines.size(), 2u);  // and SoundSettings.json is missing
+        ASSERT_EQ(errors.lines.size(), 3u);  // and SoundSettings.json and LevelsSettings.json are missing
         EXPECT_NE(errors.lines[0].find("MainSettings.json"), std::string::npos) << errors.lines[0];
         EXPECT_NE(errors.lines[0].find(c.problem), std::string::npos) << errors.lines[0];
         game::MainSettings* main = game::MainSettings::Instance(world);
@@ -122,7 +128,7 @@ TEST(SettingsTest, MissingFileIsAnErrorNamingItAndTheDefaultsStandIn) {
     engine::World world(Options("missing", content.string()));
     Errors errors(world);
     EXPECT_EQ(game::LoadSettingsAssets(world), 1);
-    ASSERT_EQ(errors.lines.size(), 1u);
+    ASSERT_EQ(errors.lines.size(), 2u);  // SoundSettings.json, then LevelsSettings.json
     const std::string expected = "[Settings] " + (content / "settings" / "SoundSettings.json").string() +
                                  ": the file is missing; SoundSettings keeps its construction defaults";
     EXPECT_EQ(errors.lines[0], expected);
