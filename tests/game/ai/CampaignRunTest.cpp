@@ -11,6 +11,7 @@
 #include "apps/crewfall/CrewfallApp.h"
 #include "engine/core/GameObject.h"
 #include "engine/nav/Navigation.h"
+#include "engine/render/RenderSystem.h"
 #include "game/ai/ImpostorAI.h"
 #include "game/match/EndGame.h"
 #include "game/match/EndPanel.h"
@@ -129,7 +130,8 @@ crewfall::AppOptions Options(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("crewfall-campaign-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     crewfall::AppOptions o;
-    o.headless = true;
+    // CAMPAIGN_SHOTS=DIR (under a display) plays in a window and saves the pictures of docs/.
+    o.headless = std::getenv("CAMPAIGN_SHOTS") == nullptr;
     o.dataDir = (dir / "data").string();
     o.configDir = (dir / "config").string();
     o.logLevel = "error";
@@ -185,9 +187,17 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
     end->_onWinEvent.AddListener([&] { run.won = true; });
     end->OnLoseEvent.AddListener([&] { run.lost = true; });
     bool announced = false;
+    const char* shots = std::getenv("CAMPAIGN_SHOTS");
+    bool chaseShot = false;
     while (run.seconds < limit && !run.won && !run.lost) {
         world.Frame(1.f / 60.f);
         run.seconds += 1.f / 60.f;
+        if (shots && !chaseShot)
+            for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>())
+                if (m->Chasing() && glm::distance(m->GetTransform().Position(), player->GetTransform().Position()) < 7.f) {
+                    chaseShot = true;
+                    app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + "-chase.png", 1);
+                }
         if (std::getenv("CAMPAIGN_TRACE") && static_cast<int>(run.seconds * 60.f) % 60 == 0) {
             engine::Vector3 p = player->GetTransform().Position();
             std::string line = "t=" + std::to_string(run.seconds) + " player " + std::to_string(p.x) + "," + std::to_string(p.z) + " visited " + std::to_string(walker->Visited());
@@ -203,6 +213,10 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
         }
     }
     for (int i = 0; i < 5; ++i) world.Frame(1.f / 60.f);
+    if (shots) {
+        app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + "-end.png", 1);
+        for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);
+    }
     run.coinsAfter = money->Value();
     run.savedLevel = savedLevel->Value();
     if (auto* panel = end->GetGameObject().GetComponent<EndPanel>()) {
