@@ -124,6 +124,13 @@ void SetUpCampaignScene(engine::World& world, engine::Scene& scene) {
         end->AddComponent<EndPanel>();
         world.Scenes().SetActiveScene(previous);
     }
+    // The level's big creature swimming under the station, when the game has it.
+    if (world.Templates().Has(kBigCreatureTemplate) && !FindUnderRoots(scene, "BigCreature")) {
+        engine::Scene* previous = world.Scenes().GetActiveScene();
+        world.Scenes().SetActiveScene(&scene);
+        world.Instantiate(kBigCreatureTemplate);
+        world.Scenes().SetActiveScene(previous);
+    }
     SetUpMatchScene(world, scene, false, 0);
     for (const auto& obj : scene.Objects())
         if (auto* level = obj->GetComponent<LevelManager>(); level && level->_impostorPrefab.empty())

@@ -42,9 +42,11 @@ bool StartCampaign(engine::World& world, int level);
 
 // The campaign monster's object template (content/templates/Monster.json).
 inline constexpr const char* kMonsterTemplate = "Monster";
+// The scenery creature of the campaign levels (content/templates/BigCreature.json).
+inline constexpr const char* kBigCreatureTemplate = "BigCreature";
 
-// Puts the local crewmate, the end of game with its panels and the match controller (with the
-// monster template) into a play scene for the campaign.
+// Puts the local crewmate, the end of game with its panels, the big creature and the match
+// controller (with the monster template) into a play scene for the campaign.
 void SetUpCampaignScene(engine::World& world, engine::Scene& scene);
 
 }  // namespace game
