@@ -5,8 +5,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Graphics.h"
+#include "game/match/AISpawner.h"
 #include "game/match/EndGame.h"
 #include "game/match/EndPanel.h"
+#include "game/match/GameInstall.h"
 #include "game/match/LevelManager.h"
 #include "game/match/MatchRegistration.h"
 #include "game/network/NetworkRegistration.h"
@@ -110,6 +112,43 @@ TEST_F(EndGameTest, ALossOpensTheLosePanelAndPaysNothing) {
     EXPECT_EQ(campaign.savedLevel, 4);
     auto* panel = end->GetGameObject().GetComponent<EndPanel>();
     EXPECT_TRUE(Shown(panel->LosePanel()));
+}
+
+}  // namespace
+
+namespace {
+
+// One spawner per scene: the match controller's set-up builds one from the level's containers
+// only when the scene brings none of its own.
+TEST(SpawnerRuleTest, AScenesOwnSpawnerIsKeptAndNoSecondIsAdded) {
+    for (bool own : {false, true}) {
+        engine::World world;
+        engine::World::Scope scope(world);
+        RegisterNetworkTypes(world);
+        RegisterMatchTypes(world);
+        engine::Json objects = engine::Json::array();
+        objects.push_back({{"name", "Level"},
+                           {"children",
+                            {{{"name", "SpawnPoints"},
+                              {"children",
+                               {{{"name", "Crewmate"}, {"children", {{{"name", "C0"}}}}},
+                                {{"name", "Impostor"}, {"children", {{{"name", "I0"}}, {{"name", "I1"}}}}},
+                                {{"name", "Monster"}, {"children", {{{"name", "M0"}}}}}}}},
+                             {{"name", "PatrolPoints"}, {"children", {{{"name", "P0"}}, {{"name", "P1"}}}}}}}});
+        if (own) objects.push_back({{"name", "OwnSpawner"}, {"components", {{{"type", "AISpawner"}}}}});
+        world.Scenes().RegisterScene("Level", engine::Json{{"name", "Level"}, {"objects", objects}});
+        ASSERT_TRUE(world.Scenes().LoadSceneNow("Level"));
+        SetUpMatchScene(world, *world.Scenes().GetActiveScene(), false, 0);
+        world.Frame(0.02f);  // the spawner takes its patrol points on its first frame
+        std::vector<AISpawner*> spawners = world.FindObjectsOfType<AISpawner>();
+        ASSERT_EQ(spawners.size(), 1u) << (own ? "with" : "without") << " a spawner of its own";
+        EXPECT_EQ(spawners[0]->GetGameObject().Name(), own ? "OwnSpawner" : "MatchController");
+        if (!own) {
+            EXPECT_EQ(spawners[0]->SpawnPoints().size(), 2u);
+            EXPECT_NE(spawners[0]->SpawnPointContainer.Get(), nullptr);
+            EXPECT_EQ(spawners[0]->PatrolPoints().size(), 2u);
+        }
+    }
 }
 
 }  // namespace
