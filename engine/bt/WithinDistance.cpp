@@ -1,5 +1,7 @@
 #include "engine/bt/WithinDistance.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
@@ -15,6 +17,7 @@ void WithinDistance::Configure(TaskConfig& config) {
     config.Input("offset", offset_);
     config.Input("targetOffset", targetOffset_);
     config.Input("returnedObject", returnedObject_);
+    config.Input("fieldOfViewAngle", fieldOfViewAngle_);
     config.Int("layerMask", layerMask_);
 }
 
@@ -25,6 +28,16 @@ bool WithinDistance::InReach(GameObject& target) const {
     const float m = magnitude_.Float(vars);
     const Vector3 d = to - from;
     if (glm::dot(d, d) >= m * m) return false;
+    const float fov = fieldOfViewAngle_.Float(vars);
+    if (fov < 360.f) {
+        Vector3 flat{d.x, 0.f, d.z};
+        Vector3 forward = Owner().GetTransform().Forward();
+        forward.y = 0.f;
+        if (glm::dot(flat, flat) > 1e-6f && glm::dot(forward, forward) > 1e-6f) {
+            const float cosAngle = glm::dot(glm::normalize(flat), glm::normalize(forward));
+            if (cosAngle < std::cos(glm::radians(fov * 0.5f))) return false;
+        }
+    }
     if (!lineOfSight_.Bool(vars)) return true;
     PhysicsWorld* physics = GetPhysics(GetWorld());
     if (!physics) return true;

@@ -1,6 +1,7 @@
 // The runtime's distance test: success when the target (an object, or any object with a tag)
 // lies within `magnitude` of the tree's object and, with `lineOfSight`, nothing of the level
-// stands between them. The object found is written to `returnedObject`.
+// stands between them; a `fieldOfViewAngle` below 360 also asks that it lies within that angle
+// around the object's forward. The object found is written to `returnedObject`.
 #pragma once
 
 #include "engine/bt/Task.h"
@@ -23,6 +24,7 @@ protected:
     SharedInput offset_{Value(Vector3{0.f})};
     SharedInput targetOffset_{Value(Vector3{0.f})};
     SharedInput returnedObject_;
+    SharedInput fieldOfViewAngle_{Value(360.f)};
     int layerMask_ = -1;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/bt/BehaviorTree.h"
 #include "engine/bt/TaskLibrary.h"
+#include "engine/bt/WithinDistance.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
@@ -206,6 +207,39 @@ TEST_F(TreeFixture, BoundVariablesReadTheObjectsPropertiesAtEachRestart) {
     tunables->range = 9.f;
     world.Frame(0.02f);  // the root finished last tick: the bindings were read again
     EXPECT_FLOAT_EQ(AsFloat(tree->Variables().At("Copy")), 9.f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, WithinDistanceKeepsToItsRangeAndFieldOfView) {
+    GameObject* target = world.CreateObject("Target");
+    context.variables.Set("Target", Ref<GameObject>(target));
+    Json node = {{"targetObject", "$Target"}, {"magnitude", 5.f}, {"fieldOfViewAngle", 90.f},
+                 {"returnedObject", "$Seen"}};
+    std::vector<std::string> problems;
+    TaskConfig config(node, problems);
+    WithinDistance within;
+    within.Configure(config);
+    ASSERT_TRUE(problems.empty());
+    within.Attach(context);
+    struct Case {
+        Vector3 at;  // the target; the tree's object stands at the origin facing +z
+        TaskStatus expected;
+    };
+    const Case cases[] = {
+        {{0.f, 0.f, 4.f}, S},    // ahead, in range
+        {{0.f, 0.f, 6.f}, F},    // ahead, too far
+        {{3.f, 0.f, 3.5f}, S},   // 40 degrees off: inside the 90 degree cone
+        {{3.f, 0.f, 1.f}, F},    // 72 degrees off
+        {{0.f, 0.f, -2.f}, F},   // behind
+    };
+    for (const Case& c : cases) {
+        target->GetTransform().SetPosition(c.at);
+        EXPECT_EQ(within.Tick(), c.expected) << c.at.x << "," << c.at.z;
+    }
+    EXPECT_EQ(AsObject(context.variables.At("Seen")), target);
 }
 
 }  // namespace
