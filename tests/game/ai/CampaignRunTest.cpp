@@ -194,7 +194,8 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
         run.seconds += 1.f / 60.f;
         if (shots && !chaseShot)
             for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>())
-                if (m->Chasing() && glm::distance(m->GetTransform().Position(), player->GetTransform().Position()) < 7.f) {
+                if (engine::Vector3 to = m->GetTransform().Position() - player->GetTransform().Position();
+                    m->Chasing() && glm::length(to) < 9.f && glm::dot(glm::normalize(to), player->GetTransform().Forward()) > 0.6f) {
                     chaseShot = true;
                     app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + "-chase.png", 1);
                 }
