@@ -230,7 +230,7 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
 
 TEST(CampaignRunTest, AScriptedPlayerDoingTheTasksWinsLevelOne) {
     Outcome run = Play("win", 1, 6, 300.f);
-    std::printf("level 1: won after %.1f s of game time against %d monsters\n", run.seconds, run.monsters);
+    std::printf("level 1: %s after %.1f s of game time against %d monsters\n", run.won ? "won" : "lost", run.seconds, run.monsters);
     EXPECT_GE(run.monsters, 1);
     ASSERT_TRUE(run.won) << "lost: " << run.lost << " after " << run.seconds << " s";
     EXPECT_FALSE(run.lost);
@@ -243,7 +243,7 @@ TEST(CampaignRunTest, AScriptedPlayerDoingTheTasksWinsLevelOne) {
 
 TEST(CampaignRunTest, TheSameWalkerIsCaughtAtAHighLevel) {
     Outcome run = Play("lose", 40, 18, 400.f);
-    std::printf("level 40: caught after %.1f s of game time by one of %d monsters\n", run.seconds, run.monsters);
+    std::printf("level 40: %s after %.1f s of game time with %d monsters\n", run.lost ? "caught" : "not caught", run.seconds, run.monsters);
     EXPECT_GE(run.monsters, 1);
     ASSERT_TRUE(run.lost) << "won: " << run.won << " after " << run.seconds << " s";
     EXPECT_FALSE(run.won);
