@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/match/CampaignProviders.h"
+#include "game/match/LevelRules.h"
 #include "game/saving/SaveManager.h"
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/saving/SaveableAssets.h"
@@ -73,6 +75,7 @@ void RegisterCampaignProviders(engine::World& world) {
         auto& coins = registry.Adopt(std::make_unique<SavedCoins>(world, std::move(money)));
         registry.Set<game::ICoins>(&coins);
     }
+    game::RegisterLevelRules(world);
 }
 
 }  // namespace crewfall

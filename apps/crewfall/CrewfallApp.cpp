@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
+#include "game/ai/AiRegistration.h"
 #include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/CustomRoomSettings.h"
@@ -124,6 +125,7 @@ bool CrewfallApp::StartOnline() {
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
     RegisterLookProviders(*world_);
+    game::RegisterAiTypes(*world_);
     if (!campaign) return true;
     RegisterCampaignProviders(*world_);
     return game::StartCampaign(*world_, options_.campaignLevel);

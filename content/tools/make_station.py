@@ -691,6 +691,31 @@ def add_doors(scene):
             ]))
 
 
+def big_creature():
+    """The campaign's big creature (content/templates/BigCreature.json): it swims a slow loop through the void under the station, seen through
+    the windows and floor gaps and heard honking now and then: scenery only, no colliders, on the
+    background layer so the far cull keeps it."""
+    bg = 28
+    loop = [(-70, -22, -60), (70, -26, -55), (80, -20, 60), (-75, -24, 65)]
+    points = [obj(f"Waypoint{i + 1}", p) for i, p in enumerate(loop)]
+    body = [
+        obj("Hide", (0, 0, 0), scale=(9, 6, 22), components=[renderer("Sphere", "BigCreatureSkin")], layer=bg),
+        obj("Head", (0, 1, 12), scale=(7, 5, 8), components=[renderer("Sphere", "BigCreatureSkin")], layer=bg),
+        obj("EyeL", (-2.4, 2.2, 15.2), scale=(1.2, 1.2, 1.2), components=[renderer("Sphere", "MonsterEye")], layer=bg),
+        obj("EyeR", (2.4, 2.2, 15.2), scale=(1.2, 1.2, 1.2), components=[renderer("Sphere", "MonsterEye")], layer=bg),
+        obj("FinL", (-7, 0, -2), (0, 0, 25), (10, 0.6, 6), components=[renderer("Box", "BigCreatureSkin")], layer=bg),
+        obj("FinR", (7, 0, -2), (0, 0, -25), (10, 0.6, 6), components=[renderer("Box", "BigCreatureSkin")], layer=bg),
+        obj("Tail", (0, 0, -14), (90, 0, 0), (4, 8, 4), components=[renderer("Cone", "BigCreatureSkin")], layer=bg),
+    ]
+    creature = obj("BigCreature", loop[0], components=[
+        {"type": "AudioSource", "_clip": "MonsterNoise", "_pitch": 0.5, "_volume": 0.8, "_spatialBlend": 1.0,
+         "_minDistance": 20, "_maxDistance": 160},
+        {"type": "BigAlienMove", "Speed": 6, "rotationSpeed": 8, "honk": "BigCreature",
+         "honkdelay": 10, "TargetPoint": [f"Waypoint{i + 1}" for i in range(len(loop))]},
+    ], children=body, layer=bg)
+    return obj("BigCreatureLoop", children=[creature] + points)
+
+
 def lighting():
     """A cool key light from high above and a dim blue ambient: the rooms' own colours and
     emissive strips do the rest."""
@@ -821,3 +846,10 @@ if __name__ == "__main__":
     os.makedirs(SCENES, exist_ok=True)
     write("Station", build_station())
     write("Lobby", build_lobby())
+    # The campaign puts the big creature into its level (a template: its sound and movement are
+    # components the game registers after the first scene opens).
+    path = os.path.join(os.path.dirname(SCENES), "templates", "BigCreature.json")
+    with open(path, "w") as f:
+        json.dump(big_creature(), f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(path))

@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "engine/core/World.h"
-#include "game/match/ImpostorSpawnPoints.h"
+#include "game/match/AISpawner.h"
+#include "game/match/EndGame.h"
+#include "game/match/EndPanel.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/match/MatchRegistration.h"
@@ -50,8 +52,22 @@ void SetUpMatchScene(engine::World& world, engine::Scene& scene, bool autoStart,
     world.Scenes().SetActiveScene(previous);
     // Built inactive so the controller wakes with its spawn lists in place.
     go->SetActive(false);
-    auto* impostors = go->AddComponent<ImpostorSpawnPoints>();
-    impostors->_spawnPoints = ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Impostor"));
+    // One spawner per scene: a scene that brings its own keeps it, the others get one built from
+    // the level's containers.
+    bool hasSpawner = false;
+    for (const auto& obj : scene.Objects()) {
+        std::vector<engine::Component*> components;
+        obj->GetComponents<engine::Component>(components);
+        for (engine::Component* c : components) hasSpawner |= dynamic_cast<IAISpawner*>(c) != nullptr;
+    }
+    if (!hasSpawner) {
+        auto* spawner = go->AddComponent<AISpawner>();
+        spawner->_spawnPoints = ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Impostor"));
+        if (engine::GameObject* monsters = FindUnderRoots(scene, "SpawnPoints/Monster"))
+            spawner->SpawnPointContainer = &monsters->GetTransform();
+        if (engine::GameObject* patrol = FindUnderRoots(scene, "PatrolPoints"))
+            spawner->_patrolPointsContainer = &patrol->GetTransform();
+    }
     auto* level = go->AddComponent<LevelManager>();
     level->_playerSpawnPoints = ChildrenOf(FindUnderRoots(scene, "SpawnPoints/Crewmate"));
     const MainSettings* settings = MainSettings::Instance(world);
@@ -92,7 +108,33 @@ void SetUpCampaignScene(engine::World& world, engine::Scene& scene) {
         world.Logger().Warning("The campaign has no player template '" + crewmate +
                                "'; the level plays without one");
     }
+    // The level's end: the end of game with its plain win and lose panels, unless the scene
+    // brings its own.
+    bool hasEnd = false;
+    for (const auto& obj : scene.Objects()) {
+        std::vector<engine::Component*> components;
+        obj->GetComponents<engine::Component>(components);
+        for (engine::Component* c : components) hasEnd |= dynamic_cast<IEndGame*>(c) != nullptr;
+    }
+    if (!hasEnd) {
+        engine::Scene* previous = world.Scenes().GetActiveScene();
+        world.Scenes().SetActiveScene(&scene);
+        engine::GameObject* end = world.CreateObject("EndGame");
+        end->AddComponent<EndGame>();
+        end->AddComponent<EndPanel>();
+        world.Scenes().SetActiveScene(previous);
+    }
+    // The level's big creature swimming under the station, when the game has it.
+    if (world.Templates().Has(kBigCreatureTemplate) && !FindUnderRoots(scene, "BigCreature")) {
+        engine::Scene* previous = world.Scenes().GetActiveScene();
+        world.Scenes().SetActiveScene(&scene);
+        world.Instantiate(kBigCreatureTemplate);
+        world.Scenes().SetActiveScene(previous);
+    }
     SetUpMatchScene(world, scene, false, 0);
+    for (const auto& obj : scene.Objects())
+        if (auto* level = obj->GetComponent<LevelManager>(); level && level->_impostorPrefab.empty())
+            level->_impostorPrefab = kMonsterTemplate;
 }
 
 bool StartCampaign(engine::World& world, int level) {

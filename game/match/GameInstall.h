@@ -40,7 +40,13 @@ void SetUpMatchScene(engine::World& world, engine::Scene& scene, bool autoStart,
 // False (logged) when the settings name no play scene or the game has no such scene.
 bool StartCampaign(engine::World& world, int level);
 
-// Puts the local crewmate and the match controller into a play scene for the campaign.
+// The campaign monster's object template (content/templates/Monster.json).
+inline constexpr const char* kMonsterTemplate = "Monster";
+// The scenery creature of the campaign levels (content/templates/BigCreature.json).
+inline constexpr const char* kBigCreatureTemplate = "BigCreature";
+
+// Puts the local crewmate, the end of game with its panels, the big creature and the match
+// controller (with the monster template) into a play scene for the campaign.
 void SetUpCampaignScene(engine::World& world, engine::Scene& scene);
 
 }  // namespace game

@@ -126,7 +126,7 @@ void LevelManager::Awake() {
         if (SelectedLevel(world) < 0) SetSelectedLevel(world, SavedPlayerLevel());
         _currentLevel = SelectedLevel(world);
         ILevelRules* rules = Rules();
-        _levelData.enemies = rules ? rules->EnemiesForLevel(_currentLevel) : 0;
+        _levelData = rules ? rules->GenerateLevelData(_currentLevel) : LevelData{};
         // Without level rules (logged), the task settings' default challenge rate: 120 to 300 s.
         float challenge = rules ? rules->ChallengeTaskTime() : world.Random().Range(120.f, 300.f);
         _challengeTaskTime = Kelvane::Utilities::Timer(challenge);

@@ -31,10 +31,9 @@ namespace game {
 class NetworkManager;
 class NetworkedPlayerBase;
 
-// The campaign's generated level, as far as the match controller reads it.
-struct LevelData {
-    int enemies = 0;
-};
+// The campaign's generated level: drawn once when the level starts, read by the monsters
+// (their bonuses) and the controller (how many to make).
+using LevelData = LevelsSettings::LevelData;
 
 class LevelManager : public engine::Component, public IMatchController {
 public:

@@ -1,6 +1,8 @@
 #include "game/match/MatchRegistration.h"
 
-#include "game/match/ImpostorSpawnPoints.h"
+#include "game/match/AISpawner.h"
+#include "game/match/EndGame.h"
+#include "game/match/EndPanel.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/match/MatchFollowers.h"
@@ -9,7 +11,9 @@ namespace game {
 
 void RegisterMatchTypes(engine::World& world) {
     LevelManager::Register(world);
-    ImpostorSpawnPoints::Register(world);
+    AISpawner::Register(world);
+    EndGame::Register(world);
+    EndPanel::Register(world);
     LobbyCountdown::Register(world);
     RegisterMatchFollowers(world);
 }

@@ -48,6 +48,14 @@ public:
     virtual engine::Callback<>& OnTasksUnlocked() = 0;
 };
 
+// Closes the local player's open task station, as not completed when the game ends or the
+// player is caught. Implemented by the tasks manager.
+class ITaskCloser {
+public:
+    virtual ~ITaskCloser() = default;
+    virtual void CloseTask(bool completed, std::uint8_t playerId) = 0;
+};
+
 // The monster spawner; it also owns the impostors' spawn points online.
 class IAISpawner {
 public:

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "game/saving/SaveableAssetLibrary.h"
+#include "game/settings/LevelsSettings.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SoundSettings.h"
 #include "game/settings/TasksSettings.h"
@@ -31,6 +32,7 @@ const std::vector<SettingsType>& KnownSettingsTypes() {
         SettingsTypeOf<MainSettings>(),
         SettingsTypeOf<SoundSettings>(),
         SettingsTypeOf<TasksSettings>(),
+        SettingsTypeOf<LevelsSettings>(),
     };
     return types;
 }

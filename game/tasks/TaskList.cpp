@@ -101,6 +101,7 @@ void TaskList::Awake() {
         return;
     }
     world.Registry().Set<TaskList>(this);
+    world.Registry().Set<ICampaignDeck>(this);
     _view = GetComponent<NetworkView>();
 }
 
@@ -152,6 +153,7 @@ void TaskList::OnDestroy() {
     if (duplicate_) return;
     engine::World& world = GetWorld();
     world.Registry().Clear<TaskList>(this);
+    world.Registry().Clear<ICampaignDeck>(this);
     if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get()))
         level->OnPlayerSpawned.Remove(spawnSubscription_);
     if (auto* manager = dynamic_cast<TasksManager*>(managerSource_.Get())) {
@@ -345,6 +347,7 @@ void TaskList::OnTaskCompleted(engine::Ref<engine::GameObject> line, engine::Ref
 engine::Routine TaskList::FinishRoutine() {
     co_await engine::NextFrame{};
     OnFinishedTasks.Invoke();
+    allTasksDone_.Invoke();
 }
 
 void TaskList::AddNextTask() {

@@ -6,6 +6,8 @@
 // object and network view with the tasks manager.
 #pragma once
 
+#include "game/match/CampaignProviders.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,8 +37,10 @@ std::optional<std::size_t> DrawFromPool(const std::vector<std::uint32_t>& poolId
                                         const std::vector<std::uint32_t>& deckIds,
                                         PredictableRandomNumberGenerator& rng);
 
-class TaskList : public engine::Component {
+class TaskList : public engine::Component, public ICampaignDeck {
 public:
+    // The campaign's end of game waits for this (the same moment as OnFinishedTasks).
+    engine::Callback<>& OnAllTasksDone() override { return allTasksDone_; }
     static void Register(engine::World& world);
     static TaskList* Instance(engine::World& world);
 
@@ -91,6 +95,7 @@ public:
     engine::SceneEvent<> OnFinishedTasks;
 
 private:
+    engine::Callback<> allTasksDone_;
     // One deck entry with its panel line and (where tasks are shown) its map icon.
     struct DeckEntry {
         engine::Ref<BaseTask> task;

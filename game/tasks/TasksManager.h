@@ -40,7 +40,7 @@ class NetworkView;
 class RoomSettings;
 class TaskList;
 
-class TasksManager : public engine::Component, public ITasksManager, public IPlayerTaskLink {
+class TasksManager : public engine::Component, public ITasksManager, public IPlayerTaskLink, public ITaskCloser {
 public:
     static void Register(engine::World& world);
     static TasksManager* Instance(engine::World& world);
@@ -61,7 +61,7 @@ public:
 
     // ---- closing ----
     void CloseTask(bool completed);
-    void CloseTask(bool completed, std::uint8_t playerId);
+    void CloseTask(bool completed, std::uint8_t playerId) override;
     void CloseTask(bool completed, std::uint32_t taskId, std::uint8_t playerId);
     void LocalForceClose() override;
     // Id 0: always; campaign: a station is open; online: "OT" names that player for the id.

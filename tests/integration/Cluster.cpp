@@ -100,7 +100,7 @@ engine::Json Cluster::PlayScene(const SceneLayout& layout) {
     engine::Json root{{"name", "Play"}, {"children", {spawn}}};
     engine::Json controller{{"name", "MatchController"},
                             {"components",
-                             {{{"type", "ImpostorSpawnPoints"}, {"_spawnPoints", imp}},
+                             {{{"type", "AISpawner"}, {"_spawnPoints", imp}},
                               {{"type", "LevelManager"}, {"_playerSpawnPoints", crew}}}}};
     engine::Json objects{root, controller};
     for (const engine::Json& extra : layout.extraObjects) objects.push_back(extra);

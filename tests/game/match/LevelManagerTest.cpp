@@ -6,7 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/Locomotion.h"
-#include "game/match/ImpostorSpawnPoints.h"
+#include "game/match/AISpawner.h"
 #include "game/match/LevelManager.h"
 #include "game/match/MatchFollowers.h"
 #include "game/match/MatchRegistration.h"
@@ -57,7 +57,7 @@ engine::Json Scene(int crewPoints, bool withImpostors) {
     engine::Json components = engine::Json::array();
     if (withImpostors)
         components.push_back(
-            {{"type", "ImpostorSpawnPoints"}, {"_spawnPoints", {"Level/Imp/I0", "Level/Imp/I1"}}});
+            {{"type", "AISpawner"}, {"_spawnPoints", {"Level/Imp/I0", "Level/Imp/I1"}}});
     components.push_back(
         {{"type", "LevelManager"}, {"_playerSpawnPoints", paths}, {"_minLevelHeight", -5.0}});
     engine::Json imp{
@@ -81,7 +81,11 @@ struct FakeCampaign : ICampaignProgress, ILevelRules, ICoins {
     int coins = 0;
     int SavedPlayerLevel() override { return savedLevel; }
     void SavePlayerLevel(int level) override { savedLevel = level; }
-    int EnemiesForLevel(int level) override { return level + 1; }
+    int generations = 0;
+    LevelData GenerateLevelData(int level) override {
+        ++generations;
+        return LevelData(0.25f * static_cast<float>(generations), 0.f, 0.f, level + 1);
+    }
     float ChallengeTaskTime() override { return 150.f; }
     int RewardForLevel(int level) override { return 100 + 10 * level; }
     void AddCoins(int c) override { coins += c; }
@@ -126,6 +130,9 @@ TEST_F(LevelManagerTest, WithoutANetworkManagerTheSceneIsACampaignAndThePlayerIs
     EXPECT_EQ(level->GameMode(), gameMode::Campaing);
     EXPECT_EQ(level->CurrentLevel(), 4);
     EXPECT_EQ(level->GetLevelData().enemies, 5);
+    // One generation per level: the count and the bonuses come from the same draw.
+    EXPECT_EQ(campaign.generations, 1);
+    EXPECT_FLOAT_EQ(level->GetLevelData().speed, 0.25f);
     EXPECT_EQ(level->LocalPlayerId(), 0);
     EXPECT_FLOAT_EQ(level->ChallengeTaskTime().CurrentTime(), 150.f);
     EXPECT_FLOAT_EQ(level->MinLevelHeight(), -5.f);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "game/saving/SaveableAssets.h"
+#include "game/settings/LevelsSettings.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/settings/SettingsFields.h"
@@ -43,8 +44,13 @@ TEST(SettingsTest, ShippedAssetsLoadAndAreHandedOutWithoutALookup) {
     engine::World world(Options("shipped"));
     engine::World::Scope scope(world);
     Errors errors(world);
-    EXPECT_EQ(game::LoadSettingsAssets(world), 3);
+    EXPECT_EQ(game::LoadSettingsAssets(world), 4);
     EXPECT_TRUE(errors.lines.empty());
+    game::LevelsSettings* levels = game::LevelsSettings::Instance(world);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->GetLevelReward(3), 250);
+    EXPECT_EQ(levels->GetLevelPower(3), 175);
+    EXPECT_EQ(levels->LoadPlayerLevel(), 1) << "a new player starts at level 1";
 
     game::MainSettings* main = game::MainSettings::Instance();
     ASSERT_NE(main, nullptr);
@@ -92,7 +98,10 @@ TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
         {R"({"_multiplayerMaxPlayers": 300})", "_multiplayerMaxPlayers"},
         {R"({"_actionAfterTimeLimit": 4})", "_actionAfterTimeLimit"},
     };
-    // The other shipped assets stand as they are, so the malformed one is the only error.
+    // The other shipped assets stand as they are (with the saved values they name), so the
+    // malformed one is the only error.
+    std::filesystem::copy(std::filesystem::path(CREWFALL_TEST_CONTENT_DIR) / "saving", content / "saving",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     for (const auto& shipped :
          std::filesystem::directory_iterator(std::filesystem::path(CREWFALL_TEST_CONTENT_DIR) / "settings"))
         if (shipped.path().filename() != "MainSettings.json")
@@ -104,7 +113,7 @@ TEST(SettingsTest, MalformedFileIsNamedAndKeepsConstructionDefaults) {
         engine::World world(Options("malformed", content.string()));
         Errors errors(world);
         game::LoadSettingsAssets(world);
-        ASSERT_EQ(errors.lines.size(), 1u);
+        ASSERT_EQ(errors.lines.size(), 1u) << ::testing::PrintToString(errors.lines);
         EXPECT_NE(errors.lines[0].find("MainSettings.json"), std::string::npos) << errors.lines[0];
         EXPECT_NE(errors.lines[0].find(c.problem), std::string::npos) << errors.lines[0];
         game::MainSettings* main = game::MainSettings::Instance(world);
@@ -122,7 +131,9 @@ TEST(SettingsTest, MissingFileIsAnErrorNamingItAndTheDefaultsStandIn) {
                    ("crewfall-settings-missing-content-" + std::to_string(::getpid()));
     std::filesystem::remove_all(content);
     std::filesystem::create_directories(content / "settings");
-    // Every shipped asset but the sound settings.
+    // Every shipped asset but the sound settings, with the saved values they name.
+    std::filesystem::copy(std::filesystem::path(CREWFALL_TEST_CONTENT_DIR) / "saving", content / "saving",
+                          std::filesystem::copy_options::recursive);
     for (const auto& shipped :
          std::filesystem::directory_iterator(std::filesystem::path(CREWFALL_TEST_CONTENT_DIR) / "settings"))
         if (shipped.path().filename() != "SoundSettings.json" && shipped.path().extension() == ".json")

@@ -1,0 +1,255 @@
+// The whole campaign, headless, as the game boots it: a scripted crewmate walks the navmesh from
+// task place to task place while the level's monsters hunt it. A stand-in for the tasks part's
+// deck announces the win once the player has stood at N task places. Level 1 is won (coins paid,
+// next level saved, win panel open); at a high level the monsters catch the same walker.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "apps/crewfall/CrewfallApp.h"
+#include "engine/core/GameObject.h"
+#include "engine/nav/Navigation.h"
+#include "engine/render/RenderSystem.h"
+#include "game/ai/ImpostorAI.h"
+#include "game/match/EndGame.h"
+#include "game/match/EndPanel.h"
+#include "game/match/LevelManager.h"
+#include "game/player/NetworkedPlayer.h"
+#include "game/saving/SaveableAssetLibrary.h"
+#include "game/saving/SaveableAssets.h"
+
+namespace {
+
+using namespace game;
+
+// Stands in for the tasks part's campaign deck: done once the player has visited every place.
+struct StandInDeck final : ICampaignDeck {
+    engine::Callback<> done;
+    engine::Callback<>& OnAllTasksDone() override { return done; }
+};
+
+// Walks the navmesh to each goal in turn, as a person holding the stick toward the next corner.
+// Like a person who hears a monster's chase noises, it runs from a chasing monster to the far
+// side of the level's patrol points until the chase has been over for a while.
+class PathWalker final : public IPlayerCommandSource {
+public:
+    PathWalker(engine::World& world, engine::GameObject& player, std::vector<engine::Vector3> goals,
+               std::vector<engine::Vector3> refuges)
+        : world_(world), player_(&player), goals_(std::move(goals)), refuges_(std::move(refuges)) {}
+    PlayerCommand NextCommand() override {
+        PlayerCommand c;
+        if (!player_) return c;
+        engine::Transform& t = player_->GetTransform();
+        const engine::Vector3 at = t.Position();
+        const double now = world_.Time().Time();
+        threats_.clear();
+        bool chased = false;
+        for (ImpostorAI* m : world_.FindObjectsOfType<ImpostorAI>()) {
+            const engine::Vector3 p = m->GetTransform().Position();
+            if (glm::distance(p, at) < 14.f) threats_.push_back(p);
+            chased |= m->Chasing() && glm::distance(p, at) < 10.f;
+        }
+        if (chased) heardAt_ = now;
+        const bool fleeing = now - heardAt_ < 3.0;
+        if (fleeing && (now - pickedAt_ > 1.0 || !fled_ || glm::distance(refuge_, at) < 1.5f)) {
+            pickedAt_ = now;
+            fled_ = true;
+            // The refuge farthest from the monster whose way there keeps clear of it.
+            float best = -1e9f;
+            engine::Vector3 corners[32];
+            engine::NavMeshPathStatus status;
+            for (const engine::Vector3& r : refuges_) {
+                if (glm::distance(r, at) < 3.f) continue;
+                const int n = engine::GetNavigation(world_)->CalculatePath(at, r, -1, corners, 32, status);
+                float clearance = 1e9f, away = 1e9f;
+                for (const engine::Vector3& threat : threats_) {
+                    away = std::min(away, glm::distance(r, threat));
+                    for (int i = 0; i < n; ++i) clearance = std::min(clearance, glm::distance(corners[i], threat));
+                }
+                const float score = away + (clearance < 5.f ? -100.f : 0.f);
+                if (score > best) {
+                    best = score;
+                    refuge_ = r;
+                }
+            }
+        }
+        if (!fleeing) fled_ = false;
+        if (!fleeing && next_ >= goals_.size()) return c;
+        const engine::Vector3 goal = fleeing ? refuge_ : goals_[next_];
+        engine::Vector3 flat = goal - at;
+        flat.y = 0.f;
+        if (glm::dot(flat, flat) < 1.0f) {
+            if (!fleeing) ++next_;
+            return c;
+        }
+        engine::Vector3 corners[32];
+        engine::NavMeshPathStatus status;
+        int n = engine::GetNavigation(world_)->CalculatePath(at, goal, -1, corners, 32, status);
+        engine::Vector3 aim = goal;
+        for (int i = 0; i < n; ++i) {
+            engine::Vector3 d = corners[i] - at;
+            d.y = 0.f;
+            if (glm::dot(d, d) > 0.09f) {
+                aim = corners[i];
+                break;
+            }
+        }
+        engine::Vector3 dir = aim - at;
+        dir.y = 0.f;
+        if (glm::dot(dir, dir) < 1e-6f) return c;
+        const engine::Vector3 local = glm::inverse(t.Rotation()) * glm::normalize(dir);
+        c.move = engine::Vector2{local.x, local.z};
+        return c;
+    }
+    std::size_t Visited() const { return next_; }
+
+private:
+    engine::World& world_;
+    engine::Ref<engine::GameObject> player_;
+    std::vector<engine::Vector3> goals_;
+    std::vector<engine::Vector3> refuges_;
+    std::size_t next_ = 0;
+    double heardAt_ = -100.0, pickedAt_ = -100.0;
+    bool fled_ = false;
+    std::vector<engine::Vector3> threats_;
+    engine::Vector3 refuge_{0.f};
+};
+
+struct Outcome {
+    bool won = false;
+    bool lost = false;
+    float seconds = 0.f;
+    int coinsBefore = 0, coinsAfter = 0, savedLevel = 0;
+    int monsters = 0;
+    bool winPanel = false, losePanel = false;
+};
+
+crewfall::AppOptions Options(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("crewfall-campaign-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    crewfall::AppOptions o;
+    // CAMPAIGN_SHOTS=DIR (under a display) plays in a window and saves the pictures of docs/.
+    o.headless = std::getenv("CAMPAIGN_SHOTS") == nullptr;
+    o.dataDir = (dir / "data").string();
+    o.configDir = (dir / "config").string();
+    o.logLevel = "error";
+    o.campaignLevel = 1;
+    o.seed = std::getenv("CAMPAIGN_SEED") ? static_cast<std::uint32_t>(std::atoi(std::getenv("CAMPAIGN_SEED"))) : 7;
+    return o;
+}
+
+// Plays `level` with the walker visiting `places` task places (nearest first from the start).
+Outcome Play(const std::string& name, int level, std::size_t places, float limit) {
+    crewfall::CrewfallApp app(Options(name));
+    EXPECT_TRUE(app.Boot());
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    auto& library = Kelvane::Saving::SaveableAssetLibrary::Of(world);
+    auto savedLevel = library.FindAs<Kelvane::Saving::SaveableAssetInt>("CurrentLevel");
+    auto money = library.FindAs<Kelvane::Saving::SaveableAssetInt>("PlayerMoney");
+    if (level > 1) {
+        // A player who got this far: the level is reached, and the scene starts again with it.
+        savedLevel->Saveable().Value = level;
+        LevelManager::SetSelectedLevel(world, level);
+        world.Frame(1.f / 60.f);
+        LevelManager::Instance(world)->RestartGame();
+    }
+    StandInDeck deck;
+    world.Registry().Set<ICampaignDeck>(&deck);
+    for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);
+
+    Outcome run;
+    LevelManager* manager = LevelManager::Instance(world);
+    EXPECT_EQ(manager->CurrentLevel(), level);
+    engine::GameObject* player = world.FindWithTag("Player");
+    EXPECT_NE(player, nullptr);
+    if (!player) return run;
+    std::vector<engine::Vector3> goals;
+    for (engine::GameObject* task : world.FindGameObjectsWithTag("TaskStation"))
+        goals.push_back(task->GetTransform().Position() + task->GetTransform().Forward() * 1.2f);
+    const engine::Vector3 start = player->GetTransform().Position();
+    std::sort(goals.begin(), goals.end(), [&](const engine::Vector3& a, const engine::Vector3& b) {
+        return glm::distance(a, start) < glm::distance(b, start);
+    });
+    goals.resize(std::min(goals.size(), places));
+    std::vector<engine::Vector3> refuges;
+    if (engine::GameObject* patrol = world.Find("Station/PatrolPoints"))
+        for (engine::Transform* point : patrol->GetTransform().Children()) refuges.push_back(point->Position());
+    auto walker = std::make_shared<PathWalker>(world, *player, goals, refuges);
+    player->GetComponent<NetworkedPlayer>()->SetCommandSource(walker);
+    run.coinsBefore = money->Value();
+    run.monsters = static_cast<int>(world.FindObjectsOfType<ImpostorAI>().size());
+
+    auto* end = world.FindObjectOfType<EndGame>();
+    EXPECT_NE(end, nullptr);
+    end->_onWinEvent.AddListener([&] { run.won = true; });
+    end->OnLoseEvent.AddListener([&] { run.lost = true; });
+    bool announced = false;
+    const char* shots = std::getenv("CAMPAIGN_SHOTS");
+    bool chaseShot = false;
+    while (run.seconds < limit && !run.won && !run.lost) {
+        world.Frame(1.f / 60.f);
+        run.seconds += 1.f / 60.f;
+        if (shots && !chaseShot)
+            for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>())
+                if (engine::Vector3 to = m->GetTransform().Position() - player->GetTransform().Position();
+                    m->Chasing() && glm::length(to) < 9.f && glm::dot(glm::normalize(to), player->GetTransform().Forward()) > 0.6f) {
+                    chaseShot = true;
+                    app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + "-chase.png", 1);
+                }
+        if (std::getenv("CAMPAIGN_TRACE") && static_cast<int>(run.seconds * 60.f) % 60 == 0) {
+            engine::Vector3 p = player->GetTransform().Position();
+            std::string line = "t=" + std::to_string(run.seconds) + " player " + std::to_string(p.x) + "," + std::to_string(p.z) + " visited " + std::to_string(walker->Visited());
+            for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>()) {
+                engine::Vector3 q = m->GetTransform().Position();
+                line += " | m " + std::to_string(q.x) + "," + std::to_string(q.z) + (m->Chasing() ? " chasing" : "") + (m->Killing() ? " killing" : "");
+            }
+            std::printf("%s\n", line.c_str());
+        }
+        if (!announced && walker->Visited() >= goals.size()) {
+            announced = true;
+            deck.done.Invoke();
+        }
+    }
+    for (int i = 0; i < 5; ++i) world.Frame(1.f / 60.f);
+    if (shots) {
+        app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + "-end.png", 1);
+        for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);
+    }
+    run.coinsAfter = money->Value();
+    run.savedLevel = savedLevel->Value();
+    if (auto* panel = end->GetGameObject().GetComponent<EndPanel>()) {
+        run.winPanel = panel->WinPanel() && panel->WinPanel()->ActiveSelf();
+        run.losePanel = panel->LosePanel() && panel->LosePanel()->ActiveSelf();
+    }
+    world.Registry().Clear<ICampaignDeck>(&deck);
+    return run;
+}
+
+TEST(CampaignRunTest, AScriptedPlayerDoingTheTasksWinsLevelOne) {
+    Outcome run = Play("win", 1, 6, 300.f);
+    std::printf("level 1: %s after %.1f s of game time against %d monsters\n", run.won ? "won" : "lost", run.seconds, run.monsters);
+    EXPECT_GE(run.monsters, 1);
+    ASSERT_TRUE(run.won) << "lost: " << run.lost << " after " << run.seconds << " s";
+    EXPECT_FALSE(run.lost);
+    EXPECT_TRUE(run.winPanel);
+    EXPECT_FALSE(run.losePanel);
+    // The win pays the reward of the next level (100 + 2 x 50) and saves it as reached.
+    EXPECT_EQ(run.coinsAfter - run.coinsBefore, 200);
+    EXPECT_EQ(run.savedLevel, 2);
+}
+
+TEST(CampaignRunTest, TheSameWalkerIsCaughtAtAHighLevel) {
+    Outcome run = Play("lose", 40, 18, 400.f);
+    std::printf("level 40: %s after %.1f s of game time with %d monsters\n", run.lost ? "caught" : "not caught", run.seconds, run.monsters);
+    EXPECT_GE(run.monsters, 1);
+    ASSERT_TRUE(run.lost) << "won: " << run.won << " after " << run.seconds << " s";
+    EXPECT_FALSE(run.won);
+    EXPECT_TRUE(run.losePanel);
+    EXPECT_EQ(run.coinsAfter, run.coinsBefore);
+    EXPECT_EQ(run.savedLevel, 40);
+}
+
+}  // namespace
