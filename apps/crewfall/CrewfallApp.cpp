@@ -7,6 +7,7 @@
 #include "apps/crewfall/DemoCrew.h"
 #include "apps/crewfall/MatchView.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
@@ -71,6 +72,8 @@ bool CrewfallApp::Boot() {
     engine::RegisterAudioTypes(*world_);
     game::RegisterSceneComponents(*world_);
     game::RegisterRuntimeServices(*world_);
+    // The game's sounds are made before any scene names them (doors, monsters, task stations).
+    engine::SynthesizeGameClips(engine::ClipLibrary::Of(*world_));
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();
