@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <unistd.h>
 
 #include "net/server/GameShard.h"
 #include "net/server/Master.h"
 #include "net/server/NameServer.h"
+#include "net/server/RedisDirectory.h"
 #include "net/server/RoomDirectory.h"
 
 namespace net {
@@ -103,11 +105,45 @@ bool Server::Start() {
     }
     nameServer_->SetRegions(regions_);
     log_->info("name server on {}:{}", config_.host, nameServer_->LocalAddress().port);
+    if (!config_.redis.empty() && !JoinSharedDirectory()) return false;
     epoch_ = SteadySeconds();
     return true;
 }
 
+bool Server::JoinSharedDirectory() {
+    std::string error;
+    auto hostPort = ParseHostPort(config_.redis, error);
+    if (!hostPort) {
+        log_->error("--redis: {}", error);
+        return false;
+    }
+    RedisDirectoryOptions options;
+    options.host = hostPort->first;
+    options.port = hostPort->second;
+    options.publicHost = config_.publicHost;
+    options.process = config_.processId.empty() ? fmt::format("{}:{}/{}", config_.publicHost,
+                                                               nameServer_->LocalAddress().port, getpid())
+                                                : config_.processId;
+    options.ttlSeconds = config_.directoryTtlSeconds;
+    options.syncSeconds = config_.directorySyncSeconds;
+    shared_ = std::make_unique<RedisDirectory>(options, log_);
+    if (!shared_->Check()) return false;
+    for (size_t r = 0; r < masters_.size(); ++r) {
+        std::vector<uint16_t> ports;
+        for (const net::ShardAddress& a : masters_[r]->Shards())
+            ports.push_back(a.port);
+        shared_->AddRegion(config_.regions[r].code, *directories_[r], std::move(ports));
+    }
+    shared_->Sync();
+    log_->info("room directory shared through Redis at {} as process {}", config_.redis, options.process);
+    return true;
+}
+
 void Server::Step(double now) {
+    if (shared_ && now >= nextSync_) {
+        shared_->Sync();
+        nextSync_ = now + config_.directorySyncSeconds;
+    }
     nameServer_->Step(now);
     for (auto& m : masters_)
         m->Step(now);
@@ -130,6 +166,7 @@ void Server::StartThreads() {
         threads_.emplace_back(run, m.get());
     for (auto& s : shards_)
         threads_.emplace_back(run, s.get());
+    if (shared_) shared_->StartThread();
 }
 
 void Server::Stop() {
@@ -137,6 +174,7 @@ void Server::Stop() {
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
+    if (shared_) shared_->Stop();
 }
 
 Address Server::NameServerAddress() const {

@@ -23,6 +23,7 @@ class NameServer;
 class Master;
 class GameShard;
 class RoomDirectory;
+class RedisDirectory;
 
 // Opens a listening transport at an address (port 0: any free port); null when it cannot.
 using ListenFunction = std::function<std::unique_ptr<Transport>(const Address&)>;
@@ -40,8 +41,9 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds the name server, every master and shard. False (and logged, with the system's reason)
-    // when an address cannot be bound. A region asking for the name server's own port is moved to
+    // Binds the name server, every master and shard, and joins the shared directory when a Redis
+    // server is configured. False (and logged, with the system's reason) when an address cannot be
+    // bound or Redis does not answer. A region asking for the name server's own port is moved to
     // the next free port, with a logged note: clients learn each region's port from the name server.
     bool Start();
     // Runs every node once, on the caller's thread and clock (seconds).
@@ -69,12 +71,15 @@ public:
     spdlog::logger& Log() { return *log_; }
 
 private:
+    bool JoinSharedDirectory();
     ServerConfig config_;
     ListenFunction listen_;
     std::shared_ptr<spdlog::logger> log_;
     MemoryBudget roomMemory_;
     std::unique_ptr<NameServer> nameServer_;
     std::vector<std::unique_ptr<RoomDirectory>> directories_;
+    std::unique_ptr<RedisDirectory> shared_;  // null: the directory is this process's alone
+    double nextSync_ = 0;                     // stepped clock: the shared directory's next round
     std::vector<std::unique_ptr<Master>> masters_;
     std::vector<std::unique_ptr<GameShard>> shards_;
     std::vector<RegionEntry> regions_;

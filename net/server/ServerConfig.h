@@ -46,6 +46,13 @@ struct ServerConfig {
     size_t maxPending = 256;  // per node, well below maxPeers
 
     double floodCooldownSeconds = 10;  // an address whose peer flooded is refused this long
+
+    // The region's room directory shared with other processes: "HOST:PORT" of a Redis server, or
+    // empty for a directory of this process alone.
+    std::string redis;
+    std::string processId;             // this process in the shared directory (default: host, port, pid)
+    double directoryTtlSeconds = 3;    // a dead process's rooms leave the lobby within this
+    double directorySyncSeconds = 0.5;  // own rooms published, the others' read this often
 };
 
 }  // namespace net
