@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
                    "Seconds a process's rooms stay listed after it stops renewing them")
         ->check(CLI::Range(1.0, 300.0))
         ->capture_default_str();
+    app.add_option("--metrics-port", config.metricsPort,
+                   "Local HTTP port of /metrics (Prometheus text) and /health; -1 off, 0 any free port")
+        ->check(CLI::Range(-1, 65535))
+        ->capture_default_str();
+    app.add_option("--metrics-host", config.metricsHost, "Address the metrics port binds")->capture_default_str();
     app.set_config("--config", "", "Read these options from a TOML or INI file (e.g. redis = \"127.0.0.1:6379\")");
     app.add_option("--log-level", logLevel, "info, warning or error")
         ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error"}))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/protocol/MessageCodec.h"
+#include "net/server/NodeMetrics.h"
 #include "net/server/PeerGuard.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
@@ -34,6 +35,10 @@ public:
     size_t PendingCount() const { return pendingTotal_; }
     // Bytes held for peers that read slower than we write (not yet handed to the transport).
     size_t BacklogBytes() const { return backlogTotal_; }
+    // Read from any thread (the metrics endpoint).
+    const NodeMetrics& Metrics() const { return metrics_; }
+    NodeKind Kind() const { return kind_; }
+    const std::string& Region() const { return region_; }
 
     // TransportHandler
     void OnConnected(PeerId peer) override;
@@ -54,7 +59,8 @@ protected:
     void Refuse(const Session& session, MsgType op, ErrorCode code, const std::string& why);
     // The same answer for a refusal that is part of normal play (logged at debug level only).
     void Answer(const Session& session, MsgType op, ErrorCode code, const std::string& why);
-    void Drop(Session& session, const std::string& reason);
+    // `cause` is the metrics' short label ("flooding"), `reason` the log's full sentence.
+    void Drop(Session& session, const char* cause, const std::string& reason);
     Session* FindSession(PeerId peer);
     void FlushOutboxes();
 
@@ -65,6 +71,7 @@ protected:
     std::shared_ptr<spdlog::logger> log_;
     DecodeContext decode_;
     std::string label_;  // which node, in log lines: "name server", "master eu", "game server eu/0"
+    NodeMetrics metrics_;
 
 private:
     struct Outbox {
@@ -104,6 +111,11 @@ private:
     double nextQueueCheck_ = 0;
     double nextReport_ = 0;
     std::unordered_map<std::string, size_t> refusals_;
+    struct Receipt {
+        double at;  // steady seconds
+        uint64_t messages;
+    };
+    std::vector<Receipt> receipts_;  // packets received this step, for the relay latency
     std::vector<uint8_t> scratch_;
     ClientMessage decoded_;  // reused for every incoming message
 };

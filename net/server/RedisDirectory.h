@@ -6,6 +6,7 @@
 
 #include <spdlog/logger.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,8 @@ public:
     // Stops the thread and takes this process's rooms out of the directory at once.
     void Stop();
     const std::string& Process() const { return options_.process; }
+    // Whether the last round reached Redis (any thread).
+    bool Healthy() const { return healthy_.load(std::memory_order_relaxed); }
 
 private:
     struct Region;
@@ -58,7 +61,7 @@ private:
     RedisLink syncLink_;   // the sync's own connection (its thread only)
     std::mutex claimMutex_;
     RedisLink claimLink_;  // masters' and shards' claims, one at a time
-    bool healthy_ = true;
+    std::atomic<bool> healthy_{true};
     double lastGood_ = 0;  // steady seconds of the last complete round
     std::thread thread_;
     std::mutex stopMutex_;

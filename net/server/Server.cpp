@@ -10,6 +10,7 @@
 
 #include "net/server/GameShard.h"
 #include "net/server/Master.h"
+#include "net/server/MetricsEndpoint.h"
 #include "net/server/NameServer.h"
 #include "net/server/RedisDirectory.h"
 #include "net/server/RoomDirectory.h"
@@ -50,7 +51,12 @@ Server::Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlo
 }
 
 Server::~Server() {
+    if (metrics_) metrics_->Stop();
     Stop();
+}
+
+int Server::MetricsPort() const {
+    return metrics_ ? metrics_->Port() : 0;
 }
 
 bool Server::Start() {
@@ -106,6 +112,16 @@ bool Server::Start() {
     nameServer_->SetRegions(regions_);
     log_->info("name server on {}:{}", config_.host, nameServer_->LocalAddress().port);
     if (!config_.redis.empty() && !JoinSharedDirectory()) return false;
+    if (config_.metricsPort >= 0) {
+        metrics_ = std::make_unique<MetricsEndpoint>([this] { return MetricsText(); },
+                                                     [this] { return HealthProblem(); });
+        if (!metrics_->Start(config_.metricsHost, config_.metricsPort)) {
+            log_->error("cannot listen on {}:{} for the metrics endpoint: {}", config_.metricsHost,
+                        config_.metricsPort, std::strerror(errno));
+            return false;
+        }
+        log_->info("metrics on http://{}:{}/metrics, health on /health", config_.metricsHost, metrics_->Port());
+    }
     epoch_ = SteadySeconds();
     return true;
 }

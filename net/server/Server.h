@@ -24,6 +24,8 @@ class Master;
 class GameShard;
 class RoomDirectory;
 class RedisDirectory;
+class MetricsEndpoint;
+class Node;
 
 // Opens a listening transport at an address (port 0: any free port); null when it cannot.
 using ListenFunction = std::function<std::unique_ptr<Transport>(const Address&)>;
@@ -68,10 +70,17 @@ public:
     // Bytes every room of this process holds together (replay logs and properties).
     size_t RoomBytes() const { return roomMemory_.Used(); }
     const ServerConfig& Config() const { return config_; }
+    // Prometheus text of every node's counters (any thread), and what keeps the process from
+    // serving its lobby (empty when healthy).
+    std::string MetricsText() const;
+    std::string HealthProblem() const;
+    // The metrics endpoint's port, 0 when it is off.
+    int MetricsPort() const;
     spdlog::logger& Log() { return *log_; }
 
 private:
     bool JoinSharedDirectory();
+    std::vector<const Node*> Nodes() const;
     ServerConfig config_;
     ListenFunction listen_;
     std::shared_ptr<spdlog::logger> log_;
@@ -80,6 +89,7 @@ private:
     std::vector<std::unique_ptr<RoomDirectory>> directories_;
     std::unique_ptr<RedisDirectory> shared_;  // null: the directory is this process's alone
     double nextSync_ = 0;                     // stepped clock: the shared directory's next round
+    std::unique_ptr<MetricsEndpoint> metrics_;
     std::vector<std::unique_ptr<Master>> masters_;
     std::vector<std::unique_ptr<GameShard>> shards_;
     std::vector<RegionEntry> regions_;

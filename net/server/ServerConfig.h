@@ -53,6 +53,10 @@ struct ServerConfig {
     std::string processId;             // this process in the shared directory (default: host, port, pid)
     double directoryTtlSeconds = 3;    // a dead process's rooms leave the lobby within this
     double directorySyncSeconds = 0.5;  // own rooms published, the others' read this often
+
+    // The local HTTP port of /metrics and /health: -1 off, 0 any free port.
+    int metricsPort = -1;
+    std::string metricsHost = "127.0.0.1";
 };
 
 }  // namespace net
