@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
 
     auto log = net::MakeServerLogger("crewfall-server");
     log->set_level(spdlog::level::from_str(logLevel == "warning" ? "warn" : logLevel));
-    net::Server server(config, net::EnetListener(config), log);
+    net::Server server(config, net::EnetListener(config), net::EnetListener(config, config.maxLobbyPeers), log);
     if (!server.Start()) {
         fmt::print(stderr, "crewfall-server: could not start (see the error above)\n");
         return 1;

@@ -275,6 +275,10 @@ void Node::SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> me
 void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message) {
     Bump(metrics_.messagesOut);
     Outbox& box = outboxes_[peer];
+    if (!box.listed) {
+        box.listed = true;
+        dirty_.push_back(peer);
+    }
     std::vector<uint8_t>& packet = box.packet[static_cast<int>(channel)];
     size_t cap = channel == Channel::Unreliable ? kUnreliablePacketBytes : kReliablePacketBytes;
     if (!packet.empty() && packet.size() + message.size() + 5 > cap) {
@@ -316,14 +320,24 @@ void Node::DrainBacklog(PeerId peer, Outbox& box) {
 }
 
 void Node::FlushOutboxes() {
-    for (auto& [peer, box] : outboxes_) {
+    stillDirty_.clear();
+    for (PeerId peer : dirty_) {
+        auto it = outboxes_.find(peer);
+        if (it == outboxes_.end()) continue;  // closed or dropped since
+        Outbox& box = it->second;
         if (!box.backlog.empty()) DrainBacklog(peer, box);
         for (int c = 0; c < 2; ++c) {
             if (box.packet[c].empty()) continue;
             Deliver(peer, box, static_cast<Channel>(c), box.packet[c]);
             box.packet[c].clear();
         }
+        // A peer that is behind stays listed until its backlog has drained.
+        if (box.backlog.empty())
+            box.listed = false;
+        else
+            stillDirty_.push_back(peer);
     }
+    dirty_.swap(stillDirty_);
     if (!receipts_.empty()) {
         double sent = SteadySeconds();
         for (const Receipt& r : receipts_)

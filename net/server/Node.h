@@ -79,6 +79,7 @@ private:
         // Reliable packets waiting for the peer to catch up, in order.
         std::deque<std::vector<uint8_t>> backlog;
         size_t backlogBytes = 0;
+        bool listed = false;  // in dirty_: has a packet or backlog to send
     };
     void HandleHello(Session& session, const HelloMsg& hello);
     void QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message);
@@ -100,6 +101,9 @@ private:
     PeerGuard guard_;
     std::unordered_map<PeerId, Session> sessions_;
     std::unordered_map<PeerId, Outbox> outboxes_;
+    // Peers with something to send: the flush visits these, not every peer of the node.
+    std::vector<PeerId> dirty_;
+    std::vector<PeerId> stillDirty_;
     std::unordered_map<std::string, size_t> peersPerHost_;
     // Connections that have not said hello, per address in order of arrival.
     std::unordered_map<std::string, std::vector<PeerId>> pendingByHost_;

@@ -24,8 +24,14 @@ double SteadySeconds() {
 }  // namespace
 
 ListenFunction EnetListener(const ServerConfig& config) {
+    return EnetListener(config, config.maxPeers);
+}
+
+ListenFunction EnetListener(const ServerConfig& config, size_t peers) {
     EnetOptions options;
-    options.maxPeers = config.maxPeers;
+    options.maxPeers = std::clamp<size_t>(peers, 1, 4095);
+    options.socketReceiveBytes = config.socketBufferBytes;
+    options.socketSendBytes = config.socketBufferBytes;
     options.maxPacketBytes = config.limits.maxPacketBytes;
     options.maxWaitingData = 4 * config.limits.maxPacketBytes;
     options.maxPeersPerAddress = config.maxPeersPerAddress;
@@ -41,8 +47,13 @@ std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name) {
 }
 
 Server::Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log)
+    : Server(std::move(config), listen, listen, std::move(log)) {}
+
+Server::Server(ServerConfig config, ListenFunction listen, ListenFunction listenLobby,
+               std::shared_ptr<spdlog::logger> log)
     : config_(std::move(config)),
       listen_(std::move(listen)),
+      listenLobby_(std::move(listenLobby)),
       log_(log ? std::move(log) : MakeServerLogger("room-server")),
       roomMemory_(config_.maxTotalRoomBytes) {
     if (config_.publicHost.empty())
@@ -62,7 +73,8 @@ int Server::MetricsPort() const {
 bool Server::Start() {
     auto open = [&](uint16_t port, const char* what) -> std::unique_ptr<Transport> {
         errno = 0;
-        auto t = listen_(Address{config_.host, port});
+        bool game = std::strcmp(what, "game server") == 0;
+        auto t = (game ? listen_ : listenLobby_)(Address{config_.host, port});
         if (!t)
             log_->error("cannot listen on {}:{} for the {}: {}", config_.host, port, what,
                         errno == EADDRINUSE ? "address already in use"

@@ -30,8 +30,10 @@ class Node;
 // Opens a listening transport at an address (port 0: any free port); null when it cannot.
 using ListenFunction = std::function<std::unique_ptr<Transport>(const Address&)>;
 
-// ENet hosts with the limits of `config` (packet size, peers, peers per address).
+// ENet hosts with the limits of `config` (packet size, peers, peers per address). `peers`
+// overrides config.maxPeers (the lobby's hosts are sized apart from the game servers').
 ListenFunction EnetListener(const ServerConfig& config);
+ListenFunction EnetListener(const ServerConfig& config, size_t peers);
 
 // A logger for one server object (not registered anywhere, so several servers can live side by side).
 std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name);
@@ -39,6 +41,9 @@ std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name);
 class Server {
 public:
     Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log = nullptr);
+    // With a listener of its own for the name server and masters (sized to their load).
+    Server(ServerConfig config, ListenFunction listen, ListenFunction listenLobby,
+           std::shared_ptr<spdlog::logger> log);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -83,6 +88,7 @@ private:
     std::vector<const Node*> Nodes() const;
     ServerConfig config_;
     ListenFunction listen_;
+    ListenFunction listenLobby_;  // name server and masters
     std::shared_ptr<spdlog::logger> log_;
     MemoryBudget roomMemory_;
     std::unique_ptr<NameServer> nameServer_;
