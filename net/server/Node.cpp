@@ -77,7 +77,15 @@ void Node::Step(double now, int waitMs) {
 
 // ---------------------------------------------------------------- connections
 
+double Node::Refresh() {
+    if (steadyEpoch_ < 0) return 0;
+    double steady = SteadySeconds();
+    now_ = steady - steadyEpoch_;
+    return steady;
+}
+
 void Node::OnConnected(PeerId peer) {
+    Refresh();
     std::string host = transport_->PeerHost(peer);
     auto refuse = [&](const char* cause, const std::string& why) {
         metrics_.connectionsRefused.Add(cause);
@@ -145,6 +153,7 @@ void Node::CheckPending() {
 }
 
 void Node::OnClosed(PeerId peer, CloseReason reason) {
+    Refresh();
     if (sessions_.count(peer)) Close(peer, CloseReasonText(reason));
 }
 
@@ -179,6 +188,8 @@ Session* Node::FindSession(PeerId peer) {
 void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) {
     Session* s = FindSession(peer);
     if (!s) return;
+    double arrived = Refresh();
+    if (arrived == 0) arrived = SteadySeconds();
     s->bytesIn += data.size();
     Bump(metrics_.bytesIn, data.size());
     size_t framesBefore = metrics_.messagesIn.load(std::memory_order_relaxed);
@@ -221,7 +232,7 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
         if (!s->dropped) Drop(*s, "malformed", fmt::format("malformed packet ({})", DecodeErrorText(framing)));
     // The packet's messages wait from now until the step's flush hands their results on.
     if (uint64_t frames = metrics_.messagesIn.load(std::memory_order_relaxed) - framesBefore)
-        receipts_.push_back({SteadySeconds(), frames});
+        receipts_.push_back({arrived, frames});
 }
 
 void Node::HandleHello(Session& s, const HelloMsg& hello) {

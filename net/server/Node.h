@@ -30,6 +30,10 @@ public:
     // Services the transport (waiting up to waitMs for traffic), runs the node's own timers, then
     // sends everything queued during the step.
     void Step(double now, int waitMs = 0);
+    // On a thread of its own the node may wait in the transport for a while: from then on its
+    // clock is read again as traffic arrives (steady seconds since `epoch`), so pongs, welcomes
+    // and timers never carry the time the wait began.
+    void FollowSteadyClock(double epoch) { steadyEpoch_ = epoch; }
     Address LocalAddress() const { return transport_->LocalAddress(); }
     size_t SessionCount() const { return sessions_.size(); }
     size_t PendingCount() const { return pendingTotal_; }
@@ -96,6 +100,8 @@ private:
     // Counted refusals are logged once a second, not once per connection of a wave.
     void NoteRefusal(const std::string& kind, const std::string& line);
     void ReportRefusals();
+    // Reads the steady clock when the node follows it; returns steady seconds (0 when it does not).
+    double Refresh();
 
     std::unique_ptr<Transport> transport_;
     PeerGuard guard_;
@@ -119,7 +125,8 @@ private:
         double at;  // steady seconds
         uint64_t messages;
     };
-    std::vector<Receipt> receipts_;  // packets received this step, for the relay latency
+    std::vector<Receipt> receipts_;
+    double steadyEpoch_ = -1;  // < 0: the clock is only what Step is given  // packets received this step, for the relay latency
     std::vector<uint8_t> scratch_;
     ClientMessage decoded_;  // reused for every incoming message
 };

@@ -186,8 +186,12 @@ double Server::Now() const {
 void Server::StartThreads() {
     if (running_.exchange(true)) return;
     auto run = [this](Node* node) {
+        // ENet returns from its wait as soon as a packet arrives, and what a step queued goes out
+        // at the start of the next service, so the wait only paces the node's timers; a short one
+        // would wake every idle node a thousand times a second.
+        node->FollowSteadyClock(epoch_);
         while (running_.load(std::memory_order_relaxed))
-            node->Step(Now(), 1);
+            node->Step(Now(), config_.serviceWaitMs);
     };
     threads_.emplace_back(run, nameServer_.get());
     for (auto& m : masters_)

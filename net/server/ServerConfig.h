@@ -27,6 +27,7 @@ struct ServerConfig {
     size_t maxPeers = 4095;             // per game server host (ENet walks every slot on each service)
     size_t maxLobbyPeers = 4095;        // per name server and master host (clients pass through briefly)
     int socketBufferBytes = 4 * 1024 * 1024;  // each server socket's kernel receive and send buffers
+    int serviceWaitMs = 10;  // a node thread's longest wait for traffic (its timers' granularity)
     size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
     double maxMessagesPerSecond = 200;  // per peer, with a burst of twice that
     Limits limits;                      // decoding limits for everything a client sends
