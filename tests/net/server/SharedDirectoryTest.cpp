@@ -1,11 +1,14 @@
 // Two crewfall-server processes sharing one lobby through a private redis-server: a room made on
 // one is listed and joined through the other, join-random fills rooms on both, and when a process
-// is killed its rooms leave the lobby within the time to live while joins go to the survivor.
+// is killed its rooms leave the lobby within the time to live while joins go to the survivor; when
+// Redis itself goes, new rooms are refused with the reason and the health check says why.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <httplib.h>
 
 #include "net/client/RoomClient.h"
 #include "net/server/RedisLink.h"
@@ -27,12 +30,13 @@ constexpr double kTtl = 2;  // the servers' --directory-ttl
 struct ServerProcess {
     uint16_t nameServerPort = FreePort(SOCK_DGRAM);
     uint16_t masterPort = FreePort(SOCK_DGRAM);
+    uint16_t metricsPort = FreePort(SOCK_STREAM);
     ChildProcess process;
     void Start(uint16_t redisPort) {
         process.Start({CREWFALL_SERVER_BINARY, "--host", "127.0.0.1", "--port", std::to_string(nameServerPort),
                        "--regions", "local:" + std::to_string(masterPort), "--redis",
                        "127.0.0.1:" + std::to_string(redisPort), "--directory-ttl", std::to_string(kTtl),
-                       "--log-level", "warning"});
+                       "--metrics-port", std::to_string(metricsPort), "--log-level", "warning"});
     }
 };
 
@@ -171,6 +175,36 @@ TEST_F(SharedDirectory, ANameTakenOnOneProcessIsRefusedOnTheOther) {
     ASSERT_TRUE(RunUntil([&] { return refused.has_value() || bob->InRoom(); }));
     ASSERT_TRUE(refused.has_value()) << "two processes both made room SAME";
     EXPECT_EQ(*refused, ErrorCode::RoomNameTaken);
+}
+
+TEST_F(SharedDirectory, WithoutRedisNewRoomsAreRefusedAndTheHealthCheckSaysWhy) {
+    auto ann = Client(a_, "ann");
+    ann->CreateRoom("BEFORE", {});
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
+    httplib::Client http("127.0.0.1", a_.metricsPort);
+    auto healthy = http.Get("/health");
+    ASSERT_TRUE(healthy);
+    EXPECT_EQ(healthy->status, 200);
+
+    redis_.Kill(SIGKILL);
+    auto bob = Client(a_, "bob");
+    std::optional<std::string> why;
+    bob->Callbacks().onCreateRoomFailed = [&](ErrorCode code, const std::string& text) {
+        why = text;
+        EXPECT_EQ(code, ErrorCode::ServerFull);
+    };
+    bob->CreateRoom("AFTER", {});
+    ASSERT_TRUE(RunUntil([&] { return why.has_value() || bob->InRoom(); }));
+    ASSERT_TRUE(why.has_value()) << "a room was made with no way to claim its name";
+    EXPECT_EQ(*why, "the room directory cannot be reached");
+    // The room that exists plays on: its players are still in it.
+    EXPECT_TRUE(ann->InRoom());
+    std::optional<httplib::Result> health;
+    ASSERT_TRUE(RunUntil([&] {
+        health = http.Get("/health");
+        return *health && (*health)->status == 503;
+    }));
+    EXPECT_EQ((*health)->body, "the room directory's Redis does not answer\n");
 }
 
 }  // namespace
