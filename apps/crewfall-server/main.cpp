@@ -78,6 +78,21 @@ int main(int argc, char** argv) {
                    "Seconds an address is refused after its peer was dropped for flooding")
         ->check(CLI::Range(0.0, 3600.0))
         ->capture_default_str();
+    app.add_option("--redis", config.redis,
+                   "Redis server HOST:PORT holding the region's room directory, shared by every process "
+                   "naming it (default: a directory of this process alone)");
+    app.add_option("--process-id", config.processId,
+                   "This process in the shared directory (default: public host, port and pid)");
+    app.add_option("--directory-ttl", config.directoryTtlSeconds,
+                   "Seconds a process's rooms stay listed after it stops renewing them")
+        ->check(CLI::Range(1.0, 300.0))
+        ->capture_default_str();
+    app.add_option("--metrics-port", config.metricsPort,
+                   "Local HTTP port of /metrics (Prometheus text) and /health; -1 off, 0 any free port")
+        ->check(CLI::Range(-1, 65535))
+        ->capture_default_str();
+    app.add_option("--metrics-host", config.metricsHost, "Address the metrics port binds")->capture_default_str();
+    app.set_config("--config", "", "Read these options from a TOML or INI file (e.g. redis = \"127.0.0.1:6379\")");
     app.add_option("--log-level", logLevel, "info, warning or error")
         ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error"}))
         ->capture_default_str();
@@ -95,10 +110,12 @@ int main(int argc, char** argv) {
     config.limits.maxPacketBytes = std::max(config.limits.maxPacketBytes, maxMessageBytes + 16);
     // The window handed to the transport ahead of acknowledgements is a slice of the peer's budget.
     config.peerSendWindowBytes = std::min(config.peerSendWindowBytes, config.maxPeerQueueBytes / 2);
+    // Renewed several times within the time to live, so one slow round does not drop the rooms.
+    config.directorySyncSeconds = std::min(0.5, config.directoryTtlSeconds / 4);
 
     auto log = net::MakeServerLogger("crewfall-server");
     log->set_level(spdlog::level::from_str(logLevel == "warning" ? "warn" : logLevel));
-    net::Server server(config, net::EnetListener(config), log);
+    net::Server server(config, net::EnetListener(config), net::EnetListener(config, config.maxLobbyPeers), log);
     if (!server.Start()) {
         fmt::print(stderr, "crewfall-server: could not start (see the error above)\n");
         return 1;

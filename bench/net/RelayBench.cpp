@@ -3,7 +3,8 @@
 //     player five times a second) in 1, 100 and 1,000 rooms of 10: throughput and latency p50/p99;
 //  2. the capacity of one relay thread (messages per CPU second) and their ratio;
 //  3. throughput as game-server threads are added;
-//  4. memory per room and per player.
+//  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, p99 under 5 ms);
+//  5. memory per room and per player.
 // Ends with RESULT lines. Runs about a minute and a half; loopback only.
 #include <pthread.h>
 #include <spdlog/sinks/null_sink.h>
@@ -271,12 +272,32 @@ int main(int argc, char** argv) {
                 o.perCpuSecond, singleCpu > 0 ? o.perCpuSecond / singleCpu : 0, o.p99);
         }
     }
+    int playersPerThread = 0, barePlayersPerThread = 0;
+    if (want("players")) {
+        // The game's traffic: rooms of 10, each player's movement to each other player 9 times a
+        // second, one relay thread (one ENet host, so at most 4,095 players). The largest N whose
+        // p99 stays under 5 ms is what one thread holds.
+        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, p99 under 5 ms ==\n");
+        std::printf("%8s %-12s %12s %8s %8s %6s\n", "players", "server", "msgs/s", "p50 ms", "p99 ms", "busy");
+        for (Mode mode : {Mode::Room, Mode::Bare}) {
+            int& best = mode == Mode::Room ? playersPerThread : barePlayersPerThread;
+            for (int players : {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}) {
+                Outcome o = Run({mode, players / 10, 1, std::max(2, players / 1000), 9, 2});
+                std::printf("%8d %-12s %12.0f %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered, o.p50,
+                            o.p99, 100 * o.utilization);
+                if (!o.ok || o.p99 >= 5) break;
+                best = players;
+            }
+        }
+    }
     if (want("memory")) {
         f = MeasureFootprint(1000, 10);
         std::printf("\n== memory ==\nper room %.0f bytes, per player %.0f bytes\n", f.bytesPerRoom,
                     f.bytesPerPlayer);
     }
 
+    std::printf("RESULT players_per_thread %d players\n", playersPerThread);
+    std::printf("RESULT bare_players_per_thread %d players\n", barePlayersPerThread);
     std::printf("RESULT relay_ratio %.2f x\n", ratio);
     std::printf("RESULT relay_msgs_per_cpu_second %.0f msgs/s\n", room.perCpuSecond);
     std::printf("RESULT bare_msgs_per_cpu_second %.0f msgs/s\n", bare.perCpuSecond);

@@ -6,6 +6,12 @@ EmbeddedServer::EmbeddedServer(uint16_t nameServerPort, std::string region) {
     config_.host = "127.0.0.1";
     config_.nameServerPort = nameServerPort;
     config_.regions = {{std::move(region), 0}};
+    // One machine's players: ENet walks every peer slot of its three hosts on each service, so
+    // 4,095 slots each would cost an idle game a good part of a core.
+    config_.maxPeers = kEmbeddedPeers;
+    config_.maxLobbyPeers = kEmbeddedPeers;
+    config_.maxPending = kEmbeddedPeers;
+    config_.socketBufferBytes = 0;  // the system's default is plenty for a few dozen peers
 }
 
 EmbeddedServer::~EmbeddedServer() {
@@ -15,7 +21,8 @@ EmbeddedServer::~EmbeddedServer() {
 bool EmbeddedServer::Start() {
     if (Running()) return true;
     server_ =
-        std::make_unique<Server>(config_, EnetListener(config_), MakeServerLogger("embedded-room-server"));
+        std::make_unique<Server>(config_, EnetListener(config_), EnetListener(config_, config_.maxLobbyPeers),
+                                 MakeServerLogger("embedded-room-server"));
     if (!server_->Start()) {
         server_.reset();
         return false;

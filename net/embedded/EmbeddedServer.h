@@ -13,6 +13,7 @@ class EmbeddedServer {
 public:
     // Loopback only; port 0 lets the system choose free ports.
     explicit EmbeddedServer(uint16_t nameServerPort = 0, std::string region = "local");
+    static constexpr size_t kEmbeddedPeers = 64;  // per ENet host: a few dozen players and their pings
     ~EmbeddedServer();
     bool Start();
     void Stop();

@@ -118,8 +118,14 @@ void GameShard::OnSessionClosed(Session& s) {
 }
 
 void GameShard::OnTick() {
+    // Walking every room is the shard's cost per room, so it runs a few times a second rather than
+    // every step: an empty room outlives its time to live by at most the interval.
+    if (now_ < nextRoomWalk_) return;
+    nextRoomWalk_ = now_ + kRoomWalkSeconds;
+    uint64_t players = 0;
     for (auto it = rooms_.begin(); it != rooms_.end();) {
         Room& room = *it->second;
+        players += room.PlayerCount();
         if (room.Empty() && now_ - room.EmptySince() >= room.EmptyTtlSeconds()) {
             log_->info("room '{}' closed ({} rooms left here)", room.Name(), rooms_.size() - 1);
             directory_.Remove(room.AppId(), room.Name());
@@ -128,6 +134,8 @@ void GameShard::OnTick() {
             ++it;
         }
     }
+    metrics_.rooms.store(rooms_.size(), std::memory_order_relaxed);
+    metrics_.players.store(players, std::memory_order_relaxed);
 }
 
 }  // namespace net

@@ -42,6 +42,8 @@ private:
     MemoryBudget& roomMemory_;
     std::map<std::pair<std::string, std::string>, std::unique_ptr<Room>> rooms_;
     Room* changed_ = nullptr;  // the room whose handler is running, for ListingChanged
+    static constexpr double kRoomWalkSeconds = 0.1;
+    double nextRoomWalk_ = 0;
 };
 
 }  // namespace net

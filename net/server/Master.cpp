@@ -78,6 +78,8 @@ void Master::Create(Session& s, const CreateRoomMsg& m) {
         case RoomDirectory::Claim::Full:
             return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull,
                           ErrorCodeText(ErrorCode::ServerFull));
+        case RoomDirectory::Claim::Unreachable:
+            return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, "the room directory cannot be reached");
         case RoomDirectory::Claim::Reserved:
             break;
     }
@@ -91,8 +93,17 @@ void Master::Join(Session& s, const JoinRoomMsg& m) {
     if (room->appVersion != s.appVersion) return fail(ErrorCode::VersionMismatch);
     if (!room->open) return fail(ErrorCode::RoomClosed);
     if (room->maxPlayers && room->playerCount >= room->maxPlayers) return fail(ErrorCode::RoomFull);
-    const ShardAddress& shard = shards_.at(room->shard);
-    Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.port, room->name, false});
+    SendToRoom(s, *room);
+}
+
+void Master::SendToRoom(Session& s, const DirectoryRoom& room) {
+    // A room of another process of the region: the client connects to that process's game server.
+    if (!room.process.empty()) {
+        Send(s, Channel::Reliable, GoToRoomMsg{room.host, room.port, room.name, false});
+        return;
+    }
+    const ShardAddress& shard = shards_.at(room.shard);
+    Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.port, room.name, false});
 }
 
 void Master::JoinRandom(Session& s) {
@@ -101,8 +112,7 @@ void Master::JoinRandom(Session& s) {
     if (!room)
         return Answer(s, MsgType::JoinRandomRoom, ErrorCode::NoMatchFound,
                       ErrorCodeText(ErrorCode::NoMatchFound));
-    const ShardAddress& shard = shards_.at(room->shard);
-    Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.port, room->name, false});
+    SendToRoom(s, *room);
 }
 
 void Master::SendFullList(Session& s) {

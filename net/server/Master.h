@@ -21,6 +21,7 @@ public:
     Master(std::string region, const ServerConfig& config, RoomDirectory& directory, const MemoryBudget& roomMemory,
            std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log);
     void SetShards(std::vector<ShardAddress> shards) { shards_ = std::move(shards); }
+    const std::vector<ShardAddress>& Shards() const { return shards_; }
 
 protected:
     void OnMessage(Session& session, Channel channel, ClientMessage& message) override;
@@ -30,6 +31,7 @@ private:
     void Create(Session& s, const CreateRoomMsg& m);
     void Join(Session& s, const JoinRoomMsg& m);
     void JoinRandom(Session& s);
+    void SendToRoom(Session& s, const DirectoryRoom& room);
     void SendFullList(Session& s);
     int PickShard();
     std::vector<Session*> LobbyMembers();

@@ -1,6 +1,7 @@
 #include "net/server/Node.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace net {
 
@@ -12,6 +13,27 @@ constexpr size_t kReliablePacketBytes = 32 * 1024;
 constexpr double kPendingCheckSeconds = 0.25;
 constexpr double kQueueCheckSeconds = 0.1;
 constexpr size_t kMaxRefusalKinds = 64;
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+const char* ErrorCodeLabel(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::RoomFull: return "RoomFull";
+        case ErrorCode::RoomClosed: return "RoomClosed";
+        case ErrorCode::RoomNotFound: return "RoomNotFound";
+        case ErrorCode::NoMatchFound: return "NoMatchFound";
+        case ErrorCode::VersionMismatch: return "VersionMismatch";
+        case ErrorCode::RoomNameTaken: return "RoomNameTaken";
+        case ErrorCode::NotAllowed: return "NotAllowed";
+        case ErrorCode::InvalidRequest: return "InvalidRequest";
+        case ErrorCode::ServerFull: return "ServerFull";
+        case ErrorCode::NotInRoom: return "NotInRoom";
+        case ErrorCode::InvalidAppId: return "InvalidAppId";
+    }
+    return "other";
+}
 }  // namespace
 
 Node::Node(NodeKind kind, std::string region, const ServerConfig& config,
@@ -46,6 +68,7 @@ void Node::Step(double now, int waitMs) {
     }
     OnTick();
     FlushOutboxes();
+    metrics_.sessions.store(sessions_.size(), std::memory_order_relaxed);
     if (now >= nextQueueCheck_) {
         nextQueueCheck_ = now + kQueueCheckSeconds;
         CheckQueues();
@@ -54,15 +77,24 @@ void Node::Step(double now, int waitMs) {
 
 // ---------------------------------------------------------------- connections
 
+double Node::Refresh() {
+    if (steadyEpoch_ < 0) return 0;
+    double steady = SteadySeconds();
+    now_ = steady - steadyEpoch_;
+    return steady;
+}
+
 void Node::OnConnected(PeerId peer) {
+    Refresh();
     std::string host = transport_->PeerHost(peer);
-    auto refuse = [&](const std::string& why) {
+    auto refuse = [&](const char* cause, const std::string& why) {
+        metrics_.connectionsRefused.Add(cause);
         NoteRefusal(why, fmt::format("{}: refused connection from {} ({}): {}", label_, host, peer, why));
         transport_->DisconnectNow(peer);
     };
-    if (guard_.CoolingDown(host, now_)) return refuse("the address is cooling down after flooding");
+    if (guard_.CoolingDown(host, now_)) return refuse("cooling_down", "the address is cooling down after flooding");
     if (peersPerHost_[host] >= config_.maxPeersPerAddress)
-        return refuse(fmt::format("more than {} connections from one address", config_.maxPeersPerAddress));
+        return refuse("per_address", fmt::format("more than {} connections from one address", config_.maxPeersPerAddress));
     Session& s = sessions_[peer];
     s.peer = peer;
     s.host = host;
@@ -70,7 +102,7 @@ void Node::OnConnected(PeerId peer) {
     guard_.StartBucket(s, now_);
     if (!AdmitPending(s)) {
         sessions_.erase(peer);
-        return refuse("the table of connections waiting for their hello is full");
+        return refuse("pending_full", "the table of connections waiting for their hello is full");
     }
     ++peersPerHost_[host];
     log_->debug("{}: connection from {} ({})", label_, host, peer);
@@ -91,7 +123,7 @@ bool Node::AdmitPending(Session& s) {
         if (!heaviest || heaviest->size() <= mine + 1) return false;
         Session* victim = FindSession(heaviest->back());
         if (!victim) return false;
-        Drop(*victim, "the table of connections waiting for their hello is full");
+        Drop(*victim, "pending_full", "the table of connections waiting for their hello is full");
     }
     pendingByHost_[s.host].push_back(s.peer);
     s.pending = true;
@@ -117,10 +149,11 @@ void Node::CheckPending() {
             if (Session* s = FindSession(peer); s && now_ - s->connectedAt > config_.helloTimeoutSeconds)
                 late.push_back(s);
     for (Session* s : late)
-        Drop(*s, fmt::format("no hello within {} s", config_.helloTimeoutSeconds));
+        Drop(*s, "hello_timeout", fmt::format("no hello within {} s", config_.helloTimeoutSeconds));
 }
 
 void Node::OnClosed(PeerId peer, CloseReason reason) {
+    Refresh();
     if (sessions_.count(peer)) Close(peer, CloseReasonText(reason));
 }
 
@@ -155,9 +188,13 @@ Session* Node::FindSession(PeerId peer) {
 void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) {
     Session* s = FindSession(peer);
     if (!s) return;
+    double arrived = Refresh();
+    if (arrived == 0) arrived = SteadySeconds();
     s->bytesIn += data.size();
+    Bump(metrics_.bytesIn, data.size());
+    size_t framesBefore = metrics_.messagesIn.load(std::memory_order_relaxed);
     if (data.size() > config_.limits.maxPacketBytes) {
-        Drop(*s, fmt::format("packet of {} bytes", data.size()));
+        Drop(*s, "oversized_packet", fmt::format("packet of {} bytes", data.size()));
         return;
     }
     bool stopped = false;
@@ -166,22 +203,23 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
             // Sessions are only erased between transport services, so the pointer stays valid here.
             Session* live = s;
             if (live->dropped) return !(stopped = true);
+            Bump(metrics_.messagesIn);
             if (!guard_.TakeToken(*live, now_)) {
                 live->flooded = true;
-                Drop(*live,
+                Drop(*live, "flooding",
                      fmt::format("flooding (over {} messages per second)", config_.maxMessagesPerSecond));
                 return !(stopped = true);
             }
             ClientMessage& message = decoded_;  // reused: its buffers survive from message to message
             DecodeError e = DecodeClientMessage(frame, decode_, message);
             if (e != DecodeError::None) {
-                Drop(*live, fmt::format("malformed message ({})", DecodeErrorText(e)));
+                Drop(*live, "malformed", fmt::format("malformed message ({})", DecodeErrorText(e)));
                 return !(stopped = true);
             }
             if (const auto* hello = std::get_if<HelloMsg>(&message)) {
                 HandleHello(*live, *hello);
             } else if (!live->helloDone) {
-                Drop(*live, fmt::format("{} before hello", MsgTypeName(TypeOf(message))));
+                Drop(*live, "before_hello", fmt::format("{} before hello", MsgTypeName(TypeOf(message))));
                 return !(stopped = true);
             } else if (const auto* ping = std::get_if<PingMsg>(&message)) {
                 Send(*live, Channel::Reliable, PongMsg{ping->clientTime, now_});
@@ -191,12 +229,15 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
             return true;
         });
     if (!stopped && framing != DecodeError::None)
-        if (!s->dropped) Drop(*s, fmt::format("malformed packet ({})", DecodeErrorText(framing)));
+        if (!s->dropped) Drop(*s, "malformed", fmt::format("malformed packet ({})", DecodeErrorText(framing)));
+    // The packet's messages wait from now until the step's flush hands their results on.
+    if (uint64_t frames = metrics_.messagesIn.load(std::memory_order_relaxed) - framesBefore)
+        receipts_.push_back({arrived, frames});
 }
 
 void Node::HandleHello(Session& s, const HelloMsg& hello) {
     if (s.helloDone) {
-        Drop(s, "second hello");
+        Drop(s, "bad_hello", "second hello");
         return;
     }
     const char* problem = nullptr;
@@ -208,7 +249,7 @@ void Node::HandleHello(Session& s, const HelloMsg& hello) {
         problem = "field length";
     if (problem) {
         Refuse(s, MsgType::Hello, ErrorCode::InvalidAppId, fmt::format("bad hello ({})", problem));
-        Drop(s, fmt::format("bad hello ({})", problem));
+        Drop(s, "bad_hello", fmt::format("bad hello ({})", problem));
         return;
     }
     ForgetPending(s);
@@ -243,7 +284,12 @@ void Node::SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> me
 }
 
 void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message) {
+    Bump(metrics_.messagesOut);
     Outbox& box = outboxes_[peer];
+    if (!box.listed) {
+        box.listed = true;
+        dirty_.push_back(peer);
+    }
     std::vector<uint8_t>& packet = box.packet[static_cast<int>(channel)];
     size_t cap = channel == Channel::Unreliable ? kUnreliablePacketBytes : kReliablePacketBytes;
     if (!packet.empty() && packet.size() + message.size() + 5 > cap) {
@@ -257,6 +303,7 @@ void Node::Deliver(PeerId peer, Outbox& box, Channel channel, std::vector<uint8_
     size_t queued = transport_->QueuedBytes(peer);
     bool fits = queued == 0 || queued + packet.size() <= config_.peerSendWindowBytes;
     if (fits && (channel == Channel::Unreliable || box.backlog.empty())) {
+        Bump(metrics_.bytesOut, packet.size());
         transport_->Send(peer, channel, packet);
         return;
     }
@@ -275,6 +322,7 @@ void Node::DrainBacklog(PeerId peer, Outbox& box) {
         size_t queued = transport_->QueuedBytes(peer);
         std::vector<uint8_t>& next = box.backlog.front();
         if (queued != 0 && queued + next.size() > config_.peerSendWindowBytes) return;
+        Bump(metrics_.bytesOut, next.size());
         transport_->Send(peer, Channel::Reliable, next);
         box.backlogBytes -= next.size();
         backlogTotal_ -= next.size();
@@ -283,13 +331,29 @@ void Node::DrainBacklog(PeerId peer, Outbox& box) {
 }
 
 void Node::FlushOutboxes() {
-    for (auto& [peer, box] : outboxes_) {
+    stillDirty_.clear();
+    for (PeerId peer : dirty_) {
+        auto it = outboxes_.find(peer);
+        if (it == outboxes_.end()) continue;  // closed or dropped since
+        Outbox& box = it->second;
         if (!box.backlog.empty()) DrainBacklog(peer, box);
         for (int c = 0; c < 2; ++c) {
             if (box.packet[c].empty()) continue;
             Deliver(peer, box, static_cast<Channel>(c), box.packet[c]);
             box.packet[c].clear();
         }
+        // A peer that is behind stays listed until its backlog has drained.
+        if (box.backlog.empty())
+            box.listed = false;
+        else
+            stillDirty_.push_back(peer);
+    }
+    dirty_.swap(stillDirty_);
+    if (!receipts_.empty()) {
+        double sent = SteadySeconds();
+        for (const Receipt& r : receipts_)
+            metrics_.relay.Observe((sent - r.at) * 1000, r.messages);
+        receipts_.clear();
     }
     if (slow_.empty()) return;
     std::vector<PeerId> slow;
@@ -298,7 +362,7 @@ void Node::FlushOutboxes() {
         Session* s = FindSession(peer);
         auto box = outboxes_.find(peer);
         if (!s || box == outboxes_.end()) continue;
-        Drop(*s, fmt::format("not reading ({} bytes waiting, budget {})",
+        Drop(*s, "not_reading", fmt::format("not reading ({} bytes waiting, budget {})",
                              box->second.backlogBytes + transport_->QueuedBytes(peer), config_.maxPeerQueueBytes));
     }
 }
@@ -317,7 +381,7 @@ void Node::CheckQueues() {
     for (const auto& [bytes, peer] : held) {
         if (total <= config_.maxNodeQueueBytes) break;
         if (Session* s = FindSession(peer))
-            Drop(*s, fmt::format("not reading ({} bytes waiting, the most while the server's send queues hold {}, "
+            Drop(*s, "queues_full", fmt::format("not reading ({} bytes waiting, the most while the server's send queues hold {}, "
                                  "over their budget of {})",
                                  bytes, total, config_.maxNodeQueueBytes));
         total -= bytes;
@@ -327,6 +391,7 @@ void Node::CheckQueues() {
 // ---------------------------------------------------------------- refusals and drops
 
 void Node::Refuse(const Session& s, MsgType op, ErrorCode code, const std::string& why) {
+    metrics_.requestsRefused.Add(ErrorCodeLabel(code));
     // A peer may repeat a refused request as fast as its rate allows: count the repeats.
     NoteRefusal(fmt::format("refused {}: {}", MsgTypeName(op), why),
                 fmt::format("{}: refused {} from {} ({}, player {}): {}", label_, MsgTypeName(op), s.host, s.peer,
@@ -335,12 +400,14 @@ void Node::Refuse(const Session& s, MsgType op, ErrorCode code, const std::strin
 }
 
 void Node::Answer(const Session& s, MsgType op, ErrorCode code, const std::string& why) {
+    metrics_.requestsRefused.Add(ErrorCodeLabel(code));
     log_->debug("answered {} from {} ({}, player {}): {}", MsgTypeName(op), s.host, s.peer, s.nickname, why);
     Send(s, Channel::Reliable, ErrorMsg{op, code, why.empty() ? ErrorCodeText(code) : why});
 }
 
-void Node::Drop(Session& s, const std::string& reason) {
+void Node::Drop(Session& s, const char* cause, const std::string& reason) {
     if (s.dropped) return;
+    metrics_.drops.Add(cause);
     if (s.helloDone)
         log_->warn("{}: dropped peer {} ({}): {}", label_, s.host, s.peer, reason);
     else

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/protocol/MessageCodec.h"
+#include "net/server/NodeMetrics.h"
 #include "net/server/PeerGuard.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
@@ -29,11 +30,19 @@ public:
     // Services the transport (waiting up to waitMs for traffic), runs the node's own timers, then
     // sends everything queued during the step.
     void Step(double now, int waitMs = 0);
+    // On a thread of its own the node may wait in the transport for a while: from then on its
+    // clock is read again as traffic arrives (steady seconds since `epoch`), so pongs, welcomes
+    // and timers never carry the time the wait began.
+    void FollowSteadyClock(double epoch) { steadyEpoch_ = epoch; }
     Address LocalAddress() const { return transport_->LocalAddress(); }
     size_t SessionCount() const { return sessions_.size(); }
     size_t PendingCount() const { return pendingTotal_; }
     // Bytes held for peers that read slower than we write (not yet handed to the transport).
     size_t BacklogBytes() const { return backlogTotal_; }
+    // Read from any thread (the metrics endpoint).
+    const NodeMetrics& Metrics() const { return metrics_; }
+    NodeKind Kind() const { return kind_; }
+    const std::string& Region() const { return region_; }
 
     // TransportHandler
     void OnConnected(PeerId peer) override;
@@ -54,7 +63,8 @@ protected:
     void Refuse(const Session& session, MsgType op, ErrorCode code, const std::string& why);
     // The same answer for a refusal that is part of normal play (logged at debug level only).
     void Answer(const Session& session, MsgType op, ErrorCode code, const std::string& why);
-    void Drop(Session& session, const std::string& reason);
+    // `cause` is the metrics' short label ("flooding"), `reason` the log's full sentence.
+    void Drop(Session& session, const char* cause, const std::string& reason);
     Session* FindSession(PeerId peer);
     void FlushOutboxes();
 
@@ -65,6 +75,7 @@ protected:
     std::shared_ptr<spdlog::logger> log_;
     DecodeContext decode_;
     std::string label_;  // which node, in log lines: "name server", "master eu", "game server eu/0"
+    NodeMetrics metrics_;
 
 private:
     struct Outbox {
@@ -72,6 +83,7 @@ private:
         // Reliable packets waiting for the peer to catch up, in order.
         std::deque<std::vector<uint8_t>> backlog;
         size_t backlogBytes = 0;
+        bool listed = false;  // in dirty_: has a packet or backlog to send
     };
     void HandleHello(Session& session, const HelloMsg& hello);
     void QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message);
@@ -88,11 +100,16 @@ private:
     // Counted refusals are logged once a second, not once per connection of a wave.
     void NoteRefusal(const std::string& kind, const std::string& line);
     void ReportRefusals();
+    // Reads the steady clock when the node follows it; returns steady seconds (0 when it does not).
+    double Refresh();
 
     std::unique_ptr<Transport> transport_;
     PeerGuard guard_;
     std::unordered_map<PeerId, Session> sessions_;
     std::unordered_map<PeerId, Outbox> outboxes_;
+    // Peers with something to send: the flush visits these, not every peer of the node.
+    std::vector<PeerId> dirty_;
+    std::vector<PeerId> stillDirty_;
     std::unordered_map<std::string, size_t> peersPerHost_;
     // Connections that have not said hello, per address in order of arrival.
     std::unordered_map<std::string, std::vector<PeerId>> pendingByHost_;
@@ -104,6 +121,12 @@ private:
     double nextQueueCheck_ = 0;
     double nextReport_ = 0;
     std::unordered_map<std::string, size_t> refusals_;
+    struct Receipt {
+        double at;  // steady seconds
+        uint64_t messages;
+    };
+    std::vector<Receipt> receipts_;
+    double steadyEpoch_ = -1;  // < 0: the clock is only what Step is given  // packets received this step, for the relay latency
     std::vector<uint8_t> scratch_;
     ClientMessage decoded_;  // reused for every incoming message
 };

@@ -1,17 +1,44 @@
 #include "net/server/RoomDirectory.h"
 
+#include <chrono>
+#include <set>
+
 namespace net {
 
 size_t RoomDirectory::CountRooms() const {
     size_t n = 0;
     for (const auto& [key, room] : rooms_)
-        if (!room.removed) ++n;
+        if (!room.removed && room.process.empty()) ++n;
     return n;
+}
+
+uint64_t RoomDirectory::NextCreated() {
+    // Wall-clock microseconds, so that rooms of different processes order by age for join-random.
+    auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    created_ = std::max(created_ + 1, static_cast<uint64_t>(now));
+    return created_;
+}
+
+NameClaims::Result RoomDirectory::ClaimShared(const std::string& appId, const std::string& name) {
+    return claims_ ? claims_->Claim(appId, name) : NameClaims::Result::Claimed;
 }
 
 RoomDirectory::Claim RoomDirectory::Reserve(const std::string& appId, const std::string& appVersion,
                                             const std::string& name, int shard, double until,
                                             size_t maxRooms) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = rooms_.find({appId, name});
+        if (it != rooms_.end() && !it->second.removed) return Claim::Taken;
+        if (CountRooms() >= maxRooms) return Claim::Full;
+    }
+    switch (ClaimShared(appId, name)) {
+        case NameClaims::Result::Taken: return Claim::Taken;
+        case NameClaims::Result::Unreachable: return Claim::Unreachable;
+        case NameClaims::Result::Claimed: break;
+    }
     std::lock_guard lock(mutex_);
     auto it = rooms_.find({appId, name});
     if (it != rooms_.end() && !it->second.removed) return Claim::Taken;
@@ -22,16 +49,24 @@ RoomDirectory::Claim RoomDirectory::Reserve(const std::string& appId, const std:
 
 bool RoomDirectory::Activate(const std::string& appId, const std::string& appVersion, const std::string& name,
                              int shard, size_t maxRooms) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = rooms_.find({appId, name});
+        if (it != rooms_.end() && !it->second.removed) {
+            DirectoryRoom& room = it->second;
+            if (room.live || !room.process.empty() || room.shard != shard || room.appVersion != appVersion)
+                return false;
+            room.live = true;
+            room.version = ++version_;
+            return true;
+        }
+        if (CountRooms() >= maxRooms) return false;
+    }
+    // A room created on the shard without a reservation still needs its name across processes.
+    if (ClaimShared(appId, name) != NameClaims::Result::Claimed) return false;
     std::lock_guard lock(mutex_);
     auto it = rooms_.find({appId, name});
-    if (it != rooms_.end() && !it->second.removed) {
-        DirectoryRoom& room = it->second;
-        if (room.live || room.shard != shard || room.appVersion != appVersion) return false;
-        room.live = true;
-        room.version = ++version_;
-        return true;
-    }
-    if (CountRooms() >= maxRooms) return false;
+    if ((it != rooms_.end() && !it->second.removed) || CountRooms() >= maxRooms) return false;
     Insert(appId, appVersion, name, shard).live = true;
     return true;
 }
@@ -44,7 +79,7 @@ DirectoryRoom& RoomDirectory::Insert(const std::string& appId, const std::string
     room.name = name;
     room.shard = shard;
     room.version = ++version_;
-    room.created = ++created_;
+    room.created = NextCreated();
     DirectoryRoom& slot = rooms_[{appId, name}];
     slot = std::move(room);
     return slot;
@@ -54,7 +89,7 @@ void RoomDirectory::Update(const std::string& appId, const std::string& name, ui
                            uint8_t maxPlayers, bool open, bool visible, const PropertyTable& listed) {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find({appId, name});
-    if (it == rooms_.end() || it->second.removed) return;
+    if (it == rooms_.end() || it->second.removed || !it->second.process.empty()) return;
     DirectoryRoom& room = it->second;
     if (room.playerCount == playerCount && room.maxPlayers == maxPlayers && room.open == open &&
         room.visible == visible && room.listed == listed)
@@ -70,7 +105,7 @@ void RoomDirectory::Update(const std::string& appId, const std::string& name, ui
 void RoomDirectory::Remove(const std::string& appId, const std::string& name) {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find({appId, name});
-    if (it == rooms_.end() || it->second.removed) return;
+    if (it == rooms_.end() || it->second.removed || !it->second.process.empty()) return;
     it->second.removed = true;
     it->second.live = false;
     it->second.version = ++version_;
@@ -79,7 +114,9 @@ void RoomDirectory::Remove(const std::string& appId, const std::string& name) {
 void RoomDirectory::Release(const std::string& appId, const std::string& name, int shard) {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find({appId, name});
-    if (it == rooms_.end() || it->second.removed || it->second.live || it->second.shard != shard) return;
+    if (it == rooms_.end() || it->second.removed || it->second.live || !it->second.process.empty() ||
+        it->second.shard != shard)
+        return;
     it->second.removed = true;
     it->second.version = ++version_;
 }
@@ -115,7 +152,7 @@ void RoomDirectory::Expire(double now, uint64_t oldestSeen) {
     std::lock_guard lock(mutex_);
     for (auto it = rooms_.begin(); it != rooms_.end();) {
         DirectoryRoom& room = it->second;
-        if (!room.removed && !room.live && room.reservedUntil < now) {
+        if (!room.removed && !room.live && room.process.empty() && room.reservedUntil < now) {
             room.removed = true;
             room.version = ++version_;
         }
@@ -130,13 +167,51 @@ size_t RoomDirectory::LiveRooms() const {
     std::lock_guard lock(mutex_);
     size_t n = 0;
     for (const auto& [key, room] : rooms_)
-        if (room.live && !room.removed) ++n;
+        if (room.live && !room.removed && room.process.empty()) ++n;
     return n;
 }
 
 uint64_t RoomDirectory::Version() const {
     std::lock_guard lock(mutex_);
     return version_;
+}
+
+std::vector<DirectoryRoom> RoomDirectory::OwnRooms() const {
+    std::lock_guard lock(mutex_);
+    std::vector<DirectoryRoom> own;
+    for (const auto& [key, room] : rooms_)
+        if (!room.removed && room.process.empty()) own.push_back(room);
+    return own;
+}
+
+void RoomDirectory::SetRemote(std::vector<DirectoryRoom> rooms) {
+    std::lock_guard lock(mutex_);
+    std::set<Key> seen;
+    for (DirectoryRoom& incoming : rooms) {
+        Key key{incoming.appId, incoming.name};
+        auto it = rooms_.find(key);
+        // A name this process holds stays ours (the claim in Redis decides; a clash is short-lived).
+        if (it != rooms_.end() && !it->second.removed && it->second.process.empty()) continue;
+        seen.insert(key);
+        if (it != rooms_.end() && !it->second.removed) {
+            DirectoryRoom& room = it->second;
+            if (room.process == incoming.process && room.host == incoming.host && room.port == incoming.port &&
+                room.playerCount == incoming.playerCount && room.maxPlayers == incoming.maxPlayers &&
+                room.open == incoming.open && room.visible == incoming.visible && room.listed == incoming.listed &&
+                room.live == incoming.live)
+                continue;
+        }
+        incoming.shard = -1;
+        incoming.removed = false;
+        incoming.version = ++version_;
+        rooms_[key] = std::move(incoming);
+    }
+    for (auto& [key, room] : rooms_) {
+        if (room.removed || room.process.empty() || seen.count(key)) continue;
+        room.removed = true;
+        room.live = false;
+        room.version = ++version_;
+    }
 }
 
 }  // namespace net

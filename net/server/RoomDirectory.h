@@ -1,7 +1,8 @@
 // The rooms of one region as the lobby sees them, shared by the region's master (listing and
 // matchmaking) and its game shards (which own the rooms). Thread-safe: shards run on their own threads.
 // Rooms are keyed by application id and name; the game version is recorded so that the lobby lists
-// and matches only rooms of the asker's version.
+// and matches only rooms of the asker's version. With a shared directory (Redis) it also holds the
+// rooms of the region's other processes, refreshed by the directory's sync, each with its address.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,26 @@ struct DirectoryRoom {
     bool visible = true;
     PropertyTable listed;  // the lobby-listed properties
     uint64_t version = 0;  // directory version of the last change
-    uint64_t created = 0;  // creation order, for join-random
+    uint64_t created = 0;  // creation time (microseconds of the wall clock, unique), for join-random
     bool removed = false;  // kept as a tombstone until every lobby has seen it
+    // Rooms of another process of the region: which one, and its game server's public address.
+    std::string process;  // empty for this process's own rooms
+    std::string host;
+    uint16_t port = 0;
+};
+
+// Room names held across the processes of a region (the Redis directory). A claim fails when
+// another process holds the name, or when the shared store cannot be reached.
+class NameClaims {
+public:
+    virtual ~NameClaims() = default;
+    enum class Result { Claimed, Taken, Unreachable };
+    virtual Result Claim(const std::string& appId, const std::string& name) = 0;
 };
 
 class RoomDirectory {
 public:
-    enum class Claim { Reserved, Taken, Full };
+    enum class Claim { Reserved, Taken, Full, Unreachable };
     // Master: hold a name for a creator on its way to `shard`.
     Claim Reserve(const std::string& appId, const std::string& appVersion, const std::string& name, int shard,
                   double until, size_t maxRooms);
@@ -53,12 +67,23 @@ public:
     uint64_t ChangesSince(uint64_t since, std::vector<DirectoryRoom>& out) const;
     // Drops stale reservations and tombstones every lobby has seen (version <= oldestSeen).
     void Expire(double now, uint64_t oldestSeen);
-    size_t LiveRooms() const;
+    size_t LiveRooms() const;  // this process's own
     uint64_t Version() const;
+
+    // Shared directory: names are claimed across processes before they are reserved here.
+    void SetClaims(NameClaims* claims) { claims_ = claims; }
+    // This process's rooms, live or reserved, to publish.
+    std::vector<DirectoryRoom> OwnRooms() const;
+    // Replaces every other process's rooms with `rooms`: new ones are added, changed ones updated
+    // and the ones missing from it turned into tombstones (their process is gone or closed them).
+    void SetRemote(std::vector<DirectoryRoom> rooms);
 
 private:
     using Key = std::pair<std::string, std::string>;  // app id, name
-    size_t CountRooms() const;
+    size_t CountRooms() const;  // own rooms, against maxRooms
+    // Claims a name across processes (the lock is not held: it may talk to Redis).
+    NameClaims::Result ClaimShared(const std::string& appId, const std::string& name);
+    uint64_t NextCreated();
     // Adds a new room record (the lock is held).
     DirectoryRoom& Insert(const std::string& appId, const std::string& appVersion, const std::string& name,
                           int shard);
@@ -66,6 +91,7 @@ private:
     std::map<Key, DirectoryRoom> rooms_;
     uint64_t version_ = 0;
     uint64_t created_ = 0;
+    NameClaims* claims_ = nullptr;  // null: the directory is this process's alone
 };
 
 }  // namespace net

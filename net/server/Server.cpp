@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <unistd.h>
 
 #include "net/server/GameShard.h"
 #include "net/server/Master.h"
+#include "net/server/MetricsEndpoint.h"
 #include "net/server/NameServer.h"
+#include "net/server/RedisDirectory.h"
 #include "net/server/RoomDirectory.h"
 
 namespace net {
@@ -21,8 +24,14 @@ double SteadySeconds() {
 }  // namespace
 
 ListenFunction EnetListener(const ServerConfig& config) {
+    return EnetListener(config, config.maxPeers);
+}
+
+ListenFunction EnetListener(const ServerConfig& config, size_t peers) {
     EnetOptions options;
-    options.maxPeers = config.maxPeers;
+    options.maxPeers = std::clamp<size_t>(peers, 1, 4095);
+    options.socketReceiveBytes = config.socketBufferBytes;
+    options.socketSendBytes = config.socketBufferBytes;
     options.maxPacketBytes = config.limits.maxPacketBytes;
     options.maxWaitingData = 4 * config.limits.maxPacketBytes;
     options.maxPeersPerAddress = config.maxPeersPerAddress;
@@ -38,8 +47,13 @@ std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name) {
 }
 
 Server::Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log)
+    : Server(std::move(config), listen, listen, std::move(log)) {}
+
+Server::Server(ServerConfig config, ListenFunction listen, ListenFunction listenLobby,
+               std::shared_ptr<spdlog::logger> log)
     : config_(std::move(config)),
       listen_(std::move(listen)),
+      listenLobby_(std::move(listenLobby)),
       log_(log ? std::move(log) : MakeServerLogger("room-server")),
       roomMemory_(config_.maxTotalRoomBytes) {
     if (config_.publicHost.empty())
@@ -48,13 +62,19 @@ Server::Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlo
 }
 
 Server::~Server() {
+    if (metrics_) metrics_->Stop();
     Stop();
+}
+
+int Server::MetricsPort() const {
+    return metrics_ ? metrics_->Port() : 0;
 }
 
 bool Server::Start() {
     auto open = [&](uint16_t port, const char* what) -> std::unique_ptr<Transport> {
         errno = 0;
-        auto t = listen_(Address{config_.host, port});
+        bool game = std::strcmp(what, "game server") == 0;
+        auto t = (game ? listen_ : listenLobby_)(Address{config_.host, port});
         if (!t)
             log_->error("cannot listen on {}:{} for the {}: {}", config_.host, port, what,
                         errno == EADDRINUSE ? "address already in use"
@@ -103,11 +123,55 @@ bool Server::Start() {
     }
     nameServer_->SetRegions(regions_);
     log_->info("name server on {}:{}", config_.host, nameServer_->LocalAddress().port);
+    if (!config_.redis.empty() && !JoinSharedDirectory()) return false;
+    if (config_.metricsPort >= 0) {
+        metrics_ = std::make_unique<MetricsEndpoint>([this] { return MetricsText(); },
+                                                     [this] { return HealthProblem(); });
+        if (!metrics_->Start(config_.metricsHost, config_.metricsPort)) {
+            log_->error("cannot listen on {}:{} for the metrics endpoint: {}", config_.metricsHost,
+                        config_.metricsPort, std::strerror(errno));
+            return false;
+        }
+        log_->info("metrics on http://{}:{}/metrics, health on /health", config_.metricsHost, metrics_->Port());
+    }
     epoch_ = SteadySeconds();
     return true;
 }
 
+bool Server::JoinSharedDirectory() {
+    std::string error;
+    auto hostPort = ParseHostPort(config_.redis, error);
+    if (!hostPort) {
+        log_->error("--redis: {}", error);
+        return false;
+    }
+    RedisDirectoryOptions options;
+    options.host = hostPort->first;
+    options.port = hostPort->second;
+    options.publicHost = config_.publicHost;
+    options.process = config_.processId.empty() ? fmt::format("{}:{}/{}", config_.publicHost,
+                                                               nameServer_->LocalAddress().port, getpid())
+                                                : config_.processId;
+    options.ttlSeconds = config_.directoryTtlSeconds;
+    options.syncSeconds = config_.directorySyncSeconds;
+    shared_ = std::make_unique<RedisDirectory>(options, log_);
+    if (!shared_->Check()) return false;
+    for (size_t r = 0; r < masters_.size(); ++r) {
+        std::vector<uint16_t> ports;
+        for (const net::ShardAddress& a : masters_[r]->Shards())
+            ports.push_back(a.port);
+        shared_->AddRegion(config_.regions[r].code, *directories_[r], std::move(ports));
+    }
+    shared_->Sync();
+    log_->info("room directory shared through Redis at {} as process {}", config_.redis, options.process);
+    return true;
+}
+
 void Server::Step(double now) {
+    if (shared_ && now >= nextSync_) {
+        shared_->Sync();
+        nextSync_ = now + config_.directorySyncSeconds;
+    }
     nameServer_->Step(now);
     for (auto& m : masters_)
         m->Step(now);
@@ -122,14 +186,19 @@ double Server::Now() const {
 void Server::StartThreads() {
     if (running_.exchange(true)) return;
     auto run = [this](Node* node) {
+        // ENet returns from its wait as soon as a packet arrives, and what a step queued goes out
+        // at the start of the next service, so the wait only paces the node's timers; a short one
+        // would wake every idle node a thousand times a second.
+        node->FollowSteadyClock(epoch_);
         while (running_.load(std::memory_order_relaxed))
-            node->Step(Now(), 1);
+            node->Step(Now(), config_.serviceWaitMs);
     };
     threads_.emplace_back(run, nameServer_.get());
     for (auto& m : masters_)
         threads_.emplace_back(run, m.get());
     for (auto& s : shards_)
         threads_.emplace_back(run, s.get());
+    if (shared_) shared_->StartThread();
 }
 
 void Server::Stop() {
@@ -137,6 +206,7 @@ void Server::Stop() {
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();
+    if (shared_) shared_->Stop();
 }
 
 Address Server::NameServerAddress() const {

@@ -23,12 +23,17 @@ class NameServer;
 class Master;
 class GameShard;
 class RoomDirectory;
+class RedisDirectory;
+class MetricsEndpoint;
+class Node;
 
 // Opens a listening transport at an address (port 0: any free port); null when it cannot.
 using ListenFunction = std::function<std::unique_ptr<Transport>(const Address&)>;
 
-// ENet hosts with the limits of `config` (packet size, peers, peers per address).
+// ENet hosts with the limits of `config` (packet size, peers, peers per address). `peers`
+// overrides config.maxPeers (the lobby's hosts are sized apart from the game servers').
 ListenFunction EnetListener(const ServerConfig& config);
+ListenFunction EnetListener(const ServerConfig& config, size_t peers);
 
 // A logger for one server object (not registered anywhere, so several servers can live side by side).
 std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name);
@@ -36,12 +41,16 @@ std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name);
 class Server {
 public:
     Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log = nullptr);
+    // With a listener of its own for the name server and masters (sized to their load).
+    Server(ServerConfig config, ListenFunction listen, ListenFunction listenLobby,
+           std::shared_ptr<spdlog::logger> log);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds the name server, every master and shard. False (and logged, with the system's reason)
-    // when an address cannot be bound. A region asking for the name server's own port is moved to
+    // Binds the name server, every master and shard, and joins the shared directory when a Redis
+    // server is configured. False (and logged, with the system's reason) when an address cannot be
+    // bound or Redis does not answer. A region asking for the name server's own port is moved to
     // the next free port, with a logged note: clients learn each region's port from the name server.
     bool Start();
     // Runs every node once, on the caller's thread and clock (seconds).
@@ -66,15 +75,27 @@ public:
     // Bytes every room of this process holds together (replay logs and properties).
     size_t RoomBytes() const { return roomMemory_.Used(); }
     const ServerConfig& Config() const { return config_; }
+    // Prometheus text of every node's counters (any thread), and what keeps the process from
+    // serving its lobby (empty when healthy).
+    std::string MetricsText() const;
+    std::string HealthProblem() const;
+    // The metrics endpoint's port, 0 when it is off.
+    int MetricsPort() const;
     spdlog::logger& Log() { return *log_; }
 
 private:
+    bool JoinSharedDirectory();
+    std::vector<const Node*> Nodes() const;
     ServerConfig config_;
     ListenFunction listen_;
+    ListenFunction listenLobby_;  // name server and masters
     std::shared_ptr<spdlog::logger> log_;
     MemoryBudget roomMemory_;
     std::unique_ptr<NameServer> nameServer_;
     std::vector<std::unique_ptr<RoomDirectory>> directories_;
+    std::unique_ptr<RedisDirectory> shared_;  // null: the directory is this process's alone
+    double nextSync_ = 0;                     // stepped clock: the shared directory's next round
+    std::unique_ptr<MetricsEndpoint> metrics_;
     std::vector<std::unique_ptr<Master>> masters_;
     std::vector<std::unique_ptr<GameShard>> shards_;
     std::vector<RegionEntry> regions_;

@@ -24,7 +24,10 @@ struct ServerConfig {
 
     size_t maxRooms = 1000;  // per region
     uint8_t maxPlayersPerRoom = 16;
-    size_t maxPeers = 4095;             // per host
+    size_t maxPeers = 4095;             // per game server host (ENet walks every slot on each service)
+    size_t maxLobbyPeers = 4095;        // per name server and master host (clients pass through briefly)
+    int socketBufferBytes = 4 * 1024 * 1024;  // each server socket's kernel receive and send buffers
+    int serviceWaitMs = 10;  // a node thread's longest wait for traffic (its timers' granularity)
     size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
     double maxMessagesPerSecond = 200;  // per peer, with a burst of twice that
     Limits limits;                      // decoding limits for everything a client sends
@@ -46,6 +49,17 @@ struct ServerConfig {
     size_t maxPending = 256;  // per node, well below maxPeers
 
     double floodCooldownSeconds = 10;  // an address whose peer flooded is refused this long
+
+    // The region's room directory shared with other processes: "HOST:PORT" of a Redis server, or
+    // empty for a directory of this process alone.
+    std::string redis;
+    std::string processId;             // this process in the shared directory (default: host, port, pid)
+    double directoryTtlSeconds = 3;    // a dead process's rooms leave the lobby within this
+    double directorySyncSeconds = 0.5;  // own rooms published, the others' read this often
+
+    // The local HTTP port of /metrics and /health: -1 off, 0 any free port.
+    int metricsPort = -1;
+    std::string metricsHost = "127.0.0.1";
 };
 
 }  // namespace net

@@ -320,6 +320,10 @@ std::unique_ptr<Transport> ListenEnet(const Address& address, const EnetOptions&
         if (errno == 0) errno = EADDRINUSE;
         return nullptr;
     }
+    if (options.socketReceiveBytes > 0)
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options.socketReceiveBytes);
+    if (options.socketSendBytes > 0)
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options.socketSendBytes);
     return std::make_unique<EnetTransport>(host, options);
 }
 

@@ -24,6 +24,11 @@ struct EnetOptions {
     uint32_t halfOpenTimeoutMs = 2000;
     size_t maxHalfOpen = 256;
     size_t maxHalfOpenPerAddress = 16;
+    // The UDP socket's kernel buffers (ENet's default is 256 KiB): a server's receive buffer
+    // overflows under a wave of joins long before its thread is busy. 0 keeps ENet's. The kernel
+    // caps these at net.core.rmem_max / wmem_max.
+    int socketReceiveBytes = 0;
+    int socketSendBytes = 0;
 };
 
 // A host that accepts connections on `address` (port 0: an ephemeral port, see LocalAddress());

@@ -1,0 +1,211 @@
+// Two crewfall-server processes sharing one lobby through a private redis-server: a room made on
+// one is listed and joined through the other, join-random fills rooms on both, and when a process
+// is killed its rooms leave the lobby within the time to live while joins go to the survivor; when
+// Redis itself goes, new rooms are refused with the reason and the health check says why.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <httplib.h>
+
+#include "net/client/RoomClient.h"
+#include "net/server/RedisLink.h"
+#include "net/transport/EnetTransport.h"
+#include "tests/net/server/ChildProcess.h"
+
+namespace net {
+namespace {
+
+using testing::ChildProcess;
+using testing::FreePort;
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr double kTtl = 2;  // the servers' --directory-ttl
+
+struct ServerProcess {
+    uint16_t nameServerPort = FreePort(SOCK_DGRAM);
+    uint16_t masterPort = FreePort(SOCK_DGRAM);
+    uint16_t metricsPort = FreePort(SOCK_STREAM);
+    ChildProcess process;
+    void Start(uint16_t redisPort) {
+        process.Start({CREWFALL_SERVER_BINARY, "--host", "127.0.0.1", "--port", std::to_string(nameServerPort),
+                       "--regions", "local:" + std::to_string(masterPort), "--redis",
+                       "127.0.0.1:" + std::to_string(redisPort), "--directory-ttl", std::to_string(kTtl),
+                       "--metrics-port", std::to_string(metricsPort), "--log-level", "warning"});
+    }
+};
+
+class SharedDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string redis = testing::FindProgram({"/usr/bin/redis-server", "/usr/local/bin/redis-server"});
+        if (redis.empty())
+            GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it): the shared room "
+                            "directory is not tested";
+        redisPort_ = FreePort(SOCK_STREAM);
+        redis_.Start({redis, "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--save", "",
+                      "--appendonly", "no", "--loglevel", "warning"});
+        RedisLink link("127.0.0.1", redisPort_);
+        double end = WallSeconds() + 5;
+        while (!link.Command({"PING"}).ok && WallSeconds() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(link.Command({"PING"}).ok) << "the private redis-server did not start: " << link.LastError();
+        a_.Start(redisPort_);
+        b_.Start(redisPort_);
+    }
+
+    std::unique_ptr<RoomClient> Client(const ServerProcess& server, const std::string& nickname) {
+        auto client = std::make_unique<RoomClient>(OpenEnet(), ++seed_);
+        AppSettings settings;
+        settings.appVersion = "1";
+        settings.nameServer = {"127.0.0.1", server.nameServerPort};
+        settings.fixedRegion = "local";
+        settings.nickname = nickname;
+        // The process may still be starting: try again until its name server answers.
+        double end = WallSeconds() + 5;
+        while (WallSeconds() < end) {
+            client->Connect(settings);
+            double tryEnd = WallSeconds() + 0.5;
+            while (client->State() != ClientState::ConnectedToMaster && client->IsConnected() &&
+                   WallSeconds() < tryEnd) {
+                client->Service(WallSeconds());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (client->State() == ClientState::ConnectedToMaster) break;
+            client->Disconnect();
+        }
+        clients_.push_back(client.get());
+        return client;
+    }
+
+    // Services every client until `done` or the time is up; true when done.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 5) {
+        double end = WallSeconds() + seconds;
+        while (!done() && WallSeconds() < end) {
+            for (RoomClient* c : clients_)
+                c->Service(WallSeconds());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    static bool Lists(const RoomClient& c, const std::string& room) {
+        auto it = c.RoomList().find(room);
+        return it != c.RoomList().end() && !it->second.removed;
+    }
+
+    uint16_t redisPort_ = 0;
+    ChildProcess redis_;
+    ServerProcess a_, b_;
+    std::vector<RoomClient*> clients_;
+    uint64_t seed_ = 0;
+};
+
+TEST_F(SharedDirectory, RoomsOfBothProcessesShareOneLobbyAndADeadProcessLeavesIt) {
+    RoomOptions pair;
+    pair.maxPlayers = 2;
+
+    // A room made on A is listed in B's lobby and joined through B's master.
+    auto ann = Client(a_, "ann");
+    auto bob = Client(b_, "bob");
+    ASSERT_EQ(ann->State(), ClientState::ConnectedToMaster);
+    ASSERT_EQ(bob->State(), ClientState::ConnectedToMaster);
+    ann->CreateRoom("ALPHA", pair);
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
+    bob->JoinLobby();
+    ASSERT_TRUE(RunUntil([&] { return Lists(*bob, "ALPHA"); })) << "B's lobby never listed A's room";
+    bool annSawBob = false;
+    ann->Callbacks().onPlayerEntered = [&](const RoomPlayer&) { annSawBob = true; };
+    bob->JoinRoom("ALPHA");
+    ASSERT_TRUE(RunUntil([&] { return bob->InRoom() && annSawBob; }));
+    EXPECT_EQ(bob->CurrentRoom()->players.size(), 2u);
+
+    // Join-random from A finds the room with space on B, once B's room is listed (ALPHA is full).
+    auto cat = Client(b_, "cat");
+    cat->CreateRoom("BETA", pair);
+    ASSERT_TRUE(RunUntil([&] { return cat->InRoom(); }));
+    auto dan = Client(a_, "dan");
+    dan->JoinLobby();
+    ASSERT_TRUE(RunUntil([&] {
+        auto alpha = dan->RoomList().find("ALPHA");
+        return Lists(*dan, "BETA") && alpha != dan->RoomList().end() && alpha->second.playerCount == 2;
+    }));
+    dan->JoinRandomRoom();
+    ASSERT_TRUE(RunUntil([&] { return dan->InRoom(); }));
+    EXPECT_EQ(dan->CurrentRoom()->name, "BETA");
+
+    // A dies without a word: its rooms leave B's lobby within the time to live.
+    auto eve = Client(b_, "eve");
+    eve->JoinLobby();
+    ASSERT_TRUE(RunUntil([&] { return Lists(*eve, "ALPHA") && Lists(*eve, "BETA"); }));
+    a_.process.Kill(SIGKILL);
+    double killed = WallSeconds();
+    ASSERT_TRUE(RunUntil([&] { return !Lists(*eve, "ALPHA"); }, kTtl + 3));
+    EXPECT_LT(WallSeconds() - killed, kTtl + 1.0) << "A's room stayed listed past the time to live";
+    EXPECT_TRUE(Lists(*eve, "BETA"));
+
+    // Joins no longer go to A: its room is unknown, and join-random lands on B.
+    std::optional<ErrorCode> refused;
+    eve->Callbacks().onJoinRoomFailed = [&](ErrorCode code, const std::string&) { refused = code; };
+    eve->JoinRoom("ALPHA");
+    ASSERT_TRUE(RunUntil([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, ErrorCode::RoomNotFound);
+    eve->CreateRoom("GAMMA", pair);
+    ASSERT_TRUE(RunUntil([&] { return eve->InRoom(); }));
+    auto fay = Client(b_, "fay");
+    fay->JoinRandomRoom();
+    ASSERT_TRUE(RunUntil([&] { return fay->InRoom(); }));
+    EXPECT_EQ(fay->CurrentRoom()->name, "GAMMA");
+}
+
+TEST_F(SharedDirectory, ANameTakenOnOneProcessIsRefusedOnTheOther) {
+    auto ann = Client(a_, "ann");
+    auto bob = Client(b_, "bob");
+    ann->CreateRoom("SAME", {});
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
+    // Straight after: B may not list it yet, but the name's claim in Redis already holds it.
+    std::optional<ErrorCode> refused;
+    bob->Callbacks().onCreateRoomFailed = [&](ErrorCode code, const std::string&) { refused = code; };
+    bob->CreateRoom("SAME", {});
+    ASSERT_TRUE(RunUntil([&] { return refused.has_value() || bob->InRoom(); }));
+    ASSERT_TRUE(refused.has_value()) << "two processes both made room SAME";
+    EXPECT_EQ(*refused, ErrorCode::RoomNameTaken);
+}
+
+TEST_F(SharedDirectory, WithoutRedisNewRoomsAreRefusedAndTheHealthCheckSaysWhy) {
+    auto ann = Client(a_, "ann");
+    ann->CreateRoom("BEFORE", {});
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
+    httplib::Client http("127.0.0.1", a_.metricsPort);
+    auto healthy = http.Get("/health");
+    ASSERT_TRUE(healthy);
+    EXPECT_EQ(healthy->status, 200);
+
+    redis_.Kill(SIGKILL);
+    auto bob = Client(a_, "bob");
+    std::optional<std::string> why;
+    bob->Callbacks().onCreateRoomFailed = [&](ErrorCode code, const std::string& text) {
+        why = text;
+        EXPECT_EQ(code, ErrorCode::ServerFull);
+    };
+    bob->CreateRoom("AFTER", {});
+    ASSERT_TRUE(RunUntil([&] { return why.has_value() || bob->InRoom(); }));
+    ASSERT_TRUE(why.has_value()) << "a room was made with no way to claim its name";
+    EXPECT_EQ(*why, "the room directory cannot be reached");
+    // The room that exists plays on: its players are still in it.
+    EXPECT_TRUE(ann->InRoom());
+    std::optional<httplib::Result> health;
+    ASSERT_TRUE(RunUntil([&] {
+        health = http.Get("/health");
+        return *health && (*health)->status == 503;
+    }));
+    EXPECT_EQ((*health)->body, "the room directory's Redis does not answer\n");
+}
+
+}  // namespace
+}  // namespace net
