@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/support/TestWorldOptions.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -46,14 +47,7 @@ public:
 };
 
 struct HidingSpot : ::testing::Test {
-    static engine::WorldOptions Options() {
-        engine::WorldOptions o;
-        const auto dir = std::filesystem::temp_directory_path() / "crewfall-hiding-test";
-        o.dataDir = (dir / "data").string();
-        o.configDir = (dir / "config").string();
-        o.logLevel = engine::LogLevel::Off;
-        return o;
-    }
+    static engine::WorldOptions Options() { return crewfall::test::TestWorldOptions("crewfall-hiding-test"); }
     engine::World world{Options()};
     engine::World::Scope scope{world};
     NetworkedPlayer* player = nullptr;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/support/TestWorldOptions.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/locomotion/Locomotion.h"
@@ -23,14 +24,7 @@ using game::NetworkedPlayer;
 struct SpotMarker : engine::Component, game::IHidingSpot {};
 
 struct OfflinePlayers : ::testing::Test {
-    static engine::WorldOptions Options() {
-        engine::WorldOptions o;
-        const auto dir = std::filesystem::temp_directory_path() / "crewfall-player-test";
-        o.dataDir = (dir / "data").string();
-        o.configDir = (dir / "config").string();
-        o.logLevel = engine::LogLevel::Off;
-        return o;
-    }
+    static engine::WorldOptions Options() { return crewfall::test::TestWorldOptions("crewfall-player-test"); }
     engine::World world{Options()};
     engine::World::Scope scope{world};
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/TestWorldOptions.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -50,14 +51,7 @@ public:
 };
 
 struct CommandPath : ::testing::Test {
-    static engine::WorldOptions Options() {
-        engine::WorldOptions o;
-        const auto dir = std::filesystem::temp_directory_path() / "crewfall-command-test";
-        o.dataDir = (dir / "data").string();
-        o.configDir = (dir / "config").string();
-        o.logLevel = engine::LogLevel::Off;
-        return o;
-    }
+    static engine::WorldOptions Options() { return crewfall::test::TestWorldOptions("crewfall-command-test"); }
     engine::World world{Options()};
     engine::World::Scope scope{world};
 

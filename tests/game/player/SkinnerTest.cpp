@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "tests/support/TestWorldOptions.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/render/MaterialLibrary.h"
@@ -24,14 +25,7 @@ using game::CharacterAvatar;
 using game::PlayerSkinner;
 
 struct Skins : ::testing::Test {
-    static engine::WorldOptions Options() {
-        engine::WorldOptions o;
-        const auto dir = std::filesystem::temp_directory_path() / "crewfall-skin-test";
-        o.dataDir = (dir / "data").string();
-        o.configDir = (dir / "config").string();
-        o.logLevel = engine::LogLevel::Off;
-        return o;
-    }
+    static engine::WorldOptions Options() { return crewfall::test::TestWorldOptions("crewfall-skin-test"); }
     engine::World world{Options()};
     engine::World::Scope scope{world};
 
