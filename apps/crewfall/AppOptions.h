@@ -10,7 +10,7 @@ namespace crewfall {
 
 struct AppOptions {
     bool headless = false;
-    std::string scene = "Station";
+    std::string scene = "MainMenu";
     std::int64_t frames = -1;
     double seconds = -1.0;
     std::string screenshot;

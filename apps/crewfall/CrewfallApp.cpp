@@ -16,6 +16,7 @@
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/ui/UiRegistration.h"
 #include "net/embedded/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -58,6 +59,7 @@ bool CrewfallApp::Boot() {
     RegisterShowcase(*world_);
     // The station's hiding spots and their coordinator are read with the first scene.
     game::RegisterHidingTypes(*world_);
+    game::ui::RegisterUiScreens(*world_);
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();
@@ -79,8 +81,10 @@ bool CrewfallApp::StartOnline() {
     go.server = options_.server;
     go.region = options_.region;
     go.automatic = options_.automatic;
-    // Automatic play with no room service named plays on one embedded in this process.
-    if (go.server.empty() && go.automatic) {
+    // Automatic play with no room service named plays on one embedded in this process, and so
+    // does the main menu's online play.
+    const bool menu = OpensMainMenu();
+    if (go.server.empty() && (go.automatic || menu)) {
         embedded_ = std::make_unique<net::EmbeddedServer>();
         if (!embedded_->Start()) {
             world_->Logger().Error("The embedded room server could not start");
@@ -96,8 +100,10 @@ bool CrewfallApp::StartOnline() {
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
     RegisterLookProviders(*world_);
+    // The main menu's play button starts the campaign from there.
+    if (menu) RegisterCampaignProviders(*world_);
     if (!campaign) return true;
-    RegisterCampaignProviders(*world_);
+    if (!menu) RegisterCampaignProviders(*world_);
     return game::StartCampaign(*world_, options_.campaignLevel);
 }
 
@@ -106,6 +112,11 @@ bool CrewfallApp::PlaysCampaign() const {
     if (options_.campaignLevel > 0) return true;
     const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
     return settings && options_.scene == settings->PlayScene();
+}
+
+bool CrewfallApp::OpensMainMenu() const {
+    const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
+    return settings && options_.scene == settings->MainMenuScene();
 }
 
 bool CrewfallApp::OpenScene() {

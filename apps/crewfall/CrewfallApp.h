@@ -43,6 +43,9 @@ public:
     bool PlaysMatch() const { return PlaysOnline() || PlaysCampaign(); }
     bool PlaysOnline() const { return !options_.server.empty() || options_.automatic; }
     bool PlaysCampaign() const;
+    // The run starts on the main menu (the default), which plays online on an embedded room
+    // server unless --server names one.
+    bool OpensMainMenu() const;
 
     // Raised by Boot() as soon as the world exists, before anything is installed or loaded into
     // it: the place to add types and scenes of one's own (tests do).

@@ -18,9 +18,17 @@ void InstallPresentation(CrewfallApp& app) {
     PresentationKitOptions ko;
     // A played scene gets its own minimap, which follows the local player from scene to scene.
     ko.minimap = !plays;
+    // The menus are screens: neither the widget samples nor the strolling demo crew belong there
+    // (--scene Station still shows them).
+    const bool menu = app.OpensMainMenu();
+    if (menu) {
+        ko.widgetPanel = false;
+        ko.minimap = false;
+        ko.touchRig = true;
+    }
     PresentationKit kit;
     if (o.presentationKit) kit = InstallPresentationKit(world, ko);
-    if (plays || o.demoCrew <= 0 || o.scene == "Showcase") return;
+    if (plays || menu || o.demoCrew <= 0 || o.scene == "Showcase") return;
 
     auto crew = SpawnDemoCrew(world, o.demoCrew);
     const auto& palette = DemoPalette();

@@ -240,6 +240,7 @@ void UiSystem::LateFrame(World& world) {
     ImGui::Render();
     ++framesBuilt_;
     Input::Of(world).pointerOverUi = pointerOverUi_;
+    Input::Of(world).keyboardCaptured = ImGui::GetIO().WantTextInput;
 
     // Phones show their keyboard only while a text field wants it.
     if (window_) {
