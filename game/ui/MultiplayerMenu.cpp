@@ -89,7 +89,7 @@ void MultiplayerMenu::Awake() {
 
 GameObject* MultiplayerMenu::BuildPanel(GameObject& root, const std::string& name, const std::string& title) {
     GameObject& panel =
-        CreatePanel(GetWorld(), root, name, Centered(0.f, 40.f, 900.f, 520.f))->GetGameObject();
+        CreatePanel(GetWorld(), root, name, Centered(0.f, 30.f, 900.f, 480.f))->GetGameObject();
     MakeText(panel, "Caption", "<b>" + title + "</b>", At(Vector2{0.5f, 0.f}, 0.f, 14.f, 800.f, 56.f), 36.f, true);
     return &panel;
 }
@@ -152,7 +152,7 @@ void MultiplayerMenu::Build() {
         h->_alignment = int(TextAnchor::MiddleLeft);
         h->_color = Color{0.6f, 0.65f, 0.75f, 1.f};
     }
-    _roomList = Ref<ScrollRect>(CreateScrollView(world, *find, "Room List", At(Vector2{0.f, 0.f}, 20.f, 108.f, 860.f, 392.f)));
+    _roomList = Ref<ScrollRect>(CreateScrollView(world, *find, "Room List", At(Vector2{0.f, 0.f}, 20.f, 108.f, 860.f, 356.f)));
     _findRoomOptions = Ref<GameObject>(find);
 
     GameObject* join = BuildPanel(*root, "Join Room", "Join by name");

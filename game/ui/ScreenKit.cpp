@@ -38,9 +38,9 @@ GameObject* MakeLayer(GameObject& parent, const std::string& name, const Color& 
     if (tint.a > 0.f) {
         auto* img = obj->AddComponent<Image>();
         img->_color = tint;
+        // Not a control: under the UI's hit-testing the first of two overlapping controls takes a
+        // tap that lands at a fresh spot, and a backdrop would swallow it from the buttons on top.
         img->_raycastTarget = true;
-        // A backdrop is a control of its own, so taps never reach what lies behind it.
-        obj->AddComponent<EventTrigger>();
     }
     return obj;
 }
