@@ -3,6 +3,8 @@
 // once by name): the level picker's level power, the audio volumes, the display choices.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,22 @@ public:
 
 inline constexpr const char* kAudioVolumesName = "audio volumes";
 inline constexpr const char* kDisplayChoicesName = "display settings";
+
+}  // namespace game::ui
+
+namespace game::ui {
+
+// The crew's task deck as the HUD shows it: tasks still to do, and a callback when one is done.
+class ITasksLeft {
+public:
+    virtual ~ITasksLeft() = default;
+    virtual int TasksLeft() = 0;
+    // Called with every completed task (the HUD shows a notification); returns a subscription to
+    // drop with RemoveTaskListener.
+    virtual std::uint64_t AddTaskCompletedListener(std::function<void()> listener) = 0;
+    virtual void RemoveTaskListener(std::uint64_t id) = 0;
+};
+
+inline constexpr const char* kTasksLeftName = "tasks left";
 
 }  // namespace game::ui

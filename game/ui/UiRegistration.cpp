@@ -6,6 +6,8 @@
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
+#include "game/ui/MultiplayerUI.h"
+#include "game/ui/RoomSettingsUI.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
 
@@ -21,6 +23,8 @@ void RegisterUiScreens(engine::World& world) {
     MainMenu::Register(world);
     MultiplayerMenu::Register(world);
     ConnectionLost::Register(world);
+    RoomSettingsUI::Register(world);
+    MultiplayerUI::Register(world);
 }
 
 }  // namespace game::ui
