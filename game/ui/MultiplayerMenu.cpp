@@ -130,10 +130,10 @@ void MultiplayerMenu::Build() {
             case 2: action = [this] { JoinRoom(); }; break;
             default: action = [this] { JoinRandomRoom(); };
         }
-        float x = (i % 2 == 0) ? -200.f : 200.f, y = (i < 2) ? 20.f : 120.f;
+        float x = (i % 2 == 0) ? -200.f : 200.f, y = (i < 2) ? -10.f : 80.f;
         MakeButton(*online, std::string(labels[i]) + " Button", labels[i], Centered(x, y, 360.f, 80.f), std::move(action));
     }
-    MakeButton(*online, "Go Offline", "Go offline", At(Vector2{0.5f, 1.f}, 0.f, -20.f, 260.f, 60.f),
+    MakeButton(*online, "Go Offline", "Go offline", At(Vector2{0.5f, 1.f}, 0.f, -16.f, 260.f, 56.f),
                [this] { GoOffline(); });
     _onlineOptions = Ref<GameObject>(online);
 
