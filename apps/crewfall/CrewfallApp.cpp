@@ -116,7 +116,9 @@ bool CrewfallApp::PlaysCampaign() const {
 
 bool CrewfallApp::OpensMainMenu() const {
     const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
-    return settings && options_.scene == settings->MainMenuScene();
+    // --campaign and --auto play straight away, whichever scene opens first.
+    return settings && options_.scene == settings->MainMenuScene() && options_.campaignLevel <= 0 &&
+           !options_.automatic;
 }
 
 bool CrewfallApp::OpenScene() {

@@ -216,6 +216,7 @@ TEST(CrewfallAppTest, TheFirstScenesComponentsWakeUpToLoadedSettingsAndSave) {
 
 TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
     AppOptions o = HeadlessOptions("walk");
+    o.scene = "Station";  // the demo's walking crewmate lives on the station, not in the menu
     o.seconds = 5.0;
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());

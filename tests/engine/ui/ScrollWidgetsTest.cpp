@@ -141,3 +141,29 @@ TEST(InputField, AFocusedFieldKeepsTheKeyboardFromTheGame) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A finger that tapped one button and then taps another: the pointer jumps and presses in the
+// same frame while the first button is still the one under the old spot.
+TEST(UiSystem, ATapAtAFreshSpotReachesTheControlThere) {
+    Machine m;
+    Button* a = CreateButton(m.world, m.Root(), "A", "A", UiPlace{Vector2{0.f}, Vector2{100.f, 100.f}, Vector2{200.f, 80.f}});
+    Button* b = CreateButton(m.world, m.Root(), "B", "B", UiPlace{Vector2{0.f}, Vector2{600.f, 400.f}, Vector2{200.f, 80.f}});
+    int clicksA = 0, clicksB = 0;
+    a->onClick.AddListener([&] { ++clicksA; });
+    b->onClick.AddListener([&] { ++clicksB; });
+    Input& in = Input::Of(m.world);
+    m.Tap(a->GetComponent<RectTransform>()->Rect().Center());
+    ASSERT_EQ(clicksA, 1);
+    in.InjectPointerPosition(b->GetComponent<RectTransform>()->Rect().Center(), true);
+    in.InjectPointerButton(0, true, true);
+    in.InjectPointerButton(0, false, true);
+    for (int i = 0; i < 4; ++i) m.Frame();
+    EXPECT_EQ(clicksB, 1);
+    EXPECT_EQ(clicksA, 1);
+}
+
+}  // namespace
+}  // namespace engine
