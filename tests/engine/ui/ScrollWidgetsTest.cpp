@@ -167,3 +167,37 @@ TEST(UiSystem, ATapAtAFreshSpotReachesTheControlThere) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A button that hides itself and shows another panel: the next tap, elsewhere, reaches the panel.
+TEST(UiSystem, TheTapAfterAPanelSwitchIsNotLost) {
+    Machine m;
+    Button* open = CreateButton(m.world, m.Root(), "Open", "Open", UiPlace{Vector2{0.f}, Vector2{800.f, 300.f}, Vector2{200.f, 80.f}});
+    GameObject* panel = m.world.CreateObject("Panel", &m.Root().GetTransform());
+    panel->AddComponent<RectTransform>()->Stretch();
+    Button* back = CreateButton(m.world, *panel, "Back", "Back", UiPlace{Vector2{0.f}, Vector2{20.f, 600.f}, Vector2{200.f, 80.f}});
+    panel->SetActive(false);
+    int backs = 0;
+    open->onClick.AddListener([&] {
+        open->GetGameObject().SetActive(false);
+        panel->SetActive(true);
+    });
+    back->onClick.AddListener([&] { ++backs; });
+    Input& in = Input::Of(m.world);
+    auto quickTap = [&](Vector2 p) {
+        in.InjectPointerPosition(p);
+        in.InjectPointerButton(0, true);
+        in.InjectPointerButton(0, false);
+        for (int i = 0; i < 4; ++i) m.Frame();
+    };
+    m.Frame();
+    quickTap(Vector2{900.f, 340.f});
+    ASSERT_TRUE(panel->ActiveSelf());
+    quickTap(Vector2{120.f, 640.f});
+    EXPECT_EQ(backs, 1);
+}
+
+}  // namespace
+}  // namespace engine
