@@ -166,7 +166,16 @@ void MultiplayerMenu::Build() {
     _joinRoomOptions = Ref<GameObject>(join);
 }
 
+void MultiplayerMenu::OnEnable() {
+    // Coming back to the online menu starts from its first panel again.
+    if (!started_) return;
+    NetworkManager* network = Network();
+    const bool online = network && network->Client().IsConnectedAndReady() && !network->Client().InRoom();
+    ShowOptions(online ? optionsMenu::Online : optionsMenu::Offline);
+}
+
 void MultiplayerMenu::Start() {
+    started_ = true;
     ShowOptions(optionsMenu::Offline);
     World& world = GetWorld();
     // Returning from online play finds no network manager: the menu brings a fresh one, which

@@ -91,6 +91,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnEnable() override;
     void OnDestroy() override;
 
 private:
@@ -117,6 +118,7 @@ private:
     engine::Ref<NetworkManager> subscribed_;
     std::vector<std::pair<int, engine::SubscriptionId>> subscriptions_;
     bool waitingRegions_ = false;
+    bool started_ = false;
 };
 
 }  // namespace game::ui

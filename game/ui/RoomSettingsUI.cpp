@@ -75,18 +75,21 @@ void RoomSettingsUI::Build() {
     name->_alignment = int(TextAnchor::MiddleLeft);
     _roomName = Ref<Text>(name);
     MakeButton(root, "Copy Room", "Copy", At(Vector2{0.f, 0.f}, 420.f, 16.f, 110.f, 44.f), [this] { CopyToClipboard(); });
-    _players = Ref<Text>(MakeText(root, "Players", "", At(Vector2{0.5f, 0.f}, 0.f, 16.f, 420.f, 44.f), 26.f));
+    Text* players = MakeText(root, "Players", "", At(Vector2{0.f, 0.f}, 110.f, 62.f, 440.f, 34.f), 22.f);
+    players->_alignment = int(TextAnchor::MiddleLeft);
+    _players = Ref<Text>(players);
     Text* fullText = MakeText(root, "Room Full Label", "<color=#ffb02eff>Room full</color>",
-                              At(Vector2{0.5f, 0.f}, 0.f, 58.f, 300.f, 30.f), 22.f);
+                              At(Vector2{0.f, 0.f}, 110.f, 96.f, 200.f, 30.f), 22.f);
+    fullText->_alignment = int(TextAnchor::MiddleLeft);
     _roomFullLabel = Ref<GameObject>(&fullText->GetGameObject());
 
     Text* countdown = MakeText(root, "Countdown", "", Centered(0.f, -120.f, 400.f, 160.f), 120.f, true);
     _countdownText = Ref<Text>(countdown);
     countdown->GetGameObject().SetActive(false);
     _startMatchButton = Ref<Button>(
-        MakeButton(root, "Start Match", "START", At(Vector2{1.f, 1.f}, -24.f, -24.f, 260.f, 80.f), [this] { StartMatch(); }));
+        MakeButton(root, "Start Match", "START", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { StartMatch(); }));
     _cancelMatchButton = Ref<Button>(
-        MakeButton(root, "Cancel Match", "Cancel", At(Vector2{1.f, 1.f}, -24.f, -24.f, 260.f, 80.f), [this] { CancelMatch(); }));
+        MakeButton(root, "Cancel Match", "Cancel", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { CancelMatch(); }));
     _cancelMatchButton->GetGameObject().SetActive(false);
     _windowToggler = Ref<GameObject>(&MakeButton(root, "Settings Toggler", "Settings",
                                                  At(Vector2{1.f, 0.f}, -24.f, 16.f, 200.f, 60.f),
@@ -97,6 +100,8 @@ void RoomSettingsUI::Build() {
     GameObject& window = CreatePanel(world, root, "Match Settings", At(Vector2{1.f, 0.f}, -24.f, 90.f, 720.f, 500.f))
                              ->GetGameObject();
     _tweakerContainer = Ref<GameObject>(&window);
+    Text* caption = MakeText(window, "Caption", "<b>Match settings</b>", At(Vector2{0.f}, 20.f, 18.f, 400.f, 40.f), 28.f, true);
+    caption->_alignment = int(TextAnchor::MiddleLeft);
     MakeButton(window, "Close", "X", At(Vector2{1.f, 0.f}, -10.f, 10.f, 56.f, 56.f), [this] { ShowTweakingWindow(false); });
     for (size_t i = 0; i < rows_.size(); ++i) {
         const float x = (i % 2 == 0) ? 20.f : 370.f;
@@ -129,7 +134,11 @@ void RoomSettingsUI::SetUpSliders() {
         Slider* slider = rows_[i].slider.Get();
         if (!slider) continue;
         slider->SetInteractable(true);
-        slider->SetValueWithoutNotify((settings->*rows_[i].property)().Get());
+        // A value other than the property's default came with the room (a rematch, settings
+        // prepared before); otherwise the window's own default starts it.
+        RoomProperty<std::uint8_t>& property = (settings->*rows_[i].property)();
+        const std::uint8_t current = property.Get();
+        slider->SetValueWithoutNotify(current != property.Default() ? current : rows_[i].range._default);
         slider->onValueChanged.AddListener([this, i](float v) { OnSlider(i, v); });
         OnSlider(i, slider->Value());
     }
