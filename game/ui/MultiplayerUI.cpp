@@ -6,6 +6,7 @@
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
 #include "game/ui/MatchScreenRules.h"
+#include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/UiProviders.h"
 
@@ -57,6 +58,9 @@ void MultiplayerUI::Start() {
     network_ = Ref<NetworkManager>(network);
     networkSubs_.push_back(network->OnPlayerKilled.Add([this](NetworkedPlayerBase&) { OnPlayerKilled(); }));
     if (!online_) return;
+    // The winners are known: the end panel takes over from the HUD.
+    level_ = Ref<LevelManager>(level);
+    winnersSub_ = level->OnWinners.Add([this](playerType) { ShowEndPanel(); });
     networkSubs_.push_back(network->OnPlayerDie.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
     networkSubs_.push_back(network->OnPlayerAdded.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
     if (ITasksLeft* tasks = world.Provider<ITasksLeft>(kTasksLeftName)) {
@@ -65,6 +69,12 @@ void MultiplayerUI::Start() {
     }
     OnPlayersUpdated();
     OnTaskCompleted();
+}
+
+void MultiplayerUI::ShowEndPanel() {
+    if (GetGameObject().GetComponentInChildren<MultiplayerEndPanel>(true)) return;
+    if (GameObject* s = _scoringContainer.Get()) s->SetActive(false);
+    GetWorld().CreateObject("End Panel", &GetTransform())->AddComponent<MultiplayerEndPanel>();
 }
 
 void MultiplayerUI::OnPlayersUpdated() {
@@ -123,6 +133,7 @@ void MultiplayerUI::Update() {
 }
 
 void MultiplayerUI::OnDestroy() {
+    if (LevelManager* level = level_.Get()) level->OnWinners.Remove(winnersSub_);
     NetworkManager* network = network_.Get();
     if (network && networkSubs_.size() >= 1) network->OnPlayerKilled.Remove(networkSubs_[0]);
     if (network && networkSubs_.size() >= 3) {

@@ -63,6 +63,9 @@ private:
     std::vector<engine::SubscriptionId> networkSubs_;
     std::uint64_t taskSub_ = 0;
     bool taskSubscribed_ = false;
+    engine::Ref<LevelManager> level_;
+    engine::SubscriptionId winnersSub_ = 0;
+    void ShowEndPanel();
 };
 
 }  // namespace game::ui

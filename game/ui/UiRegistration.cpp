@@ -6,6 +6,7 @@
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
+#include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "game/ui/ScreenKit.h"
@@ -25,6 +26,7 @@ void RegisterUiScreens(engine::World& world) {
     ConnectionLost::Register(world);
     RoomSettingsUI::Register(world);
     MultiplayerUI::Register(world);
+    MultiplayerEndPanel::Register(world);
 }
 
 }  // namespace game::ui
