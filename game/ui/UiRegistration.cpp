@@ -8,6 +8,7 @@
 #include "game/ui/MultiplayerMenu.h"
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/MultiplayerUI.h"
+#include "game/ui/PauseMenu.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
@@ -27,6 +28,7 @@ void RegisterUiScreens(engine::World& world) {
     RoomSettingsUI::Register(world);
     MultiplayerUI::Register(world);
     MultiplayerEndPanel::Register(world);
+    PauseMenu::Register(world);
 }
 
 }  // namespace game::ui
