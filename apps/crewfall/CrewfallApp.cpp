@@ -23,6 +23,7 @@
 #include "game/runtime/LoadingScreen.h"
 #include "game/runtime/RuntimeServices.h"
 #include "game/runtime/scene/SceneComponents.h"
+#include "game/ui/UiRegistration.h"
 #include "net/embedded/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -74,6 +75,7 @@ bool CrewfallApp::Boot() {
     game::RegisterRuntimeServices(*world_);
     // The game's sounds are made before any scene names them (doors, monsters, task stations).
     engine::SynthesizeGameClips(engine::ClipLibrary::Of(*world_));
+    game::ui::RegisterUiScreens(*world_);
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();
@@ -95,8 +97,10 @@ bool CrewfallApp::StartOnline() {
     go.server = options_.server;
     go.region = options_.region;
     go.automatic = options_.automatic;
-    // Automatic play with no room service named plays on one embedded in this process.
-    if (go.server.empty() && go.automatic) {
+    // Automatic play with no room service named plays on one embedded in this process, and so
+    // does the main menu's online play.
+    const bool menu = OpensMainMenu();
+    if (go.server.empty() && (go.automatic || menu)) {
         embedded_ = std::make_unique<net::EmbeddedServer>();
         if (!embedded_->Start()) {
             world_->Logger().Error("The embedded room server could not start");
@@ -107,30 +111,29 @@ bool CrewfallApp::StartOnline() {
         world_->Logger().Info("Playing online on the embedded room server at " + go.server);
     }
     const bool campaign = go.server.empty() && PlaysCampaign();
-    if (options_.scene == "Loader" && world_->FindObjectOfType<game::LoadingScreen>()) {
-        // Behind the loader, the scene it brings up gets its camera rig and its match once the
-        // loader's own scene (and its camera) is gone.
-        game::InstallGame(*world_, go);
-        game::RegisterPlayerTypes(*world_);
-        if (!campaign) return true;
-        RegisterCampaignProviders(*world_);
-        auto started = std::make_shared<bool>(false);
-        world_->Scenes().sceneUnloaded.Add([this, started](engine::Scene& scene) {
-            if (*started || scene.Name() != "Loader") return;
-            *started = true;
-            InstallMatchView(*world_, options_.presentationKit);
-            game::StartCampaign(*world_, options_.campaignLevel);
-        });
-        return true;
-    }
+    const bool online = !go.server.empty();
+    const bool behindLoader = options_.scene == "Loader" && world_->FindObjectOfType<game::LoadingScreen>();
     // The camera rig and minimap stand in the scene before its match controller wakes.
-    if (!go.server.empty() || campaign) InstallMatchView(*world_, options_.presentationKit);
+    if (!behindLoader && (online || campaign)) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
     RegisterLookProviders(*world_);
     game::RegisterAiTypes(*world_);
+    // The main menu's play button starts the campaign from there.
+    if (menu || campaign) RegisterCampaignProviders(*world_);
+    if (behindLoader) {
+        // The scene the loader brings up gets its camera rig (and its campaign) once the loader's
+        // own scene, with its camera, is gone.
+        auto started = std::make_shared<bool>(false);
+        world_->Scenes().sceneUnloaded.Add([this, started, online, campaign](engine::Scene& scene) {
+            if (*started || scene.Name() != "Loader") return;
+            *started = true;
+            if (online || campaign) InstallMatchView(*world_, options_.presentationKit);
+            if (campaign) game::StartCampaign(*world_, options_.campaignLevel);
+        });
+        return true;
+    }
     if (!campaign) return true;
-    RegisterCampaignProviders(*world_);
     return game::StartCampaign(*world_, options_.campaignLevel);
 }
 
@@ -147,6 +150,13 @@ std::string CrewfallApp::BroughtUpScene() const {
     if (!order.empty() && options_.scene == order.front() && options_.scene == "Loader" && order.size() > 1)
         return order[1];
     return options_.scene;
+}
+
+bool CrewfallApp::OpensMainMenu() const {
+    const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
+    // --campaign and --auto play straight away, whichever scene opens first.
+    return settings && BroughtUpScene() == settings->MainMenuScene() && options_.campaignLevel <= 0 &&
+           !options_.automatic;
 }
 
 bool CrewfallApp::OpenScene() {

@@ -45,6 +45,9 @@ public:
     // The scene the run brings up: the one after the loader when the loader opens first.
     std::string BroughtUpScene() const;
     bool PlaysCampaign() const;
+    // The run starts on the main menu (the default), which plays online on an embedded room
+    // server unless --server names one.
+    bool OpensMainMenu() const;
 
     // Raised by Boot() as soon as the world exists, before anything is installed or loaded into
     // it: the place to add types and scenes of one's own (tests do).

@@ -5,12 +5,19 @@
 #include "engine/minimap/MiniMap.h"
 #include "engine/render/Camera.h"
 #include "game/match/MatchFollowers.h"
+#include "game/settings/MainSettings.h"
 
 namespace crewfall {
 
 namespace {
 // Close enough to read the crewmates' faces, far enough to see the room around.
 constexpr float kCameraDistance = 4.5f;
+
+// The menus' scenes are screens, not places: no camera rig or minimap there.
+bool IsMenuScene(engine::World& world, const engine::Scene* scene) {
+    const game::MainSettings* s = game::MainSettings::Instance(world);
+    return scene && s && (scene->Name() == s->MainMenuScene() || scene->Name() == s->ConnectionLostScene());
+}
 }  // namespace
 
 void GiveSceneAView(engine::World& world, bool minimap) {
@@ -46,9 +53,9 @@ void GiveSceneAView(engine::World& world, bool minimap) {
 void InstallMatchView(engine::World& world, bool minimap) {
     engine::RegisterMinimapTypes(world);
     game::RegisterMatchFollowers(world);
-    GiveSceneAView(world, minimap);
-    world.Scenes().sceneLoaded.Add([&world, minimap](engine::Scene&, engine::LoadSceneMode mode) {
-        if (mode == engine::LoadSceneMode::Single) GiveSceneAView(world, minimap);
+    if (!IsMenuScene(world, world.Scenes().GetActiveScene())) GiveSceneAView(world, minimap);
+    world.Scenes().sceneLoaded.Add([&world, minimap](engine::Scene& scene, engine::LoadSceneMode mode) {
+        if (mode == engine::LoadSceneMode::Single && !IsMenuScene(world, &scene)) GiveSceneAView(world, minimap);
     });
 }
 

@@ -20,9 +20,17 @@ void InstallPresentation(CrewfallApp& app) {
     ko.minimap = !plays;
     // A played scene's corner belongs to the task list, not to the sample widgets.
     ko.widgetPanel = !plays;
+    // The menus are screens: neither the widget samples nor the strolling demo crew belong there
+    // (--scene Station still shows them).
+    const bool menu = app.OpensMainMenu();
+    if (menu) {
+        ko.widgetPanel = false;
+        ko.minimap = false;
+        ko.touchRig = true;
+    }
     PresentationKit kit;
     if (o.presentationKit) kit = InstallPresentationKit(world, ko);
-    if (plays || o.demoCrew <= 0 || o.scene == "Showcase") return;
+    if (plays || menu || o.demoCrew <= 0 || o.scene == "Showcase") return;
 
     auto crew = SpawnDemoCrew(world, o.demoCrew);
     const auto& palette = DemoPalette();

@@ -99,6 +99,9 @@ public:
     // The UI sets these every frame: whether the pointer is over a widget (so gameplay ignores
     // the press), and the size of the screen the pixels refer to.
     bool pointerOverUi = false;
+    // Set by the UI while a text field has the keyboard: the game's key queries then read no keys,
+    // so typing a room name never walks the character.
+    bool keyboardCaptured = false;
     int screenWidth = 1280;
     int screenHeight = 720;
 

@@ -86,22 +86,24 @@ bool TouchKit::PadKey(KeyCode key, int which) const {
     return false;
 }
 
+bool TouchKit::KeyboardOpen() const { return !Input::Of(world_).keyboardCaptured; }
+
 bool TouchKit::GetKey(KeyCode key) const {
-    if (Input::Of(world_).GetKey(key) || PadKey(key, 0)) return true;
+    if ((KeyboardOpen() && Input::Of(world_).GetKey(key)) || PadKey(key, 0)) return true;
     for (auto& b : buttons_)
         if (b && b->Key() == key && b->held_) return true;
     return false;
 }
 
 bool TouchKit::GetKeyDown(KeyCode key) const {
-    if (Input::Of(world_).GetKeyDown(key) || PadKey(key, 1)) return true;
+    if ((KeyboardOpen() && Input::Of(world_).GetKeyDown(key)) || PadKey(key, 1)) return true;
     for (auto& b : buttons_)
         if (b && b->Key() == key && b->down_) return true;
     return false;
 }
 
 bool TouchKit::GetKeyUp(KeyCode key) const {
-    if (Input::Of(world_).GetKeyUp(key) || PadKey(key, 2)) return true;
+    if ((KeyboardOpen() && Input::Of(world_).GetKeyUp(key)) || PadKey(key, 2)) return true;
     for (auto& b : buttons_)
         if (b && b->Key() == key && b->up_) return true;
     return false;
@@ -229,10 +231,12 @@ void TouchKit::Update() {
 
     // Keyboard movement: WASD and the arrows.
     Vector2 keys{0.f};
-    if (input.GetKey(KeyCode::W) || input.GetKey(KeyCode::UpArrow)) keys.y += 1.f;
-    if (input.GetKey(KeyCode::S) || input.GetKey(KeyCode::DownArrow)) keys.y -= 1.f;
-    if (input.GetKey(KeyCode::D) || input.GetKey(KeyCode::RightArrow)) keys.x += 1.f;
-    if (input.GetKey(KeyCode::A) || input.GetKey(KeyCode::LeftArrow)) keys.x -= 1.f;
+    if (!input.keyboardCaptured) {
+        if (input.GetKey(KeyCode::W) || input.GetKey(KeyCode::UpArrow)) keys.y += 1.f;
+        if (input.GetKey(KeyCode::S) || input.GetKey(KeyCode::DownArrow)) keys.y -= 1.f;
+        if (input.GetKey(KeyCode::D) || input.GetKey(KeyCode::RightArrow)) keys.x += 1.f;
+        if (input.GetKey(KeyCode::A) || input.GetKey(KeyCode::LeftArrow)) keys.x -= 1.f;
+    }
     Vector2 pad{0.f};
     Vector2 padLook{0.f};
     if (GamepadManager* m = ActiveGamepadManager(); m && input.Gamepad().connected) {

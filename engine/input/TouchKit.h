@@ -55,6 +55,7 @@ private:
         bool began, ended;
     };
     void GatherFingers(const Input& input);
+    bool KeyboardOpen() const;  // no text field has the keyboard
     bool PadKey(KeyCode key, int which) const;  // 0 held, 1 down, 2 up
     float ScaleFor(const TouchControl& c) const;
 

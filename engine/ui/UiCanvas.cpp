@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/TouchKit.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/ScrollWidgets.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiElements.h"
 #include "engine/ui/UiSystem.h"
@@ -44,6 +45,8 @@ void Walk(uidraw::Ctx& c, GameObject& obj, float alpha, float unscaledDt, float 
             uidraw::DoInputField(c, *f, rect);
         else if (auto* e = dynamic_cast<EventTrigger*>(cp))
             uidraw::DoEventTrigger(c, *e, rect);
+        else if (auto* sb = dynamic_cast<Scrollbar*>(cp))
+            uidraw::DoScrollbar(c, *sb, rect);
         else
             continue;
         ++c.drawn;
@@ -53,8 +56,12 @@ void Walk(uidraw::Ctx& c, GameObject& obj, float alpha, float unscaledDt, float 
     std::vector<Ref<GameObject>> children;
     for (Transform* t : obj.GetTransform().Children())
         children.emplace_back(&t->GetGameObject());
+    ScrollRect* view = obj.GetComponent<ScrollRect>();
+    if (view && !view->IsActiveAndEnabled()) view = nullptr;
+    if (view) uidraw::BeginScrollView(c, *view, rect);
     for (auto& child : children)
         if (child) Walk(c, *child, alpha, unscaledDt, dt);
+    if (view) uidraw::EndScrollView();
 }
 
 }  // namespace

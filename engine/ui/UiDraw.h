@@ -20,6 +20,8 @@ class Slider;
 class Dropdown;
 class InputField;
 class EventTrigger;
+class Scrollbar;
+class ScrollRect;
 class TouchKit;
 
 namespace uidraw {
@@ -61,6 +63,10 @@ void DoSlider(Ctx& c, Slider& slider, const UiRect& rect);
 void DoDropdown(Ctx& c, Dropdown& dropdown, const UiRect& rect);
 void DoInputField(Ctx& c, InputField& field, const UiRect& rect);
 void DoEventTrigger(Ctx& c, EventTrigger& trigger, const UiRect& rect);
+void DoScrollbar(Ctx& c, Scrollbar& bar, const UiRect& rect);
+// A scroll view takes the wheel over it and clips its children (drawing and hit-testing) to itself.
+void BeginScrollView(Ctx& c, ScrollRect& view, const UiRect& rect);
+void EndScrollView();
 
 // A built-in picture centred in a square of half-size `r` pixels.
 void DrawIcon(ImDrawList* d, std::string_view name, ImVec2 center, float r, ImU32 color);

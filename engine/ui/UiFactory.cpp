@@ -7,6 +7,7 @@
 #include "engine/ui/Desktop.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollWidgets.h"
 
 namespace engine {
 
@@ -105,6 +106,48 @@ InputField* CreateInputField(World& world, GameObject& parent, const std::string
     auto* f = Make(world, parent, name, place)->AddComponent<InputField>();
     f->_placeholder = placeholder;
     return f;
+}
+
+Scrollbar* CreateScrollbar(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                           bool vertical) {
+    auto* bar = Make(world, parent, name, place)->AddComponent<Scrollbar>();
+    bar->_direction = int(vertical ? ScrollbarDirection::TopToBottom : ScrollbarDirection::LeftToRight);
+    return bar;
+}
+
+ScrollRect* CreateScrollView(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                             float rowSpacing) {
+    GameObject* obj = Make(world, parent, name, place);
+    auto* view = obj->AddComponent<ScrollRect>();
+    const float barWidth = 18.f;
+    GameObject* content = world.CreateObject("Content", &obj->GetTransform());
+    auto* rt = content->AddComponent<RectTransform>();
+    rt->Place(Vector2{0.f}, Vector2{0.f}, Vector2{place.size.x - barWidth - 8.f, place.size.y});
+    auto* layout = content->AddComponent<VerticalLayoutGroup>();
+    layout->_spacing = rowSpacing;
+    view->_content = Ref<RectTransform>(rt);
+    view->_verticalScrollbar = Ref<Scrollbar>(CreateScrollbar(
+        world, *obj, "Scrollbar", UiPlace{Vector2{1.f, 0.f}, Vector2{0.f}, Vector2{barWidth, place.size.y}}));
+    return view;
+}
+
+VolumeBar* CreateVolumeBar(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                           float value) {
+    GameObject* obj = Make(world, parent, name, place);
+    Slider* slider = CreateSlider(world, *obj, "Slider",
+                                  UiPlace{Vector2{0.f}, Vector2{0.f}, Vector2{place.size.x, place.size.y * 0.7f}},
+                                  0.f, 1.f, value);
+    Scrollbar* bar = CreateScrollbar(world, *obj, "Scrollbar",
+                                     UiPlace{Vector2{0.f, 1.f}, Vector2{0.f}, Vector2{place.size.x, place.size.y * 0.25f}},
+                                     false);
+    bar->_value = value;
+    bar->_size = 0.1f;
+    obj->SetActive(false);  // wakes with its parts in place
+    auto* vb = obj->AddComponent<VolumeBar>();
+    vb->_slider = Ref<Slider>(slider);
+    vb->_scrollbar = Ref<Scrollbar>(bar);
+    obj->SetActive(true);
+    return vb;
 }
 
 Canvas* BuildSampleWidgetPanel(World& world) {

@@ -20,6 +20,9 @@ class Toggle;
 class Slider;
 class Dropdown;
 class InputField;
+class Scrollbar;
+class ScrollRect;
+class VolumeBar;
 
 struct UiPlace {
     Vector2 anchor{0.5f};  // point of the parent (0,0 top left) and pivot of the element
@@ -44,6 +47,16 @@ Dropdown* CreateDropdown(World& world, GameObject& parent, const std::string& na
                          const std::vector<std::string>& options);
 InputField* CreateInputField(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
                              const std::string& placeholder);
+
+Scrollbar* CreateScrollbar(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                           bool vertical = true);
+// A scroll view with a vertical scrollbar on its right and a "Content" child, laid out top to
+// bottom, to put rows under (ScrollRect::_content).
+ScrollRect* CreateScrollView(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                             float rowSpacing = 8.f);
+// A slider with a thin scrollbar under it, moving together (the settings menu's volume bars).
+VolumeBar* CreateVolumeBar(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
+                           float value);
 
 // The demo's panel of sample widgets (a title, a button that counts its clicks, a toggle, a
 // volume slider with its value, a region drop-down with rich-text pings and a room-name field

@@ -192,10 +192,22 @@ void UiSystem::FeedInput() {
     Vector2 p = input.PointerPosition();
     io.MousePos = ImVec2(p.x, p.y);
     // A tap that pressed and released between two frames is held for one frame, so ImGui sees it.
+    // A press that lands at a fresh spot (a finger tapping elsewhere, a mouse that jumped) is fed
+    // a frame late: ImGui gives a press only to the control it saw hovered, and until it has seen
+    // the pointer over the new control the one under the old spot would keep it.
     bool held = input.GetPointer(0);
-    if (releasePending_) {
+    const bool moved = p.x != lastPointer_.x || p.y != lastPointer_.y;
+    lastPointer_ = p;
+    if (pressDeferred_) {
+        io.MouseDown[0] = true;
+        pressDeferred_ = false;
+        releasePending_ = !held;
+    } else if (releasePending_) {
         io.MouseDown[0] = false;
         releasePending_ = false;
+    } else if (input.GetPointerDown(0) && moved) {
+        io.MouseDown[0] = false;
+        pressDeferred_ = true;
     } else if (input.GetPointerDown(0) && !held) {
         io.MouseDown[0] = true;
         releasePending_ = true;
@@ -240,6 +252,7 @@ void UiSystem::LateFrame(World& world) {
     ImGui::Render();
     ++framesBuilt_;
     Input::Of(world).pointerOverUi = pointerOverUi_;
+    Input::Of(world).keyboardCaptured = ImGui::GetIO().WantTextInput;
 
     // Phones show their keyboard only while a text field wants it.
     if (window_) {

@@ -83,6 +83,8 @@ private:
     int widgetsDrawn_ = 0;
     bool pointerOverUi_ = false;
     bool releasePending_ = false;  // a tap that went down and up between two frames
+    bool pressDeferred_ = false;   // a press at a fresh spot, fed on the next frame
+    Vector2 lastPointer_{-1.f, -1.f};
     bool textInputOn_ = false;
     bool attachTried_ = false;
     ClipboardLink clipboardLink_{&world_, {}};

@@ -3,6 +3,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollWidgets.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -112,6 +113,22 @@ void RegisterUiTypes(World& world) {
         .Method("SetText", &InputField::SetText)
         .Method("Submit", &InputField::Submit);
     t.Register<EventTrigger>("EventTrigger");
+    t.Register<Scrollbar, Selectable>("Scrollbar")
+        .Field("_value", &Scrollbar::_value)
+        .Field("_size", &Scrollbar::_size)
+        .Field("_direction", &Scrollbar::_direction)
+        .Field("_onValueChanged", &Scrollbar::onValueChanged)
+        .Method("SetValue", &Scrollbar::SetValue);
+    t.Register<ScrollRect>("ScrollRect")
+        .Field("_content", &ScrollRect::_content)
+        .Field("_verticalScrollbar", &ScrollRect::_verticalScrollbar)
+        .Field("_scrollSensitivity", &ScrollRect::_scrollSensitivity)
+        .Field("_onValueChanged", &ScrollRect::onValueChanged)
+        .Method("SetVerticalNormalizedPosition", &ScrollRect::SetVerticalNormalizedPosition);
+    t.Register<VolumeBar>("VolumeBar")
+        .Field("_slider", &VolumeBar::_slider)
+        .Field("_scrollbar", &VolumeBar::_scrollbar)
+        .Method("SetValue", &VolumeBar::SetValue);
 
     t.Register<LayoutElement>("LayoutElement")
         .Field("_preferredWidth", &LayoutElement::_preferredWidth)

@@ -6,6 +6,7 @@
 
 #include "apps/crewfall/CrewfallApp.h"
 #include "game/runtime/LoadingScreen.h"
+#include "game/ui/MainMenu.h"
 #include "engine/input/Input.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/render/RenderSystem.h"
@@ -215,35 +216,32 @@ TEST(CrewfallAppTest, TheFirstScenesComponentsWakeUpToLoadedSettingsAndSave) {
     EXPECT_EQ(probe->sawMoney, 321);
 }
 
-// A plain start opens the loader, which brings up the station behind its bar, leaves after at
-// least a second, and the campaign starts there with the player.
-TEST(CrewfallAppTest, APlainStartGoesThroughTheLoaderToTheStation) {
+// A plain start opens the loader, which brings up the main menu behind its bar and leaves after
+// at least a second; nobody plays yet.
+TEST(CrewfallAppTest, APlainStartGoesThroughTheLoaderToTheMainMenu) {
     AppOptions o = HeadlessOptions("loader");
-    o.seconds = 6.0;  // the station is read off the main thread: room for a busy machine
+    o.seconds = 4.0;  // the menu is read off the main thread: room for a busy machine
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());
     engine::World& world = app.GetWorld();
     engine::World::Scope scope(world);
     EXPECT_NE(world.Scenes().GetSceneByName("Loader"), nullptr);
-    EXPECT_EQ(world.FindWithTag("Player"), nullptr);
-    double stationAt = -1.0;
+    double menuAt = -1.0;
     app.Loop().afterFrame.push_back([&](engine::World& w) {
-        if (stationAt < 0.0 && w.Scenes().GetActiveScene() && w.Scenes().GetActiveScene()->Name() == "Station")
-            stationAt = w.Time().UnscaledTime();
+        if (menuAt < 0.0 && w.Scenes().GetActiveScene() && w.Scenes().GetActiveScene()->Name() == "MainMenu")
+            menuAt = w.Time().UnscaledTime();
     });
     ASSERT_EQ(app.Run(), 0);
-    EXPECT_GE(stationAt, 1.0) << "the loader stays at least a second";
+    EXPECT_GE(menuAt, 1.0) << "the loader stays at least a second";
     EXPECT_EQ(world.Scenes().GetSceneByName("Loader"), nullptr);
     EXPECT_EQ(world.FindObjectOfType<game::LoadingScreen>(true), nullptr) << "gone a second after";
-    game::LevelManager* level = game::LevelManager::Instance(world);
-    ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->GameMode(), game::gameMode::Campaing);
-    EXPECT_NE(world.FindWithTag("Player"), nullptr);
+    EXPECT_NE(world.FindObjectOfType<game::ui::MainMenu>(), nullptr);
+    EXPECT_EQ(world.FindWithTag("Player"), nullptr);
 }
 
 TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
     AppOptions o = HeadlessOptions("walk");
-    o.scene = "Station";  // straight into the station, not through the start-up loader
+    o.scene = "Station";  // straight into the station: the walking crewmate lives there
     o.seconds = 5.0;
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());

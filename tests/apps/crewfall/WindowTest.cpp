@@ -49,6 +49,7 @@ TEST(CrewfallAppTest, WindowedStationScreenshotIsNotBlank) {
     if (!display.Available()) GTEST_SKIP() << "no X display and no Xvfb";
     auto dir = TempDir("window");
     AppOptions o;
+    o.scene = "Station";  // the game opens on its menu; this is about the station
     o.dataDir = (dir / "data").string();
     o.configDir = (dir / "config").string();
     o.logLevel = "error";

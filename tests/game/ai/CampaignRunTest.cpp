@@ -24,12 +24,6 @@ namespace {
 
 using namespace game;
 
-// Stands in for the tasks part's campaign deck: done once the player has visited every place.
-struct StandInDeck final : ICampaignDeck {
-    engine::Callback<> done;
-    engine::Callback<>& OnAllTasksDone() override { return done; }
-};
-
 // Walks the navmesh to each goal in turn, as a person holding the stick toward the next corner.
 // Like a person who hears a monster's chase noises, it runs from a chasing monster to the far
 // side of the level's patrol points until the chase has been over for a while.
@@ -156,9 +150,12 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
         world.Frame(1.f / 60.f);
         LevelManager::Instance(world)->RestartGame();
     }
-    StandInDeck deck;
-    world.Registry().Set<ICampaignDeck>(&deck);
     for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);
+    // The walker stands in for a player finishing each station's minigame: once it has been at
+    // every place, the level's deck (the station's task list) announces that all tasks are done.
+    ICampaignDeck* deck = world.Registry().Get<ICampaignDeck>();
+    EXPECT_NE(deck, nullptr);
+    if (!deck) return Outcome{};
 
     Outcome run;
     LevelManager* manager = LevelManager::Instance(world);
@@ -210,7 +207,7 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
         }
         if (!announced && walker->Visited() >= goals.size()) {
             announced = true;
-            deck.done.Invoke();
+            deck->OnAllTasksDone().Invoke();
         }
     }
     for (int i = 0; i < 5; ++i) world.Frame(1.f / 60.f);
@@ -224,7 +221,6 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
         run.winPanel = panel->WinPanel() && panel->WinPanel()->ActiveSelf();
         run.losePanel = panel->LosePanel() && panel->LosePanel()->ActiveSelf();
     }
-    world.Registry().Clear<ICampaignDeck>(&deck);
     return run;
 }
 

@@ -1,0 +1,146 @@
+#include "game/ui/MainMenu.h"
+
+#include "engine/core/World.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "game/match/CampaignProviders.h"
+#include "game/match/GameInstall.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/settings/MainSettings.h"
+#include "game/ui/MenuRules.h"
+#include "game/ui/MenuWindows.h"
+#include "game/ui/ScreenKit.h"
+#include "game/ui/SettingsMenu.h"
+#include "game/ui/UiProviders.h"
+
+namespace game::ui {
+
+using namespace engine;
+
+void MainMenu::Register(World& world) {
+    world.Types()
+        .Register<MainMenu>("MainMenu")
+        .Field("_gameVersion", &MainMenu::_gameVersion)
+        .Field("_gameVersionFormat", &MainMenu::_gameVersionFormat)
+        .Field("_titleMenu", &MainMenu::_titleMenu)
+        .Field("_storeMenu", &MainMenu::_storeMenu)
+        .Field("_pauseMenu", &MainMenu::_pauseMenu)
+        .Field("_multiplayerMenu", &MainMenu::_multiplayerMenu)
+        .Field("_selectedLevelText", &MainMenu::_selectedLevelText)
+        .Field("_levelPowerText", &MainMenu::_levelPowerText)
+        .Method("OpenMenu", &MainMenu::OpenMenuIndex)
+        .Method("SwitchLevel", &MainMenu::SwitchLevel)
+        .Method("Play", &MainMenu::Play)
+        .Method("OpenSettings", &MainMenu::OpenSettings);
+}
+
+void MainMenu::Awake() {
+    if (!_titleMenu) Build();
+}
+
+void MainMenu::Build() {
+    World& world = GetWorld();
+    Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Main Menu Canvas", 10);
+    GameObject& root = canvas->GetGameObject();
+
+    GameObject* title = MakeLayer(root, "Title", Color{0.03f, 0.04f, 0.09f, 1.f});
+    _titleMenu = Ref<GameObject>(title);
+    MakeText(*title, "Name", "<b>CREWFALL</b>", At(Vector2{0.5f, 0.f}, 0.f, 40.f, 900.f, 120.f), 96.f, true);
+    MakeText(*title, "Tagline", "<color=#ffb02eff>Keep the station running. Trust nobody.</color>",
+             At(Vector2{0.5f, 0.f}, 0.f, 150.f, 900.f, 40.f), 26.f);
+
+    // The campaign's level picker in the middle.
+    GameObject& picker =
+        CreatePanel(world, *title, "Level Picker", Centered(-230.f, 40.f, 520.f, 300.f))->GetGameObject();
+    MakeText(picker, "Caption", "Campaign", At(Vector2{0.5f, 0.f}, 0.f, 16.f, 480.f, 40.f), 26.f, true);
+    MakeButton(picker, "Previous Level", "<", At(Vector2{0.f, 0.f}, 24.f, 70.f, 80.f, 80.f),
+               [this] { SwitchLevel(false); });
+    MakeButton(picker, "Next Level", ">", At(Vector2{1.f, 0.f}, -24.f, 70.f, 80.f, 80.f),
+               [this] { SwitchLevel(true); });
+    _selectedLevelText =
+        Ref<Text>(MakeText(picker, "Level", "Level 1", At(Vector2{0.5f, 0.f}, 0.f, 70.f, 300.f, 50.f), 40.f, true));
+    _levelPowerText =
+        Ref<Text>(MakeText(picker, "Power", "", At(Vector2{0.5f, 0.f}, 0.f, 122.f, 300.f, 30.f), 22.f));
+    MakeButton(picker, "Play", "PLAY", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 300.f, 84.f), [this] { Play(); });
+
+    // The other ways out of the title, a column on the right.
+    GameObject& column =
+        CreatePanel(world, *title, "Options", Centered(290.f, 40.f, 360.f, 380.f))->GetGameObject();
+    const char* labels[] = {"Online", "Store", "Settings", "Exit"};
+    for (int i = 0; i < 4; ++i) {
+        UiPlace place = At(Vector2{0.5f, 0.f}, 0.f, 24.f + i * 88.f, 300.f, 72.f);
+        std::function<void()> action;
+        switch (i) {
+            case 0: action = [this] { OpenMenu(menuType::Multiplayer); }; break;
+            case 1: action = [this] { OpenMenu(menuType::Store); }; break;
+            case 2: action = [this] { OpenSettings(); }; break;
+            default: action = [this] {
+                if (ExitConfirmationWindow* w = ExitConfirmationWindow::Instance(GetWorld())) w->TryExit();
+            };
+        }
+        MakeButton(column, std::string(labels[i]) + " Button", labels[i], place, std::move(action));
+    }
+    Text* version = MakeText(*title, "Version", "", At(Vector2{0.f, 1.f}, 24.f, -16.f, 300.f, 32.f), 22.f);
+    version->_alignment = int(TextAnchor::MiddleLeft);
+    _gameVersion = Ref<Text>(version);
+
+    // The store: hats and colours are sold elsewhere; this is its door for now.
+    GameObject* store = MakeLayer(root, "Store", Color{0.03f, 0.04f, 0.09f, 1.f});
+    _storeMenu = Ref<GameObject>(store);
+    MakeText(*store, "Caption", "<b>Store</b>", At(Vector2{0.5f, 0.f}, 0.f, 60.f, 800.f, 80.f), 60.f, true);
+    MakeText(*store, "Soon", "Hats and colours are on their way to the station.", Centered(0.f, -20.f, 900.f, 60.f),
+             28.f);
+    MakeButton(*store, "Back", "Back", At(Vector2{0.5f, 1.f}, 0.f, -60.f, 260.f, 72.f),
+               [this] { OpenMenu(menuType::Title); });
+}
+
+int MainMenu::SavedLevel() const {
+    ICampaignProgress* progress = GetWorld().Provider<ICampaignProgress>(kCampaignProgressName);
+    return progress ? std::max(1, progress->SavedPlayerLevel()) : 1;
+}
+
+void MainMenu::Start() {
+    World& world = GetWorld();
+    if (Text* v = _gameVersion.Get()) {
+        const MainSettings* settings = MainSettings::Instance(world);
+        v->SetText(VersionText(_gameVersionFormat, settings ? settings->GameVersion() : 1.0));
+    }
+    _selectedLevel = SavedLevel();
+    RefreshLevelTexts();
+    OpenMenu(menuType::Title);
+}
+
+void MainMenu::RefreshLevelTexts() {
+    if (Text* t = _selectedLevelText.Get()) t->SetText("Level " + std::to_string(_selectedLevel));
+    if (Text* t = _levelPowerText.Get()) {
+        ILevelPower* power = GetWorld().Provider<ILevelPower>(kLevelPowerName);
+        t->SetText(power ? "Power " + std::to_string(power->GetLevelPower(_selectedLevel)) : std::string());
+    }
+}
+
+void MainMenu::OpenMenu(menuType type) {
+    current_ = type;
+    if (GameObject* o = _titleMenu.Get()) o->SetActive(type == menuType::Title);
+    if (GameObject* o = _storeMenu.Get()) o->SetActive(type == menuType::Store);
+    if (GameObject* o = _pauseMenu.Get()) o->SetActive(type == menuType::Pause);
+    if (GameObject* o = _multiplayerMenu.Get()) o->SetActive(type == menuType::Multiplayer);
+}
+
+void MainMenu::SwitchLevel(bool next) {
+    _selectedLevel = ui::SwitchLevel(_selectedLevel, next, SavedLevel());
+    RefreshLevelTexts();
+}
+
+void MainMenu::OpenSettings() {
+    if (SettingsMenu* settings = SettingsMenu::Instance(GetWorld())) settings->Show(true);
+}
+
+void MainMenu::Play() {
+    World& world = GetWorld();
+    if (NetworkManager* network = NetworkManager::Instance(world)) world.Destroy(&network->GetGameObject());
+    LevelManager::SetSelectedLevel(world, _selectedLevel);
+    StartCampaign(world, _selectedLevel);
+}
+
+}  // namespace game::ui

@@ -1,0 +1,63 @@
+// The end of an online match: the winning side, its best players ranked by score on the podium,
+// both sides' best player, the coin reward (score × per score, capped) and the rematch: the host
+// gets the button after a short delay; the others wait for the host and then count down the
+// rematch time, after which the settings decide whether they follow into the lobby or leave.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class World;
+class GameObject;
+class Text;
+class Button;
+}  // namespace engine
+
+namespace game {
+class NetworkManager;
+}
+
+namespace game::ui {
+
+class MultiplayerEndPanel : public engine::Component {
+public:
+    static void Register(engine::World& world);
+
+    std::string _crewmatesTitle = "Crewmates wins";
+    std::string _impostorsTitle = "Impostors wins";
+    std::string _waitingHostMessage = "Waiting for host";
+    float _allowRematchDelay = 3.f;
+    int _podiumSpots = 3;
+
+    engine::Ref<engine::Text> _winnersText, _rewardText, _rematchCounter, _podiumText;
+    engine::Ref<engine::Text> _mvpCrewmateScore, _mvpImpostorScore;
+    engine::Ref<engine::Button> _rematchButton;
+
+    int RewardPaid() const { return _reward; }
+    void Rematch();
+    void Leave();
+    void OnRematch(double timestamp);
+    void OnHostMigrated();
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void Build();
+    void Reward();
+    int _reward = 0;
+    double _rematchRequestTime = 0.0;
+    bool counting_ = false;
+    float rematchDelay_ = 0.f;
+    engine::Ref<NetworkManager> network_;
+    engine::SubscriptionId rematchSub_ = 0, hostSub_ = 0;
+};
+
+}  // namespace game::ui

@@ -1,0 +1,147 @@
+#include "game/ui/MultiplayerUI.h"
+
+#include "engine/core/World.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/ui/MatchScreenRules.h"
+#include "game/ui/MultiplayerEndPanel.h"
+#include "game/ui/ScreenKit.h"
+#include "game/ui/UiProviders.h"
+
+namespace game::ui {
+
+using namespace engine;
+
+void MultiplayerUI::Register(World& world) {
+    world.Types()
+        .Register<MultiplayerUI>("MultiplayerUI")
+        .Field("_timeLimitWarning", &MultiplayerUI::_timeLimitWarning)
+        .Field("_onTimeLimitWarning", &MultiplayerUI::_onTimeLimitWarning)
+        .Field("_onTimeOver", &MultiplayerUI::_onTimeOver)
+        .Field("_timeUpText", &MultiplayerUI::_timeUpText)
+        .Field("_notificationSeconds", &MultiplayerUI::_notificationSeconds);
+}
+
+void MultiplayerUI::Build() {
+    Canvas* canvas = MakeScreenCanvas(GetGameObject(), "HUD Canvas", 5);
+    GameObject& root = canvas->GetGameObject();
+    // Top middle, between the pause button on the left and the minimap on the right.
+    GameObject& scoring =
+        CreatePanel(GetWorld(), root, "Scoring", At(Vector2{0.5f, 0.f}, 0.f, 12.f, 420.f, 96.f))->GetGameObject();
+    _scoringContainer = Ref<GameObject>(&scoring);
+    _timeLimitText = Ref<Text>(MakeText(scoring, "Time", "", At(Vector2{0.5f, 0.f}, 0.f, 4.f, 400.f, 50.f), 40.f, true));
+    _aliveCrewmates =
+        Ref<Text>(MakeText(scoring, "Crew", "", At(Vector2{0.f, 1.f}, 16.f, -6.f, 190.f, 34.f), 22.f));
+    _tasksLeft = Ref<Text>(MakeText(scoring, "Tasks", "", At(Vector2{1.f, 1.f}, -16.f, -6.f, 190.f, 34.f), 22.f));
+    auto note = [&](const char* name, const char* text) {
+        GameObject& n = CreatePanel(GetWorld(), root, name, At(Vector2{0.5f, 0.f}, 0.f, 120.f, 460.f, 56.f),
+                                    Color{0.55f, 0.08f, 0.1f, 0.9f})
+                            ->GetGameObject();
+        MakeText(n, "Text", text, Centered(0.f, 0.f, 440.f, 50.f), 26.f, true);
+        n.SetActive(false);
+        return Ref<GameObject>(&n);
+    };
+    _onPlayerKilledUI = note("Killed Notification", "A crewmate was killed!");
+    _taskCompletedUI = note("Task Notification", "A task was completed");
+}
+
+void MultiplayerUI::Start() {
+    World& world = GetWorld();
+    if (!_scoringContainer) Build();
+    LevelManager* level = LevelManager::Instance(world);
+    online_ = level && level->GameMode() == gameMode::Multiplayer;
+    if (GameObject* s = _scoringContainer.Get()) s->SetActive(online_);
+    NetworkManager* network = NetworkManager::Instance(world);
+    if (!network) return;
+    network_ = Ref<NetworkManager>(network);
+    networkSubs_.push_back(network->OnPlayerKilled.Add([this](NetworkedPlayerBase&) { OnPlayerKilled(); }));
+    if (!online_) return;
+    // The winners are known: the end panel takes over from the HUD.
+    level_ = Ref<LevelManager>(level);
+    winnersSub_ = level->OnWinners.Add([this](playerType) { ShowEndPanel(); });
+    networkSubs_.push_back(network->OnPlayerDie.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
+    networkSubs_.push_back(network->OnPlayerAdded.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
+    if (ITasksLeft* tasks = world.Provider<ITasksLeft>(kTasksLeftName)) {
+        taskSub_ = tasks->AddTaskCompletedListener([this] { OnTaskCompleted(); });
+        taskSubscribed_ = true;
+    }
+    OnPlayersUpdated();
+    OnTaskCompleted();
+}
+
+void MultiplayerUI::ShowEndPanel() {
+    if (GetGameObject().GetComponentInChildren<MultiplayerEndPanel>(true)) return;
+    if (GameObject* s = _scoringContainer.Get()) s->SetActive(false);
+    GetWorld().CreateObject("End Panel", &GetTransform())->AddComponent<MultiplayerEndPanel>();
+}
+
+void MultiplayerUI::OnPlayersUpdated() {
+    NetworkManager* network = network_.Get();
+    if (Text* t = _aliveCrewmates.Get(); t && network)
+        t->SetText("Crew alive " + std::to_string(network->GetCrewmates(true).size()));
+}
+
+void MultiplayerUI::OnTaskCompleted() {
+    if (Text* t = _tasksLeft.Get()) {
+        ITasksLeft* tasks = GetWorld().Registry().Get<ITasksLeft>();
+        t->SetText(tasks ? "Tasks left " + std::to_string(tasks->TasksLeft()) : std::string());
+    }
+    // The first count is the deck arriving, not a task done.
+    if (!_firstEvent) {
+        _firstEvent = true;
+        return;
+    }
+    Notify(_taskCompletedUI.Get());
+    taskTimer_ = _notificationSeconds;
+}
+
+void MultiplayerUI::OnPlayerKilled() {
+    Notify(_onPlayerKilledUI.Get());
+    killedTimer_ = _notificationSeconds;
+}
+
+void MultiplayerUI::Notify(GameObject* note) {
+    if (note) note->SetActive(true);
+}
+
+void MultiplayerUI::Update() {
+    const float dt = GetWorld().Time().DeltaTime();
+    // Notifications hide themselves after a while.
+    auto fade = [dt](float& timer, const Ref<GameObject>& note) {
+        if (timer <= 0.f) return;
+        timer -= dt;
+        if (timer <= 0.f && note) note->SetActive(false);
+    };
+    fade(killedTimer_, _onPlayerKilledUI);
+    fade(taskTimer_, _taskCompletedUI);
+    LevelManager* level = LevelManager::Instance(GetWorld());
+    if (!online_ || !level || level->GameOver() || _timeOverTriggered) return;
+    const double left = level->TimeLeft();
+    if (Text* t = _timeLimitText.Get()) t->SetText(TimeLeftText(left, _timeUpText));
+    if (left <= 0.0) {
+        _timeOverTriggered = true;
+        _onTimeOver.Invoke();
+        return;
+    }
+    if (!_timeWarningTriggered && left <= _timeLimitWarning) {
+        _timeWarningTriggered = true;
+        _onTimeLimitWarning.Invoke();
+        if (Text* t = _timeLimitText.Get()) t->_color = Color{1.f, 0.45f, 0.35f, 1.f};
+    }
+}
+
+void MultiplayerUI::OnDestroy() {
+    if (LevelManager* level = level_.Get()) level->OnWinners.Remove(winnersSub_);
+    NetworkManager* network = network_.Get();
+    if (network && networkSubs_.size() >= 1) network->OnPlayerKilled.Remove(networkSubs_[0]);
+    if (network && networkSubs_.size() >= 3) {
+        network->OnPlayerDie.Remove(networkSubs_[1]);
+        network->OnPlayerAdded.Remove(networkSubs_[2]);
+    }
+    if (taskSubscribed_)
+        if (ITasksLeft* tasks = GetWorld().Registry().Get<ITasksLeft>()) tasks->RemoveTaskListener(taskSub_);
+}
+
+}  // namespace game::ui

@@ -1,0 +1,71 @@
+// The online match's heads-up display: the time left (with its warning and time-up), the living
+// crewmates and the tasks left, and short notifications when somebody is killed or a task is
+// done. The match controller makes it in every online scene; in the lobby only the notifications
+// and counts stay hidden.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneEvent.h"
+
+#include <vector>
+
+namespace engine {
+class World;
+class GameObject;
+class Text;
+}  // namespace engine
+
+namespace game {
+class NetworkManager;
+class LevelManager;
+}  // namespace game
+
+namespace game::ui {
+
+class MultiplayerUI : public engine::Component {
+public:
+    static void Register(engine::World& world);
+
+    engine::Ref<engine::Text> _timeLimitText;
+    double _timeLimitWarning = 10.0;
+    engine::SceneEvent<> _onTimeLimitWarning;
+    engine::SceneEvent<> _onTimeOver;
+    std::string _timeUpText = "Time Up!!!";
+    engine::Ref<engine::GameObject> _onPlayerKilledUI, _taskCompletedUI;
+    engine::Ref<engine::GameObject> _scoringContainer;
+    engine::Ref<engine::Text> _aliveCrewmates, _tasksLeft;
+    float _notificationSeconds = 2.5f;
+
+    bool TimeWarningTriggered() const { return _timeWarningTriggered; }
+    bool TimeOverTriggered() const { return _timeOverTriggered; }
+    void OnPlayerKilled();
+    void OnTaskCompleted();
+    void OnPlayersUpdated();
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void Build();
+    void Notify(engine::GameObject* note);
+    bool online_ = false;
+    bool _timeWarningTriggered = false;
+    bool _timeOverTriggered = false;
+    bool _firstEvent = false;
+    float killedTimer_ = 0.f, taskTimer_ = 0.f;
+    engine::Ref<NetworkManager> network_;
+    std::vector<engine::SubscriptionId> networkSubs_;
+    std::uint64_t taskSub_ = 0;
+    bool taskSubscribed_ = false;
+    engine::Ref<LevelManager> level_;
+    engine::SubscriptionId winnersSub_ = 0;
+    void ShowEndPanel();
+};
+
+}  // namespace game::ui

@@ -1,0 +1,243 @@
+#include "game/ui/RoomSettingsUI.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/World.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Desktop.h"
+#include "engine/ui/Graphics.h"
+#include "game/match/LobbyCountdown.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/RoomSettings.h"
+#include "game/ui/MatchScreenRules.h"
+#include "game/ui/ScreenKit.h"
+
+namespace game::ui {
+
+using namespace engine;
+
+void RoomSettingsUI::Register(World& world) {
+    world.Types()
+        .Register<RoomSettingsUI>("RoomSettingsUI")
+        .Field("_autoOpenTweaker", &RoomSettingsUI::_autoOpenTweaker)
+        .Method("StartMatch", &RoomSettingsUI::StartMatch)
+        .Method("CancelMatch", &RoomSettingsUI::CancelMatch)
+        .Method("ShowTweakingWindow", &RoomSettingsUI::ShowTweakingWindow)
+        .Method("CopyToClipboard", &RoomSettingsUI::CopyToClipboard);
+}
+
+RoomSettings* RoomSettingsUI::Settings() const {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    return network ? network->GetRoomSettings() : nullptr;
+}
+
+LobbyCountdown* RoomSettingsUI::Countdown() const { return GetWorld().FindObjectOfType<LobbyCountdown>(); }
+
+int RoomSettingsUI::RoomPlayers() const {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
+    return room ? static_cast<int>(room->players.size()) : 1;
+}
+
+void RoomSettingsUI::Start() {
+    // Only the lobby has a countdown: in the match this window has nothing to do.
+    if (!Countdown() || !Settings()) {
+        GetGameObject().SetActive(false);
+        return;
+    }
+    rows_ = {
+        {"Tasks", {12, 1, 40}, &RoomSettings::TotalTasks, {}, {}},
+        {"Impostors", {1, 1, 3}, &RoomSettings::TotalImpostors, {}, {}},
+        {"Crewmates", {3, 1, 9}, &RoomSettings::TotalCrewmates, {}, {}},
+        {"Impostor speed", {5, 1, 10}, &RoomSettings::ImpostorSpeed, {}, {}},
+        {"Crewmate speed", {5, 1, 10}, &RoomSettings::CrewmateSpeed, {}, {}},
+        {"Kill cooldown", {20, 5, 60}, &RoomSettings::ImpostorKillCooldown, {}, {}},
+        {"Sabotage cooldown", {60, 10, 120}, &RoomSettings::SabotageCooldown, {}, {}},
+        {"Ability cooldown", {20, 5, 60}, &RoomSettings::CrewmatesAbilityCooldown, {}, {}},
+        {"Impostor bots", {0, 0, 3}, &RoomSettings::ImpostorBots, {}, {}},
+        {"Crewmate bots", {0, 0, 9}, &RoomSettings::CrewmateBots, {}, {}},
+        {"Time limit (min)", {5, 1, 15}, &RoomSettings::TimeLimit, {}, {}},
+    };
+    Build();
+    ShowTweakingWindow(_autoOpenTweaker);
+    if (Text* t = _roomName.Get()) {
+        NetworkManager* network = NetworkManager::Instance(GetWorld());
+        const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
+        t->SetText(room ? "Room <b>" + room->name + "</b>" : std::string());
+    }
+}
+
+void RoomSettingsUI::Build() {
+    World& world = GetWorld();
+    Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Lobby Canvas", 30);
+    GameObject& root = canvas->GetGameObject();
+    Text* name = MakeText(root, "Room Name", "", At(Vector2{0.f, 0.f}, 110.f, 16.f, 300.f, 44.f), 28.f);
+    name->_alignment = int(TextAnchor::MiddleLeft);
+    _roomName = Ref<Text>(name);
+    MakeButton(root, "Copy Room", "Copy", At(Vector2{0.f, 0.f}, 420.f, 16.f, 110.f, 44.f), [this] { CopyToClipboard(); });
+    Text* players = MakeText(root, "Players", "", At(Vector2{0.f, 0.f}, 110.f, 62.f, 440.f, 34.f), 22.f);
+    players->_alignment = int(TextAnchor::MiddleLeft);
+    _players = Ref<Text>(players);
+    Text* fullText = MakeText(root, "Room Full Label", "<color=#ffb02eff>Room full</color>",
+                              At(Vector2{0.f, 0.f}, 110.f, 96.f, 200.f, 30.f), 22.f);
+    fullText->_alignment = int(TextAnchor::MiddleLeft);
+    _roomFullLabel = Ref<GameObject>(&fullText->GetGameObject());
+
+    Text* countdown = MakeText(root, "Countdown", "", Centered(0.f, -120.f, 400.f, 160.f), 120.f, true);
+    _countdownText = Ref<Text>(countdown);
+    countdown->GetGameObject().SetActive(false);
+    _startMatchButton = Ref<Button>(
+        MakeButton(root, "Start Match", "START", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { StartMatch(); }));
+    _cancelMatchButton = Ref<Button>(
+        MakeButton(root, "Cancel Match", "Cancel", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { CancelMatch(); }));
+    _cancelMatchButton->GetGameObject().SetActive(false);
+    _windowToggler = Ref<GameObject>(&MakeButton(root, "Settings Toggler", "Settings",
+                                                 At(Vector2{1.f, 0.f}, -24.f, 16.f, 200.f, 60.f),
+                                                 [this] { ShowTweakingWindow(true); })
+                                          ->GetGameObject());
+
+    // The window: two columns of sliders on the right half, clear of the joystick on the left.
+    GameObject& window = CreatePanel(world, root, "Match Settings", At(Vector2{1.f, 0.f}, -24.f, 90.f, 720.f, 500.f))
+                             ->GetGameObject();
+    _tweakerContainer = Ref<GameObject>(&window);
+    Text* caption = MakeText(window, "Caption", "<b>Match settings</b>", At(Vector2{0.f}, 20.f, 18.f, 400.f, 40.f), 28.f, true);
+    caption->_alignment = int(TextAnchor::MiddleLeft);
+    MakeButton(window, "Close", "X", At(Vector2{1.f, 0.f}, -10.f, 10.f, 56.f, 56.f), [this] { ShowTweakingWindow(false); });
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const float x = (i % 2 == 0) ? 20.f : 370.f;
+        const float y = 70.f + static_cast<float>(i / 2) * 70.f;
+        Text* label = MakeText(window, rows_[i].label, rows_[i].label, At(Vector2{0.f}, x, y, 240.f, 28.f), 20.f);
+        label->_alignment = int(TextAnchor::MiddleLeft);
+        Text* value = MakeText(window, rows_[i].label + " Value", "", At(Vector2{0.f}, x + 260.f, y, 70.f, 28.f), 20.f, true);
+        rows_[i].value = Ref<Text>(value);
+        Slider* slider = CreateSlider(world, window, rows_[i].label + " Slider", At(Vector2{0.f}, x, y + 28.f, 330.f, 36.f),
+                                      rows_[i].range._min, rows_[i].range._max, rows_[i].range._default, true);
+        slider->SetInteractable(false);  // the host's, once set up
+        rows_[i].slider = Ref<Slider>(slider);
+    }
+}
+
+Slider* RoomSettingsUI::SliderFor(const std::string& key) const {
+    RoomSettings* settings = Settings();
+    if (!settings) return nullptr;
+    for (const Row& row : rows_)
+        if ((settings->*row.property)().Key() == key) return row.slider.Get();
+    return nullptr;
+}
+
+void RoomSettingsUI::SetUpSliders() {
+    RoomSettings* settings = Settings();
+    if (!settings) return;
+    slidersReady_ = true;
+    settings->CustomSettings().Set(true);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        Slider* slider = rows_[i].slider.Get();
+        if (!slider) continue;
+        slider->SetInteractable(true);
+        // A value other than the property's default came with the room (a rematch, settings
+        // prepared before); otherwise the window's own default starts it.
+        RoomProperty<std::uint8_t>& property = (settings->*rows_[i].property)();
+        const std::uint8_t current = property.Get();
+        slider->SetValueWithoutNotify(current != property.Default() ? current : rows_[i].range._default);
+        slider->onValueChanged.AddListener([this, i](float v) { OnSlider(i, v); });
+        OnSlider(i, slider->Value());
+    }
+    settings->SaveSettings();
+}
+
+void RoomSettingsUI::OnSlider(size_t row, float value) {
+    RoomSettings* settings = Settings();
+    if (!settings) return;
+    (settings->*rows_[row].property)().Set(static_cast<std::uint8_t>(value));
+    changed_ = true;
+    ApplyConstraints();
+}
+
+void RoomSettingsUI::ApplyConstraints() {
+    auto value = [this](const char* key) {
+        Slider* s = SliderFor(key);
+        return s ? static_cast<int>(s->Value()) : 0;
+    };
+    SeatCounts seats{value(RoomSettings::TOTAL_IMPOSTOR_KEY), value(RoomSettings::TOTAL_CREWMATES_KEY), 0, RoomPlayers()};
+    if (Slider* crew = SliderFor(RoomSettings::TOTAL_CREWMATES_KEY)) crew->SetMinValue(float(CrewmatesMin(seats)));
+    seats.crewmates = value(RoomSettings::TOTAL_CREWMATES_KEY);
+    if (Slider* ib = SliderFor("IB")) ib->SetMaxValue(float(ImpostorBotsMax(seats)));
+    seats.impostorBots = value("IB");
+    if (Slider* cb = SliderFor("CB")) cb->SetMaxValue(float(CrewmateBotsMax(seats)));
+}
+
+void RoomSettingsUI::Update() {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSettings* settings = Settings();
+    LobbyCountdown* countdown = Countdown();
+    if (!network || !settings || !countdown) return;
+    const bool host = network->IsHost();
+    // The host sets the sliders up once it knows it is the host (at start or after a migration).
+    if (host && !slidersReady_) SetUpSliders();
+    if (host != wasHost_ && slidersReady_) ApplyConstraints();
+    wasHost_ = host;
+    if (changed_) {
+        changed_ = false;
+        settings->SaveSettings();
+    }
+    const bool running = countdown->Started();
+    if (Text* t = _countdownText.Get()) {
+        t->GetGameObject().SetActive(running);
+        if (running)
+            t->SetText(std::to_string(std::clamp(static_cast<int>(countdown->Countdown().CurrentTime()) + 1, 0, 10000)));
+    }
+    if (Button* start = _startMatchButton.Get()) {
+        start->GetGameObject().SetActive(host && !running);
+        // Everyone has a character in the lobby before the match can start.
+        const net::RoomInfo* room = network->Client().CurrentRoom();
+        start->SetInteractable(room && network->PlayersCollection().size() >= room->players.size());
+    }
+    if (Button* cancel = _cancelMatchButton.Get()) cancel->GetGameObject().SetActive(host && running);
+    if (GameObject* toggler = _windowToggler.Get())
+        toggler->SetActive(host && !running && !(_tweakerContainer && _tweakerContainer->ActiveSelf()));
+    if (running)
+        if (GameObject* w = _tweakerContainer.Get()) w->SetActive(false);
+    RefreshTexts();
+}
+
+void RoomSettingsUI::RefreshTexts() {
+    RoomSettings* settings = Settings();
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    if (!settings || !network) return;
+    for (Row& row : rows_) {
+        const int v = (settings->*row.property)().Get();
+        if (Text* t = row.value.Get()) t->SetText(std::to_string(v));
+        // The others watch the host's values.
+        if (!network->IsHost())
+            if (Slider* s = row.slider.Get()) s->SetValueWithoutNotify(float(v));
+    }
+    const net::RoomInfo* room = network->Client().CurrentRoom();
+    const int players = room ? static_cast<int>(room->players.size()) : 0;
+    const int maxReal = room ? room->maxPlayers : 0;
+    const int bots = settings->ImpostorBots().Get() + settings->CrewmateBots().Get();
+    const int seats = settings->TotalImpostors().Get() + settings->TotalCrewmates().Get();
+    if (Text* t = _players.Get())
+        t->SetText(fmt::format("Players {}/{}  Bots {}  Total {}/{}", players, maxReal, bots, players + bots, seats));
+    if (GameObject* full = _roomFullLabel.Get()) full->SetActive(room && players >= maxReal);
+}
+
+void RoomSettingsUI::StartMatch() {
+    if (LobbyCountdown* countdown = Countdown()) countdown->StartMatch();
+}
+
+void RoomSettingsUI::CancelMatch() {
+    if (LobbyCountdown* countdown = Countdown()) countdown->CancelMatch();
+}
+
+void RoomSettingsUI::ShowTweakingWindow(bool show) {
+    if (GameObject* w = _tweakerContainer.Get()) w->SetActive(show);
+    if (GameObject* t = _windowToggler.Get()) t->SetActive(!show);
+}
+
+void RoomSettingsUI::CopyToClipboard() {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
+    if (room) Clipboard::Of(GetWorld()).SetText(room->name);
+}
+
+}  // namespace game::ui

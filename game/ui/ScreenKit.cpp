@@ -1,0 +1,76 @@
+#include "game/ui/ScreenKit.h"
+
+#include "engine/core/World.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+
+namespace game::ui {
+
+using namespace engine;
+
+void FitCanvas::LateUpdate() {
+    auto* canvas = GetComponent<Canvas>();
+    auto* ui = GetWorld().Registry().Get<UiSystem>();
+    if (!canvas || !ui) return;
+    canvas->_referenceResolution = Vector2{kDesignWidth, kDesignHeight};
+    float sw = float(ui->ScreenWidth()) / kDesignWidth, sh = float(ui->ScreenHeight()) / kDesignHeight;
+    canvas->_matchWidthOrHeight = sw < sh ? 0.f : 1.f;
+}
+
+Canvas* MakeScreenCanvas(GameObject& owner, const std::string& name, int sortOrder) {
+    World& world = owner.GetWorld();
+    GameObject* obj = world.CreateObject(name, &owner.GetTransform());
+    obj->SetLayer(5);
+    obj->AddComponent<RectTransform>();
+    auto* canvas = obj->AddComponent<Canvas>();
+    canvas->_sortOrder = sortOrder;
+    obj->AddComponent<FitCanvas>();
+    return canvas;
+}
+
+GameObject* MakeLayer(GameObject& parent, const std::string& name, const Color& tint) {
+    World& world = parent.GetWorld();
+    GameObject* obj = world.CreateObject(name, &parent.GetTransform());
+    obj->SetLayer(parent.Layer());
+    obj->AddComponent<RectTransform>()->Stretch();
+    if (tint.a > 0.f) {
+        auto* img = obj->AddComponent<Image>();
+        img->_color = tint;
+        // Not a control: under the UI's hit-testing the first of two overlapping controls takes a
+        // tap that lands at a fresh spot, and a backdrop would swallow it from the buttons on top.
+        img->_raycastTarget = true;
+    }
+    return obj;
+}
+
+UiPlace Centered(float x, float y, float w, float h) {
+    return UiPlace{Vector2{0.5f}, Vector2{x, y}, Vector2{w, h}};
+}
+
+UiPlace At(Vector2 anchor, float x, float y, float w, float h) {
+    return UiPlace{anchor, Vector2{x, y}, Vector2{w, h}};
+}
+
+Button* MakeButton(GameObject& parent, const std::string& name, const std::string& label, const UiPlace& place,
+                   std::function<void()> onClick) {
+    Button* b = CreateButton(parent.GetWorld(), parent, name, label, place);
+    if (onClick) b->onClick.AddListener(std::move(onClick));
+    return b;
+}
+
+Text* MakeText(GameObject& parent, const std::string& name, const std::string& text, const UiPlace& place,
+               float size, bool bold) {
+    Text* t = CreateText(parent.GetWorld(), parent, name, text, place, size);
+    t->_bold = bold;
+    t->_alignment = int(TextAnchor::MiddleCenter);
+    return t;
+}
+
+Text* ButtonLabel(Button& button) {
+    Transform* child = button.GetTransform().Find("Label");
+    return child ? child->GetGameObject().GetComponent<Text>() : nullptr;
+}
+
+}  // namespace game::ui

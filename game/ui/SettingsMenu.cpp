@@ -1,0 +1,144 @@
+#include "game/ui/SettingsMenu.h"
+
+#include "engine/core/World.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/ScrollWidgets.h"
+#include "game/ui/ScreenKit.h"
+#include "game/ui/UiProviders.h"
+
+namespace game::ui {
+
+using namespace engine;
+
+void SettingsMenu::Register(World& world) {
+    world.Types()
+        .Register<SettingsMenu>("SettingsMenu")
+        .Field("SFXVolume", &SettingsMenu::SFXVolume)
+        .Field("MusicVolume", &SettingsMenu::MusicVolume)
+        .Field("LookSensitivity", &SettingsMenu::LookSensitivity)
+        .Field("_resolution", &SettingsMenu::_resolution)
+        .Field("_fps", &SettingsMenu::_fps)
+        .Field("_container", &SettingsMenu::_container)
+        .Field("_sensitivityMultiplier", &SettingsMenu::_sensitivityMultiplier)
+        .Method("ToggleSFX", &SettingsMenu::ToggleSFX)
+        .Method("ToggleMusic", &SettingsMenu::ToggleMusic)
+        .Method("ToggleSensitivity", &SettingsMenu::ToggleSensitivity)
+        .Method("Show", &SettingsMenu::Show);
+}
+
+SettingsMenu* SettingsMenu::Instance(World& world) {
+    SettingsMenu* menu = world.Registry().Get<SettingsMenu>();
+    if (!menu) {
+        std::vector<SettingsMenu*> found = world.FindObjectsOfType<SettingsMenu>(true);
+        if (found.empty()) return nullptr;
+        menu = found.front();
+    }
+    menu->Init();
+    return menu;
+}
+
+void SettingsMenu::Awake() {
+    if (!_container) Build();
+    if (GameObject* c = _container.Get()) c->SetActive(false);
+    Init();
+}
+
+void SettingsMenu::Build() {
+    World& world = GetWorld();
+    Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Settings Canvas", 60);
+    GameObject* container = MakeLayer(canvas->GetGameObject(), "Settings", Color{0.f, 0.f, 0.f, 0.6f});
+    _container = Ref<GameObject>(container);
+    GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 760.f, 600.f))->GetGameObject();
+    MakeText(p, "Caption", "<b>Settings</b>", At(Vector2{0.5f, 0.f}, 0.f, 16.f, 600.f, 56.f), 40.f, true);
+    struct Row {
+        const char* label;
+        Ref<VolumeBar>* bar;
+        void (SettingsMenu::*apply)(float);
+    } rows[] = {{"Music", &MusicVolume, &SettingsMenu::ToggleMusic},
+                {"Effects", &SFXVolume, &SettingsMenu::ToggleSFX},
+                {"Look sensitivity", &LookSensitivity, &SettingsMenu::ToggleSensitivity}};
+    float y = 90.f;
+    for (const Row& row : rows) {
+        Text* label = MakeText(p, std::string(row.label) + " Label", row.label, At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
+        label->_alignment = int(TextAnchor::MiddleLeft);
+        VolumeBar* bar = CreateVolumeBar(world, p, std::string(row.label) + " Bar",
+                                         At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), 1.f);
+        auto apply = row.apply;
+        bar->_slider->onValueChanged.AddListener([this, apply](float v) { (this->*apply)(v); });
+        *row.bar = Ref<VolumeBar>(bar);
+        y += 76.f;
+    }
+    Text* res = MakeText(p, "Resolution Label", "Resolution", At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
+    res->_alignment = int(TextAnchor::MiddleLeft);
+    _resolution = Ref<Dropdown>(CreateDropdown(world, p, "Resolution", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
+    y += 76.f;
+    Text* fps = MakeText(p, "Fps Label", "Frame rate", At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
+    fps->_alignment = int(TextAnchor::MiddleLeft);
+    _fps = Ref<Dropdown>(CreateDropdown(world, p, "Fps", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
+    MakeButton(p, "Back", "Back", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 240.f, 64.f), [this] { Show(false); });
+}
+
+void SettingsMenu::Init() {
+    if (_init) return;
+    _init = true;
+    World& world = GetWorld();
+    world.Registry().Set<SettingsMenu>(this);
+    Preferences& prefs = world.Prefs();
+    // Setting a bar notifies, and the bars' notifications are the toggles below.
+    if (VolumeBar* b = MusicVolume.Get()) b->SetValue(prefs.GetFloat("MusicVolume", 1.f));
+    if (VolumeBar* b = SFXVolume.Get()) b->SetValue(prefs.GetFloat("SFXVolume", 1.f));
+    if (VolumeBar* b = LookSensitivity.Get()) b->SetValue(prefs.GetFloat(SENSITIVITY_PATH, 0.5f));
+    if (IDisplayChoices* display = world.Registry().Get<IDisplayChoices>()) {
+        if (Dropdown* d = _resolution.Get()) {
+            d->ClearOptions();
+            d->AddOptions(display->ResolutionNames());
+            d->onValueChanged.AddListener([this](int i) { SetResolution(i); });
+            d->SetValueWithoutNotify(display->Resolution());
+        }
+        if (Dropdown* d = _fps.Get()) {
+            d->ClearOptions();
+            d->AddOptions(display->FpsNames());
+            d->onValueChanged.AddListener([this](int i) { SetFps(i); });
+            d->SetValueWithoutNotify(display->Fps());
+        }
+    }
+}
+
+void SettingsMenu::ToggleSFX(float value) {
+    if (IAudioVolumes* audio = GetWorld().Provider<IAudioVolumes>(kAudioVolumesName)) audio->SetSfxVolume(value);
+    OnSettingsChanged.Invoke();
+}
+
+void SettingsMenu::ToggleMusic(float value) {
+    if (IAudioVolumes* audio = GetWorld().Provider<IAudioVolumes>(kAudioVolumesName)) audio->SetMusicVolume(value);
+    OnSettingsChanged.Invoke();
+}
+
+void SettingsMenu::ToggleSensitivity(float value) {
+    _lookSensitivityMultiplier = _sensitivityMultiplier * value;
+    GetWorld().Prefs().SetFloat(SENSITIVITY_PATH, value);
+    OnSettingsChanged.Invoke();
+}
+
+void SettingsMenu::SetResolution(std::int32_t index) {
+    if (IDisplayChoices* display = GetWorld().Registry().Get<IDisplayChoices>()) display->SetResolution(index);
+}
+
+void SettingsMenu::SetFps(std::int32_t index) {
+    if (IDisplayChoices* display = GetWorld().Registry().Get<IDisplayChoices>()) display->SetFps(index);
+}
+
+void SettingsMenu::Show(bool show) {
+    Init();
+    if (GameObject* c = _container.Get()) c->SetActive(show);
+}
+
+bool SettingsMenu::Showing() const {
+    GameObject* c = _container.Get();
+    return c && c->ActiveSelf();
+}
+
+void SettingsMenu::OnDestroy() { GetWorld().Registry().Clear<SettingsMenu>(this); }
+
+}  // namespace game::ui

@@ -1,0 +1,34 @@
+#include "game/ui/UiRegistration.h"
+
+#include "engine/core/World.h"
+#include "engine/ui/UiSystem.h"
+#include "game/ui/ConnectionLost.h"
+#include "game/ui/MainMenu.h"
+#include "game/ui/MenuWindows.h"
+#include "game/ui/MultiplayerMenu.h"
+#include "game/ui/MultiplayerEndPanel.h"
+#include "game/ui/MultiplayerUI.h"
+#include "game/ui/PauseMenu.h"
+#include "game/ui/RoomSettingsUI.h"
+#include "game/ui/ScreenKit.h"
+#include "game/ui/SettingsMenu.h"
+
+namespace game::ui {
+
+void RegisterUiScreens(engine::World& world) {
+    if (world.Types().Find("MainMenu")) return;
+    engine::RegisterUiTypes(world);
+    world.Types().Register<FitCanvas>("FitCanvas");
+    MessagesManager::Register(world);
+    ExitConfirmationWindow::Register(world);
+    SettingsMenu::Register(world);
+    MainMenu::Register(world);
+    MultiplayerMenu::Register(world);
+    ConnectionLost::Register(world);
+    RoomSettingsUI::Register(world);
+    MultiplayerUI::Register(world);
+    MultiplayerEndPanel::Register(world);
+    PauseMenu::Register(world);
+}
+
+}  // namespace game::ui

@@ -1,0 +1,161 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Desktop.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollWidgets.h"
+#include "engine/ui/UiSystem.h"
+#include "game/ui/MenuWindows.h"
+#include "game/ui/MultiplayerMenu.h"
+#include "game/ui/SettingsMenu.h"
+#include "game/ui/UiRegistration.h"
+
+namespace game::ui {
+namespace {
+
+struct Screens {
+    Screens() : world([] {
+        engine::WorldOptions o;
+        o.name = "menus";
+        o.logLevel = engine::LogLevel::Off;
+        o.configDir = ::testing::TempDir() + "/menus-prefs-" + std::to_string(::getpid());
+        return o;
+    }()) {
+        engine::InstallInput(world);
+        engine::InstallUi(world);
+        RegisterUiScreens(world);
+    }
+    template <class T>
+    T* Make(const char* name) {
+        return world.CreateObject(name)->AddComponent<T>();
+    }
+    void Frame() { world.Frame(1.f / 60.f); }
+    engine::World world;
+};
+
+TEST(MessageBox, CallbacksRunOnceAndCancelShowsOnlyWithOne) {
+    Screens s;
+    auto* box = s.Make<MessagesManager>("Box");
+    s.Frame();
+    EXPECT_FALSE(box->Showing());
+
+    int accepted = 0, cancelled = 0;
+    box->ShowMessage("No room with that name", [&] { ++accepted; }, [&] { ++cancelled; });
+    EXPECT_TRUE(box->Showing());
+    EXPECT_TRUE(box->_cancelButton->GetGameObject().ActiveSelf());
+    EXPECT_EQ(box->Message(), "No room with that name");
+    box->_cancelButton->Click();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(box->Showing());
+
+    // Without callbacks: no cancel button, OK closes it, nothing left over from before.
+    box->ShowMessage("Disconnected");
+    EXPECT_FALSE(box->_cancelButton->GetGameObject().ActiveSelf());
+    box->_okButton->Click();
+    EXPECT_FALSE(box->Showing());
+    EXPECT_EQ(accepted, 0);
+
+    // A new message replaces a shown one and its callbacks.
+    box->ShowMessage("first", [&] { accepted += 10; });
+    box->ShowMessage("second", [&] { ++accepted; });
+    box->Accept();
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST(MessageBox, ALaterCopyLeavesAndForwardsToTheFirst) {
+    Screens s;
+    auto* first = s.Make<MessagesManager>("Box");
+    auto* second = s.Make<MessagesManager>("Box again");
+    s.Frame();
+    EXPECT_EQ(MessagesManager::Instance(s.world), first);
+    second->ShowMessage("hello");
+    EXPECT_TRUE(first->Showing());
+}
+
+TEST(SettingsMenu, SensitivityMultiplierIsOneUntilTheBarMovesAndIsStored) {
+    Screens s;
+    auto* menu = s.Make<SettingsMenu>("Settings");
+    s.Frame();
+    EXPECT_FLOAT_EQ(SettingsMenu::Instance(s.world)->LookSensitivityMultiplier(), 1.f);
+    int changed = 0;
+    menu->OnSettingsChanged.Add([&] { ++changed; });
+    menu->LookSensitivity->SetValue(0.75f);
+    EXPECT_FLOAT_EQ(menu->LookSensitivityMultiplier(), 1.5f);
+    EXPECT_FLOAT_EQ(s.world.Prefs().GetFloat(SettingsMenu::SENSITIVITY_PATH, 0.f), 0.75f);
+    EXPECT_EQ(changed, 1);
+    // No display settings manager in this world: both drop-downs stay empty.
+    EXPECT_TRUE(menu->_resolution->Options().empty());
+    EXPECT_TRUE(menu->_fps->Options().empty());
+}
+
+TEST(ExitWindow, TheExitButtonAsksFirstAndStayCloses) {
+    Screens s;
+    auto* exit = s.Make<ExitConfirmationWindow>("Exit");
+    auto* button = s.Make<ExitButton>("Exit Button");
+    s.Frame();
+    EXPECT_FALSE(exit->Showing());
+    button->Exit();
+    EXPECT_TRUE(exit->Showing());
+    exit->CancelExit();
+    EXPECT_FALSE(exit->Showing());
+    EXPECT_FALSE(s.world.IsQuitting());
+    exit->ConfirmExit();
+    EXPECT_TRUE(s.world.IsQuitting());
+}
+
+net::RoomListEntry Listed(const std::string& name, std::uint8_t players, bool removed = false) {
+    net::RoomListEntry r;
+    r.name = name;
+    r.playerCount = players;
+    r.maxPlayers = 3;
+    r.removed = removed;
+    r.properties.Set(std::string("TT"), net::Value(std::uint8_t(12)));
+    r.properties.Set(std::string("TI"), net::Value(std::uint8_t(1)));
+    return r;
+}
+
+TEST(RoomList, RowsFollowTheListingAndReturnToThePool) {
+    Screens s;
+    auto* menu = s.Make<MultiplayerMenu>("Online");
+    s.Frame();
+    menu->OnRoomListUpdate({Listed("ATLAS", 1), Listed("NOVA", 2)});
+    ASSERT_EQ(menu->Rows().size(), 2u);
+    MultiplayerRoomUI* atlas = menu->Rows().at("ATLAS").Get();
+    EXPECT_EQ(atlas->_name->GetText(), "ATLAS");
+    EXPECT_EQ(atlas->_tasks->GetText(), "12");
+    EXPECT_EQ(atlas->_impostors->GetText(), "1");
+    EXPECT_EQ(atlas->_crewmates->GetText(), "");  // not listed: empty
+    EXPECT_EQ(atlas->_currentPlayers->GetText(), "1");
+
+    // An update changes the row in place; a removed room's row is hidden and reused next.
+    menu->OnRoomListUpdate({Listed("ATLAS", 3), Listed("NOVA", 0, true)});
+    EXPECT_EQ(menu->Rows().at("ATLAS").Get(), atlas);
+    EXPECT_EQ(atlas->_currentPlayers->GetText(), "3");
+    EXPECT_EQ(menu->Rows().count("NOVA"), 0u);
+    menu->OnRoomListUpdate({Listed("ORBIT", 1)});
+    ASSERT_EQ(menu->Rows().size(), 2u);
+    EXPECT_TRUE(menu->Rows().at("ORBIT")->GetGameObject().ActiveSelf());
+    EXPECT_EQ(menu->_roomList->_content->GetTransform().ChildCount(), 2u);
+}
+
+TEST(MultiplayerMenu, ShowsExactlyOnePanel) {
+    Screens s;
+    auto* menu = s.Make<MultiplayerMenu>("Online");
+    s.Frame();
+    EXPECT_EQ(menu->CurrentMenu(), MultiplayerMenu::optionsMenu::Offline);  // no network manager
+    menu->ShowOptionsIndex(3);
+    EXPECT_TRUE(menu->_findRoomOptions->ActiveSelf());
+    EXPECT_FALSE(menu->_offlineOptions->ActiveSelf());
+    EXPECT_FALSE(menu->_onlineOptions->ActiveSelf());
+    // Paste puts the clipboard into the room field.
+    engine::Clipboard::Of(s.world).SetText("nova");
+    menu->PasteFromClipboard();
+    EXPECT_EQ(menu->_roomField->GetText(), "nova");
+}
+
+}  // namespace
+}  // namespace game::ui
