@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/GameObject.h"
+#include "apps/crewfall/SavedValues.h"
 #include "engine/core/World.h"
 #include "game/match/CampaignProviders.h"
 #include "game/match/LevelRules.h"
@@ -56,22 +57,16 @@ private:
     std::shared_ptr<SaveableAssetInt> money_;
 };
 
-std::shared_ptr<SaveableAssetInt> Value(engine::World& world, const char* name) {
-    auto value = Kelvane::Saving::SaveableAssetLibrary::Of(world).FindAs<SaveableAssetInt>(name);
-    if (!value)
-        world.Logger().Warning(std::string("The saved value ") + name + " is missing from content/saving");
-    return value;
-}
 
 }  // namespace
 
 void RegisterCampaignProviders(engine::World& world) {
     engine::Registry& registry = world.Registry();
-    if (auto level = Value(world, "CurrentLevel")) {
+    if (auto level = SavedInt(world, "CurrentLevel")) {
         auto& progress = registry.Adopt(std::make_unique<SavedProgress>(world, std::move(level)));
         registry.Set<game::ICampaignProgress>(&progress);
     }
-    if (auto money = Value(world, "PlayerMoney")) {
+    if (auto money = SavedInt(world, "PlayerMoney")) {
         auto& coins = registry.Adopt(std::make_unique<SavedCoins>(world, std::move(money)));
         registry.Set<game::ICoins>(&coins);
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "apps/crewfall/SavedValues.h"
 #include "engine/core/World.h"
 #include "game/network/NetworkProviders.h"
 #include "game/saving/SaveableAssetLibrary.h"
@@ -31,19 +32,13 @@ public:
     int HatCount() const override { return 8; }
 };
 
-std::shared_ptr<SaveableAssetInt> Value(engine::World& world, const char* name) {
-    auto value = Kelvane::Saving::SaveableAssetLibrary::Of(world).FindAs<SaveableAssetInt>(name);
-    if (!value)
-        world.Logger().Warning(std::string("The saved value ") + name + " is missing from content/saving");
-    return value;
-}
 
 }  // namespace
 
 void RegisterLookProviders(engine::World& world) {
     engine::Registry& registry = world.Registry();
-    auto color = Value(world, "PlayerColor");
-    auto hat = Value(world, "PlayerHat");
+    auto color = SavedInt(world, "PlayerColor");
+    auto hat = SavedInt(world, "PlayerHat");
     if (color && hat) {
         auto& look = registry.Adopt(std::make_unique<SavedLook>(std::move(color), std::move(hat)));
         registry.Set<game::IPlayerLook>(&look);
