@@ -194,7 +194,10 @@ NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
     const bool automatic = options.automatic;
     const int players = options.autoStartPlayers;
     scenes.sceneLoaded.Add([&world, automatic, players](engine::Scene& scene, engine::LoadSceneMode) {
-        if (IsMatchScene(world, scene)) SetUpMatchScene(world, scene, automatic, players);
+        // Online only: without a network manager (the main menu's Play destroyed it) the play
+        // scene is the campaign, which sets itself up with its player.
+        if (IsMatchScene(world, scene) && NetworkManager::Instance(world))
+            SetUpMatchScene(world, scene, automatic, players);
     });
 
     engine::GameObject* holder = world.CreateObject("NetworkManager");
