@@ -239,6 +239,29 @@ TEST(CrewfallAppTest, APlainStartGoesThroughTheLoaderToTheMainMenu) {
     EXPECT_EQ(world.FindWithTag("Player"), nullptr);
 }
 
+// The main menu's Play leaves online play for the campaign: the station opens with its player.
+TEST(CrewfallAppTest, TheMainMenusPlayOpensTheCampaignWithItsPlayer) {
+    AppOptions o = HeadlessOptions("menu-play");
+    o.seconds = 6.0;
+    CrewfallApp app(o);
+    ASSERT_TRUE(app.Boot());
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    bool pressed = false;
+    app.Loop().afterFrame.push_back([&](engine::World& w) {
+        auto* menu = w.FindObjectOfType<game::ui::MainMenu>();
+        if (pressed || !menu || w.Scenes().GetSceneByName("Loader")) return;
+        pressed = true;
+        menu->Play();
+    });
+    ASSERT_EQ(app.Run(), 0);
+    ASSERT_TRUE(pressed);
+    game::LevelManager* level = game::LevelManager::Instance(world);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GameMode(), game::gameMode::Campaing);
+    EXPECT_NE(world.FindWithTag("Player"), nullptr);
+}
+
 TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
     AppOptions o = HeadlessOptions("walk");
     o.scene = "Station";  // straight into the station: the walking crewmate lives there
