@@ -4,13 +4,16 @@
 //   bench_render [--frames N] [--rounds R] [--width W] [--height H] [--msaa S] [--hud 1] [--scene S]
 // --hud 1 adds the UI, touch rig and minimap (whose camera draws the station again a few times a
 // second); the RESULT lines then carry "hud" in their names. --scene picks the scene (default
-// Station, played as a campaign match; the game's own start is the main menu).
+// Station, played as a campaign match; the game's own start is the main menu). --map-interval
+// sets the seconds between redraws of the minimap's picture (0: every frame, as it once was).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "engine/minimap/MiniMap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/apps/crewfall/XvfbDisplay.h"
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     int frames = 120, rounds = 3, width = 1280, height = 720, msaa = 4;
     bool hud = false;
     std::string scene = "Station";
+    float mapInterval = -1.f;  // the map's own default
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
             msaa = v;
         else if (a == "--hud")
             hud = v != 0;
+        else if (a == "--map-interval")
+            mapInterval = static_cast<float>(std::atof(argv[i + 1]));
         else if (a == "--scene")
             scene = argv[i + 1];
     }
@@ -75,6 +81,8 @@ int main(int argc, char** argv) {
     }
     engine::World& world = app.GetWorld();
     engine::World::Scope scope(world);
+    if (engine::MiniMap* map = engine::MiniMap::Of(world); map && mapInterval >= 0.f)
+        map->_pictureInterval = mapInterval;
     MeasureFps(world, app, 1.f, 20);  // warm-up: uploads, shader compile, caches
 
     double sum1 = 0, sumHalf = 0;
