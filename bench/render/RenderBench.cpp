@@ -1,14 +1,19 @@
 // Frames per second of the station with ten walking characters at 1280x720 in a real window
 // (Xvfb and Mesa's software renderer when there is no display), at render scale 1 and 0.5,
 // measured in alternating rounds in one run so both see the same machine state.
-//   bench_render [--frames N] [--rounds R] [--width W] [--height H] [--msaa S] [--hud 1]
-// --hud 1 adds the UI, touch rig and minimap (whose camera draws the station a second time).
+//   bench_render [--frames N] [--rounds R] [--width W] [--height H] [--msaa S] [--hud 1] [--scene S]
+// --hud 1 adds the UI, touch rig and minimap (whose camera draws the station again a few times a
+// second); the RESULT lines then carry "hud" in their names. --scene picks the scene (default
+// Station, played as a campaign match; the game's own start is the main menu). --map-interval
+// sets the seconds between redraws of the minimap's picture (0: every frame, as it once was).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "engine/minimap/MiniMap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/apps/crewfall/XvfbDisplay.h"
@@ -31,6 +36,8 @@ double MeasureFps(engine::World& world, crewfall::CrewfallApp& app, float scale,
 int main(int argc, char** argv) {
     int frames = 120, rounds = 3, width = 1280, height = 720, msaa = 4;
     bool hud = false;
+    std::string scene = "Station";
+    float mapInterval = -1.f;  // the map's own default
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -46,6 +53,10 @@ int main(int argc, char** argv) {
             msaa = v;
         else if (a == "--hud")
             hud = v != 0;
+        else if (a == "--map-interval")
+            mapInterval = static_cast<float>(std::atof(argv[i + 1]));
+        else if (a == "--scene")
+            scene = argv[i + 1];
     }
     apptest::XvfbDisplay display;
     if (!display.Available()) {
@@ -59,6 +70,7 @@ int main(int argc, char** argv) {
     o.vsync = false;
     o.msaaSamples = msaa;
     o.presentationKit = hud;
+    o.scene = scene;
     o.logLevel = "error";
     o.dataDir = "/tmp/crewfall-bench-render/data";
     o.configDir = "/tmp/crewfall-bench-render/config";
@@ -69,6 +81,8 @@ int main(int argc, char** argv) {
     }
     engine::World& world = app.GetWorld();
     engine::World::Scope scope(world);
+    if (engine::MiniMap* map = engine::MiniMap::Of(world); map && mapInterval >= 0.f)
+        map->_pictureInterval = mapInterval;
     MeasureFps(world, app, 1.f, 20);  // warm-up: uploads, shader compile, caches
 
     double sum1 = 0, sumHalf = 0;
@@ -87,12 +101,13 @@ int main(int argc, char** argv) {
     }
     std::printf("last frame: %d renderers drawn, %d draw calls\n", drawn, draws);
     std::string renderer = app.Renderer()->Backend().Describe();
-    std::printf("%dx%d, %dx MSAA, 10 characters, %s, %d frames x %d rounds, driver %s\n", width, height,
+    std::printf("%s, %dx%d, %dx MSAA, %s, %d frames x %d rounds, driver %s\n", scene.c_str(), width, height,
                 app.Renderer()->GetWindow().Samples(), hud ? "with UI and minimap" : "scene only", frames,
                 rounds, renderer.c_str());
-    std::printf("RESULT render_station_fps_scale_1 %.1f fps\n", sum1 / rounds);
-    std::printf("RESULT render_station_fps_scale_0.5 %.1f fps\n", sumHalf / rounds);
-    std::printf("RESULT render_station_frame_ms_scale_1 %.2f ms\n", 1000.0 * rounds / sum1);
-    std::printf("RESULT render_station_frame_ms_scale_0.5 %.2f ms\n", 1000.0 * rounds / sumHalf);
+    const char* what = hud ? "render_station_hud" : "render_station";
+    std::printf("RESULT %s_fps_scale_1 %.1f fps\n", what, sum1 / rounds);
+    std::printf("RESULT %s_fps_scale_0.5 %.1f fps\n", what, sumHalf / rounds);
+    std::printf("RESULT %s_frame_ms_scale_1 %.2f ms\n", what, 1000.0 * rounds / sum1);
+    std::printf("RESULT %s_frame_ms_scale_0.5 %.2f ms\n", what, 1000.0 * rounds / sumHalf);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/minimap/MiniMap.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -43,14 +44,13 @@ void MiniMap::OnEnable() {
     if (!current) current = &w.Registry().Emplace<CurrentMap>();
     current->map.Reset(this);
     if (canvasObject_) canvasObject_->SetActive(true);
-    if (camera_) camera_->SetEnabled(true);
+    pictureDirty_ = true;  // the level may have changed while the map was away
 }
 
 void MiniMap::OnDisable() {
     if (auto* current = GetWorld().Registry().Get<CurrentMap>(); current && current->map.Get() == this)
         current->map.Reset();
     if (canvasObject_) canvasObject_->SetActive(false);
-    if (camera_) camera_->SetEnabled(false);
 }
 
 void MiniMap::OnDestroy() {
@@ -100,6 +100,8 @@ void MiniMap::BuildObjects() {
         pictureTexture_ = std::make_shared<RenderTexture>(_pictureSize, _pictureSize, 16, "MiniMap");
         cam->targetTexture = pictureTexture_;
         camObj->GetTransform().SetEulerAngles(Vector3{90.f, 0.f, 0.f});
+        // Drawn on request by UpdatePicture, a few times a second, not by the renderer's turn.
+        cam->SetEnabled(false);
         camera_.Reset(cam);
     }
     ApplySize();
@@ -109,6 +111,7 @@ void MiniMap::SetFullScreen(bool fullScreen) {
     if (_fullScreen == fullScreen) return;
     _fullScreen = fullScreen;
     ApplySize();
+    pictureDirty_ = true;
     onSizeChanged.Invoke(_fullScreen);
 }
 
@@ -163,16 +166,35 @@ void MiniMap::Unregister(MapItem* item) {
     std::erase_if(items_, [item](const Ref<MapItem>& r) { return !r || r.Get() == item; });
 }
 
-void MiniMap::FollowWithCamera() {
+void MiniMap::DrawPicture(const Vector2& center, float side) {
+    camera_->_orthographicSize = side * 0.5f;
+    camera_->GetTransform().SetPosition(Vector3{center.x, _cameraHeight, center.y});
+    camera_->Render();
+    pictureCenter_ = center;
+    pictureSide_ = side;
+    pictureTime_ = GetWorld().Time().UnscaledTime();
+    pictureDirty_ = false;
+}
+
+void MiniMap::UpdatePicture() {
     if (!camera_) return;
     Vector2 c = ViewCenter(), s = ViewSize();
-    // The picture is square and covers the view's longer side; the frame shows its middle.
-    float side = std::max(s.x, s.y);
-    camera_->_orthographicSize = side * 0.5f;
-    camera_->GetTransform().SetPosition(Vector3{c.x, _cameraHeight, c.y});
+    // The picture is square and covers the view's longer side, plus a margin the small map can
+    // slide over while it follows its target; the full-screen view stands still and needs none.
+    float side = std::max(s.x, s.y) + (_fullScreen ? 0.f : 2.f * std::max(0.f, _pictureMargin));
+    double now = GetWorld().Time().UnscaledTime();
+    // A hair under the interval, so 10 a second at 60 frames a second is every sixth frame and
+    // not every seventh from rounding.
+    bool due = pictureDirty_ || now - pictureTime_ >= static_cast<double>(_pictureInterval) - 1e-4;
+    bool resized = std::abs(side - pictureSide_) > 1e-3f * side;
+    Vector2 slack = Vector2{pictureSide_ * 0.5f} - s * 0.5f;
+    bool outside = std::abs(c.x - pictureCenter_.x) > slack.x + 1e-4f || std::abs(c.y - pictureCenter_.y) > slack.y + 1e-4f;
+    if (due || resized || outside) DrawPicture(c, side);
     if (picture_) {
-        float hu = s.x / side * 0.5f, hv = s.y / side * 0.5f;
-        picture_->uv = Vector4{0.5f - hu, 0.5f + hv, 0.5f + hu, 0.5f - hv};
+        // The part of the picture under the view (v runs north, the picture's rows south first).
+        Vector2 lo = (c - s * 0.5f - pictureCenter_) / pictureSide_ + Vector2{0.5f};
+        Vector2 hi = (c + s * 0.5f - pictureCenter_) / pictureSide_ + Vector2{0.5f};
+        picture_->uv = Vector4{lo.x, hi.y, hi.x, lo.y};
         picture_->texture = pictureTexture_ ? pictureTexture_->NativeHandle() : 0;
         picture_->_color.a = picture_->texture ? 0.95f : 0.f;  // nothing drawn yet: only the frame shows
     }
@@ -204,7 +226,7 @@ void MiniMap::PlaceIcons() {
 }
 
 void MiniMap::LateUpdate() {
-    FollowWithCamera();
+    UpdatePicture();
     PlaceIcons();
 }
 
@@ -290,9 +312,12 @@ void RegisterMinimapTypes(World& world) {
         .Field("_levelSize", &MiniMap::_levelSize)
         .Field("_cameraHeight", &MiniMap::_cameraHeight)
         .Field("_pictureSize", &MiniMap::_pictureSize)
+        .Field("_pictureInterval", &MiniMap::_pictureInterval)
+        .Field("_pictureMargin", &MiniMap::_pictureMargin)
         .Field("_sortOrder", &MiniMap::_sortOrder)
         .Method("ToggleSize", &MiniMap::ToggleSize)
-        .Method("SetFullScreen", &MiniMap::SetFullScreen);
+        .Method("SetFullScreen", &MiniMap::SetFullScreen)
+        .Method("RedrawPicture", &MiniMap::RedrawPicture);
     world.Types()
         .Register<MapItem>("MapItem")
         .Field("_icon", &MapItem::_icon)

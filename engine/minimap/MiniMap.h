@@ -2,7 +2,9 @@
 // shown small in the top-right corner and following its target, or full screen over the whole
 // level, and map items: scene components that follow their object and show an icon item (a UI
 // image the kit makes under the map) that can be shown, hidden, scaled and tinted. The game
-// subclasses MapItem for clickable icons.
+// subclasses MapItem for clickable icons. The picture is redrawn only a few times a second (a
+// slightly larger area than shown, so it slides smoothly under the icons in between); the icons
+// move every frame.
 #pragma once
 
 #include <string>
@@ -36,6 +38,12 @@ public:
     Vector2 _levelSize{80.f, 80.f};  // x, z extent shown full screen
     float _cameraHeight = 80.f;
     int _pictureSize = 512;  // pixels of the top-down picture
+    // Seconds between redraws of the picture (0: every frame). Moving things are icons and move
+    // every frame; a door or a light drawn in the picture may lag this long.
+    float _pictureInterval = 0.1f;
+    // Metres drawn beyond the small map's view on each side, so the picture can follow the
+    // target between redraws; a target that moves further makes it redraw at once.
+    float _pictureMargin = 4.f;
     int _sortOrder = 20;
     Color _frameColor{0.05f, 0.07f, 0.14f, 0.85f};
 
@@ -61,7 +69,11 @@ public:
     GameObject* Frame() const { return frame_.Get(); }
     GameObject* IconContainer() const { return icons_.Get(); }
     Image* Picture() const { return picture_.Get(); }
+    // The camera that draws the picture. It stays disabled and is drawn on request, so the
+    // renderer does not draw it every frame.
     Camera* MapCamera() const { return camera_.Get(); }
+    // Draws the picture again on the next frame (after a change the map must show at once).
+    void RedrawPicture() { pictureDirty_ = true; }
 
     void Register(MapItem* item);
     void Unregister(MapItem* item);
@@ -77,7 +89,8 @@ private:
     void BuildObjects();
     void ApplySize();
     void PlaceIcons();
-    void FollowWithCamera();
+    void UpdatePicture();
+    void DrawPicture(const Vector2& center, float side);
 
     Ref<GameObject> canvasObject_;
     Ref<GameObject> frame_;
@@ -85,6 +98,11 @@ private:
     Ref<Image> picture_;
     Ref<Camera> camera_;
     RenderTexturePtr pictureTexture_;
+    // The world square the picture holds now: centre (x, z) and side in metres.
+    Vector2 pictureCenter_{0.f};
+    float pictureSide_ = 0.f;
+    double pictureTime_ = 0.0;  // unscaled time of the last redraw
+    bool pictureDirty_ = true;
     std::vector<Ref<MapItem>> items_;
 };
 

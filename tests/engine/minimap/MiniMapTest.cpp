@@ -2,6 +2,8 @@
 
 #include "engine/core/World.h"
 #include "engine/minimap/MiniMap.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
@@ -144,6 +146,89 @@ TEST_F(MiniMapTest, ItemsWaitForAMapThatComesLater) {
     other.CreateObject("Map")->AddComponent<MiniMap>();
     other.Frame(0.1f);
     EXPECT_NE(item->IconItem(), nullptr);
+}
+
+// The map with the null renderer installed, counting every draw of its camera however it comes
+// (the renderer's own turn or a request).
+class MiniMapPictureTest : public ::testing::Test {
+protected:
+    MiniMapPictureTest() : world(Quiet()) {
+        InstallRenderer(world, RendererOptions{true, 1280, 720});
+        RegisterMinimapTypes(world);
+        player = world.CreateObject("Player");
+        map = world.CreateObject("Map")->AddComponent<MiniMap>();
+        map->SetTarget(&player->GetTransform());
+        map->MapCamera()->onPostRender.Add([this](Camera&) { ++draws; });
+    }
+    void Frames(int n, float dt = 1.f / 60.f) {
+        for (int i = 0; i < n; ++i)
+            world.Frame(dt);
+    }
+    Vector4 Uv() const { return map->Picture()->uv; }
+    World world;
+    World::Scope scope{world};
+    GameObject* player;
+    MiniMap* map;
+    int draws = 0;
+};
+
+TEST_F(MiniMapPictureTest, ThePictureIsRedrawnAtItsOwnRateNotEveryFrame) {
+    struct Case {
+        float interval, dt;
+        int frames, expected;
+    };
+    // 60 and 30 frames a second for one second: ten pictures either way; 0 draws every frame.
+    for (Case c : {Case{0.1f, 1.f / 60.f, 60, 10}, Case{0.1f, 1.f / 30.f, 30, 10}, Case{0.5f, 1.f / 60.f, 60, 2},
+                   Case{0.f, 1.f / 60.f, 20, 20}}) {
+        map->_pictureInterval = c.interval;
+        map->RedrawPicture();
+        Frames(1, c.dt);  // starts the count on a fresh picture
+        draws = 0;
+        Frames(c.frames, c.dt);
+        EXPECT_EQ(draws, c.expected) << "interval " << c.interval << " at " << 1.f / c.dt << " fps";
+    }
+}
+
+TEST_F(MiniMapPictureTest, BetweenRedrawsThePictureSlidesWithTheTarget) {
+    Frames(1);
+    draws = 0;
+    Vector4 before = Uv();
+    // 2 cm a frame east: the picture (32 m across plus 4 m each side) moves under the frame.
+    player->GetTransform().SetPosition(Vector3{0.02f, 0.f, 0.f});
+    Frames(1);
+    EXPECT_EQ(draws, 0);
+    EXPECT_NEAR(Uv().x - before.x, 0.02f / 40.f, 1e-5);
+    EXPECT_NEAR(Uv().z - before.z, 0.02f / 40.f, 1e-5);
+    EXPECT_NEAR(Uv().z - Uv().x, 32.f / 40.f, 1e-5) << "the frame shows the view, not the margin";
+    // A jump beyond the margin cannot wait for the next redraw.
+    player->GetTransform().SetPosition(Vector3{10.f, 0.f, -3.f});
+    Frames(1);
+    EXPECT_EQ(draws, 1);
+    EXPECT_FLOAT_EQ(map->MapCamera()->GetTransform().Position().x, 10.f);
+    EXPECT_NEAR(Uv().x, 4.f / 40.f, 1e-5);
+    EXPECT_NEAR(Uv().y, 36.f / 40.f, 1e-5) << "north of the view is the top of the picture";
+}
+
+TEST_F(MiniMapPictureTest, SwitchingToFullScreenRedrawsAtOnceOverTheWholeLevel) {
+    map->_pictureInterval = 10.f;
+    Frames(2);
+    draws = 0;
+    map->ToggleSize();
+    Frames(1);
+    EXPECT_EQ(draws, 1);
+    Vector2 s = map->ViewSize();
+    EXPECT_FLOAT_EQ(map->MapCamera()->_orthographicSize, std::max(s.x, s.y) * 0.5f);
+    EXPECT_NEAR(Uv().z - Uv().x, s.x / std::max(s.x, s.y), 1e-5);
+    EXPECT_NEAR(Uv().y - Uv().w, s.y / std::max(s.x, s.y), 1e-5);
+    player->GetTransform().SetPosition(Vector3{20.f, 0.f, 0.f});  // the full map stands still
+    Frames(5);
+    EXPECT_EQ(draws, 1);
+    map->ToggleSize();
+    Frames(1);
+    EXPECT_EQ(draws, 2);
+    map->GetGameObject().SetActive(false);
+    Frames(5);
+    EXPECT_EQ(draws, 2) << "a hidden map draws nothing";
 }
 
 }  // namespace
