@@ -70,10 +70,13 @@ TEST(MessageBox, ALaterCopyLeavesAndForwardsToTheFirst) {
     Screens s;
     auto* first = s.Make<MessagesManager>("Box");
     auto* second = s.Make<MessagesManager>("Box again");
+    engine::Ref<MessagesManager> copy(second);
+    // Asked in the frame it leaves in (a new scene's screen reaching for its own box).
+    second->ShowMessage("hello");
     s.Frame();
     EXPECT_EQ(MessagesManager::Instance(s.world), first);
-    second->ShowMessage("hello");
     EXPECT_TRUE(first->Showing());
+    EXPECT_FALSE(copy) << "the later copy is gone";
 }
 
 TEST(SettingsMenu, SensitivityMultiplierIsOneUntilTheBarMovesAndIsStored) {
