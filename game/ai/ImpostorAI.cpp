@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "game/runtime/AdvanceRangeField.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/CharacterInputHandler.h"
 #include "engine/locomotion/CharacterLocomotion.h"
@@ -11,19 +12,6 @@
 #include "game/match/LevelManager.h"
 #include "game/runtime/UpdateManager.h"
 
-namespace engine {
-// Ranges in templates are [min, max].
-template <>
-struct FieldCodec<Kelvane::Utilities::AdvanceRange> {
-    static void Read(const Json& j, Kelvane::Utilities::AdvanceRange& value, LoadContext&) {
-        if (!j.is_array() || j.size() != 2) throw std::invalid_argument("expected [min, max]");
-        value = Kelvane::Utilities::AdvanceRange(j[0].get<float>(), j[1].get<float>());
-    }
-    static Json Write(const Kelvane::Utilities::AdvanceRange& value) {
-        return Json::array({value.MinRange(), value.MaxRange()});
-    }
-};
-}  // namespace engine
 
 namespace game {
 

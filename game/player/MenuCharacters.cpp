@@ -3,20 +3,8 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "game/runtime/AdvanceRangeField.h"
 
-namespace engine {
-// A spawn rate in data is [min, max] seconds.
-template <>
-struct FieldCodec<Kelvane::Utilities::AdvanceRange> {
-    static void Read(const Json& j, Kelvane::Utilities::AdvanceRange& value, LoadContext&) {
-        if (!j.is_array() || j.size() != 2) throw std::invalid_argument("expected [min, max]");
-        value = Kelvane::Utilities::AdvanceRange(j[0].get<float>(), j[1].get<float>());
-    }
-    static Json Write(const Kelvane::Utilities::AdvanceRange& value) {
-        return Json::array({value.MinRange(), value.MaxRange()});
-    }
-};
-}  // namespace engine
 
 namespace game {
 
