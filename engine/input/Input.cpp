@@ -17,6 +17,12 @@ bool Input::AnyKeyDown() const {
     return false;
 }
 
+KeyCode Input::FirstKeyDown() const {
+    for (int k = 1; k < kKeyCount; ++k)
+        if (keys_[k].down) return static_cast<KeyCode>(k);
+    return KeyCode::None;
+}
+
 const Touch* Input::FindTouch(std::int64_t id) const {
     for (const Touch& t : touches_)
         if (t.id == id) return &t;

@@ -72,6 +72,9 @@ public:
     bool GetKeyDown(KeyCode key) const { return Index(key) >= 0 && keys_[Index(key)].down; }
     bool GetKeyUp(KeyCode key) const { return Index(key) >= 0 && keys_[Index(key)].up; }
     bool AnyKeyDown() const;
+    // The lowest-numbered key that went down this frame (None when none did): what a key being
+    // rebound in the settings takes.
+    KeyCode FirstKeyDown() const;
     // Characters typed this frame (UTF-8), for text fields.
     const std::string& TypedText() const { return typed_; }
 
@@ -102,6 +105,9 @@ public:
     // Set by the UI while a text field has the keyboard: the game's key queries then read no keys,
     // so typing a room name never walks the character.
     bool keyboardCaptured = false;
+    // Set by the UI while the gamepad moves the focus through a menu: the player's controls then
+    // leave the sticks and face buttons to the menu (the start button still pauses and resumes).
+    bool gamepadCaptured = false;
     int screenWidth = 1280;
     int screenHeight = 720;
 

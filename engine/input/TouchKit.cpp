@@ -102,6 +102,13 @@ bool TouchKit::GetKeyDown(KeyCode key) const {
     return false;
 }
 
+bool TouchKit::GetControlKeyDown(KeyCode key) const {
+    if (PadKey(key, 1)) return true;
+    for (auto& b : buttons_)
+        if (b && b->Key() == key && b->down_) return true;
+    return false;
+}
+
 bool TouchKit::GetKeyUp(KeyCode key) const {
     if ((KeyboardOpen() && Input::Of(world_).GetKeyUp(key)) || PadKey(key, 2)) return true;
     for (auto& b : buttons_)

@@ -23,6 +23,9 @@ public:
     bool GetKey(KeyCode key) const;
     bool GetKeyDown(KeyCode key) const;
     bool GetKeyUp(KeyCode key) const;
+    // The same press without the keyboard: on-screen buttons and the gamepad mapping only (the
+    // player's command reads the keyboard through its own, rebindable keys).
+    bool GetControlKeyDown(KeyCode key) const;
 
     // x right, y forward, length at most 1: stick, WASD/arrows and the gamepad's left stick.
     Vector2 Movement() const { return movement_; }

@@ -12,6 +12,7 @@
 #include "engine/ui/ScrollWidgets.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiElements.h"
+#include "engine/ui/UiNavigation.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -50,6 +51,9 @@ void Walk(uidraw::Ctx& c, GameObject& obj, float alpha, float unscaledDt, float 
         else
             continue;
         ++c.drawn;
+        // A volume bar's scrollbar moves with its slider: the slider alone takes the focus.
+        if (auto* sel = dynamic_cast<Selectable*>(cp); sel && !dynamic_cast<Scrollbar*>(cp))
+            UiNavigation::Of(c.ui.GetWorld()).Offer(*sel, UiRect{rect.min * c.scale, rect.max * c.scale}, c.order);
     }
     ImGui::PopID();
     // Children may be added or removed by the callbacks above: walk a copy.
@@ -91,11 +95,14 @@ void UiSystem::DrawCanvases() {
 
     float unscaled = world_.Time().UnscaledDeltaTime(), scaled = world_.Time().DeltaTime();
     uidraw::Ctx c{*this, ImGui::GetWindowDrawList(), 1.f, 1.f};
+    c.textScale = textScale_;
+    UiNavigation::Of(world_).BeginFrame();
     if (options_.drawTouchControls)
         uidraw::DrawTouchControls(*this, ImGui::GetBackgroundDrawList(), TouchKit::Of(world_));
     for (Canvas* canvas : roots) {
         canvas->SetScreen(screenWidth_, screenHeight_);
         c.scale = canvas->Scale();
+        c.order = canvas->_sortOrder;
         // Nested canvases share their root's scale.
         std::vector<Canvas*> nested;
         canvas->GetGameObject().GetComponentsInChildren<Canvas>(nested);

@@ -76,6 +76,7 @@ struct Piece {
 
 void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
                   int align, ImU32 color, bool wrap, bool bold) {
+    pixelSize *= c.textScale;
     std::vector<TextRun> runs;
     if (rich)
         runs = ParseRichText(markup);
@@ -85,7 +86,7 @@ void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2
     std::vector<Piece> pieces;
     bool breakNext = false;
     for (const TextRun& r : runs) {
-        float size = r.size > 0.f ? r.size * c.scale : pixelSize;
+        float size = r.size > 0.f ? r.size * c.scale * c.textScale : pixelSize;
         ImU32 col = r.hasColor ? ToColor(r.color, ImGui::ColorConvertU32ToFloat4(color).w) : color;
         bool b = bold || r.bold;
         size_t i = 0;
@@ -354,7 +355,7 @@ void DoInputField(Ctx& c, InputField& field, const UiRect& rect) {
     if (!field.TargetGraphic()) c.draw->AddRectFilled(min, max, WithAlpha(kTrack, c.alpha), rounding);
     c.draw->AddRect(min, max, WithAlpha(field.IsFocused() ? kAccent : kMuted, c.alpha), rounding, 0,
                     2.f * c.scale);
-    float px = field._fontSize * c.scale;
+    float px = field._fontSize * c.scale * c.textScale;
     ImFont* font = c.ui.FontFor(px, false);
     float pad = 14.f * c.scale;
     float height = max.y - min.y;
@@ -384,7 +385,8 @@ void DoInputField(Ctx& c, InputField& field, const UiRect& rect) {
     else if (deactivated && field.IsFocused())
         field.DeactivateInputField();
     if (field.GetText().empty() && !active && !field._placeholder.empty())
-        DrawRichText(c, field._placeholder, false, ImVec2(min.x + pad, min.y), ImVec2(max.x - pad, max.y), px,
+        DrawRichText(c, field._placeholder, false, ImVec2(min.x + pad, min.y), ImVec2(max.x - pad, max.y),
+                     field._fontSize * c.scale,
                      int(TextAnchor::MiddleLeft), WithAlpha(kMuted, c.alpha), false, false);
 }
 

@@ -41,6 +41,8 @@ struct Ctx {
     float alpha;               // canvas groups' alpha here
     bool pointerOver = false;  // set when a raycast target under the pointer was drawn
     int drawn = 0;
+    float textScale = 1.f;  // the player's text size setting, over every text's own size
+    int order = 0;          // sort order of the root canvas being drawn
 };
 
 inline ImVec2 ToScreen(const Ctx& c, Vector2 p) {

@@ -16,6 +16,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/UiDraw.h"
 #include "engine/ui/UiElements.h"
+#include "engine/ui/UiNavigation.h"
 
 namespace engine {
 
@@ -165,6 +166,8 @@ ImFont* UiSystem::FontFor(float pixelSize, bool bold) const {
     return set[kFontSizes - 1];
 }
 
+void UiSystem::SetTextScale(float scale) { textScale_ = std::clamp(scale, 0.5f, 3.f); }
+
 void UiSystem::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
     screenHeight_ = std::max(1, height);
@@ -249,6 +252,13 @@ void UiSystem::LateFrame(World& world) {
     ImGui::NewFrame();
     RebuildLayouts();
     DrawCanvases();
+    UiNavigation& nav = UiNavigation::Of(world);
+    nav.EndFrame(world, Input::Of(world), Cursor::Of(world).Visible(), world.Time().UnscaledDeltaTime());
+    if (nav.ShowFocus()) {
+        const UiRect& r = nav.FocusRect();
+        ImGui::GetForegroundDrawList()->AddRect(ImVec2(r.min.x - 4.f, r.min.y - 4.f), ImVec2(r.max.x + 4.f, r.max.y + 4.f),
+                                                uidraw::kAccent, 14.f, 0, 4.f);
+    }
     ImGui::Render();
     ++framesBuilt_;
     Input::Of(world).pointerOverUi = pointerOverUi_;

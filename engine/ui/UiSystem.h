@@ -42,6 +42,11 @@ public:
     bool IsHeadless() const { return window_ == nullptr; }
 
     ImGuiContext* Context() const { return context_; }
+    World& GetWorld() const { return world_; }
+    // The player's text size: every text, caption and field is drawn this many times its own
+    // size (1 by default; clamped to 0.5 … 3). Layouts keep their boxes; long texts wrap.
+    float TextScale() const { return textScale_; }
+    void SetTextScale(float scale);
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     void SetScreenSize(int width, int height);
@@ -77,6 +82,7 @@ private:
     ImFont* fonts_[kFontSizes] = {};
     ImFont* boldFonts_[kFontSizes] = {};
     float fontPixels_[kFontSizes] = {18.f, 28.f, 40.f, 60.f};
+    float textScale_ = 1.f;
     int screenWidth_ = 1280;
     int screenHeight_ = 720;
     std::int64_t framesBuilt_ = 0;

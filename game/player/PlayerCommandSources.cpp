@@ -2,20 +2,57 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/input/TouchKit.h"
+#include "game/player/KeyBindings.h"
 
 namespace game {
 
+namespace {
+
+// Sticks read as zero inside this much deflection (worn pads rest a little off centre).
+constexpr float kStickDeadZone = 0.15f;
+// Look turn at full right-stick deflection, in look pixels per second (a mouse drag's units).
+constexpr float kPadLookSpeed = 900.f;
+
+engine::Vector2 Stick(const engine::GamepadState& pad, engine::GamepadAxis x, engine::GamepadAxis y, float ySign) {
+    engine::Vector2 v{pad.axes[size_t(x)], ySign * pad.axes[size_t(y)]};
+    return glm::length(v) < kStickDeadZone ? engine::Vector2{0.f} : v;
+}
+
+}  // namespace
+
 PlayerCommand HumanCommandSource::NextCommand() {
     engine::TouchKit& kit = engine::TouchKit::Of(world_);
+    const engine::Input& input = engine::Input::Of(world_);
+    const KeyBindings& bindings = KeyBindings::Of(world_);
+    const engine::GamepadState& pad = input.Gamepad();
+    // A scene's gamepad manager maps the pad onto the template's keys through the kit already;
+    // without one the pad speaks here. While a menu has the pad, only its start button is ours.
+    const bool padOwn = pad.connected && !kit.ActiveGamepadManager();
+    const bool padActs = padOwn && !input.gamepadCaptured;
+    const bool keyboard = !input.keyboardCaptured;
+    auto pressed = [&](PlayerAction action, engine::KeyCode templateKey) {
+        const bool padDown = pad.down[size_t(KeyBindings::PadButton(action))];
+        return kit.GetControlKeyDown(templateKey) ||
+               (keyboard && input.GetKeyDown(bindings.Key(action, keys_))) ||
+               (padDown && (padActs || (padOwn && action == PlayerAction::Escape)));
+    };
     PlayerCommand c;
     c.move = kit.Movement();
     c.look = kit.LookDelta();
-    c.kill = kit.GetKeyDown(keys_.kill);
-    c.hide = kit.GetKeyDown(keys_.hide);
-    c.invisibility = kit.GetKeyDown(keys_.invisibility);
-    c.use = kit.GetKeyDown(keys_.use);
-    c.escape = kit.GetKeyDown(keys_.escape);
+    if (padActs) {
+        c.move += Stick(pad, engine::GamepadAxis::LeftX, engine::GamepadAxis::LeftY, -1.f);
+        if (const float l = glm::length(c.move); l > 1.f) c.move /= l;
+        c.look += Stick(pad, engine::GamepadAxis::RightX, engine::GamepadAxis::RightY, 1.f) * kPadLookSpeed *
+                  world_.Time().UnscaledDeltaTime();
+    }
+    c.kill = pressed(PlayerAction::Kill, keys_.kill);
+    c.hide = pressed(PlayerAction::Hide, keys_.hide);
+    c.invisibility = pressed(PlayerAction::Invisibility, keys_.invisibility);
+    c.use = pressed(PlayerAction::Use, keys_.use);
+    c.escape = pressed(PlayerAction::Escape, keys_.escape);
     return c;
 }
 

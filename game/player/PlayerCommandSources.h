@@ -27,7 +27,8 @@ struct CommandKeys {
 };
 
 // The person at this machine: the touch kit's movement and look (stick, WASD and arrows, free
-// fingers, the mouse with its secondary button, the pad's sticks) and the keys' down edges.
+// fingers, the mouse with its secondary button), the gamepad's sticks and buttons, the on-screen
+// buttons of the template's keys and the keyboard's keys as the player bound them (KeyBindings).
 class HumanCommandSource final : public IPlayerCommandSource {
 public:
     HumanCommandSource(engine::World& world, CommandKeys keys) : world_(world), keys_(keys) {}
