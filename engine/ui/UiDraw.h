@@ -73,6 +73,10 @@ void EndScrollView();
 // A built-in picture centred in a square of half-size `r` pixels.
 void DrawIcon(ImDrawList* d, std::string_view name, ImVec2 center, float r, ImU32 color);
 bool IsIcon(std::string_view name);
+// The mark shapes ("Disc", "Square", "Triangle", "Diamond", "Star", "Cross", "Plus", "Hexagon",
+// "Ring", "TriangleDown", "HalfDisc", "Heart"), also valid as image sprites; false for another name.
+bool DrawShape(ImDrawList* d, std::string_view name, ImVec2 center, float r, ImU32 color);
+bool IsShape(std::string_view name);
 // The on-screen stick and action buttons of the touch kit.
 void DrawTouchControls(UiSystem& ui, ImDrawList* d, TouchKit& kit);
 

@@ -23,7 +23,7 @@ ImVec2 P(ImVec2 c, float r, float x, float y) {
 }  // namespace
 
 bool IsIcon(std::string_view name) {
-    return std::find(std::begin(kIcons), std::end(kIcons), name) != std::end(kIcons);
+    return std::find(std::begin(kIcons), std::end(kIcons), name) != std::end(kIcons) || IsShape(name);
 }
 
 void DrawIcon(ImDrawList* d, std::string_view name, ImVec2 c, float r, ImU32 col) {
@@ -88,7 +88,7 @@ void DrawIcon(ImDrawList* d, std::string_view name, ImVec2 c, float r, ImU32 col
     } else if (name == "Check") {
         ImVec2 pts[] = {P(c, r, -0.65f, 0.f), P(c, r, -0.2f, 0.5f), P(c, r, 0.7f, -0.55f)};
         d->AddPolyline(pts, 3, col, 0, w * 1.6f);
-    } else {
+    } else if (!DrawShape(d, name, c, r, col)) {
         d->AddRectFilled(P(c, r, -1.f, -1.f), P(c, r, 1.f, 1.f), col);
     }
 }

@@ -22,6 +22,7 @@
 #include "game/player/PlayerColorClash.h"
 #include "game/runtime/UpdateManager.h"
 #include "game/settings/MainSettings.h"
+#include "game/player/PlayerTag.h"
 
 namespace game {
 
@@ -42,6 +43,7 @@ void NetworkedPlayer::Register(engine::World& world) {
         .Field("_snapDistance", &NetworkedPlayer::_snapDistance)
         .Field("_playerAvatar", &NetworkedPlayer::_playerAvatar)
         .Field("_ghostAvatar", &NetworkedPlayer::_ghostAvatar)
+        .Field("_tagTemplate", &NetworkedPlayer::_tagTemplate)
         .Field("_avatarVerticalOffset", &NetworkedPlayer::_avatarVerticalOffset)
         .Field("_ghostControlsCooldown", &NetworkedPlayer::_ghostControlsCooldown)
         .Field("_walkAnimationSpeedThreshold", &NetworkedPlayer::_walkAnimationSpeedThreshold)
@@ -72,6 +74,7 @@ void NetworkedPlayer::Register(engine::World& world) {
 void RegisterPlayerTypes(engine::World& world) {
     NetworkedPlayer::Register(world);
     CharacterAvatar::Register(world);
+    PlayerTag::Register(world);
     RegisterSkinTypes(world);
 }
 
@@ -188,6 +191,8 @@ void NetworkedPlayer::Init() {
 }
 
 void NetworkedPlayer::OnLateSetup() {
+    // Named now, so the tag is too; it reads the player's facts every frame from here on.
+    if (!_tagTemplate.empty() && !GetComponentInChildren<PlayerTag>(true)) PlayerTag::Attach(*this, _tagTemplate);
     // The base has named the root; the body follows its name.
     if (CharacterAvatar* avatar = _avatar.Get()) {
         avatar->GetGameObject().SetName(GetGameObject().Name() + " Avatar");

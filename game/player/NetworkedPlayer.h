@@ -216,6 +216,8 @@ public:
     float _snapDistance = 5.f;
     std::string _playerAvatar;
     std::string _ghostAvatar;
+    // The name tag and shape mark over the head (content/templates/PlayerTag.json); empty: none.
+    std::string _tagTemplate;
     float _avatarVerticalOffset = 0.f;
     float _ghostControlsCooldown = 5.f;
     float _walkAnimationSpeedThreshold = 0.0005f;
