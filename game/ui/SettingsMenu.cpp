@@ -4,6 +4,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/ScrollWidgets.h"
+#include "game/ui/AccessibilitySettings.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/UiProviders.h"
 
@@ -25,6 +26,7 @@ void SettingsMenu::Register(World& world) {
         .Method("ToggleMusic", &SettingsMenu::ToggleMusic)
         .Method("ToggleSensitivity", &SettingsMenu::ToggleSensitivity)
         .Method("Show", &SettingsMenu::Show);
+    AccessibilitySettings::Register(world);
 }
 
 SettingsMenu* SettingsMenu::Instance(World& world) {
@@ -77,6 +79,7 @@ void SettingsMenu::Build() {
     fps->_alignment = int(TextAnchor::MiddleLeft);
     _fps = Ref<Dropdown>(CreateDropdown(world, p, "Fps", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
     MakeButton(p, "Back", "Back", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 240.f, 64.f), [this] { Show(false); });
+    AccessibilitySettings::AddTo(GetGameObject(), p, At(Vector2{0.f, 1.f}, 24.f, -24.f, 220.f, 64.f));
 }
 
 void SettingsMenu::Init() {
