@@ -73,12 +73,12 @@ void AccessibilitySettings::OnDestroy() { KeyBindings::Of(GetWorld()).OnChanged.
 void AccessibilitySettings::Build() {
     World& world = GetWorld();
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Accessibility Canvas", 65);
-    GameObject* container = MakeLayer(canvas->GetGameObject(), "Accessibility", Color{0.f, 0.f, 0.f, 0.6f});
+    GameObject* container = MakeLayer(canvas->GetGameObject(), "Accessibility", Color{0.f, 0.f, 0.f, 0.85f});
     _container = Ref<GameObject>(container);
     GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 820.f, 680.f))->GetGameObject();
     MakeText(p, "Caption", "<b>Accessibility</b>", At(Vector2{0.5f, 0.f}, 0.f, 12.f, 600.f, 52.f), 36.f, true);
 
-    Toggle* tags = CreateToggle(world, p, "Tags", "Name tags and shape marks", At(Vector2{0.f, 0.f}, 40.f, 72.f, 48.f, 44.f),
+    Toggle* tags = CreateToggle(world, p, "Tags", "Name tags and shape marks", At(Vector2{0.f, 0.f}, 40.f, 72.f, 600.f, 44.f),
                                 PlayerTagOptions::Of(world).Shown());
     tags->onValueChanged.AddListener([this](bool on) { SetTagsShown(on); });
     _tags = Ref<Toggle>(tags);
@@ -91,7 +91,7 @@ void AccessibilitySettings::Build() {
     scale->onValueChanged.AddListener([this](int i) { SetTextScale(i); });
     _textScale = Ref<Dropdown>(scale);
 
-    MakeText(p, "Keys Caption", "<b>Keys</b> (click, then press the new key; Esc keeps the old one)",
+    MakeText(p, "Keys Caption", "<b>Keys</b>: click one, then press the new key (Esc keeps it)",
              At(Vector2{0.5f, 0.f}, 0.f, 188.f, 740.f, 36.f), 22.f);
     float y = 230.f;
     for (size_t i = 0; i < std::size(kRows); ++i) {
