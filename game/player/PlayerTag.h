@@ -59,7 +59,7 @@ public:
     engine::Ref<engine::GameObject> _content;  // the part moved over the head and shown or hidden
     engine::Ref<engine::Image> _mark;
     engine::Ref<engine::Text> _label;
-    float _height = 2.25f;        // metres above the body's feet
+    float _height = 1.75f;        // metres above the body's feet
     float _maxDistance = 25.f;    // metres from the camera
     std::uint32_t _occluderLayers = (1u << 8) | (1u << 9);  // ground and walls hide a tag behind them
     std::vector<std::string> _marks;       // a shape per colour index
