@@ -101,6 +101,7 @@ void Input::BeginFrame() {
     gamepad_.up.fill(false);
     typed_.clear();
     scroll_ = 0.f;
+    gamepadClaimed = false;
     // Fingers that ended last frame leave; the others are stationary until they move.
     std::erase_if(touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;

@@ -108,6 +108,10 @@ public:
     // Set by the UI while the gamepad moves the focus through a menu: the player's controls then
     // leave the sticks and face buttons to the menu (the start button still pauses and resumes).
     bool gamepadCaptured = false;
+    // Set by the game in a frame in which a person's character in play reads the pad (cleared as
+    // every frame starts): the UI then leaves the pad to the character unless the player asks for
+    // the on-screen controls with the back (view) button.
+    bool gamepadClaimed = false;
     int screenWidth = 1280;
     int screenHeight = 720;
 

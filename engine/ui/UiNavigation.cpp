@@ -129,7 +129,11 @@ void UiNavigation::EndFrame(World&, Input& input, bool cursorShown, float unscal
         if (t.order == top) scope.push_back(&t);
 
     const GamepadState& pad = input.Gamepad();
-    engaged_ = pad.connected && cursorShown && !scope.empty();
+    if (!input.gamepadClaimed)
+        controlsAsked_ = false;  // a menu of its own: the next match starts with the character
+    else if (pad.down[size_t(GamepadButton::Back)])
+        controlsAsked_ = !controlsAsked_;
+    engaged_ = pad.connected && cursorShown && !scope.empty() && (!input.gamepadClaimed || controlsAsked_);
     input.gamepadCaptured = engaged_;
     if (input.GetPointerDown(0) || input.PointerDelta() != Vector2{0.f}) padUsed_ = false;
     if (!engaged_) {

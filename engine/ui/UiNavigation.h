@@ -2,7 +2,9 @@
 // an end panel) and a pad is connected, the d-pad or left stick moves a focus between the
 // controls of the topmost canvas that has any, the south button presses the focused one and
 // the east button presses that canvas's way back (a button named Back, Cancel, Close, Stay or
-// Resume). Sliders take left and right as steps; an open drop-down takes up and down.
+// Resume). Sliders take left and right as steps; an open drop-down takes up and down. While a
+// character in play claims the pad (Input::gamepadClaimed) the pad is the character's, until the
+// back (view) button hands it to the on-screen controls and back again.
 #pragma once
 
 #include <string>
@@ -64,6 +66,7 @@ private:
     UiRect focusRect_;
     bool engaged_ = false;
     bool padUsed_ = false;
+    bool controlsAsked_ = false;  // the back button took the pad from the character
     Dir held_ = Dir::None;
     float heldFor_ = 0.f;
     float nextRepeat_ = 0.f;

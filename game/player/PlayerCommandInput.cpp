@@ -1,6 +1,7 @@
 #include "game/player/PlayerCommandInput.h"
 
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace game {
 
@@ -16,6 +17,8 @@ const PlayerCommand& PlayerCommandInput::Current() const {
     frame_ = frame;
     current_ = source_ ? source_->NextCommand() : PlayerCommand{};
     if (paused_) {
+        // The pause menu has the pad meanwhile (its start button still ends the pause).
+        engine::Input::Of(world_).gamepadClaimed = false;
         // The pause key must still reach the match controller to end the pause.
         const bool escape = current_.escape;
         current_ = PlayerCommand{};

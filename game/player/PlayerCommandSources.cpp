@@ -25,12 +25,13 @@ engine::Vector2 Stick(const engine::GamepadState& pad, engine::GamepadAxis x, en
 
 PlayerCommand HumanCommandSource::NextCommand() {
     engine::TouchKit& kit = engine::TouchKit::Of(world_);
-    const engine::Input& input = engine::Input::Of(world_);
+    engine::Input& input = engine::Input::Of(world_);
     const KeyBindings& bindings = KeyBindings::Of(world_);
     const engine::GamepadState& pad = input.Gamepad();
     // A scene's gamepad manager maps the pad onto the template's keys through the kit already;
     // without one the pad speaks here. While a menu has the pad, only its start button is ours.
     const bool padOwn = pad.connected && !kit.ActiveGamepadManager();
+    if (pad.connected) input.gamepadClaimed = true;
     const bool padActs = padOwn && !input.gamepadCaptured;
     const bool keyboard = !input.keyboardCaptured;
     auto pressed = [&](PlayerAction action, engine::KeyCode templateKey) {

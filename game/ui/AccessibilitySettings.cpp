@@ -105,7 +105,7 @@ void AccessibilitySettings::Build() {
         y += 50.f;
     }
     _message = Ref<Text>(MakeText(p, "Message", "", At(Vector2{0.5f, 0.f}, 0.f, y + 2.f, 740.f, 32.f), 20.f));
-    MakeText(p, "Gamepad", "Gamepad: A kill / turn invisible, X use / hide, Start pause; menus: d-pad or stick, A choose, B back",
+    MakeText(p, "Gamepad", "Gamepad: A kill / turn invisible, X use / hide, Start pause, View the on-screen buttons. Menus: d-pad or stick, A choose, B back",
              At(Vector2{0.5f, 0.f}, 0.f, y + 36.f, 760.f, 52.f), 18.f);
     MakeButton(p, "Reset Keys", "Reset keys", At(Vector2{0.f, 1.f}, 40.f, -20.f, 220.f, 56.f), [this] { ResetKeys(); });
     MakeButton(p, "Back", "Back", At(Vector2{0.5f, 1.f}, 0.f, -20.f, 220.f, 56.f), [this] { Show(false); });

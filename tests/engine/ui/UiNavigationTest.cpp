@@ -1,7 +1,8 @@
 // The UI with a gamepad and a larger text size, headless: the pad's first touch shows the focus,
 // the d-pad and stick walk it through a column of controls (repeating while held), south
 // presses, a slider steps sideways, a dialog on a higher canvas takes the focus and east presses
-// its way back; with the cursor hidden (the match) the pad stays the player's. The text size
+// its way back; a character in play keeps the pad until the view button asks for the controls,
+// and with the cursor hidden (the campaign's play) the pad stays the player's. The text size
 // draws every text larger in the same boxes.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,12 @@ struct PadMachine {
     Selectable* Focus() { return UiNavigation::Of(world).Focused(); }
     World world;
     UiSystem* ui;
+};
+
+// A character in play: it reads the pad every frame.
+class PadClaimer : public Component {
+public:
+    void Update() override { Input::Of(GetWorld()).gamepadClaimed = true; }
 };
 
 UiPlace Row(float y) { return UiPlace{Vector2{0.5f, 0.f}, Vector2{0.f, y}, Vector2{300.f, 60.f}}; }
@@ -108,12 +115,30 @@ TEST(UiNavigation, ThePadWalksPressesAndStepsTheTopCanvasAndLeavesTheMatchAlone)
     m.Frame();
     EXPECT_EQ(m.Focus(), buttons[0]);  // back on the menu, from its top
 
-    // The match hides the cursor: the pad is the player's again and presses nothing here.
-    Cursor::Of(m.world).Show(false);
+    // A character in play has the pad: the menu lets go, until the view button hands the pad
+    // to the on-screen controls, and again back.
+    auto* claimer = m.world.CreateObject("Player")->AddComponent<PadClaimer>();
     m.Frame();
     EXPECT_FALSE(Input::Of(m.world).gamepadCaptured);
     m.Press(GamepadButton::South);
     EXPECT_EQ(clicks[0], 0);
+    m.Press(GamepadButton::Back);
+    EXPECT_TRUE(Input::Of(m.world).gamepadCaptured);
+    m.Press(GamepadButton::South);
+    EXPECT_EQ(clicks[0], 1);
+    m.Press(GamepadButton::Back);
+    EXPECT_FALSE(Input::Of(m.world).gamepadCaptured);
+    m.world.Destroy(&claimer->GetGameObject());
+    m.Frame();
+    m.Frame();
+    EXPECT_TRUE(Input::Of(m.world).gamepadCaptured);  // paused or gone: the menu has it again
+
+    // The campaign's play hides the cursor: the pad presses nothing here.
+    Cursor::Of(m.world).Show(false);
+    m.Frame();
+    EXPECT_FALSE(Input::Of(m.world).gamepadCaptured);
+    m.Press(GamepadButton::South);
+    EXPECT_EQ(clicks[0], 1);
 }
 
 // The height of everything drawn in the last UI frame, in pixels.
