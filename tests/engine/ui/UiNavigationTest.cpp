@@ -141,6 +141,28 @@ TEST(UiNavigation, ThePadWalksPressesAndStepsTheTopCanvasAndLeavesTheMatchAlone)
     EXPECT_EQ(clicks[0], 1);
 }
 
+TEST(UiNavigation, AnOpenDropDownTakesUpAndDownAndClosesOnConfirm) {
+    PadMachine m;
+    Canvas* menu = CreateCanvas(m.world, "Menu", 10);
+    Dropdown* d = CreateDropdown(m.world, menu->GetGameObject(), "Size", Row(100.f), {"100%", "125%", "150%"});
+    Button* below = CreateButton(m.world, menu->GetGameObject(), "Below", "b", Row(400.f));
+    m.Frame();
+    m.Press(GamepadButton::DPadDown);  // shows the focus on the drop-down
+    ASSERT_EQ(m.Focus(), d);
+    m.Press(GamepadButton::South);
+    EXPECT_TRUE(d->IsExpanded());
+    m.Press(GamepadButton::DPadDown);
+    m.Press(GamepadButton::DPadDown);
+    EXPECT_EQ(d->Value(), 2);
+    EXPECT_EQ(m.Focus(), d);  // the open list kept the focus
+    m.Press(GamepadButton::South);
+    EXPECT_FALSE(d->IsExpanded());
+    m.Frame();
+    EXPECT_FALSE(m.ui->PointerOverUi());  // the list is gone for ImGui too
+    m.Press(GamepadButton::DPadDown);
+    EXPECT_EQ(m.Focus(), below);
+}
+
 // The height of everything drawn in the last UI frame, in pixels.
 float DrawnHeight(UiSystem& ui) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
