@@ -30,7 +30,8 @@ void UiNavigation::Offer(Selectable& control, const UiRect& screenRect, int canv
 
 UiNavigation::Dir UiNavigation::ReadDirection(const Input& input, float dt) {
     const GamepadState& pad = input.Gamepad();
-    auto held = [&](GamepadButton b) { return pad.held[size_t(b)]; };
+    // A tap shorter than a frame still counts: it went down this frame.
+    auto held = [&](GamepadButton b) { return pad.held[size_t(b)] || pad.down[size_t(b)]; };
     Dir now = Dir::None;
     if (held(GamepadButton::DPadUp))
         now = Dir::Up;
@@ -143,12 +144,17 @@ void UiNavigation::EndFrame(World&, Input& input, bool cursorShown, float unscal
 
     const Dir dir = ReadDirection(input, unscaledDt);
     const bool confirm = pad.down[size_t(GamepadButton::South)];
-    const bool back = pad.down[size_t(GamepadButton::East)];
+    // The way back needs no focus: it is the screen's, not a control's.
+    if (pad.down[size_t(GamepadButton::East)]) {
+        padUsed_ = true;
+        Back(scope);
+        return;
+    }
     const bool wasShown = padUsed_;
-    if (dir != Dir::None || confirm || back) padUsed_ = true;
+    if (dir != Dir::None || confirm) padUsed_ = true;
 
     // The focus stays only on a control still offered at the top; else the first one (top row,
-    // then leftmost) takes it.
+    // then leftmost) takes it, and the press that brings it there only shows it.
     const Target* current = nullptr;
     for (const Target* t : scope)
         if (t->control.Get() == focused_.Get()) current = t;
@@ -158,19 +164,13 @@ void UiNavigation::EndFrame(World&, Input& input, bool cursorShown, float unscal
             return a->rect.min.x < b->rect.min.x;
         });
         SetFocus(first->control.Get());
-        // The press that brings the focus back only shows it.
         if (!wasShown) return;
-        current = first;
     } else {
         focusRect_ = current->rect;
+        if (!wasShown && (dir != Dir::None || confirm)) return;  // the first touch shows where it is
     }
-    if (!wasShown && (dir != Dir::None || confirm)) return;  // the first touch shows where it is
 
     Selectable* control = focused_.Get();
-    if (back) {
-        Back(scope);
-        return;
-    }
     if (confirm) {
         Press(*control);
         return;
