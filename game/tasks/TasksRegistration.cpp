@@ -16,6 +16,7 @@
 #include "game/tasks/TaskHud.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
+#include "game/tasks/minigames/MinigameRegistration.h"
 
 namespace game {
 
@@ -118,6 +119,7 @@ void RegisterTaskTypes(engine::World& world) {
     ChallengeRepair::Register(world);
     SabotageTaskCooldownUI::Register(world);
     PlayerProgressUI::Register(world);
+    RegisterMinigameTypes(world);
 }
 
 }  // namespace game
