@@ -53,7 +53,28 @@ void CleanO2Filter::InternalOpen() {
         if (!piece) return;
         if (auto* body = piece->GetComponent<engine::Rigidbody>()) body->SetMaxDepenetrationVelocity(1.f);
         _spawned.emplace_back(piece);
+        if (auto* drag = piece->GetComponent<MouseDragable>(); drag && _cleanOutsideArea) {
+            engine::Ref<CleanO2Filter> self(this);
+            engine::Ref<engine::GameObject> litter(piece);
+            drag->_onDragEnd.AddListener([self, litter] {
+                CleanO2Filter* filter = self.Get();
+                engine::GameObject* p = litter.Get();
+                if (filter && p && filter->OutsideArea(p->GetTransform().Position())) filter->CleanLitter(p);
+            });
+        }
     }
+}
+
+bool CleanO2Filter::OutsideArea(const engine::Vector3& point) const {
+    const engine::Transform* area = _spawnArea.Get();
+    if (!area) return false;
+    // The area is flat on the panel (no depth), so it is measured along its own x and y.
+    const engine::Vector3 d = point - area->Position();
+    const engine::Vector3 scale = area->LossyScale();
+    if (scale.x <= 0.f || scale.y <= 0.f) return true;
+    const float x = glm::dot(d, area->Right()) / scale.x;
+    const float y = glm::dot(d, area->Up()) / scale.y;
+    return x * x + y * y > 1.f;
 }
 
 void CleanO2Filter::CleanLitter(engine::GameObject* target) {
@@ -74,6 +95,30 @@ void FixWiringTask::InternalOpen() {
     _left = _cables;
     for (auto& cable : _cables)
         if (MouseDragable* c = cable.Get()) c->ResetOrigin();
+}
+
+void FixWiringTask::Start() {
+    BaseTask::Start();
+    const size_t count = std::min(_cables.size(), _sockets.size());
+    for (size_t i = 0; i < count; ++i) {
+        MouseDragable* cable = _cables[i].Get();
+        if (!cable) continue;
+        engine::Ref<FixWiringTask> self(this);
+        engine::Ref<MouseDragable> plug(cable);
+        cable->_onDragEnd.AddListener([self, plug, i] {
+            if (self.Get() && plug.Get()) self->CableReleased(*plug.Get(), i);
+        });
+    }
+}
+
+void FixWiringTask::CableReleased(MouseDragable& cable, size_t index) {
+    engine::Transform* socket = _sockets[index].Get();
+    if (!socket || glm::length(cable.GetTransform().Position() - socket->Position()) > _socketRadius) {
+        cable.ResetOrigin();
+        return;
+    }
+    cable.GetTransform().SetPosition(socket->Position());
+    TryConnect(cable);
 }
 
 void FixWiringTask::TryConnect(engine::GameObject* cable) {
@@ -105,10 +150,13 @@ void RegisterDragStations(engine::World& world) {
         .Field("_cleanablePrefab", &CleanO2Filter::_cleanablePrefab)
         .Field("_spawnAmount", &CleanO2Filter::_spawnAmount)
         .Field("_cleanAudio", &CleanO2Filter::_cleanAudio)
+        .Field("_cleanOutsideArea", &CleanO2Filter::_cleanOutsideArea)
         .Method("CleanLitter", &CleanO2Filter::CleanLitter);
     world.Types()
         .Register<FixWiringTask, BaseTask>("FixWiringTask")
         .Field("_cables", &FixWiringTask::_cables)
+        .Field("_sockets", &FixWiringTask::_sockets)
+        .Field("_socketRadius", &FixWiringTask::_socketRadius)
         .Method("TryConnect", static_cast<void (FixWiringTask::*)(engine::GameObject*)>(&FixWiringTask::TryConnect));
 }
 

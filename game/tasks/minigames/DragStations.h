@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "game/tasks/BaseTask.h"
 
@@ -52,6 +53,12 @@ public:
     std::int32_t _spawnAmount = 5;
     engine::Ref<engine::AudioSource> _cleanAudio;
     std::vector<engine::Ref<engine::GameObject>> _spawned;
+    // The level's way of telling a piece left the filter: released outside the spawn area's
+    // ellipse, it is cleaned. (Off: only CleanLitter calls from the level clean.)
+    bool _cleanOutsideArea = false;
+
+    // Whether a world point lies outside the spawn area's ellipse, seen face on.
+    bool OutsideArea(const engine::Vector3& point) const;
 
 protected:
     // Adds _spawnAmount pieces to whatever is still in the filter.
@@ -68,9 +75,18 @@ public:
 
     std::vector<engine::Ref<MouseDragable>> _cables;
     std::vector<engine::Ref<MouseDragable>> _left;
+    // Optional, one per cable: where it plugs in. A cable released within _socketRadius of its
+    // socket sits in it and is connected (TryConnect); released anywhere else it goes home.
+    std::vector<engine::Ref<engine::Transform>> _sockets;
+    float _socketRadius = 0.06f;
+
+    void Start() override;
 
 protected:
     void InternalOpen() override;
+
+private:
+    void CableReleased(MouseDragable& cable, size_t index);
 };
 
 void RegisterDragStations(engine::World& world);

@@ -98,9 +98,11 @@ TEST_F(StationTasks, EachChallengeStationNamesItsPairAndBothEndTheSabotage) {
             EXPECT_EQ(t->_onComplete.listeners[0].method, "StationFixed");
             EXPECT_EQ(t->_onComplete.listeners[0].target.Get(), &main->GetGameObject());
         }
-        ASSERT_EQ(main->_onReset.listeners.size(), 1u);
-        EXPECT_EQ(main->_onReset.listeners[0].method, "RequireFixing");
-        EXPECT_EQ(main->_onReset.listeners[0].target.Get(), &pair->GetGameObject());
+        // The reset may also put the minigame's own lights back; exactly one listener asks the pair.
+        int asksPair = 0;
+        for (const auto& l : main->_onReset.listeners)
+            asksPair += l.method == "RequireFixing" && l.target.Get() == &pair->GetGameObject();
+        EXPECT_EQ(asksPair, 1);
     }
     EXPECT_EQ(ids, (std::set<std::uint32_t>{101, 102, 103, 104}));
 }
