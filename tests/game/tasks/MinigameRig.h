@@ -34,6 +34,39 @@ inline engine::Json Control(const std::string& name, engine::Vector3 at, engine:
     return {{"name", name}, {"position", at}, {"layer", kTaskControlsLayer}, {"components", components}};
 }
 
+// A player's finger on the screen: presses, drags and releases aimed at world points through the
+// task camera, each taking effect in the next frame.
+struct Finger {
+    engine::World& world;
+    int framesPerMove = 1;
+
+    void Step() { world.Frame(1.f / 60.f); }
+    engine::Vector2 ScreenOf(const engine::Vector3& at) {
+        const engine::Vector3 s = TasksManager::Instance(world)->TaskCamera()->WorldToScreenPoint(at);
+        return {s.x, float(engine::Input::Of(world).screenHeight) - s.y};
+    }
+    void PointerTo(const engine::Vector3& at) { engine::Input::Of(world).InjectPointerPosition(ScreenOf(at)); }
+    void Press(const engine::Vector3& at) {
+        PointerTo(at);
+        engine::Input::Of(world).InjectPointerButton(0, true);
+        Step();
+    }
+    void DragTo(const engine::Vector3& at) {
+        PointerTo(at);
+        Step();
+    }
+    void Release() {
+        engine::Input::Of(world).InjectPointerButton(0, false);
+        Step();
+    }
+    // Press on `from`, slide to `to` in a few moves, let go.
+    void Slide(const engine::Vector3& from, const engine::Vector3& to, int moves = 6) {
+        Press(from);
+        for (int i = 1; i <= moves; ++i) DragTo(from + (to - from) * (float(i) / float(moves)));
+        Release();
+    }
+};
+
 class MinigameRig : public ::testing::Test {
 protected:
     // Loads the rig with these station objects at the scene's root ("Stations/<name>").
@@ -87,30 +120,10 @@ protected:
     }
 
     // ---- the pointer, in world positions seen through the task camera ----
-    engine::Vector2 ScreenOf(const engine::Vector3& world_point) {
-        const engine::Vector3 s = manager->TaskCamera()->WorldToScreenPoint(world_point);
-        return {s.x, float(engine::Input::Of(world).screenHeight) - s.y};
-    }
-    void PointerTo(const engine::Vector3& at) { engine::Input::Of(world).InjectPointerPosition(ScreenOf(at)); }
-    void Press(const engine::Vector3& at) {
-        PointerTo(at);
-        engine::Input::Of(world).InjectPointerButton(0, true);
-        Step();
-    }
-    void DragTo(const engine::Vector3& at) {
-        PointerTo(at);
-        Step();
-    }
-    void Release() {
-        engine::Input::Of(world).InjectPointerButton(0, false);
-        Step();
-    }
-    // Press on `from`, drag through the points, release.
-    void Drag(const engine::Vector3& from, const std::vector<engine::Vector3>& through) {
-        Press(from);
-        for (const auto& p : through) DragTo(p);
-        Release();
-    }
+    void PointerTo(const engine::Vector3& at) { finger.PointerTo(at); }
+    void Press(const engine::Vector3& at) { finger.Press(at); }
+    void DragTo(const engine::Vector3& at) { finger.DragTo(at); }
+    void Release() { finger.Release(); }
     int Logged(const std::string& text) const {
         int n = 0;
         for (const auto& l : lines) n += l.find(text) != std::string::npos;
@@ -120,6 +133,7 @@ protected:
     engine::World world;
     engine::World::Scope scope{world};
     TasksManager* manager = nullptr;
+    Finger finger{world};
     std::vector<std::string> lines;
 };
 
