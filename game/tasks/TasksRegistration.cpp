@@ -41,6 +41,7 @@ void BaseTask::Register(engine::World& world) {
         .Field("_interactMessage", &BaseTask::_interactMessage)
         .Field("_playerVisible", &BaseTask::_playerVisible)
         .Field("_completionTime", &BaseTask::_completionTime)
+        .Method("OpenTask", &BaseTask::OpenTask)
         .Method("CloseTask", &BaseTask::CloseTask)
         .Method("CloseTaskComplete", &BaseTask::CloseTaskComplete)
         .Method("SetProgress", static_cast<void (BaseTask::*)(float)>(&BaseTask::SetProgress))

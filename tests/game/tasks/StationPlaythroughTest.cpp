@@ -108,12 +108,12 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         auto* s = StationOf<AlignEngineOutputTask>();
         ASSERT_NE(s, nullptr);
         OpenView(*s);
-        const engine::Vector3 top = At(*s, "Panel/Handle");
+        const engine::Vector3 top = At(*s, "Panel/Layout/Handle");
         // Let go far from the middle: the needle is off and nothing happens.
-        finger.Slide(top, top + (At(*s, "Panel/Slot") - top) * 0.3f);
+        finger.Slide(top, top + (At(*s, "Panel/Layout/Slot") - top) * 0.3f);
         EXPECT_EQ(s->CompletionStatus(), Status::Idle);
-        const engine::Vector3 handle = At(*s, "Panel/Handle");
-        finger.Slide(handle, s->GetTransform().Find("Panel/Slot")->GetGameObject().GetComponent<UIPath>()->CalculatePoint(0.5f));
+        const engine::Vector3 handle = At(*s, "Panel/Layout/Handle");
+        finger.Slide(handle, s->GetTransform().Find("Panel/Layout/Slot")->GetGameObject().GetComponent<UIPath>()->CalculatePoint(0.5f));
         ExpectDone(*s);
     };
     plays["CalibrateDistributorTask"] = [&] {
@@ -135,7 +135,7 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         for (int leg = 0; leg < 3; ++leg) {
             UIPath* path = s->_paths[static_cast<size_t>(leg)].Get();
             const engine::Vector3 end = path->EndPoint();
-            finger.Slide(At(*s, "Panel/Marker"), end + (end - path->StartPoint()) * 0.2f);
+            finger.Slide(At(*s, "Panel/Layout/Marker"), end + (end - path->StartPoint()) * 0.2f);
         }
         ExpectDone(*s);
     };
@@ -144,10 +144,10 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         ASSERT_NE(s, nullptr);
         OpenView(*s);
         ASSERT_EQ(s->Spawned().size(), 5u);
-        const engine::Vector3 chute = At(*s, "Panel/Chute");
+        const engine::Vector3 chute = At(*s, "Panel/Layout/Chute");
         // Dropping a leaf back inside the filter keeps it there.
         const engine::Vector3 first = s->Spawned()[0]->GetTransform().Position();
-        finger.Slide(first, At(*s, "Panel/Area"));
+        finger.Slide(first, At(*s, "Panel/Layout/Area"));
         EXPECT_EQ(s->Spawned().size(), 5u);
         for (int tries = 0; tries < 20 && !s->Spawned().empty(); ++tries)
             finger.Slide(s->Spawned()[0]->GetTransform().Position(), chute);
@@ -169,11 +169,11 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         ASSERT_NE(s, nullptr);
         OpenView(*s);
         // The first plug into the wrong socket goes home.
-        const engine::Vector3 home = At(*s, "Panel/Plug1");
-        finger.Slide(home, At(*s, "Panel/Socket2"));
-        EXPECT_LT(glm::length(At(*s, "Panel/Plug1") - home), 1e-4f);
+        const engine::Vector3 home = At(*s, "Panel/Layout/Plug1");
+        finger.Slide(home, At(*s, "Panel/Layout/Socket2"));
+        EXPECT_LT(glm::length(At(*s, "Panel/Layout/Plug1") - home), 1e-4f);
         for (int i = 1; i <= 4; ++i)
-            finger.Slide(At(*s, "Panel/Plug" + std::to_string(i)), At(*s, "Panel/Socket" + std::to_string(i)));
+            finger.Slide(At(*s, "Panel/Layout/Plug" + std::to_string(i)), At(*s, "Panel/Layout/Socket" + std::to_string(i)));
         ExpectDone(*s);
     };
     plays["OrderedTask"] = [&] {
