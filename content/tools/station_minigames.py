@@ -371,7 +371,7 @@ def minigame(kind, path, fields, timer_seconds=6):
                           "_onClose": [call(f"{path}/Controls", "GameObject", "SetActive", False)]})
     board = shape("Board", (0, 0, 0.02), (1.9, 1.1, 0.02), "PanelBoard")
     cx, cy = LAYOUT_CENTRE
-    face = shape("Face", (cx, cy, 0.005), (1.4 * LAYOUT_SCALE, 0.86 * LAYOUT_SCALE, 0.01), "PanelMetal")
+    face = shape("Face", (cx, cy, 0.005), (1.4 * LAYOUT_SCALE, 0.86 * LAYOUT_SCALE, 0.01), "PanelFace")
     layout = node("Layout", (cx, cy, 0), scale=(LAYOUT_SCALE, LAYOUT_SCALE, LAYOUT_SCALE), children=kids)
     return [
         node("CameraPoint", (0, PANEL_DROP, PANEL_Z + CAMERA_BACK), (0, 180, 0)),
