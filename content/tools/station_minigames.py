@@ -216,7 +216,7 @@ def clean_filter(path, panel):
     kids = [
         disc("Grate", (-0.2, 0, -0.01), 0.62, "PanelSocket"),
         disc("GrateRim", (-0.2, 0, -0.005), 0.66, "PanelMetal"),
-        node("Area", (-0.2, 0, -0.04), scale=(0.25, 0.18, 0)),
+        node("Area", (-0.2, 0, -0.04), scale=(0.29, 0.29, 0)),  # the grate: a leaf off it is out
         shape("Chute", (0.5, 0, -0.015), (0.3, 0.5, 0.01), "PanelGreen"),
         shape("ChuteHole", (0.5, 0, -0.02), (0.24, 0.44, 0.01), "PanelMetal"),
     ]
