@@ -61,6 +61,7 @@ struct StationTasks : ::testing::Test {
 
 TEST_F(StationTasks, EveryMarkedStationIsATaskStationWithTheMarkersIdAndName) {
     EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0]);
+    std::set<std::string> minigames;
     for (const char* kind : {"Task", "ChallengeTask"})
         for (engine::LevelMarker* m : engine::FindLevelMarkers(*world, kind)) {
             SCOPED_TRACE(m->GetGameObject().Name());
@@ -73,7 +74,11 @@ TEST_F(StationTasks, EveryMarkedStationIsATaskStationWithTheMarkersIdAndName) {
             EXPECT_EQ(task->CanBeLocked(), std::string(kind) == "Task");
             EXPECT_EQ(task->Enabled(), std::string(kind) == "Task")
                 << "challenge stations wait for a sabotage";
+            ASSERT_NE(task->Type(), nullptr);
+            EXPECT_EQ(task->Type()->name, m->_variant) << "the station plays the minigame its marker names";
+            minigames.insert(task->Type()->name);
         }
+    EXPECT_EQ(minigames.size(), 9u) << "every minigame stands somewhere in the station";
 }
 
 TEST_F(StationTasks, EachChallengeStationNamesItsPairAndBothEndTheSabotage) {
