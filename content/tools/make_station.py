@@ -428,8 +428,9 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
             task["_onReset"] = [{"target": pair_path, "component": "BaseTask", "method": "RequireFixing"}]
             components.append({"type": "ChallengeRepair", "_station": path, "_pair": pair_path})
     # A challenge is a short job done under pressure: its countdown is shorter.
-    panel = station_minigames.minigame(minigame, path, task, timer_seconds=3 if role else 5)
+    panel, extra = station_minigames.minigame(minigame, path, task, timer_seconds=3 if role else 5)
     components.append(task)
+    components += extra
     o = obj(name, (x, 0, z), (0, yaw, 0), tag="TaskStation", components=components, children=[
         solid("Console", (0, 0.55, 0), (0.9, 1.1, 0.5), "Console"),
         visual("Screen", (0, 1.05, 0.26), (0.7, 0.35, 0.02), rotation=(-20, 0, 0), material="Screen"),
@@ -449,7 +450,7 @@ def tasks_rig():
         {"type": "TaskList", "TaskTextPrefab": "TaskLine", "MiniMapIconPrefab": "TaskMapIcon",
          "_challengeTasks": challenges, "TaskCount": 6, "_maxConcurrentTasks": 6},
         {"type": "TasksManager", "_hudTemplate": "TasksHud", "_taskCamera": f"{TASKS_PATH}/TaskCamera",
-         "_cameraOpenDelay": 0.5, "_taskControlsLayer": 1 << TASK_CONTROLS},
+         "_cameraOpenDelay": station_minigames.OPEN_DELAY, "_taskControlsLayer": 1 << TASK_CONTROLS},
     ], children=[
         # Inactive until a station opens, so no one takes it for the main camera.
         obj("TaskCamera", (0, -1000, 0), components=[{"type": "Camera", "_fieldOfView": 50, "_depth": 5}],

@@ -17,6 +17,7 @@ PANEL_DROP = -8.0    # the panel's height under the station
 PANEL_Z = 0.2        # the panel's distance from the console, towards the room
 CAMERA_BACK = 1.0    # the camera point's distance in front of the panel
 PIXELS_PER_METRE = 772.0
+OPEN_DELAY = 0.5     # the tasks manager's _cameraOpenDelay (make_station.tasks_rig)
 # The minigame is laid out in a box of about 1.2 x 0.6 m, drawn at this scale and offset so it
 # stays clear of the HUD around the view (task list on the left, minimap top right, the touch
 # stick and buttons in the bottom corners).
@@ -357,8 +358,9 @@ def merge_events(fields, extra):
 
 def minigame(kind, path, fields, timer_seconds=6):
     """Fills a station's component (`fields`, which already holds the BaseTask values) with its
-    minigame and returns the station's extra children: the camera point, the panel and the
-    station's canvas. The canvas shows while the station is open."""
+    minigame and returns the station's extra children (the camera point, the panel and the
+    station's canvas) and the extra components of the station's object (what shows the canvas
+    while the station is open)."""
     panel = f"{path}/Panel/Layout"
     if kind == "TimerTask":
         station, kids, ui = timer(path, panel, timer_seconds)
@@ -367,14 +369,18 @@ def minigame(kind, path, fields, timer_seconds=6):
     fields["type"] = kind
     fields["_cameraPoint"] = f"{path}/CameraPoint"
     merge_events(fields, station)
-    merge_events(fields, {"_onOpen": [call(f"{path}/Controls", "GameObject", "SetActive", True)],
-                          "_onClose": [call(f"{path}/Controls", "GameObject", "SetActive", False)]})
+    # The buttons appear with the view, after the tasks manager's open delay, and go with it.
+    merge_events(fields, {"_onOpen": [call(path, "DelayEvent", "Trigger", OPEN_DELAY)],
+                          "_onClose": [call(path, "DelayEvent", "Cancel"),
+                                       call(f"{path}/Controls", "GameObject", "SetActive", False)]})
+    show_buttons = {"type": "DelayEvent", "_trigger": [call(f"{path}/Controls", "GameObject", "SetActive", True)]}
     board = shape("Board", (0, 0, 0.02), (1.9, 1.1, 0.02), "PanelBoard")
     cx, cy = LAYOUT_CENTRE
     face = shape("Face", (cx, cy, 0.005), (1.4 * LAYOUT_SCALE, 0.86 * LAYOUT_SCALE, 0.01), "PanelFace")
     layout = node("Layout", (cx, cy, 0), scale=(LAYOUT_SCALE, LAYOUT_SCALE, LAYOUT_SCALE), children=kids)
-    return [
+    children = [
         node("CameraPoint", (0, PANEL_DROP, PANEL_Z + CAMERA_BACK), (0, 180, 0)),
         node("Panel", (0, PANEL_DROP, PANEL_Z), (0, 180, 0), children=[board, face, layout]),
         canvas(ui),
     ]
+    return children, [show_buttons]

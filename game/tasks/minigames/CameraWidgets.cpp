@@ -87,7 +87,7 @@ void TaskCameraShaker::Update() {
 // ---- data holders ----
 
 engine::Vector2 VirtualArea::GetRandomPoint() const {
-    engine::Random& random = const_cast<VirtualArea*>(this)->GetWorld().Random();
+    engine::Random& random = GetWorld().Random();
     return engine::Vector2{_area.x + random.Value() * _area.z, _area.y + random.Value() * _area.w};
 }
 

@@ -66,13 +66,17 @@ protected:
             }
         return nullptr;
     }
-    // Opens the station and waits for the task camera to look at it.
+    // Opens the station and waits for the task camera to look at it; its buttons come with the view.
     void OpenView(BaseTask& station) {
+        engine::GameObject& buttons = station.GetTransform().Find("Controls")->GetGameObject();
         manager->OpenTask(station);
+        Step();
+        EXPECT_FALSE(buttons.ActiveSelf()) << "no buttons over the level before the view switches";
         for (int i = 0; i < 120 && !manager->TaskCamera()->GetGameObject().ActiveSelf(); ++i) Step();
         ASSERT_EQ(manager->CurrentTask(), &station);
         ASSERT_TRUE(manager->TaskCamera()->GetGameObject().ActiveSelf());
         Step();
+        EXPECT_TRUE(buttons.ActiveSelf());
     }
     engine::Vector3 At(BaseTask& station, const std::string& child) {
         engine::Transform* t = station.GetTransform().Find(child);
