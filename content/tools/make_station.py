@@ -89,6 +89,13 @@ TASKS = [
     (18, "Clinic", "s", -3.0, "ChartCourseTask", "Trace the patient monitor"),
 ]
 
+# Follow-up stations: id, room, side, offset, minigame, name, and the id of the station they
+# follow. A follow-up waits (disabled, outside the deck) until its station is done, then needs
+# doing too; the deck counted the first stage already.
+FOLLOW_UPS = [
+    (19, "Foundry", "n", -3.5, "CalibrateDistributorTask", "Tune the furnace burners", 9),
+]
+
 # Challenge (sabotage) stations and their pairs: id, room, side, offset, minigame, name.
 CHALLENGES = [
     ((101, "Foundry", "s", 2.5, "TimerTask", "Vent the reactor heat"),
@@ -439,6 +446,28 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
     return o
 
 
+def add_follow_ups(tasks):
+    """Follow-up stations beside the task stations, each named as its station's `_subTask`. The
+    follow-up starts disabled, so the deck leaves it out; the first stage's completion makes it
+    need doing (`RequireFixing` enables and resets it), and it opens only while its station waits
+    for it."""
+    for plan in FOLLOW_UPS:
+        ident, parent_id = plan[0], plan[6]
+        name, path = f"Task{ident:02d}", f"Station/TaskStations/Task{ident:02d}"
+        follow = task_station(name, plan[:6], "FollowUpTask")
+        station_of(follow)["enabled"] = False
+        parent = station_of(next(t for t in tasks if t["name"] == f"Task{parent_id:02d}"))
+        parent["_subTask"] = path
+        parent.setdefault("_onComplete", []).append({"target": path, "component": "BaseTask",
+                                                     "method": "RequireFixing"})
+        tasks.append(follow)
+
+
+def station_of(o):
+    """The station component of a task station's object (the one that carries its `_id`)."""
+    return next(c for c in o["components"] if c["type"] != "LevelMarker" and "_id" in c)
+
+
 def tasks_rig():
     """The deck and the tasks manager on one scene object with its own network view, and the task
     camera. The task HUD (panel, title, task-open bar, sabotage control, the task sounds' source)
@@ -600,6 +629,7 @@ def build_station():
                 for i, n in enumerate(("Foundry", "Galley", "PumpRoom", "CargoBay"))]
 
     tasks = [task_station(f"Task{t[0]:02d}", t, "Task") for t in TASKS]
+    add_follow_ups(tasks)
     challenges = []
     for i, (main, pair) in enumerate(CHALLENGES):
         main_name, pair_name = f"Challenge{i + 1:02d}", f"Challenge{i + 1:02d}Pair"

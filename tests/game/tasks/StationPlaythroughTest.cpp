@@ -90,8 +90,8 @@ protected:
         EXPECT_NE(b, nullptr) << name;
         return *b;
     }
-    void ExpectDone(BaseTask& station) {
-        EXPECT_EQ(station.CompletionStatus(), Status::Complete) << station.Describe();
+    void ExpectDone(BaseTask& station, Status status = Status::Complete) {
+        EXPECT_EQ(station.CompletionStatus(), status) << station.Describe();
         EXPECT_EQ(manager->CurrentTask(), nullptr);
         EXPECT_FALSE(manager->TaskCamera()->GetGameObject().ActiveSelf());
         EXPECT_FALSE(station.GetTransform().Find("Controls")->GetGameObject().ActiveSelf())
@@ -120,17 +120,21 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         finger.Slide(handle, s->GetTransform().Find("Panel/Layout/Slot")->GetGameObject().GetComponent<UIPath>()->CalculatePoint(0.5f));
         ExpectDone(*s);
     };
+    // Each dial is stopped when its needle comes within 3 degrees of the top.
+    auto calibrate = [&](CalibrateDistributorTask& s) {
+        OpenView(s);
+        for (int dial = 0; dial < 3; ++dial) {
+            SpinningUI* spinner = s._spinners[static_cast<size_t>(dial)].Get();
+            for (int f = 0; f < 600 && std::fabs(engine::DeltaAngle(spinner->Value(), 0.f)) > 3.f; ++f) Step();
+            ButtonOf(s, "Stop" + std::to_string(dial + 1)).Click();
+            Step();
+        }
+        ExpectDone(s);
+    };
     plays["CalibrateDistributorTask"] = [&] {
         auto* s = StationOf<CalibrateDistributorTask>();
         ASSERT_NE(s, nullptr);
-        OpenView(*s);
-        for (int dial = 0; dial < 3; ++dial) {
-            SpinningUI* spinner = s->_spinners[static_cast<size_t>(dial)].Get();
-            for (int f = 0; f < 600 && std::fabs(engine::DeltaAngle(spinner->Value(), 0.f)) > 3.f; ++f) Step();
-            ButtonOf(*s, "Stop" + std::to_string(dial + 1)).Click();
-            Step();
-        }
-        ExpectDone(*s);
+        calibrate(*s);
     };
     plays["ChartCourseTask"] = [&] {
         auto* s = StationOf<ChartCourseTask>();
@@ -178,7 +182,15 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         EXPECT_LT(glm::length(At(*s, "Panel/Layout/Plug1") - home), 1e-4f);
         for (int i = 1; i <= 4; ++i)
             finger.Slide(At(*s, "Panel/Layout/Plug" + std::to_string(i)), At(*s, "Panel/Layout/Socket" + std::to_string(i)));
-        ExpectDone(*s);
+        // The furnace panel has a follow-up: the burners, now waiting to be tuned.
+        ExpectDone(*s, Status::WaitSubtask);
+        auto* burners = dynamic_cast<CalibrateDistributorTask*>(s->SubTask());
+        ASSERT_NE(burners, nullptr);
+        EXPECT_TRUE(burners->Enabled());
+        EXPECT_EQ(burners->CompletionStatus(), Status::Idle);
+        EXPECT_TRUE(burners->Highlighted());
+        calibrate(*burners);
+        EXPECT_EQ(s->CompletionStatus(), Status::Complete) << "the follow-up finishes its station";
     };
     plays["OrderedTask"] = [&] {
         auto* s = StationOf<OrderedTask>();

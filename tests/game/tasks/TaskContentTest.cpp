@@ -81,6 +81,26 @@ TEST_F(StationTasks, EveryMarkedStationIsATaskStationWithTheMarkersIdAndName) {
     EXPECT_EQ(minigames.size(), 9u) << "every minigame stands somewhere in the station";
 }
 
+TEST_F(StationTasks, AFollowUpWaitsOutsideTheDeckUntilItsStationIsDone) {
+    const auto followUps = engine::FindLevelMarkers(*world, "FollowUpTask");
+    ASSERT_FALSE(followUps.empty());
+    TaskList* list = world->FindObjectOfType<TaskList>(true);
+    for (engine::LevelMarker* m : followUps) {
+        SCOPED_TRACE(m->GetGameObject().Name());
+        auto* follow = m->GetGameObject().GetComponent<BaseTask>();
+        ASSERT_NE(follow, nullptr);
+        EXPECT_FALSE(follow->Enabled());
+        for (BaseTask* t : list->TaskPool()) EXPECT_NE(t, follow) << "never dealt on its own";
+        ASSERT_EQ(follow->ParentTasks().size(), 1u);
+        BaseTask* parent = follow->ParentTasks()[0].Get();
+        EXPECT_EQ(parent->SubTask(), follow);
+        int enables = 0;
+        for (const auto& l : parent->_onComplete.listeners)
+            enables += l.method == "RequireFixing" && l.target.Get() == &follow->GetGameObject();
+        EXPECT_EQ(enables, 1);
+    }
+}
+
 TEST_F(StationTasks, EachChallengeStationNamesItsPairAndBothEndTheSabotage) {
     TaskList* list = world->FindObjectOfType<TaskList>(true);
     ASSERT_NE(list, nullptr);
