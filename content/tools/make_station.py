@@ -90,8 +90,8 @@ TASKS = [
 ]
 
 # Follow-up stations: id, room, side, offset, minigame, name, and the id of the station they
-# follow. A follow-up waits (disabled, outside the deck) until its station is done, then needs
-# doing too; the deck counted the first stage already.
+# follow. A follow-up stays outside the deck and is to do once its station's own stage is done
+# (the deck counted that stage already).
 FOLLOW_UPS = [
     (19, "Foundry", "n", -3.5, "CalibrateDistributorTask", "Tune the furnace burners", 9),
 ]
@@ -448,9 +448,9 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
 
 def add_follow_ups(tasks):
     """Follow-up stations beside the task stations, each named as its station's `_subTask`. The
-    follow-up starts disabled, so the deck leaves it out; the first stage's completion makes it
-    need doing (`RequireFixing` enables and resets it), and it opens only while its station waits
-    for it."""
+    follow-up is a disabled component, so the deck (which deals enabled stations) leaves it out;
+    it still opens and plays. Completing the first stage resets it (to do, highlighted) on the
+    machine that played it, and it opens only while its station waits for it."""
     for plan in FOLLOW_UPS:
         ident, parent_id = plan[0], plan[6]
         name, path = f"Task{ident:02d}", f"Station/TaskStations/Task{ident:02d}"
@@ -458,8 +458,6 @@ def add_follow_ups(tasks):
         station_of(follow)["enabled"] = False
         parent = station_of(next(t for t in tasks if t["name"] == f"Task{parent_id:02d}"))
         parent["_subTask"] = path
-        parent.setdefault("_onComplete", []).append({"target": path, "component": "BaseTask",
-                                                     "method": "RequireFixing"})
         tasks.append(follow)
 
 

@@ -97,8 +97,8 @@ void FixWiringTask::InternalOpen() {
         if (MouseDragable* c = cable.Get()) c->ResetOrigin();
 }
 
-void FixWiringTask::Start() {
-    BaseTask::Start();
+void FixWiringTask::Awake() {
+    BaseTask::Awake();
     const size_t count = std::min(_cables.size(), _sockets.size());
     for (size_t i = 0; i < count; ++i) {
         MouseDragable* cable = _cables[i].Get();

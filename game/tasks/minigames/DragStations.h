@@ -80,7 +80,9 @@ public:
     std::vector<engine::Ref<engine::Transform>> _sockets;
     float _socketRadius = 0.06f;
 
-    void Start() override;
+    // Listens to the cables' releases from the start, even while the station is disabled (a
+    // follow-up waiting outside the deck).
+    void Awake() override;
 
 protected:
     void InternalOpen() override;

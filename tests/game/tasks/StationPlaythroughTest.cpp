@@ -186,7 +186,6 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         ExpectDone(*s, Status::WaitSubtask);
         auto* burners = dynamic_cast<CalibrateDistributorTask*>(s->SubTask());
         ASSERT_NE(burners, nullptr);
-        EXPECT_TRUE(burners->Enabled());
         EXPECT_EQ(burners->CompletionStatus(), Status::Idle);
         EXPECT_TRUE(burners->Highlighted());
         calibrate(*burners);
