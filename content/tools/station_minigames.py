@@ -2,8 +2,8 @@
 the task camera and the station's own buttons. make_station.py calls `minigame(...)` for every
 station; docs/content.md describes what a player does at each one.
 
-The panel hangs under the station, well below the floor (so nobody walking past sees it), and
-the station's camera point sits one metre in front of it. Panel-local x runs to the camera's
+The panel hangs under the station, well below the floor, shown only while the station is open,
+and the station's camera point sits one metre in front of it. Panel-local x runs to the camera's
 right, y up, and the camera looks along +z, so widgets sit at small negative z in front of the
 board. At one metre with the task camera's 50 degree view, one metre of panel is 772 pixels of
 the 1280x720 screen, which is how the buttons of the station's canvas line up with the panel.
@@ -370,9 +370,13 @@ def minigame(kind, path, fields, timer_seconds=6):
     fields["_cameraPoint"] = f"{path}/CameraPoint"
     merge_events(fields, station)
     # The buttons appear with the view, after the tasks manager's open delay, and go with it.
-    merge_events(fields, {"_onOpen": [call(path, "DelayEvent", "Trigger", OPEN_DELAY)],
+    # The panel is shown only while the station is open: hidden, it costs the level's cameras
+    # nothing. The buttons appear with the view, after the tasks manager's open delay.
+    merge_events(fields, {"_onOpen": [call(f"{path}/Panel", "GameObject", "SetActive", True),
+                                      call(path, "DelayEvent", "Trigger", OPEN_DELAY)],
                           "_onClose": [call(path, "DelayEvent", "Cancel"),
-                                       call(f"{path}/Controls", "GameObject", "SetActive", False)]})
+                                       call(f"{path}/Controls", "GameObject", "SetActive", False),
+                                       call(f"{path}/Panel", "GameObject", "SetActive", False)]})
     show_buttons = {"type": "DelayEvent", "_trigger": [call(f"{path}/Controls", "GameObject", "SetActive", True)]}
     board = shape("Board", (0, 0, 0.02), (1.9, 1.1, 0.02), "PanelBoard")
     cx, cy = LAYOUT_CENTRE
@@ -380,7 +384,7 @@ def minigame(kind, path, fields, timer_seconds=6):
     layout = node("Layout", (cx, cy, 0), scale=(LAYOUT_SCALE, LAYOUT_SCALE, LAYOUT_SCALE), children=kids)
     children = [
         node("CameraPoint", (0, PANEL_DROP, PANEL_Z + CAMERA_BACK), (0, 180, 0)),
-        node("Panel", (0, PANEL_DROP, PANEL_Z), (0, 180, 0), children=[board, face, layout]),
+        node("Panel", (0, PANEL_DROP, PANEL_Z), (0, 180, 0), children=[board, face, layout], active=False),
         canvas(ui),
     ]
     return children, [show_buttons]

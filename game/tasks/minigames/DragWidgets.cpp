@@ -24,10 +24,13 @@ engine::Vector3 UIPath::CalculatePoint(float t) const {
 
 // ---- free drag ----
 
-void MouseDragable::Start() {
+void MouseDragable::Awake() {
     engine::Transform& t = GetTransform();
     _startPoint = t.LocalPosition();
     if (_localZ) _localZPos = t.LocalPosition().z;
+}
+
+void MouseDragable::Start() {
     if (TasksManager* manager = TasksManager::Instance(GetWorld())) {
         manager->AddClickable(*this, GetGameObject());
         registered_ = true;

@@ -42,6 +42,9 @@ public:
     void OnClickUp() override;
     void OnClickDrag() override;
 
+    // The start point is taken when the widget wakes, so a station that sends its widgets home
+    // in the same frame its panel is first shown finds it already.
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
 

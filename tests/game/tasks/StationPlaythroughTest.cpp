@@ -96,6 +96,7 @@ protected:
         EXPECT_FALSE(manager->TaskCamera()->GetGameObject().ActiveSelf());
         EXPECT_FALSE(station.GetTransform().Find("Controls")->GetGameObject().ActiveSelf())
             << "the station's buttons go with its view";
+        EXPECT_FALSE(station.GetTransform().Find("Panel")->GetGameObject().ActiveSelf()) << "and its panel";
     }
 
     engine::World world;
