@@ -14,6 +14,8 @@ Edit the plan, run the script, commit both the script and the JSON it writes.
 import json
 import os
 
+import station_minigames
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENES = os.path.normpath(os.path.join(HERE, "..", "scenes"))
 
@@ -85,6 +87,13 @@ TASKS = [
     (16, "CargoBay", "s", 3.0, "CleanO2Filter", "Flush the intake vent"),
     (17, "Clinic", "e", -2.0, "SimonSaysTask", "Calibrate the scanner"),
     (18, "Clinic", "s", -3.0, "ChartCourseTask", "Trace the patient monitor"),
+]
+
+# Follow-up stations: id, room, side, offset, minigame, name, and the id of the station they
+# follow. A follow-up stays outside the deck and is to do once its station's own stage is done
+# (the deck counted that stage already).
+FOLLOW_UPS = [
+    (19, "Foundry", "n", -3.5, "CalibrateDistributorTask", "Tune the furnace burners", 9),
 ]
 
 # Challenge (sabotage) stations and their pairs: id, room, side, offset, minigame, name.
@@ -403,7 +412,9 @@ def bulkhead(a_name, b_name):
 # Places for the game's components
 
 def task_station(name, plan, kind, pair_path=None, role=None, container="TaskStations"):
-    """A console with its use zone, the task camera's place and the station's component.
+    """A console with its use zone, its minigame (the station component, the panel in front of the
+    task camera's place and the station's buttons: station_minigames.py) and the station's place
+    in the level's data.
 
     `role` tells a challenge station's main station ("Main") from its pair ("Pair"). The main
     station names its pair; a sabotage resets the main station, whose reset makes the pair need
@@ -413,9 +424,7 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
     rm = room(room_name)
     x, z, yaw = wall_point(rm, side, offset, 0.45)
     path = f"Station/{container}/{name}"
-    task = {"type": "PlaceholderTask", "_name": label, "_id": ident, "_minigame": minigame,
-            "_cameraPoint": f"{path}/CameraPoint", "_outlinableObjects": [f"{path}/Console"],
-            "_outlineMaterialId": 0, "_clickTarget": f"{path}/Screen"}
+    task = {"_name": label, "_id": ident, "_outlinableObjects": [f"{path}/Console"], "_outlineMaterialId": 0}
     components = [marker(kind, ident, minigame, label, pair_path)]
     if role is not None:
         repair = f"Station/{container}/{name if role == 'Main' else pair_path.rsplit('/', 1)[1]}"
@@ -423,19 +432,38 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
         task.update({"enabled": False, "_canBeLocked": False, "_onComplete": [fixed]})
         if role == "Main":
             task["_pairTask"] = pair_path
-            task["_onReset"] = [{"target": pair_path, "component": "PlaceholderTask", "method": "RequireFixing"}]
+            task["_onReset"] = [{"target": pair_path, "component": "BaseTask", "method": "RequireFixing"}]
             components.append({"type": "ChallengeRepair", "_station": path, "_pair": pair_path})
+    # A challenge is a short job done under pressure: its countdown is shorter.
+    panel, extra = station_minigames.minigame(minigame, path, task, timer_seconds=3 if role else 5)
     components.append(task)
+    components += extra
     o = obj(name, (x, 0, z), (0, yaw, 0), tag="TaskStation", components=components, children=[
         solid("Console", (0, 0.55, 0), (0.9, 1.1, 0.5), "Console"),
-        # The screen takes the click that finishes the stand-in minigame.
-        obj("Screen", (0, 1.05, 0.26), (-20, 0, 0), (0.7, 0.35, 0.02),
-            [box_collider(True), renderer("Box", "Screen")], layer=TASK_CONTROLS),
+        visual("Screen", (0, 1.05, 0.26), (0.7, 0.35, 0.02), rotation=(-20, 0, 0), material="Screen"),
         obj("Interact", (0, 1.0, 0.8), scale=(1.6, 2.0, 1.2), components=[box_collider(True)], layer=TASK),
-        # The task camera's place while the station is open: in front of the screen, looking at it.
-        obj("CameraPoint", (0, 1.55, 1.5), (18, 180, 0)),
-    ])
+    ] + panel)
     return o
+
+
+def add_follow_ups(tasks):
+    """Follow-up stations beside the task stations, each named as its station's `_subTask`. The
+    follow-up is a disabled component, so the deck (which deals enabled stations) leaves it out;
+    it still opens and plays. Completing the first stage resets it (to do, highlighted) on the
+    machine that played it, and it opens only while its station waits for it."""
+    for plan in FOLLOW_UPS:
+        ident, parent_id = plan[0], plan[6]
+        name, path = f"Task{ident:02d}", f"Station/TaskStations/Task{ident:02d}"
+        follow = task_station(name, plan[:6], "FollowUpTask")
+        station_of(follow)["enabled"] = False
+        parent = station_of(next(t for t in tasks if t["name"] == f"Task{parent_id:02d}"))
+        parent["_subTask"] = path
+        tasks.append(follow)
+
+
+def station_of(o):
+    """The station component of a task station's object (the one that carries its `_id`)."""
+    return next(c for c in o["components"] if c["type"] != "LevelMarker" and "_id" in c)
 
 
 def tasks_rig():
@@ -449,7 +477,7 @@ def tasks_rig():
         {"type": "TaskList", "TaskTextPrefab": "TaskLine", "MiniMapIconPrefab": "TaskMapIcon",
          "_challengeTasks": challenges, "TaskCount": 6, "_maxConcurrentTasks": 6},
         {"type": "TasksManager", "_hudTemplate": "TasksHud", "_taskCamera": f"{TASKS_PATH}/TaskCamera",
-         "_cameraOpenDelay": 0.5, "_taskControlsLayer": 1 << TASK_CONTROLS},
+         "_cameraOpenDelay": station_minigames.OPEN_DELAY, "_taskControlsLayer": 1 << TASK_CONTROLS},
     ], children=[
         # Inactive until a station opens, so no one takes it for the main camera.
         obj("TaskCamera", (0, -1000, 0), components=[{"type": "Camera", "_fieldOfView": 50, "_depth": 5}],
@@ -599,6 +627,7 @@ def build_station():
                 for i, n in enumerate(("Foundry", "Galley", "PumpRoom", "CargoBay"))]
 
     tasks = [task_station(f"Task{t[0]:02d}", t, "Task") for t in TASKS]
+    add_follow_ups(tasks)
     challenges = []
     for i, (main, pair) in enumerate(CHALLENGES):
         main_name, pair_name = f"Challenge{i + 1:02d}", f"Challenge{i + 1:02d}Pair"
@@ -848,8 +877,11 @@ if __name__ == "__main__":
     write("Lobby", build_lobby())
     # The campaign puts the big creature into its level (a template: its sound and movement are
     # components the game registers after the first scene opens).
-    path = os.path.join(os.path.dirname(SCENES), "templates", "BigCreature.json")
-    with open(path, "w") as f:
-        json.dump(big_creature(), f, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(path))
+    templates = os.path.join(os.path.dirname(SCENES), "templates")
+    for name, definition in (("BigCreature", big_creature()),
+                             ("FilterLitter", station_minigames.litter_template())):
+        path = os.path.join(templates, name + ".json")
+        with open(path, "w") as f:
+            json.dump(definition, f, indent=1)
+            f.write("\n")
+        print("wrote", os.path.relpath(path))

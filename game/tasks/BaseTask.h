@@ -55,6 +55,8 @@ public:
 
     // ---- opening and closing requests (through the tasks manager) ----
     void CommandOpen(bool open, bool completed);
+    // Asks to open the station for the local player, as using it does (scene-bound buttons).
+    void OpenTask() { CommandOpen(true, false); }
     void CloseTask() { CommandOpen(false, false); }
     void CloseTaskComplete() { CommandOpen(false, true); }
 

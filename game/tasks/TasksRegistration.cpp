@@ -16,6 +16,7 @@
 #include "game/tasks/TaskHud.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
+#include "game/tasks/minigames/MinigameRegistration.h"
 
 namespace game {
 
@@ -40,6 +41,7 @@ void BaseTask::Register(engine::World& world) {
         .Field("_interactMessage", &BaseTask::_interactMessage)
         .Field("_playerVisible", &BaseTask::_playerVisible)
         .Field("_completionTime", &BaseTask::_completionTime)
+        .Method("OpenTask", &BaseTask::OpenTask)
         .Method("CloseTask", &BaseTask::CloseTask)
         .Method("CloseTaskComplete", &BaseTask::CloseTaskComplete)
         .Method("SetProgress", static_cast<void (BaseTask::*)(float)>(&BaseTask::SetProgress))
@@ -118,6 +120,7 @@ void RegisterTaskTypes(engine::World& world) {
     ChallengeRepair::Register(world);
     SabotageTaskCooldownUI::Register(world);
     PlayerProgressUI::Register(world);
+    RegisterMinigameTypes(world);
 }
 
 }  // namespace game

@@ -61,6 +61,7 @@ struct StationTasks : ::testing::Test {
 
 TEST_F(StationTasks, EveryMarkedStationIsATaskStationWithTheMarkersIdAndName) {
     EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0]);
+    std::set<std::string> minigames;
     for (const char* kind : {"Task", "ChallengeTask"})
         for (engine::LevelMarker* m : engine::FindLevelMarkers(*world, kind)) {
             SCOPED_TRACE(m->GetGameObject().Name());
@@ -73,7 +74,28 @@ TEST_F(StationTasks, EveryMarkedStationIsATaskStationWithTheMarkersIdAndName) {
             EXPECT_EQ(task->CanBeLocked(), std::string(kind) == "Task");
             EXPECT_EQ(task->Enabled(), std::string(kind) == "Task")
                 << "challenge stations wait for a sabotage";
+            ASSERT_NE(task->Type(), nullptr);
+            EXPECT_EQ(task->Type()->name, m->_variant) << "the station plays the minigame its marker names";
+            minigames.insert(task->Type()->name);
         }
+    EXPECT_EQ(minigames.size(), 9u) << "every minigame stands somewhere in the station";
+}
+
+TEST_F(StationTasks, AFollowUpStaysOutsideTheDeckAndFollowsItsStation) {
+    const auto followUps = engine::FindLevelMarkers(*world, "FollowUpTask");
+    ASSERT_FALSE(followUps.empty());
+    TaskList* list = world->FindObjectOfType<TaskList>(true);
+    for (engine::LevelMarker* m : followUps) {
+        SCOPED_TRACE(m->GetGameObject().Name());
+        auto* follow = m->GetGameObject().GetComponent<BaseTask>();
+        ASSERT_NE(follow, nullptr);
+        EXPECT_FALSE(follow->Enabled());
+        for (BaseTask* t : list->TaskPool()) EXPECT_NE(t, follow) << "never dealt on its own";
+        ASSERT_EQ(follow->ParentTasks().size(), 1u);
+        BaseTask* parent = follow->ParentTasks()[0].Get();
+        EXPECT_EQ(parent->SubTask(), follow);
+        EXPECT_FALSE(follow->Highlighted()) << "nothing to do there before its station is done";
+    }
 }
 
 TEST_F(StationTasks, EachChallengeStationNamesItsPairAndBothEndTheSabotage) {
@@ -98,9 +120,11 @@ TEST_F(StationTasks, EachChallengeStationNamesItsPairAndBothEndTheSabotage) {
             EXPECT_EQ(t->_onComplete.listeners[0].method, "StationFixed");
             EXPECT_EQ(t->_onComplete.listeners[0].target.Get(), &main->GetGameObject());
         }
-        ASSERT_EQ(main->_onReset.listeners.size(), 1u);
-        EXPECT_EQ(main->_onReset.listeners[0].method, "RequireFixing");
-        EXPECT_EQ(main->_onReset.listeners[0].target.Get(), &pair->GetGameObject());
+        // The reset may also put the minigame's own lights back; exactly one listener asks the pair.
+        int asksPair = 0;
+        for (const auto& l : main->_onReset.listeners)
+            asksPair += l.method == "RequireFixing" && l.target.Get() == &pair->GetGameObject();
+        EXPECT_EQ(asksPair, 1);
     }
     EXPECT_EQ(ids, (std::set<std::uint32_t>{101, 102, 103, 104}));
 }
