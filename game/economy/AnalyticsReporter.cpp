@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/match/LevelManager.h"
+#include "game/network/MatchLink.h"
 #include "game/tasks/TaskList.h"
 
 namespace game {
@@ -53,8 +54,8 @@ void AnalyticsReporter::OnDestroy() {
 }
 
 bool AnalyticsReporter::Online() const {
-    LevelManager* match = LevelManager::Instance(GetWorld());
-    return match && match->GameMode() == gameMode::Multiplayer;
+    const IMatchController* match = GetWorld().Registry().Get<IMatchController>();
+    return match && match->GetGameMode() == gameMode::Multiplayer;
 }
 
 void AnalyticsReporter::Send(const std::string& name, const engine::AnalyticsParameters& parameters) {

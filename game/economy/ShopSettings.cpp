@@ -71,6 +71,29 @@ void ShopSettings::ReadJson(const engine::Json& json, engine::World& world) {
     _playerHatPath = ReadValueName<SaveableAssetInt>(json, "_playerHatPath", world);
     _playerMoneyPath = ReadValueName<SaveableAssetInt>(json, "_playerMoneyPath", world);
     _unlockedHatsPath = ReadValueName<SaveableAssetBoolArray>(json, "_unlockedHatsPath", world);
+    GiveDefaultsToValue();
+}
+
+void ShopSettings::SetHats(std::vector<HatData> hats) {
+    _hats = std::move(hats);
+    GiveDefaultsToValue();
+}
+
+std::vector<bool> ShopSettings::PriceDefaults() const {
+    std::vector<bool> defaults(_hats.size());
+    for (std::size_t i = 0; i < _hats.size(); ++i) defaults[i] = _hats[i].Price() == 0;
+    return defaults;
+}
+
+void ShopSettings::GiveDefaultsToValue() {
+    if (!_unlockedHatsPath) return;
+    if (_unlockedHatsPath->IsInitialised()) {
+        if (world_)
+            world_->Logger().Warning("The owned-hat flags were in use before the shop settings loaded; a first run "
+                                     "may not own the free hats");
+        return;
+    }
+    _unlockedHatsPath->SetDefaultValue(PriceDefaults());
 }
 
 void ShopSettings::RuntimeInit(engine::World& world) {
@@ -90,12 +113,12 @@ void ShopSettings::SetSavedValues(std::shared_ptr<SaveableAssetInt> color, std::
     _playerMoneyPath = std::move(money);
     _unlockedHatsPath = std::move(unlocked);
     _init = false;
+    GiveDefaultsToValue();
 }
 
 void ShopSettings::Init() {
     if (_init || !_unlockedHatsPath) return;
-    std::vector<bool> defaults(_hats.size());
-    for (std::size_t i = 0; i < _hats.size(); ++i) defaults[i] = _hats[i].Price() == 0;
+    const std::vector<bool> defaults = PriceDefaults();
     auto& value = _unlockedHatsPath->Saveable();
     Kelvane::Saving::SaveManager* manager = world_ ? Kelvane::Saving::SaveManager::Instance(*world_) : nullptr;
     if (!manager || !manager->Loaded()) {

@@ -78,7 +78,7 @@ public:
     bool IsHatUnlocked(int index);
 
     // Tests and tools set the catalogue directly (it is asset data).
-    void SetHats(std::vector<HatData> hats) { _hats = std::move(hats); }
+    void SetHats(std::vector<HatData> hats);
     void SetSavedValues(std::shared_ptr<Kelvane::Saving::SaveableAssetInt> color,
                         std::shared_ptr<Kelvane::Saving::SaveableAssetInt> hat,
                         std::shared_ptr<Kelvane::Saving::SaveableAssetInt> money,
@@ -92,6 +92,10 @@ public:
 
 private:
     void Save();
+    std::vector<bool> PriceDefaults() const;
+    // A save's first write stores every value, so the owned-hat flags the save manager writes on
+    // a first run must already be the price-based ones: they become the value asset's default.
+    void GiveDefaultsToValue();
     bool ValidHat(int index, const char* what) const;
 
     std::vector<HatData> _hats;
