@@ -195,6 +195,11 @@ void ShopSettings::SavePlayerMoney(int money) {
     Save();
 }
 
+void ShopSettings::AddCoins(int coins) {
+    SaveBatch batch(*this);
+    SavePlayerMoney(LoadPlayerMoney() + coins);
+}
+
 void ShopSettings::UnlockHat(int index) {
     Init();
     if (!_unlockedHatsPath || !ValidHat(index, "UnlockHat")) return;

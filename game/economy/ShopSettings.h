@@ -88,7 +88,8 @@ public:
     int SavedColor() const override;
     int SavedHat() const override;
     int HatCount() const override { return static_cast<int>(_hats.size()); }
-    void AddCoins(int coins) override { SavePlayerMoney(LoadPlayerMoney() + coins); }
+    // A match reward: saved and written at once, like a purchase.
+    void AddCoins(int coins) override;
 
 private:
     void Save();
