@@ -10,6 +10,8 @@
 #include "engine/services/HouseAds.h"
 #include "engine/ui/Controls.h"
 #include "game/economy/AdsManager.h"
+#include "game/ui/MultiplayerEndPanel.h"
+#include "engine/ui/Graphics.h"
 
 namespace {
 
@@ -202,6 +204,38 @@ TEST(AdsManagerTest, AnUnknownProviderShowsNothing) {
     a.button->Click();
     a.ads->SkipableAd();
     EXPECT_TRUE(a.changes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The online end panel's double reward: paid again only for a video watched to the end.
+TEST(AdsManagerTest, TheOnlineEndPanelDoublesOnlyForAVideoWatchedToTheEnd) {
+    struct Case {
+        engine::AdResult result;
+        int coins;
+        int doubled;
+    };
+    for (const Case c : {Case{engine::AdResult::Finished, 600, 1}, Case{engine::AdResult::Skipped, 300, 0},
+                         Case{engine::AdResult::Failed, 300, 0}}) {
+        SCOPED_TRACE(engine::AdResultName(c.result));
+        Ads a;
+        auto* panel = a.world.CreateObject("End")->AddComponent<game::ui::MultiplayerEndPanel>();
+        int doubled = 0;
+        panel->_onDoubleReward.AddListener([&] { ++doubled; });
+        a.Frame();
+        panel->PayReward(300);
+        EXPECT_EQ(a.money->Value(), 300);
+        a.scripted->MakeReady("rewardedVideo");
+        panel->TriggerDoubleReward();
+        a.Finish("rewardedVideo", c.result);
+        EXPECT_EQ(a.ads->State(), State::Success);
+        EXPECT_EQ(a.money->Value(), c.coins);
+        EXPECT_EQ(panel->RewardPaid(), c.coins);
+        EXPECT_EQ(doubled, c.doubled);
+        EXPECT_EQ(panel->_rewardText->GetText(), "+ " + std::to_string(c.coins));
+    }
 }
 
 }  // namespace
