@@ -41,7 +41,7 @@ ShopItem* MakeHatCard(GameObject& parent, ToggleGroup& group) {
     Toggle* toggle = MakeCard(parent, group, "Hat Item", size, 16.f);
     GameObject& card = toggle->GetGameObject();
     auto* item = card.AddComponent<HatShopItem>();
-    Image* icon = CreatePanel(world, card, "Icon", At(Vector2{0.5f, 0.f}, 0.f, 8.f, 64.f, 64.f), Color{0.95f, 0.95f, 1.f, 1.f});
+    Image* icon = CreatePanel(world, card, "Icon", At(Vector2{0.5f, 0.f}, 0.f, 8.f, 72.f, 72.f), Color{1.f, 0.82f, 0.45f, 1.f});
     item->_icon = Ref<Image>(icon);
     item->_nameText = Ref<Text>(MakeText(card, "Name", "", At(Vector2{0.5f, 1.f}, 0.f, -6.f, 210.f, 36.f), 24.f, true));
     // The lock covers the card: dimmed, with the price in coins.

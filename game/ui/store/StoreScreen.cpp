@@ -153,6 +153,10 @@ void StoreScreen::BuildPreview(GameObject& panel) {
     camera_ = Ref<Camera>(cam);
 }
 
+void StoreScreen::OnEnable() {
+    if (PlayerSkinner* preview = preview_.Get()) preview->Refresh();
+}
+
 void StoreScreen::ShowTab(Tab tab) {
     tab_ = tab;
     if (GameObject* p = hatsPanel_.Get()) p->SetActive(tab == Tab::Hats);

@@ -43,6 +43,9 @@ public:
     PlayerSkinner* Preview() const { return preview_.Get(); }
     engine::Text* Message() const { return message_.Get(); }
 
+    // Each opening of the store dresses the preview in the saved look (a body from a template
+    // waits to be dressed).
+    void OnEnable() override;
     void Update() override;
     void LateUpdate() override;
 
