@@ -73,10 +73,12 @@ StoreScreen* StoreScreen::Build(GameObject& layer, std::function<void()> back) {
     // The shops on the right, one tab each.
     GameObject& shops =
         CreatePanel(world, layer, "Shops", At(Vector2{1.f, 0.f}, -40.f, 100.f, 760.f, 520.f))->GetGameObject();
-    MakeButton(shops, "Hats Tab", "Hats", At(Vector2{0.f, 0.f}, 20.f, 14.f, 200.f, 56.f),
-               [screen] { screen->ShowTab(Tab::Hats); });
-    MakeButton(shops, "Colours Tab", "Colours", At(Vector2{0.f, 0.f}, 236.f, 14.f, 200.f, 56.f),
-               [screen] { screen->ShowTab(Tab::Colors); });
+    screen->hatsTab_ = Ref<Image>(MakeButton(shops, "Hats Tab", "Hats", At(Vector2{0.f, 0.f}, 20.f, 14.f, 200.f, 56.f),
+                                             [screen] { screen->ShowTab(Tab::Hats); })
+                                      ->GetComponent<Image>());
+    screen->colorsTab_ = Ref<Image>(MakeButton(shops, "Colours Tab", "Colours", At(Vector2{0.f, 0.f}, 236.f, 14.f, 200.f, 56.f),
+                                               [screen] { screen->ShowTab(Tab::Colors); })
+                                        ->GetComponent<Image>());
 
     // Each panel starts inactive so its shop wakes with its template and preview in place.
     GameObject* hatsPanel = MakeLayer(shops, "Hats Panel");
@@ -161,6 +163,10 @@ void StoreScreen::ShowTab(Tab tab) {
     tab_ = tab;
     if (GameObject* p = hatsPanel_.Get()) p->SetActive(tab == Tab::Hats);
     if (GameObject* p = colorsPanel_.Get()) p->SetActive(tab == Tab::Colors);
+    // The open tab in the buttons' orange, the other one dimmed.
+    const Color on{1.f, 0.69f, 0.18f, 1.f}, off{0.45f, 0.42f, 0.5f, 1.f};
+    if (Image* t = hatsTab_.Get()) t->_color = tab == Tab::Hats ? on : off;
+    if (Image* t = colorsTab_.Get()) t->_color = tab == Tab::Colors ? on : off;
 }
 
 void StoreScreen::ShowMessage(const std::string& text) {

@@ -58,7 +58,7 @@ private:
     engine::Ref<ColorsShop> colors_;
     engine::Ref<engine::GameObject> hatsPanel_, colorsPanel_;
     engine::Ref<engine::Text> coins_, message_;
-    engine::Ref<engine::Image> picture_;
+    engine::Ref<engine::Image> picture_, hatsTab_, colorsTab_;
     engine::Ref<engine::Camera> camera_;
     engine::Ref<PlayerSkinner> preview_;
     engine::Ref<engine::GameObject> turntable_, body_;

@@ -3,7 +3,8 @@
 //   prepare  gives the player 300 coins, saves and quits ("prepared");
 //   buy      opens the store, buys the first locked hat ("bought"), then keeps running in real
 //            time: for CREWFALL_PURCHASE_QUIT_AFTER seconds and quits, or until it is killed;
-//   report   prints what the save holds ("coins N hat H owned 0|1 ...") and quits.
+//   report   prints what the save holds ("coins N hat H owned 0|1 ...") and quits;
+//   advert   (in a window, for screenshots) shows the skippable house advert once it is ready.
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "game/economy/AdsManager.h"
 #include "game/economy/ShopItems.h"
 #include "game/economy/ShopSettings.h"
 #include "game/economy/Shops.h"
@@ -65,8 +67,15 @@ int main(int argc, char** argv) {
         Say(line);
         return 0;
     }
+    if (step == "advert") {
+        app.Loop().afterFrame.push_back([](engine::World& w) {
+            auto* ads = game::AdsManager::Instance(w);
+            if (ads && ads->State() == game::AdsManager::state::Ready) ads->SkipableAd();
+        });
+        return app.Run();
+    }
     if (step != "buy") {
-        std::fprintf(stderr, "CREWFALL_PURCHASE_STEP must be prepare, buy or report\n");
+        std::fprintf(stderr, "CREWFALL_PURCHASE_STEP must be prepare, buy, report or advert\n");
         return 2;
     }
     const std::string quitAfter = Env("CREWFALL_PURCHASE_QUIT_AFTER");
