@@ -44,9 +44,9 @@ HouseAdsService::HouseAdsService(World& world, Options options) : world_(world),
 }
 
 HouseAdsService::~HouseAdsService() {
-    if (player_) {
-        player_->service_ = nullptr;
-        world_.Destroy(&player_->GetGameObject());
+    if (HouseAdvertPlayer* player = player_.Get()) {
+        player->service_ = nullptr;
+        world_.Destroy(&player->GetGameObject());
     }
 }
 
@@ -54,8 +54,9 @@ void HouseAdsService::EnsurePlayer() {
     if (player_) return;
     GameObject* obj = world_.CreateObject("House Adverts");
     world_.DontDestroyOnLoad(obj);
-    player_ = obj->AddComponent<HouseAdvertPlayer>();
-    player_->service_ = this;
+    auto* player = obj->AddComponent<HouseAdvertPlayer>();
+    player->service_ = this;
+    player_ = Ref<HouseAdvertPlayer>(player);
     BuildPanel();
 }
 
@@ -153,8 +154,9 @@ void HouseAdsService::Finish(AdResult result) {
 }
 
 void HouseAdsService::BuildPanel() {
-    if (!player_) return;
-    GameObject& owner = player_->GetGameObject();
+    HouseAdvertPlayer* player = player_.Get();
+    if (!player) return;
+    GameObject& owner = player->GetGameObject();
     GameObject* canvasObj = world_.CreateObject("House Advert Canvas", &owner.GetTransform());
     canvasObj->SetLayer(kUiLayer);
     canvasObj->AddComponent<RectTransform>();

@@ -83,7 +83,7 @@ private:
     void BuildPanel();
     void UpdatePanel();
     void Finish(AdResult result);
-    void PlayerGone() { player_ = nullptr; }
+    void PlayerGone() { player_.Reset(); }
 
     World& world_;
     Options options_;
@@ -93,7 +93,7 @@ private:
     std::map<std::string, Placement> placements_;
     std::string showing_;
     float elapsed_ = 0.f;
-    HouseAdvertPlayer* player_ = nullptr;  // owned by its object; tells us when it goes
+    Ref<HouseAdvertPlayer> player_;  // owned by its object, which may go first (the world's end)
     Ref<GameObject> canvas_;
     Ref<RectTransform> card_;
     Ref<Image> cardImage_, progress_;
