@@ -62,18 +62,18 @@ TEST(AnalyticsReporterTest, PlaytimeBuckets) {
     for (auto [seconds, text] : table) EXPECT_EQ(game::PlaytimeBucket(seconds), text) << seconds;
 }
 
-TEST(AnalyticsReporterTest, ACampaignEndIsAGameOverWithThePlaytimeSinceTheStart) {
+// The playtime is the whole seconds since the start, truncated: 299.9 s is still "4 Minutes".
+TEST(AnalyticsReporterTest, TheGameOverCarriesItsFiguresAndThePlaytimeSinceTheStart) {
     struct Case {
         float seconds;
         const char* bucket;
     };
-    for (const Case c : {Case{95.f, "1 and half Minute"}, Case{299.9f, "4 Minutes"}, Case{300.f, "More than 5 minutes"}}) {
+    for (const Case c : {Case{299.9f, "4 Minutes"}, Case{300.f, "More than 5 minutes"}}) {
         SCOPED_TRACE(c.seconds);
         Reports r;
         r.Run(3.f, 0.25f);  // the level starts a while after the scene loaded
         r.reporter->LevelEvent("Start Level", 4);
         r.Run(c.seconds, 0.05f);
-        // Won or lost, the end of game reports "Game Over" ("Win" is never sent).
         r.reporter->LevelEvent("Game Over", 4);
         ASSERT_EQ(r.recorded->events.size(), 2u);
         EXPECT_EQ(r.recorded->events[0].first, "Start Level");
@@ -120,6 +120,65 @@ TEST(AnalyticsReporterTest, TheLocalProviderAppendsOneLinePerEventInTheDataFolde
     EXPECT_EQ(first, R"({"time":1766700000123,"event":"Game Over","parameters":{"Level":2,"Playtime":"1 Minute"}})");
     EXPECT_EQ(second, R"({"time":1766700000123,"event":"Purchase Hat","parameters":{"Purchased Hat":"Top \"Hat\""}})");
     EXPECT_FALSE(std::getline(in, more));
+}
+
+}  // namespace
+
+#include "game/match/EndGame.h"
+#include "game/match/LevelManager.h"
+#include "game/match/MatchRegistration.h"
+#include "game/network/NetworkRegistration.h"
+
+namespace {
+
+// A campaign level as it is played: the match controller reports the start on its first frame
+// and the end of game reports the end, win or loss.
+struct Campaign final : game::ICampaignProgress, game::ILevelRules, game::ICoins {
+    int SavedPlayerLevel() override { return 3; }
+    void SavePlayerLevel(int) override {}
+    game::LevelData GenerateLevelData(int) override { return game::LevelData(0.f, 0.f, 0.f, 2); }
+    float ChallengeTaskTime() override { return 500.f; }
+    int RewardForLevel(int) override { return 100; }
+    void AddCoins(int) override {}
+};
+
+TEST(AnalyticsReporterTest, ACampaignLevelReportsItsStartAndAGameOverWonOrLost) {
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        engine::World world(economytest::Options("analytics-campaign"));
+        engine::World::Scope scope(world);
+        Campaign campaign;
+        world.Registry().Set<game::ICampaignProgress>(&campaign);
+        world.Registry().Set<game::ILevelRules>(&campaign);
+        world.Registry().Set<game::ICoins>(&campaign);
+        game::RegisterNetworkTypes(world);
+        game::RegisterMatchTypes(world);
+        auto* reporter = world.CreateObject("Analytics")->AddComponent<AnalyticsReporter>();
+        auto service = std::make_unique<RecordedEvents>();
+        RecordedEvents* recorded = service.get();
+        reporter->SetService(std::move(service));
+        world.Scenes().RegisterScene(
+            "Level", engine::Json{{"name", "Level"},
+                                  {"objects",
+                                   {{{"name", "End"}, {"components", {{{"type", "EndGame"}}, {{"type", "EndPanel"}}}}},
+                                    {{"name", "Controller"}, {"components", {{{"type", "LevelManager"}}}}}}}});
+        ASSERT_TRUE(world.Scenes().LoadSceneNow("Level"));
+        for (int i = 0; i < 5; ++i) world.Frame(0.02f);
+        for (int i = 0; i < 95 * 20; ++i) world.Frame(0.05f);
+        auto* end = world.FindObjectOfType<game::EndGame>();
+        ASSERT_NE(end, nullptr);
+        if (won)
+            end->OnWin();
+        else
+            end->OnLose();
+        for (int i = 0; i < 5; ++i) world.Frame(0.02f);
+        ASSERT_EQ(recorded->events.size(), 2u);
+        EXPECT_EQ(recorded->events[0].first, "Start Level");
+        EXPECT_EQ(recorded->events[0].second, (engine::AnalyticsParameters{{"Level", 3}, {"Enemies", 2}}));
+        EXPECT_EQ(recorded->events[1].first, "Game Over");
+        EXPECT_EQ(recorded->events[1].second.back(),
+                  (std::pair<std::string, engine::AnalyticsValue>{"Playtime", std::string("1 and half Minute")}));
+    }
 }
 
 }  // namespace
