@@ -86,17 +86,18 @@ void AdsManager::SkipableAd() {
     service_->Show(_videoAd);
 }
 
-void AdsManager::ShowRewardAds(reward rewardType) {
-    if (!service_ || !service_->IsReady(_videoAdReward)) return;
-    _reward = rewardType;
-    pendingDone_ = nullptr;
-    service_->Show(_videoAdReward);
-}
+void AdsManager::ShowRewardAds(reward rewardType) { ShowRewarded(rewardType, nullptr); }
 
 void AdsManager::RewardedVideo(std::function<void(VideoResult)> onDone) {
+    ShowRewarded(reward::DoubleReward, std::move(onDone));
+}
+
+void AdsManager::ShowRewarded(reward rewardType, std::function<void(VideoResult)> onDone) {
     if (!service_ || !service_->IsReady(_videoAdReward)) return;
-    ShowRewardAds(reward::DoubleReward);
+    _reward = rewardType;
+    // In place before the show: a service may report the end while it is still in Show.
     pendingDone_ = std::move(onDone);
+    service_->Show(_videoAdReward);
 }
 
 void AdsManager::ChangeState(state newState) { SetState(newState); }

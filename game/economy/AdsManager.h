@@ -71,6 +71,7 @@ private:
     // Runs the report now on the main thread, or queues it for the next frame.
     void Report(std::function<void()> report);
     void SetState(state newState);
+    void ShowRewarded(reward rewardType, std::function<void(VideoResult)> onDone);
     void Grant(const std::string& placement, engine::AdResult result);
 
     state _state = state::Ready;
