@@ -43,21 +43,6 @@ private:
     std::shared_ptr<SaveableAssetInt> level_;
 };
 
-class SavedCoins final : public game::ICoins {
-public:
-    SavedCoins(engine::World& world, std::shared_ptr<SaveableAssetInt> money)
-        : world_(world), money_(std::move(money)) {}
-    void AddCoins(int coins) override {
-        money_->Saveable().Value += coins;
-        SaveNow(world_);
-    }
-
-private:
-    engine::World& world_;
-    std::shared_ptr<SaveableAssetInt> money_;
-};
-
-
 }  // namespace
 
 void RegisterCampaignProviders(engine::World& world) {
@@ -65,10 +50,6 @@ void RegisterCampaignProviders(engine::World& world) {
     if (auto level = SavedInt(world, "CurrentLevel")) {
         auto& progress = registry.Adopt(std::make_unique<SavedProgress>(world, std::move(level)));
         registry.Set<game::ICampaignProgress>(&progress);
-    }
-    if (auto money = SavedInt(world, "PlayerMoney")) {
-        auto& coins = registry.Adopt(std::make_unique<SavedCoins>(world, std::move(money)));
-        registry.Set<game::ICoins>(&coins);
     }
     game::RegisterLevelRules(world);
 }

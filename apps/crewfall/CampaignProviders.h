@@ -1,7 +1,7 @@
 // The campaign's providers that the game has so far, registered in the world for the match
-// controller to find: the saved progress and the coins, both kept by the save manager's values
-// ("CurrentLevel", "PlayerMoney") and the level rules from LevelsSettings. The campaign's deck is
-// the station's own task list. Analytics arrives with its own part.
+// controller to find: the saved progress, kept by the save manager's value "CurrentLevel", and
+// the level rules from LevelsSettings. The campaign's deck is the station's own task list; the
+// coins, adverts and analytics come from the economy (game/economy).
 #pragma once
 
 namespace engine {

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "apps/crewfall/CampaignProviders.h"
-#include "apps/crewfall/LookProviders.h"
 #include "apps/crewfall/DemoCrew.h"
 #include "apps/crewfall/MatchView.h"
 #include "engine/anim/Animator.h"
@@ -12,6 +11,7 @@
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "game/ai/AiRegistration.h"
+#include "game/economy/EconomyRegistration.h"
 #include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/CustomRoomSettings.h"
@@ -88,6 +88,9 @@ void CrewfallApp::StartSaving() {
     // scene to hold it, the save manager is built here and survives every scene load.
     game::LoadSettingsAssets(*world_);
     game::LoadCustomRoomSettings(*world_);
+    // The shop settings give the save its first-run owned hats, so they load before the save
+    // manager; they also provide the saved look, the hat count and the coins.
+    game::InstallEconomy(*world_);
     Kelvane::Saving::SaveManager::Register(*world_);
     if (!Kelvane::Saving::SaveManager::Instance(*world_)) world_->Instantiate("SaveManager");
 }
@@ -117,7 +120,6 @@ bool CrewfallApp::StartOnline() {
     if (!behindLoader && (online || campaign)) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
-    RegisterLookProviders(*world_);
     game::RegisterAiTypes(*world_);
     // The main menu's play button starts the campaign from there.
     if (menu || campaign) RegisterCampaignProviders(*world_);

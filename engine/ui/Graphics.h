@@ -71,7 +71,8 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 class Image : public Graphic {
 public:
     // A built-in picture: "" or "Rect" (plain), "Rounded", "Circle", or an icon ("Use", "Hide",
-    // "Ability", "Kill", "Map", "Pause", "Player", "Task", "Sabotage", "Close", "Check").
+    // "Ability", "Kill", "Map", "Pause", "Player", "Task", "Sabotage", "Close", "Check", and the
+    // store's hats "TopHat", "Cap", "Crown", "Beanie", "Horns", "PartyHat", "Halo", "Antenna").
     std::string _sprite;
     int _type = static_cast<int>(ImageType::Simple);
     int _fillMethod = static_cast<int>(FillMethod::Horizontal);

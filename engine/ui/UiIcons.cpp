@@ -13,8 +13,10 @@ namespace engine::uidraw {
 
 namespace {
 
-constexpr std::string_view kIcons[] = {"Use",   "Hide",   "Ability", "Invisible", "Kill",  "Map",
-                                       "Pause", "Player", "Task",    "Sabotage",  "Close", "Check"};
+constexpr std::string_view kIcons[] = {"Use",   "Hide",   "Ability", "Invisible", "Kill",     "Map",
+                                       "Pause", "Player", "Task",    "Sabotage",  "Close",    "Check",
+                                       "TopHat", "Cap",   "Crown",   "Beanie",    "Horns",    "PartyHat",
+                                       "Halo",  "Antenna"};
 
 ImVec2 P(ImVec2 c, float r, float x, float y) {
     return ImVec2(c.x + x * r, c.y + y * r);
@@ -88,6 +90,46 @@ void DrawIcon(ImDrawList* d, std::string_view name, ImVec2 c, float r, ImU32 col
     } else if (name == "Check") {
         ImVec2 pts[] = {P(c, r, -0.65f, 0.f), P(c, r, -0.2f, 0.5f), P(c, r, 0.7f, -0.55f)};
         d->AddPolyline(pts, 3, col, 0, w * 1.6f);
+    } else if (name == "TopHat") {  // the store's hats, seen from the front
+        d->AddRectFilled(P(c, r, -0.45f, -0.8f), P(c, r, 0.45f, 0.45f), col, r * 0.06f);
+        d->AddRectFilled(P(c, r, -0.85f, 0.45f), P(c, r, 0.85f, 0.65f), col, r * 0.1f);
+    } else if (name == "Cap") {
+        d->PathArcTo(P(c, r, 0.f, 0.3f), r * 0.65f, IM_PI, 2.f * IM_PI, 24);
+        d->PathFillConvex(col);
+        d->AddRectFilled(P(c, r, 0.f, 0.22f), P(c, r, 0.95f, 0.42f), col, r * 0.1f);
+    } else if (name == "Crown") {
+        d->AddRectFilled(P(c, r, -0.8f, 0.05f), P(c, r, 0.8f, 0.6f), col, r * 0.05f);
+        for (float x : {-0.8f, 0.f, 0.8f}) {
+            ImVec2 spike[] = {P(c, r, x - 0.3f, 0.1f), P(c, r, x, -0.7f), P(c, r, x + 0.3f, 0.1f)};
+            if (x < 0.f) spike[0] = P(c, r, x, 0.1f);
+            if (x > 0.f) spike[2] = P(c, r, x, 0.1f);
+            d->AddConvexPolyFilled(spike, 3, col);
+        }
+    } else if (name == "Beanie") {
+        d->PathArcTo(P(c, r, 0.f, 0.35f), r * 0.75f, IM_PI, 2.f * IM_PI, 24);
+        d->PathFillConvex(col);
+        d->AddRectFilled(P(c, r, -0.8f, 0.3f), P(c, r, 0.8f, 0.6f), col, r * 0.12f);
+        d->AddCircleFilled(P(c, r, 0.f, -0.55f), r * 0.2f, col, 16);
+    } else if (name == "Horns") {
+        ImVec2 left[] = {P(c, r, -0.75f, 0.6f), P(c, r, -0.7f, -0.75f), P(c, r, -0.25f, 0.6f)};
+        ImVec2 right[] = {P(c, r, 0.25f, 0.6f), P(c, r, 0.7f, -0.75f), P(c, r, 0.75f, 0.6f)};
+        d->AddConvexPolyFilled(left, 3, col);
+        d->AddConvexPolyFilled(right, 3, col);
+    } else if (name == "PartyHat") {
+        ImVec2 cone[] = {P(c, r, 0.f, -0.7f), P(c, r, 0.55f, 0.65f), P(c, r, -0.55f, 0.65f)};
+        d->AddConvexPolyFilled(cone, 3, col);
+        d->AddCircleFilled(P(c, r, 0.f, -0.75f), r * 0.16f, col, 12);
+    } else if (name == "Halo") {
+        ImVec2 ring[32];
+        for (int i = 0; i < 32; ++i) {
+            const float a = float(i) * 2.f * IM_PI / 32.f;
+            ring[i] = P(c, r, 0.8f * std::cos(a), 0.32f * std::sin(a));
+        }
+        d->AddPolyline(ring, 32, col, ImDrawFlags_Closed, w * 1.4f);
+    } else if (name == "Antenna") {
+        d->AddLine(P(c, r, 0.f, 0.7f), P(c, r, 0.f, -0.35f), col, w);
+        d->AddCircleFilled(P(c, r, 0.f, -0.55f), r * 0.22f, col, 16);
+        d->AddRectFilled(P(c, r, -0.35f, 0.55f), P(c, r, 0.35f, 0.75f), col, r * 0.08f);
     } else if (!DrawShape(d, name, c, r, col)) {
         d->AddRectFilled(P(c, r, -1.f, -1.f), P(c, r, 1.f, 1.f), col);
     }

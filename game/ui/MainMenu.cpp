@@ -13,6 +13,7 @@
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
 #include "game/ui/UiProviders.h"
+#include "game/ui/store/StoreScreen.h"
 
 namespace game::ui {
 
@@ -85,14 +86,10 @@ void MainMenu::Build() {
     version->_alignment = int(TextAnchor::MiddleLeft);
     _gameVersion = Ref<Text>(version);
 
-    // The store: hats and colours are sold elsewhere; this is its door for now.
+    // The store: the hat and colour shops with the character preview.
     GameObject* store = MakeLayer(root, "Store", Color{0.03f, 0.04f, 0.09f, 1.f});
     _storeMenu = Ref<GameObject>(store);
-    MakeText(*store, "Caption", "<b>Store</b>", At(Vector2{0.5f, 0.f}, 0.f, 60.f, 800.f, 80.f), 60.f, true);
-    MakeText(*store, "Soon", "Hats and colours are on their way to the station.", Centered(0.f, -20.f, 900.f, 60.f),
-             28.f);
-    MakeButton(*store, "Back", "Back", At(Vector2{0.5f, 1.f}, 0.f, -60.f, 260.f, 72.f),
-               [this] { OpenMenu(menuType::Title); });
+    StoreScreen::Build(*store, [this] { OpenMenu(menuType::Title); });
 }
 
 int MainMenu::SavedLevel() const {

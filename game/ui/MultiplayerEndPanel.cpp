@@ -27,6 +27,8 @@ void MultiplayerEndPanel::Register(World& world) {
         .Field("_impostorsTitle", &MultiplayerEndPanel::_impostorsTitle)
         .Field("_waitingHostMessage", &MultiplayerEndPanel::_waitingHostMessage)
         .Field("_allowRematchDelay", &MultiplayerEndPanel::_allowRematchDelay)
+        .Field("_onDoubleReward", &MultiplayerEndPanel::_onDoubleReward)
+        .Method("TriggerDoubleReward", &MultiplayerEndPanel::TriggerDoubleReward)
         .Method("Rematch", &MultiplayerEndPanel::Rematch)
         .Method("Leave", &MultiplayerEndPanel::Leave);
 }
@@ -55,6 +57,9 @@ void MultiplayerEndPanel::Build() {
     _mvpImpostorScore =
         Ref<Text>(MakeText(mvp, "Impostor Score", "0", At(Vector2{0.5f, 0.f}, 0.f, 200.f, 380.f, 60.f), 30.f));
     _rewardText = Ref<Text>(MakeText(*root, "Reward", "", At(Vector2{0.f, 1.f}, 60.f, -40.f, 300.f, 70.f), 44.f, true));
+    _doubleRewardButton = Ref<Button>(MakeButton(*root, "Double Reward", "x2 (video)",
+                                                 At(Vector2{0.f, 1.f}, 60.f, -120.f, 300.f, 64.f),
+                                                 [this] { TriggerDoubleReward(); }));
     _rematchCounter = Ref<Text>(MakeText(*root, "Counter", "", At(Vector2{0.5f, 1.f}, 0.f, -130.f, 500.f, 50.f), 30.f));
     _rematchButton = Ref<Button>(
         MakeButton(*root, "Rematch", "Rematch", At(Vector2{0.5f, 1.f}, 0.f, -40.f, 280.f, 80.f), [this] { Rematch(); }));
@@ -110,9 +115,32 @@ void MultiplayerEndPanel::Reward() {
     NetworkManager* network = network_.Get();
     const MainSettings* s = MainSettings::Instance(world);
     NetworkedPlayerBase* me = network ? network->LocalPlayer() : nullptr;
-    _reward = MatchReward(ScoreOf(me), s ? s->GoldRewardPerMultiplayerScore() : 100, s ? s->MaxMultiplayerReward() : 500);
+    PayReward(MatchReward(ScoreOf(me), s ? s->GoldRewardPerMultiplayerScore() : 100, s ? s->MaxMultiplayerReward() : 500));
+}
+
+void MultiplayerEndPanel::PayReward(int reward) {
+    _reward = reward;
     if (Text* t = _rewardText.Get()) t->SetText("+ " + std::to_string(_reward));
-    if (ICoins* coins = world.Provider<ICoins>(kCoinsName)) coins->AddCoins(_reward);
+    if (ICoins* coins = GetWorld().Provider<ICoins>(kCoinsName)) coins->AddCoins(_reward);
+}
+
+void MultiplayerEndPanel::TriggerDoubleReward() {
+    auto* ads = GetWorld().Provider<IEndGameAds>(kEndGameAdsName);
+    if (!ads) return;
+    ads->RewardedVideo([ref = Ref<MultiplayerEndPanel>(this)](IEndGameAds::VideoResult result) {
+        if (MultiplayerEndPanel* panel = ref.Get()) panel->OnDoubleRewardVideo(result);
+    });
+}
+
+void MultiplayerEndPanel::OnDoubleRewardVideo(IEndGameAds::VideoResult result) {
+    // Only a video watched to the end pays: a skipped one also ends in the ads' success state.
+    if (result != IEndGameAds::VideoResult::Finished) return;
+    GetWorld().Logger().Info("Double rewarding");
+    if (ICoins* coins = GetWorld().Provider<ICoins>(kCoinsName)) coins->AddCoins(_reward);
+    _reward *= 2;
+    if (Text* t = _rewardText.Get()) t->SetText("+ " + std::to_string(_reward));
+    if (Button* b = _doubleRewardButton.Get()) b->GetGameObject().SetActive(false);
+    _onDoubleReward.Invoke();
 }
 
 void MultiplayerEndPanel::Update() {

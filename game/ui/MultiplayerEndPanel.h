@@ -11,6 +11,8 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneEvent.h"
+#include "game/match/CampaignProviders.h"
 
 namespace engine {
 class World;
@@ -37,9 +39,16 @@ public:
 
     engine::Ref<engine::Text> _winnersText, _rewardText, _rematchCounter, _podiumText;
     engine::Ref<engine::Text> _mvpCrewmateScore, _mvpImpostorScore;
-    engine::Ref<engine::Button> _rematchButton;
+    engine::Ref<engine::Button> _rematchButton, _doubleRewardButton;
+    engine::SceneEvent<> _onDoubleReward;
 
     int RewardPaid() const { return _reward; }
+    // Pays the match reward into the coins and shows it.
+    void PayReward(int reward);
+    // The double-reward button: a rewarded video, and the reward paid again only when it was
+    // watched to the end.
+    void TriggerDoubleReward();
+    void OnDoubleRewardVideo(IEndGameAds::VideoResult result);
     void Rematch();
     void Leave();
     void OnRematch(double timestamp);
