@@ -1,6 +1,7 @@
-// The debug window on a machine online in a match: its statistics follow the room client's real
-// traffic, its simulator panel switches the client's simulation and sets lag, jitter and loss,
-// its bot panel hands the local player to a brain and back, and F1 takes a picture without UI.
+// The debug window and the HUD's ability bar on a machine online in a match. The window's
+// statistics follow the room client's real traffic, its simulator panel switches the client's
+// simulation and sets lag, jitter and loss, its bot panel hands the local player to a brain and
+// back, and F1 takes a picture without UI.
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
@@ -14,6 +15,7 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/ui/DebugTexts.h"
 #include "game/ui/DebugWindow.h"
+#include "game/ui/MultiplayerUI.h"
 #include "game/ui/TrafficGraph.h"
 #include "game/ui/UiProviders.h"
 #include "game/ui/UiRegistration.h"
@@ -184,6 +186,37 @@ TEST(DebugTexts, LinesKeepTheirWidthsAndTheAveragesNeverDivideByZero) {
     const std::string name = game::ui::ScreenshotName(1798232709);
     EXPECT_EQ(name.find_first_of("/: "), std::string::npos) << name;
     EXPECT_EQ(name, game::ui::ScreenshotName(1798232709)) << "one second, one name";
+}
+
+}  // namespace
+}  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+// The HUD's ability bar on a machine in a match, made after the character spawned (the match
+// controller makes it in the same frame as the spawn request, before the answer).
+TEST(HudAbilityBar, TheCrewmateSeesTheInvisibilityBarFollowItsTimers) {
+    DebugRig r;
+    auto* player = dynamic_cast<game::NetworkedPlayer*>(r.m->Network()->LocalPlayer());
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Type(), game::playerType::Crewmate);
+    auto* hud = r.m->Do([&] { return r.m->World().CreateObject("HUD")->AddComponent<game::ui::MultiplayerUI>(); });
+    r.cluster.Step();
+    ASSERT_TRUE(hud->Ready());
+    EXPECT_TRUE(hud->_invisibilityBarContainer->ActiveSelf());
+    EXPECT_FALSE(hud->_killBarContainer->ActiveSelf());
+
+    player->InvisibleCooldownTimer().SetTime(10.f, true);
+    player->InvisibleCooldownTimer().Tick(6.f);  // 4 s of the 10 left
+    r.cluster.Step();
+    EXPECT_NEAR(hud->_invisibilityBar->FillAmount(), 0.6f, 0.01f);
+    const engine::Color recharging = hud->_invisibilityBar->GetColor();
+
+    player->InvisibleDurationTimer().SetTime(5.f, true);
+    r.cluster.Step();
+    EXPECT_GT(hud->_invisibilityBar->FillAmount(), 0.95f) << "the duration has just begun";
+    EXPECT_NE(hud->_invisibilityBar->GetColor(), recharging) << "coloured by the duration's gradient";
 }
 
 }  // namespace
