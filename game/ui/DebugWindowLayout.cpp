@@ -1,5 +1,5 @@
-// The debug window's widgets, built in code when the scene gives none: a small toggler on the
-// left edge, and the window with its header (panel switches, reset, close) over the statistics,
+// The debug window's widgets, built in code when the scene gives none: a small toggler in the
+// bottom-left corner, and the window with its header (panel switches, reset, close) over the statistics,
 // simulator and bot panels.
 #include "engine/core/World.h"
 #include "engine/ui/Controls.h"
@@ -32,9 +32,9 @@ void DebugWindow::Build() {
     World& world = GetWorld();
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Debug Canvas", 80);
     GameObject& root = canvas->GetGameObject();
-    // Left edge, below the pause button: clear of the minimap, the HUD's counts and the touch rig.
+    // The bottom-left corner, under the stick: clear of the lobby window, the HUD and the rig.
     Button* toggler =
-        MakeButton(root, "Debug Toggler", "Debug", At(Vector2{0.f, 0.5f}, 8.f, -40.f, 92.f, 40.f),
+        MakeButton(root, "Debug Toggler", "Debug", At(Vector2{0.f, 1.f}, 8.f, -8.f, 92.f, 40.f),
                    [this] { ShowDebugWindow(true); });
     if (auto* img = toggler->GetComponent<Image>()) img->_color = Color{0.3f, 0.32f, 0.4f, 0.7f};
     if (Text* label = ButtonLabel(*toggler)) {

@@ -56,9 +56,10 @@ void MultiplayerUI::Build() {
 }
 
 void MultiplayerUI::BuildAbilityBars(GameObject& root) {
-    // Bottom middle, between the stick and the action buttons.
+    // Over the action buttons in the bottom-right corner, below the minimap; the lobby's start
+    // button takes the bottom middle.
     auto bar = [&](const char* name, const char* caption, Ref<GameObject>& container, Ref<Image>& fill) {
-        GameObject& c = CreatePanel(GetWorld(), root, name, At(Vector2{0.5f, 1.f}, 0.f, -18.f, 340.f, 46.f),
+        GameObject& c = CreatePanel(GetWorld(), root, name, At(Vector2{1.f, 1.f}, -20.f, -210.f, 340.f, 46.f),
                                     Color{0.05f, 0.06f, 0.1f, 0.75f})
                             ->GetGameObject();
         MakeText(c, "Caption", caption, At(Vector2{0.f, 0.5f}, 10.f, 0.f, 110.f, 40.f), 18.f, true);
