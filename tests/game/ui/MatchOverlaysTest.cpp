@@ -13,6 +13,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/tasks/TasksManager.h"
 #include "game/ui/DebugTexts.h"
 #include "game/ui/DebugWindow.h"
 #include "game/ui/MultiplayerUI.h"
@@ -217,6 +218,27 @@ TEST(HudAbilityBar, TheCrewmateSeesTheInvisibilityBarFollowItsTimers) {
     r.cluster.Step();
     EXPECT_GT(hud->_invisibilityBar->FillAmount(), 0.95f) << "the duration has just begun";
     EXPECT_NE(hud->_invisibilityBar->GetColor(), recharging) << "coloured by the duration's gradient";
+}
+
+}  // namespace
+}  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+// The tasks manager's station lock (a sabotage) shows the HUD's notice, which hides itself.
+TEST(HudNotifications, ASabotageShowsItsNoticeForAWhile) {
+    DebugRig r;
+    auto* tasks = r.m->Do([&] { return r.m->World().CreateObject("Tasks")->AddComponent<game::TasksManager>(); });
+    r.cluster.Step();
+    auto* hud = r.m->Do([&] { return r.m->World().CreateObject("HUD")->AddComponent<game::ui::MultiplayerUI>(); });
+    r.cluster.Step();
+    ASSERT_NE(hud->_sabotageUI.Get(), nullptr);
+    EXPECT_FALSE(hud->_sabotageUI->ActiveSelf());
+    r.m->Do([&] { tasks->_onTasksLockedSpecific.Invoke(3); });
+    EXPECT_TRUE(hud->_sabotageUI->ActiveSelf());
+    r.cluster.Run(hud->_notificationSeconds + 0.2);
+    EXPECT_FALSE(hud->_sabotageUI->ActiveSelf());
 }
 
 }  // namespace
