@@ -38,6 +38,8 @@ PresentationKit InstallPresentationKit(World& world, const PresentationKitOption
     if (options.minimap) kit.map = world.CreateObject("MiniMap")->AddComponent<MiniMap>();
     GameObject* keys = world.CreateObject("Demo Keys");
     keys->AddComponent<DemoKeys>();
+    // The map key and F12 work in every scene, not only the first (the loader goes away).
+    world.DontDestroyOnLoad(keys);
     if (options.music) {
         if (AudioClipPtr clip = ClipLibrary::Of(world).Find(options.music)) {
             auto* music = world.CreateObject("Music")->AddComponent<AudioSource>();

@@ -73,6 +73,7 @@ void RegisterInputTypes(World& world) {
     t.Register<TouchStick, TouchControl>("TouchStick").Field("_deadZone", &TouchStick::_deadZone);
     t.Register<TouchControlRig>("TouchControlRig")
         .Field("_referenceHeight", &TouchControlRig::_referenceHeight)
+        .Field("_referenceWidth", &TouchControlRig::_referenceWidth)
         .Method("Show", &TouchControlRig::Show);
     t.Register<TouchInput>("TouchInput")
         .Field("_lookSensitivityMultiplier", &TouchInput::_lookSensitivityMultiplier)

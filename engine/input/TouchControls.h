@@ -98,7 +98,10 @@ protected:
 // control under it.
 class TouchControlRig : public Component {
 public:
+    // The screen the controls' offsets and radii are laid out for: they scale by whichever side
+    // of the real screen is the tighter fit, so a portrait screen keeps them apart and on it.
     float _referenceHeight = 720.f;
+    float _referenceWidth = 1280.f;
 
     void Show(bool show);
     bool IsShown() const;

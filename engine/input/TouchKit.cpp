@@ -118,10 +118,12 @@ bool TouchKit::GetKeyUp(KeyCode key) const {
 
 float TouchKit::ScaleFor(const TouchControl& c) const {
     const Input& input = Input::Of(world_);
-    float reference = 720.f;
-    if (auto* rig = c.GetComponentInParent<TouchControlRig>())
-        reference = std::max(1.f, rig->_referenceHeight);
-    return float(input.screenHeight) / reference;
+    float height = 720.f, width = 1280.f;
+    if (auto* rig = c.GetComponentInParent<TouchControlRig>()) {
+        height = std::max(1.f, rig->_referenceHeight);
+        width = std::max(1.f, rig->_referenceWidth);
+    }
+    return std::min(float(input.screenHeight) / height, float(input.screenWidth) / width);
 }
 
 void TouchKit::GatherFingers(const Input& input) {

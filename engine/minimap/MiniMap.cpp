@@ -67,6 +67,8 @@ void MiniMap::BuildObjects() {
     auto* canvas = canvasObj->AddComponent<Canvas>();
     canvas->_sortOrder = _sortOrder;
     canvasObject_.Reset(canvasObj);
+    canvas_.Reset(canvas);
+    FitCanvas();
 
     GameObject* frame = MakeUi(w, "MiniMap Frame", &canvasObj->GetTransform());
     auto* bg = frame->AddComponent<Image>();
@@ -97,6 +99,10 @@ void MiniMap::BuildObjects() {
         cam->_nearClipPlane = 0.5f;
         cam->_farClipPlane = _cameraHeight * 2.f;
         cam->_backgroundColor = Color{0.04f, 0.05f, 0.09f, 1.f};
+        std::uint32_t hidden = 0;
+        for (const std::string& name : _hiddenLayers)
+            if (int layer = w.Layers().NameToLayer(name); layer >= 0) hidden |= 1u << layer;
+        cam->_cullingMask = ~hidden;
         pictureTexture_ = std::make_shared<RenderTexture>(_pictureSize, _pictureSize, 16, "MiniMap");
         cam->targetTexture = pictureTexture_;
         camObj->GetTransform().SetEulerAngles(Vector3{90.f, 0.f, 0.f});
@@ -166,7 +172,31 @@ void MiniMap::Unregister(MapItem* item) {
     std::erase_if(items_, [item](const Ref<MapItem>& r) { return !r || r.Get() == item; });
 }
 
+void MiniMap::FitCanvas() {
+    // The same fit as the game's screens: the 1280x720 layout scaled by whichever side of the
+    // screen is the tighter, so a portrait screen keeps the map as small beside the HUD as a
+    // landscape one does.
+    Canvas* canvas = canvas_.Get();
+    auto* ui = GetWorld().Registry().Get<UiSystem>();
+    if (!canvas || !ui) return;
+    const Vector2 ref = canvas->_referenceResolution;
+    const float sw = float(ui->ScreenWidth()) / std::max(1.f, ref.x);
+    const float sh = float(ui->ScreenHeight()) / std::max(1.f, ref.y);
+    canvas->_matchWidthOrHeight = sw < sh ? 0.f : 1.f;
+}
+
+int MiniMap::PicturePixels() const {
+    if (!_fullScreen || !frame_ || !canvas_) return std::max(16, _pictureSize);
+    const Vector2 frame = frame_->GetComponent<RectTransform>()->Rect().Size() * canvas_->Scale();
+    const int side = static_cast<int>(std::ceil(std::max(frame.x, frame.y)));
+    return std::clamp(side, std::max(16, _pictureSize), std::max(_pictureSize, _maxFullScreenPictureSize));
+}
+
 void MiniMap::DrawPicture(const Vector2& center, float side) {
+    if (const int pixels = PicturePixels(); !pictureTexture_ || pictureTexture_->Width() != pixels) {
+        pictureTexture_ = std::make_shared<RenderTexture>(pixels, pixels, 16, "MiniMap");
+        camera_->targetTexture = pictureTexture_;
+    }
     camera_->_orthographicSize = side * 0.5f;
     camera_->GetTransform().SetPosition(Vector3{center.x, _cameraHeight, center.y});
     camera_->Render();
@@ -189,7 +219,8 @@ void MiniMap::UpdatePicture() {
     bool resized = std::abs(side - pictureSide_) > 1e-3f * side;
     Vector2 slack = Vector2{pictureSide_ * 0.5f} - s * 0.5f;
     bool outside = std::abs(c.x - pictureCenter_.x) > slack.x + 1e-4f || std::abs(c.y - pictureCenter_.y) > slack.y + 1e-4f;
-    if (due || resized || outside) DrawPicture(c, side);
+    const bool repixel = pictureTexture_ && pictureTexture_->Width() != PicturePixels();
+    if (due || resized || outside || repixel) DrawPicture(c, side);
     if (picture_) {
         // The part of the picture under the view (v runs north, the picture's rows south first).
         Vector2 lo = (c - s * 0.5f - pictureCenter_) / pictureSide_ + Vector2{0.5f};
@@ -226,6 +257,7 @@ void MiniMap::PlaceIcons() {
 }
 
 void MiniMap::LateUpdate() {
+    FitCanvas();
     UpdatePicture();
     PlaceIcons();
 }
@@ -312,6 +344,8 @@ void RegisterMinimapTypes(World& world) {
         .Field("_levelSize", &MiniMap::_levelSize)
         .Field("_cameraHeight", &MiniMap::_cameraHeight)
         .Field("_pictureSize", &MiniMap::_pictureSize)
+        .Field("_maxFullScreenPictureSize", &MiniMap::_maxFullScreenPictureSize)
+        .Field("_hiddenLayers", &MiniMap::_hiddenLayers)
         .Field("_pictureInterval", &MiniMap::_pictureInterval)
         .Field("_pictureMargin", &MiniMap::_pictureMargin)
         .Field("_sortOrder", &MiniMap::_sortOrder)
@@ -328,7 +362,15 @@ void RegisterMinimapTypes(World& world) {
         .Field("_clampToEdge", &MapItem::_clampToEdge)
         .Method("Show", &MapItem::Show)
         .Method("Hide", &MapItem::Hide)
-        .Method("SetScale", &MapItem::SetScale);
+        .Method("SetScale", &MapItem::SetScale)
+        // A tint from a scene event: a colour, or its "#rrggbb(aa)" text (a player's skin event).
+        .RawMethod("SetColor", [](MapItem& item, const EventArg& arg) {
+            Color color;
+            if (const Color* c = std::get_if<Color>(&arg))
+                item.SetColor(*c);
+            else if (const std::string* text = std::get_if<std::string>(&arg); text && ParseHexColor(text->c_str(), color))
+                item.SetColor(color);
+        });
 }
 
 }  // namespace engine

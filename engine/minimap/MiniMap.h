@@ -37,7 +37,13 @@ public:
     Vector2 _levelCenter{0.f, 0.f};  // x, z of the level's middle
     Vector2 _levelSize{80.f, 80.f};  // x, z extent shown full screen
     float _cameraHeight = 80.f;
-    int _pictureSize = 512;  // pixels of the top-down picture
+    int _pictureSize = 512;  // pixels of the small map's top-down picture
+    // The full-screen picture is drawn at the frame's size on the screen, up to this many pixels
+    // a side, so the whole level stays sharp on a large screen.
+    int _maxFullScreenPictureSize = 2048;
+    // Layers the picture leaves out: the characters are icons on the map, shown or hidden by the
+    // game's rules, and a body drawn into the picture would show them to anyone.
+    std::vector<std::string> _hiddenLayers{"Characters", "Invisible", "Ghost"};
     // Seconds between redraws of the picture (0: every frame). Moving things are icons and move
     // every frame; a door or a light drawn in the picture may lag this long.
     float _pictureInterval = 0.1f;
@@ -91,8 +97,12 @@ private:
     void PlaceIcons();
     void UpdatePicture();
     void DrawPicture(const Vector2& center, float side);
+    void FitCanvas();
+    // The picture's side in pixels for the size shown now.
+    int PicturePixels() const;
 
     Ref<GameObject> canvasObject_;
+    Ref<Canvas> canvas_;
     Ref<GameObject> frame_;
     Ref<GameObject> icons_;
     Ref<Image> picture_;

@@ -108,8 +108,31 @@ void Window::SwapBuffers() {
 
 void Window::SetFullScreen(bool fullScreen) {
     if (!window_) return;
-    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_),
-                            fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    auto* window = static_cast<SDL_Window*>(window_);
+    if (fullScreen == fullScreen_) return;
+    if (fullScreen) {
+        SDL_GetWindowPosition(window, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window, &windowedW_, &windowedH_);
+        // A borderless window over the whole screen rather than the window manager's full-screen
+        // state: without a window manager (a bare X server, a kiosk) that state is only
+        // pretended, the window keeps its size and the picture drawn for the screen is cut off.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) {
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+            SDL_RaiseWindow(window);
+        }
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        if (windowedW_ > 0) {
+            SDL_SetWindowSize(window, windowedW_, windowedH_);
+            SDL_SetWindowPosition(window, windowedX_, windowedY_);
+        }
+    }
     fullScreen_ = fullScreen;
     RefreshSize();
 }

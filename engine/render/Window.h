@@ -66,6 +66,7 @@ private:
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
     int samples_ = 0;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // to come back to
 };
 
 }  // namespace engine

@@ -189,6 +189,7 @@ void LevelManager::Start() {
     if (Network()) {
         SpawnBots();
     } else {
+        if (settings) CreateFromSettings(settings->CampaignUI());
         StartRoutine(OfflineStartRoutine());
         std::vector<engine::GameObject*> monsters;
         if (!_impostorPrefab.empty() && world.Templates().Has(_impostorPrefab))

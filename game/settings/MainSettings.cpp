@@ -15,6 +15,7 @@ void MainSettings::ReadJson(const engine::Json& json, engine::World&) {
     ReadSetting(json, "_previewGhostMaterial", _previewGhostMaterial);
     ReadSetting(json, "_invisibilityLayer", _invisibilityLayer);
     ReadSetting(json, "_multiplayerUI", _multiplayerUI);
+    ReadSetting(json, "_campaignUI", _campaignUI);
     ReadSetting(json, "_playerMinimapIcon", _playerMinimapIcon);
     ReadSetting(json, "_teammateIconSizeMultiplier", _teammateIconSizeMultiplier);
     ReadSetting(json, "_mainMenuScene", _mainMenuScene);

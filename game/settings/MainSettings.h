@@ -29,6 +29,8 @@ public:
     const std::string& PreviewGhostMaterial() const { return _previewGhostMaterial; }
     std::int32_t InvisibilityLayer() const { return _invisibilityLayer; }
     const std::string& MultiplayerUI() const { return _multiplayerUI; }
+    // The campaign's pause and settings menus (online matches bring theirs with the HUD).
+    const std::string& CampaignUI() const { return _campaignUI; }
     const std::string& PlayerMinimapIcon() const { return _playerMinimapIcon; }
     float TeammateIconSizeMultiplier() const { return _teammateIconSizeMultiplier; }
     const std::string& MainMenuScene() const { return _mainMenuScene; }
@@ -62,6 +64,7 @@ private:
     std::string _previewGhostMaterial;
     std::int32_t _invisibilityLayer = 4;
     std::string _multiplayerUI;
+    std::string _campaignUI;
     std::string _playerMinimapIcon;
     float _teammateIconSizeMultiplier = 0.75f;
     std::string _mainMenuScene;

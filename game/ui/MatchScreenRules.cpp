@@ -30,6 +30,17 @@ std::string TimeLeftText(double secondsLeft, const std::string& timeUp) {
     return fmt::format("{:.0f}:{:02.0f}", minutes, seconds);
 }
 
+float CooldownFill(float remaining, float full) {
+    if (full <= 0.f) return 1.f;
+    return std::clamp(1.f - remaining / full, 0.f, 1.f);
+}
+
+AbilityBar InvisibilityBar(float durationLeft, float durationFull, float cooldownLeft, float cooldownFull) {
+    if (durationLeft > 0.f)
+        return {durationFull > 0.f ? std::clamp(durationLeft / durationFull, 0.f, 1.f) : 1.f, true};
+    return {CooldownFill(cooldownLeft, cooldownFull), false};
+}
+
 int MatchReward(int score, int perScore, int cap) {
     const long long reward = static_cast<long long>(score) * perScore;
     return static_cast<int>(std::min<long long>(reward, cap));

@@ -28,6 +28,16 @@ int CrewmatesMin(const SeatCounts& s);
 // The HUD's time line: "{0:0}:{1:00}" for time left, `timeUp` when none is left.
 std::string TimeLeftText(double secondsLeft, const std::string& timeUp = "Time Up!!!");
 
+// The HUD's ability bars from the player's timers (remaining and full seconds). The kill bar and
+// a recharging invisibility fill up as the cooldown runs out; while invisible, the bar empties
+// with the duration. A timer without a full time shows a full bar.
+struct AbilityBar {
+    float fill = 1.f;
+    bool duration = false;  // the invisibility is on: coloured by the duration's gradient
+};
+float CooldownFill(float remaining, float full);
+AbilityBar InvisibilityBar(float durationLeft, float durationFull, float cooldownLeft, float cooldownFull);
+
 // The coins of a match: score × per score, lowered to the cap.
 int MatchReward(int score, int perScore, int cap);
 

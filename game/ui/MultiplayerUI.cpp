@@ -5,6 +5,8 @@
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
+#include "game/player/NetworkedPlayer.h"
+#include "game/tasks/TasksManager.h"
 #include "game/ui/MatchScreenRules.h"
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/ScreenKit.h"
@@ -21,7 +23,11 @@ void MultiplayerUI::Register(World& world) {
         .Field("_onTimeLimitWarning", &MultiplayerUI::_onTimeLimitWarning)
         .Field("_onTimeOver", &MultiplayerUI::_onTimeOver)
         .Field("_timeUpText", &MultiplayerUI::_timeUpText)
-        .Field("_notificationSeconds", &MultiplayerUI::_notificationSeconds);
+        .Field("_notificationSeconds", &MultiplayerUI::_notificationSeconds)
+        .Field("_invisibleCooldownColor", &MultiplayerUI::_invisibleCooldownColor)
+        .Field("_invisibleDurationColor", &MultiplayerUI::_invisibleDurationColor)
+        .Field("_killCooldownColor", &MultiplayerUI::_killCooldownColor)
+        .Method("OnSabotage", &MultiplayerUI::OnSabotage);
 }
 
 void MultiplayerUI::Build() {
@@ -45,6 +51,40 @@ void MultiplayerUI::Build() {
     };
     _onPlayerKilledUI = note("Killed Notification", "A crewmate was killed!");
     _taskCompletedUI = note("Task Notification", "A task was completed");
+    _sabotageUI = note("Sabotage Notification", "Sabotage! A station is locked");
+    BuildAbilityBars(root);
+}
+
+void MultiplayerUI::BuildAbilityBars(GameObject& root) {
+    // Over the action buttons in the bottom-right corner, below the minimap; the lobby's start
+    // button takes the bottom middle.
+    auto bar = [&](const char* name, const char* caption, Ref<GameObject>& container, Ref<Image>& fill) {
+        GameObject& c = CreatePanel(GetWorld(), root, name, At(Vector2{1.f, 1.f}, -20.f, -210.f, 340.f, 46.f),
+                                    Color{0.05f, 0.06f, 0.1f, 0.75f})
+                            ->GetGameObject();
+        MakeText(c, "Caption", caption, At(Vector2{0.f, 0.5f}, 10.f, 0.f, 110.f, 40.f), 18.f, true);
+        Image* back = CreatePanel(GetWorld(), c, "Back", At(Vector2{1.f, 0.5f}, -10.f, 0.f, 206.f, 22.f),
+                                  Color{0.f, 0.f, 0.f, 0.6f});
+        back->_cornerRadius = 8.f;
+        Image* f = CreatePanel(GetWorld(), back->GetGameObject(), "Fill", At(Vector2{0.f, 0.5f}, 0.f, 0.f, 206.f, 22.f));
+        f->_cornerRadius = 8.f;
+        f->_type = int(ImageType::Filled);
+        f->_fillMethod = int(FillMethod::Horizontal);
+        f->SetFillAmount(1.f);
+        c.SetActive(false);
+        container = Ref<GameObject>(&c);
+        fill = Ref<Image>(f);
+    };
+    bar("Kill Bar", "Kill", _killBarContainer, _killBar);
+    bar("Invisibility Bar", "Invisible", _invisibilityBarContainer, _invisibilityBar);
+    // Without scene colours: red while recharging, green when ready; cyan while invisible.
+    const auto keys = [](std::initializer_list<Gradient::Key> k) { return Gradient{std::vector<Gradient::Key>(k)}; };
+    if (_killCooldownColor.keys.empty())
+        _killCooldownColor = keys({{0.f, Color{0.85f, 0.2f, 0.2f, 1.f}}, {0.99f, Color{0.95f, 0.6f, 0.2f, 1.f}},
+                                   {1.f, Color{0.3f, 0.85f, 0.35f, 1.f}}});
+    if (_invisibleCooldownColor.keys.empty()) _invisibleCooldownColor = _killCooldownColor;
+    if (_invisibleDurationColor.keys.empty())
+        _invisibleDurationColor = keys({{0.f, Color{0.2f, 0.5f, 0.9f, 1.f}}, {1.f, Color{0.4f, 0.9f, 1.f, 1.f}}});
 }
 
 void MultiplayerUI::Start() {
@@ -53,13 +93,22 @@ void MultiplayerUI::Start() {
     LevelManager* level = LevelManager::Instance(world);
     online_ = level && level->GameMode() == gameMode::Multiplayer;
     if (GameObject* s = _scoringContainer.Get()) s->SetActive(online_);
+    if (level) {
+        level_ = Ref<LevelManager>(level);
+        spawnSub_ = level->OnPlayerSpawned.Add([this](GameObject& player) { OnPlayerSpawn(player); });
+        // The character may have spawned before this HUD was made.
+        if (GameObject* player = level->Player()) OnPlayerSpawn(*player);
+    }
+    if (TasksManager* tasks = TasksManager::Instance(world)) {
+        tasksManager_ = Ref<TasksManager>(tasks);
+        sabotageSub_ = tasks->_onTasksLockedSpecific.AddListener([this](std::uint8_t i) { OnSabotage(i); });
+    }
     NetworkManager* network = NetworkManager::Instance(world);
     if (!network) return;
     network_ = Ref<NetworkManager>(network);
     networkSubs_.push_back(network->OnPlayerKilled.Add([this](NetworkedPlayerBase&) { OnPlayerKilled(); }));
     if (!online_) return;
     // The winners are known: the end panel takes over from the HUD.
-    level_ = Ref<LevelManager>(level);
     winnersSub_ = level->OnWinners.Add([this](playerType) { ShowEndPanel(); });
     networkSubs_.push_back(network->OnPlayerDie.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
     networkSubs_.push_back(network->OnPlayerAdded.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
@@ -97,6 +146,43 @@ void MultiplayerUI::OnTaskCompleted() {
     taskTimer_ = _notificationSeconds;
 }
 
+void MultiplayerUI::OnSabotage(std::uint8_t) {
+    Notify(_sabotageUI.Get());
+    sabotageTimer_ = _notificationSeconds;
+}
+
+void MultiplayerUI::OnPlayerSpawn(GameObject& player) {
+    _ready = true;
+    auto* networked = player.GetComponent<NetworkedPlayer>();
+    if (!networked) return;
+    localPlayer_ = Ref<GameObject>(&player);
+    const bool impostor = networked->Type() == playerType::Imposter;
+    if (GameObject* k = _killBarContainer.Get()) k->SetActive(impostor);
+    if (GameObject* i = _invisibilityBarContainer.Get()) i->SetActive(!impostor);
+}
+
+void MultiplayerUI::UpdateAbilityBars() {
+    GameObject* obj = localPlayer_.Get();
+    auto* player = obj ? obj->GetComponent<NetworkedPlayer>() : nullptr;
+    if (!player) return;
+    if (player->Type() == playerType::Imposter) {
+        const auto& cd = player->AttackCooldown();
+        const float fill = CooldownFill(cd.CurrentTime(), cd.Time());
+        if (Image* bar = _killBar.Get()) {
+            bar->SetFillAmount(fill);
+            bar->_color = _killCooldownColor.Evaluate(fill);
+        }
+        return;
+    }
+    const auto& d = player->InvisibleDuration();
+    const auto& c = player->InvisibleCooldown();
+    const AbilityBar shown = InvisibilityBar(d.CurrentTime(), d.Time(), c.CurrentTime(), c.Time());
+    if (Image* bar = _invisibilityBar.Get()) {
+        bar->SetFillAmount(shown.fill);
+        bar->_color = (shown.duration ? _invisibleDurationColor : _invisibleCooldownColor).Evaluate(shown.fill);
+    }
+}
+
 void MultiplayerUI::OnPlayerKilled() {
     Notify(_onPlayerKilledUI.Get());
     killedTimer_ = _notificationSeconds;
@@ -116,8 +202,11 @@ void MultiplayerUI::Update() {
     };
     fade(killedTimer_, _onPlayerKilledUI);
     fade(taskTimer_, _taskCompletedUI);
+    fade(sabotageTimer_, _sabotageUI);
     LevelManager* level = LevelManager::Instance(GetWorld());
-    if (!online_ || !level || level->GameOver() || _timeOverTriggered) return;
+    if (!_ready || !level || level->GameOver()) return;
+    UpdateAbilityBars();
+    if (!online_ || _timeOverTriggered) return;
     const double left = level->TimeLeft();
     if (Text* t = _timeLimitText.Get()) t->SetText(TimeLeftText(left, _timeUpText));
     if (left <= 0.0) {
@@ -133,7 +222,11 @@ void MultiplayerUI::Update() {
 }
 
 void MultiplayerUI::OnDestroy() {
-    if (LevelManager* level = level_.Get()) level->OnWinners.Remove(winnersSub_);
+    if (LevelManager* level = level_.Get()) {
+        level->OnWinners.Remove(winnersSub_);
+        level->OnPlayerSpawned.Remove(spawnSub_);
+    }
+    if (TasksManager* tasks = tasksManager_.Get()) tasks->_onTasksLockedSpecific.RemoveListener(sabotageSub_);
     NetworkManager* network = network_.Get();
     if (network && networkSubs_.size() >= 1) network->OnPlayerKilled.Remove(networkSubs_[0]);
     if (network && networkSubs_.size() >= 3) {

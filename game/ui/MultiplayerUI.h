@@ -1,7 +1,8 @@
 // The online match's heads-up display: the time left (with its warning and time-up), the living
-// crewmates and the tasks left, and short notifications when somebody is killed or a task is
-// done. The match controller makes it in every online scene; in the lobby only the notifications
-// and counts stay hidden.
+// crewmates and the tasks left, short notifications when somebody is killed, a task is done or a
+// sabotage starts, and the local player's ability bar (the impostor's kill cooldown, the
+// crewmate's invisibility cooldown and duration). The match controller makes it in every online
+// scene; in the lobby the counts and the time stay hidden.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneEvent.h"
+#include "game/runtime/scene/SceneCurves.h"
 
 #include <vector>
 
@@ -18,11 +20,13 @@ namespace engine {
 class World;
 class GameObject;
 class Text;
+class Image;
 }  // namespace engine
 
 namespace game {
 class NetworkManager;
 class LevelManager;
+class TasksManager;
 }  // namespace game
 
 namespace game::ui {
@@ -36,16 +40,23 @@ public:
     engine::SceneEvent<> _onTimeLimitWarning;
     engine::SceneEvent<> _onTimeOver;
     std::string _timeUpText = "Time Up!!!";
-    engine::Ref<engine::GameObject> _onPlayerKilledUI, _taskCompletedUI;
+    engine::Ref<engine::GameObject> _onPlayerKilledUI, _taskCompletedUI, _sabotageUI;
     engine::Ref<engine::GameObject> _scoringContainer;
     engine::Ref<engine::Text> _aliveCrewmates, _tasksLeft;
     float _notificationSeconds = 2.5f;
+    engine::Ref<engine::GameObject> _invisibilityBarContainer, _killBarContainer;
+    engine::Ref<engine::Image> _invisibilityBar, _killBar;
+    Gradient _invisibleCooldownColor, _invisibleDurationColor, _killCooldownColor;
 
     bool TimeWarningTriggered() const { return _timeWarningTriggered; }
     bool TimeOverTriggered() const { return _timeOverTriggered; }
     void OnPlayerKilled();
     void OnTaskCompleted();
     void OnPlayersUpdated();
+    void OnSabotage(std::uint8_t sabotageIndex);
+    // The local character has spawned: its role picks the bar shown.
+    void OnPlayerSpawn(engine::GameObject& player);
+    bool Ready() const { return _ready; }
 
     void Start() override;
     void Update() override;
@@ -54,6 +65,14 @@ public:
 private:
     void Build();
     void Notify(engine::GameObject* note);
+    void BuildAbilityBars(engine::GameObject& root);
+    void UpdateAbilityBars();
+    bool _ready = false;
+    engine::Ref<engine::GameObject> localPlayer_;
+    engine::SubscriptionId spawnSub_ = 0;
+    engine::Ref<TasksManager> tasksManager_;
+    engine::SubscriptionId sabotageSub_ = 0;
+    float sabotageTimer_ = 0.f;
     bool online_ = false;
     bool _timeWarningTriggered = false;
     bool _timeOverTriggered = false;

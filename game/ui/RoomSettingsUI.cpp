@@ -92,25 +92,27 @@ void RoomSettingsUI::Build() {
         MakeButton(root, "Cancel Match", "Cancel", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { CancelMatch(); }));
     _cancelMatchButton->GetGameObject().SetActive(false);
     _windowToggler = Ref<GameObject>(&MakeButton(root, "Settings Toggler", "Settings",
-                                                 At(Vector2{1.f, 0.f}, -24.f, 16.f, 200.f, 60.f),
+                                                 // Left of the map button and the minimap.
+                                                 At(Vector2{1.f, 0.f}, -420.f, 24.f, 200.f, 60.f),
                                                  [this] { ShowTweakingWindow(true); })
                                           ->GetGameObject());
 
-    // The window: two columns of sliders on the right half, clear of the joystick on the left.
-    GameObject& window = CreatePanel(world, root, "Match Settings", At(Vector2{1.f, 0.f}, -24.f, 90.f, 720.f, 500.f))
+    // The window: three columns of sliders under the room's lines on the left, clear of the
+    // joystick below it and of the map button, the minimap and the action buttons on the right.
+    GameObject& window = CreatePanel(world, root, "Match Settings", At(Vector2{0.f, 0.f}, 24.f, 136.f, 720.f, 300.f))
                              ->GetGameObject();
     _tweakerContainer = Ref<GameObject>(&window);
     Text* caption = MakeText(window, "Caption", "<b>Match settings</b>", At(Vector2{0.f}, 20.f, 18.f, 400.f, 40.f), 28.f, true);
     caption->_alignment = int(TextAnchor::MiddleLeft);
     MakeButton(window, "Close", "X", At(Vector2{1.f, 0.f}, -10.f, 10.f, 56.f, 56.f), [this] { ShowTweakingWindow(false); });
     for (size_t i = 0; i < rows_.size(); ++i) {
-        const float x = (i % 2 == 0) ? 20.f : 370.f;
-        const float y = 70.f + static_cast<float>(i / 2) * 70.f;
-        Text* label = MakeText(window, rows_[i].label, rows_[i].label, At(Vector2{0.f}, x, y, 240.f, 28.f), 20.f);
+        const float x = 20.f + static_cast<float>(i % 3) * 232.f;
+        const float y = 64.f + static_cast<float>(i / 3) * 56.f;
+        Text* label = MakeText(window, rows_[i].label, rows_[i].label, At(Vector2{0.f}, x, y, 160.f, 24.f), 18.f);
         label->_alignment = int(TextAnchor::MiddleLeft);
-        Text* value = MakeText(window, rows_[i].label + " Value", "", At(Vector2{0.f}, x + 260.f, y, 70.f, 28.f), 20.f, true);
+        Text* value = MakeText(window, rows_[i].label + " Value", "", At(Vector2{0.f}, x + 160.f, y, 50.f, 24.f), 18.f, true);
         rows_[i].value = Ref<Text>(value);
-        Slider* slider = CreateSlider(world, window, rows_[i].label + " Slider", At(Vector2{0.f}, x, y + 28.f, 330.f, 36.f),
+        Slider* slider = CreateSlider(world, window, rows_[i].label + " Slider", At(Vector2{0.f}, x, y + 24.f, 210.f, 30.f),
                                       rows_[i].range._min, rows_[i].range._max, rows_[i].range._default, true);
         slider->SetInteractable(false);  // the host's, once set up
         rows_[i].slider = Ref<Slider>(slider);

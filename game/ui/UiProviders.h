@@ -64,3 +64,23 @@ public:
 inline constexpr const char* kTasksLeftName = "tasks left";
 
 }  // namespace game::ui
+
+namespace engine {
+class GameObject;
+}
+
+namespace game::ui {
+
+// The bot brains the debug window can hand the local player to: the behaviours there are, and
+// putting a brain on (with the bot template's settings, as a player of its own) or taking it off.
+class IBotTakeover {
+public:
+    virtual ~IBotTakeover() = default;
+    virtual std::vector<std::string> BehaviourNames() = 0;
+    virtual void InstallBrain(engine::GameObject& player, const std::string& behaviour) = 0;
+    virtual void RemoveBrain(engine::GameObject& player) = 0;
+};
+
+inline constexpr const char* kBotTakeoverName = "bot takeover";
+
+}  // namespace game::ui

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/UiSystem.h"
 #include "game/ui/ConnectionLost.h"
+#include "game/ui/DebugWindow.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
@@ -29,6 +30,7 @@ void RegisterUiScreens(engine::World& world) {
     MultiplayerUI::Register(world);
     MultiplayerEndPanel::Register(world);
     PauseMenu::Register(world);
+    DebugWindow::Register(world);
 }
 
 }  // namespace game::ui

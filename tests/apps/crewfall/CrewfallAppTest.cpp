@@ -7,6 +7,7 @@
 #include "apps/crewfall/CrewfallApp.h"
 #include "game/runtime/LoadingScreen.h"
 #include "game/ui/MainMenu.h"
+#include "game/ui/PauseMenu.h"
 #include "engine/input/Input.h"
 #include "engine/locomotion/CameraController.h"
 #include "engine/render/RenderSystem.h"
@@ -140,6 +141,27 @@ TEST(CrewfallAppTest, CampaignPlaysTheStationOfflineWithTheCameraBehindThePlayer
         for (auto* r : st.drawn)
             drewPlayer |= r->GetGameObject().Name() == "Body";
     EXPECT_TRUE(drewPlayer) << "the player's body is in view of the main camera";
+}
+
+TEST(CrewfallAppTest, EscapeInTheCampaignOpensItsPauseMenuWithRestartAndStopsTime) {
+    AppOptions o = HeadlessOptions("campaign-pause");
+    o.seconds = 1.0;
+    o.campaignLevel = 1;
+    CrewfallApp app(o);
+    ASSERT_TRUE(app.Boot());
+    int frame = 0;
+    app.Loop().afterFrame.push_back([&](engine::World& w) {
+        if (++frame == 20) engine::Input::Of(w).TapKey(engine::KeyCode::Escape);
+    });
+    ASSERT_EQ(app.Run(), 0);
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    std::vector<game::ui::PauseMenu*> menus = world.FindObjectsOfType<game::ui::PauseMenu>(true);
+    ASSERT_EQ(menus.size(), 1u) << "one pause menu in the campaign";
+    EXPECT_TRUE(menus[0]->Showing());
+    EXPECT_EQ(world.Time().TimeScale(), 0.f);
+    ASSERT_FALSE(menus[0]->_campaingOnlyButtons.empty());
+    EXPECT_TRUE(menus[0]->_campaingOnlyButtons[0]->ActiveSelf()) << "restart is offered in the campaign";
 }
 
 TEST(CrewfallAppTest, ProgressIsSavedAtTheFirstRunAndLoadedAtTheNext) {

@@ -1,9 +1,13 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
 #include "engine/minimap/MiniMap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
@@ -229,6 +233,52 @@ TEST_F(MiniMapPictureTest, SwitchingToFullScreenRedrawsAtOnceOverTheWholeLevel) 
     map->GetGameObject().SetActive(false);
     Frames(5);
     EXPECT_EQ(draws, 2) << "a hidden map draws nothing";
+}
+
+// Characters are icons on the map: the picture draws the level around them and never their
+// bodies, whatever the rules say about showing them (an invisible crewmate, a ghost).
+TEST(MiniMapLayers, ThePictureLeavesTheCharactersLayersOut) {
+    World world(Quiet());
+    World::Scope scope(world);
+    world.Layers().SetName(16, "Characters");
+    world.Layers().SetName(4, "Invisible");
+    InstallRenderer(world, RendererOptions{true, 1280, 720});
+    RegisterMinimapTypes(world);
+    auto thing = [&](const char* name, int layer) {
+        GameObject* obj = world.CreateObject(name);
+        obj->SetLayer(layer);
+        return obj->AddComponent<MeshRenderer>();
+    };
+    MeshRenderer* wall = thing("Wall", 0);
+    MeshRenderer* body = thing("Body", 16);
+    MeshRenderer* invisible = thing("Invisible Body", 4);
+    auto* map = world.CreateObject("Map")->AddComponent<MiniMap>();
+    std::vector<const Renderer*> drawn;
+    map->MapCamera()->onPostRender.Add([&](Camera&) {
+        drawn.clear();
+        for (const CameraFrameStats& st : world.Registry().Get<RenderSystem>()->LastFrameStats())
+            if (st.camera == "MiniMap Camera") drawn = st.drawn;
+    });
+    world.Frame(1.f / 60.f);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), wall), drawn.end());
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), body), drawn.end());
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), invisible), drawn.end());
+}
+
+TEST_F(MiniMapPictureTest, TheFullScreenPictureIsDrawnAtTheFramesSizeOnTheScreen) {
+    Frames(1);
+    EXPECT_EQ(map->MapCamera()->targetTexture->Width(), 512);
+    map->ToggleSize();
+    Frames(1);
+    // 1280x720 less the 40-unit margins: the picture's side is the frame's longer side.
+    EXPECT_EQ(map->MapCamera()->targetTexture->Width(), 1200);
+    map->_maxFullScreenPictureSize = 1024;
+    Frames(1);
+    EXPECT_EQ(map->MapCamera()->targetTexture->Width(), 1024) << "capped";
+    map->ToggleSize();
+    Frames(1);
+    EXPECT_EQ(map->MapCamera()->targetTexture->Width(), 512);
+    EXPECT_EQ(map->Picture()->texture, map->MapCamera()->targetTexture->NativeHandle());
 }
 
 }  // namespace

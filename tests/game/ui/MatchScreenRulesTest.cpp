@@ -39,6 +39,27 @@ TEST(HudTime, MinutesAndTwoDigitSecondsUntilTimeUp) {
     for (const Case& c : cases) EXPECT_EQ(TimeLeftText(c.left), c.text) << c.left;
 }
 
+TEST(HudAbilityBars, CooldownsFillUpAndTheInvisibilityEmptiesWithItsDuration) {
+    struct Case {
+        float durationLeft, cooldownLeft;
+        float fill;
+        bool duration;
+    } cases[] = {
+        {0.f, 0.f, 1.f, false},    // ready
+        {0.f, 15.f, 0.f, false},   // just used: the cooldown starts full
+        {0.f, 3.75f, 0.75f, false},
+        {2.5f, 15.f, 0.5f, true},  // invisible: the duration shows, whatever the cooldown
+        {0.f, 99.f, 0.f, false},   // a remaining time past the full one stays empty
+    };
+    for (const Case& c : cases) {
+        const AbilityBar bar = InvisibilityBar(c.durationLeft, 5.f, c.cooldownLeft, 15.f);
+        EXPECT_FLOAT_EQ(bar.fill, c.fill) << c.durationLeft << " / " << c.cooldownLeft;
+        EXPECT_EQ(bar.duration, c.duration) << c.durationLeft << " / " << c.cooldownLeft;
+    }
+    EXPECT_FLOAT_EQ(CooldownFill(7.5f, 30.f), 0.75f);
+    EXPECT_FLOAT_EQ(CooldownFill(3.f, 0.f), 1.f) << "a timer without a full time shows ready";
+}
+
 TEST(EndPanel, RewardPaysPerScoreUpToTheCap) {
     struct Case {
         int score, reward;

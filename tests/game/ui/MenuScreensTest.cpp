@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Desktop.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollWidgets.h"
 #include "engine/ui/UiSystem.h"
+#include "game/ui/DebugWindow.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
 #include "game/ui/SettingsMenu.h"
@@ -158,6 +160,40 @@ TEST(MultiplayerMenu, ShowsExactlyOnePanel) {
     engine::Clipboard::Of(s.world).SetText("nova");
     menu->PasteFromClipboard();
     EXPECT_EQ(menu->_roomField->GetText(), "nova");
+}
+
+}  // namespace
+}  // namespace game::ui
+
+namespace game::ui {
+namespace {
+
+// The debug window's shortcut keys, as a scene writes them: the key's event fires when it goes
+// down; a key name the game does not know is refused with the name.
+TEST(DebugShortcuts, ASceneBoundKeyFiresItsEventAndAnUnknownKeyIsNamed) {
+    Screens s;
+    s.world.Scenes().RegisterScene("Debug", engine::Json::parse(R"({"name": "Debug", "objects": [
+        {"name": "Debug", "components": [{"type": "DebugWindow", "_shortcuts": [
+            {"_key": "F5", "_event": [{"target": "Debug", "component": "DebugWindow",
+                                       "method": "ShowDebugWindow", "argument": true}]}]}]}]})"));
+    s.world.Scenes().LoadSceneNow("Debug");
+    s.Frame();
+    auto* window = s.world.FindObjectOfType<DebugWindow>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->_shortcuts.size(), 1u);
+    EXPECT_FALSE(window->Showing());
+    engine::Input::Of(s.world).TapKey(engine::KeyCode::F5);
+    s.Frame();
+    EXPECT_TRUE(window->Showing());
+
+    std::vector<ShortcutData> read;
+    engine::LoadContext ctx{s.world, nullptr, nullptr, {}, {}};
+    try {
+        engine::FieldCodec<std::vector<ShortcutData>>::Read(engine::Json::parse(R"([{"_key": "F55"}])"), read, ctx);
+        ADD_FAILURE() << "an unknown key was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("F55"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+// The screen of a lobby and of a match at the landscape phone sizes and a portrait window: every
+// control of the touch rig, the minimap, the HUD, the lobby window and the debug toggler on the
+// screen and none over another. Each block is a top-level element of a canvas (a panel with its
+// own children inside counts once) or a touch control's circle, in screen pixels.
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/TouchControls.h"
+#include "engine/input/TouchKit.h"
+#include "engine/minimap/MiniMap.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "game/ui/UiRegistration.h"
+#include "tests/integration/Cluster.h"
+
+namespace crewfall::test {
+namespace {
+
+struct Block {
+    std::string name;
+    engine::UiRect rect;  // screen pixels
+};
+
+bool Overlap(const engine::UiRect& a, const engine::UiRect& b) {
+    const float w = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+    const float h = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
+    return w > 0.5f && h > 0.5f;
+}
+
+// Every top-level visible element of every canvas, and the touch controls.
+std::vector<Block> Blocks(engine::World& w) {
+    std::vector<Block> out;
+    for (engine::Canvas* canvas : w.FindObjectsOfType<engine::Canvas>()) {
+        if (!canvas->GetGameObject().ActiveInHierarchy()) continue;
+        const float scale = canvas->Scale();
+        const engine::Vector2 full = canvas->Size();
+        std::function<void(engine::Transform&)> walk = [&](engine::Transform& parent) {
+            for (size_t i = 0; i < parent.ChildCount(); ++i) {
+                engine::GameObject& child = parent.GetChild(i)->GetGameObject();
+                auto* rect = child.GetComponent<engine::RectTransform>();
+                if (!child.ActiveSelf() || !rect || child.GetComponent<engine::Canvas>()) continue;
+                const engine::UiRect r = rect->Rect();
+                // A full-canvas layer groups a screen's panels; look at what it holds.
+                if (r.Size().x >= full.x - 1.f && r.Size().y >= full.y - 1.f) {
+                    walk(child.GetTransform());
+                    continue;
+                }
+                out.push_back({child.Name(), engine::UiRect{r.min * scale, r.max * scale}});
+            }
+        };
+        walk(canvas->GetTransform());
+    }
+    for (auto& b : engine::TouchKit::Of(w).Buttons())
+        if (b && b->IsActiveAndEnabled())
+            out.push_back({b->GetGameObject().Name(), {b->ScreenCenter() - engine::Vector2{b->ScreenRadius()},
+                                                       b->ScreenCenter() + engine::Vector2{b->ScreenRadius()}}});
+    for (auto& s : engine::TouchKit::Of(w).Sticks())
+        if (s && s->IsActiveAndEnabled())
+            out.push_back({s->GetGameObject().Name(), {s->ScreenCenter() - engine::Vector2{s->ScreenRadius()},
+                                                       s->ScreenCenter() + engine::Vector2{s->ScreenRadius()}}});
+    return out;
+}
+
+void ExpectApartAndOnScreen(const std::vector<Block>& blocks, int width, int height, const std::string& what) {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const engine::UiRect& r = blocks[i].rect;
+        EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max.x <= width + 0.5f && r.max.y <= height + 0.5f)
+            << what << ": " << blocks[i].name << " leaves the screen";
+        for (size_t j = i + 1; j < blocks.size(); ++j)
+            EXPECT_FALSE(Overlap(r, blocks[j].rect)) << what << ": " << blocks[i].name << " over " << blocks[j].name;
+    }
+}
+
+engine::GameObject* Named(engine::World& w, const char* name) {
+    for (engine::RectTransform* r : w.FindObjectsOfType<engine::RectTransform>(true))
+        if (r->GetGameObject().Name() == name) return &r->GetGameObject();
+    return nullptr;
+}
+
+TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{800, 480}, {1280, 720}, {1920, 1080}, {720, 1280}};
+    for (const Size& size : sizes) {
+        const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(what);
+        ClusterOptions o;
+        o.prepare = [size](engine::World& w) {
+            engine::InstallInput(w);
+            engine::UiOptions ui;
+            ui.width = size.width;
+            ui.height = size.height;
+            engine::InstallUi(w, ui);
+            engine::RegisterMinimapTypes(w);
+            game::ui::RegisterUiScreens(w);
+        };
+        Cluster cluster(o);
+        Machine& m = cluster.JoinLobby("host");
+        engine::World& w = m.World();
+        m.Do([&] {
+            engine::Input::Of(w).screenWidth = size.width;
+            engine::Input::Of(w).screenHeight = size.height;
+            engine::CreateDefaultTouchRig(w);
+            w.CreateObject("MiniMap")->AddComponent<engine::MiniMap>();
+            w.Instantiate("MultiplayerUI");
+            w.Instantiate("DebugWindow");
+        });
+        cluster.Run(0.2);
+        ASSERT_NE(Named(w, "Match Settings"), nullptr) << "the lobby window is up";
+        // A real character shows its ability bar in the lobby too.
+        Named(w, "Invisibility Bar")->SetActive(true);
+        cluster.Step();
+        ExpectApartAndOnScreen(Blocks(w), size.width, size.height, what + " lobby");
+
+        // The match: no lobby window; the counts, a notification and the impostor's bar.
+        Named(w, "Lobby Canvas")->SetActive(false);
+        Named(w, "Scoring")->SetActive(true);
+        Named(w, "Killed Notification")->SetActive(true);
+        Named(w, "Invisibility Bar")->SetActive(false);
+        Named(w, "Kill Bar")->SetActive(true);
+        cluster.Step();
+        ExpectApartAndOnScreen(Blocks(w), size.width, size.height, what + " match");
+    }
+}
+
+}  // namespace
+}  // namespace crewfall::test

@@ -1,0 +1,245 @@
+// The debug window and the HUD's ability bar on a machine online in a match. The window's
+// statistics follow the room client's real traffic, its simulator panel switches the client's
+// simulation and sets lag, jitter and loss, its bot panel hands the local player to a brain and
+// back, and F1 takes a picture without UI.
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "game/network/NetworkManager.h"
+#include "game/player/NetworkedPlayer.h"
+#include "game/tasks/TasksManager.h"
+#include "game/ui/DebugTexts.h"
+#include "game/ui/DebugWindow.h"
+#include "game/ui/MultiplayerUI.h"
+#include "game/ui/TrafficGraph.h"
+#include "game/ui/UiProviders.h"
+#include "game/ui/UiRegistration.h"
+#include "net/client/RoomClient.h"
+#include "tests/integration/player/PlayerTestMachines.h"
+
+namespace crewfall::test {
+namespace {
+
+using game::ui::DebugWindow;
+
+struct DebugRig {
+    DebugRig() : cluster([] {
+        ClusterOptions o;
+        o.prepare = [](engine::World& w) {
+            engine::InstallInput(w);
+            engine::InstallUi(w);
+            game::ui::RegisterUiScreens(w);
+        };
+        return o;
+    }()) {
+        AddPlayerMachine(cluster, "host");
+        m = &JoinPlayWithPlayers(cluster, "host");
+        window = m->Do([&] { return m->World().CreateObject("Debug")->AddComponent<DebugWindow>(); });
+        cluster.Step();
+    }
+    net::RoomClient& Client() { return m->Network()->Client(); }
+    Cluster cluster;
+    Machine* m = nullptr;
+    DebugWindow* window = nullptr;
+};
+
+TEST(DebugWindow, StatisticsRunOnlyWhileTheirPanelIsOpenAndFollowTheTraffic) {
+    DebugRig r;
+    EXPECT_FALSE(r.window->Showing());
+    EXPECT_FALSE(r.Client().Stats().enabled);
+
+    r.m->Do([&] {
+        r.window->ShowDebugWindow(true);
+        r.window->ShowPanel(0, true);
+    });
+    r.cluster.Run(3.5);
+    const net::TrafficStats& stats = r.Client().Stats();
+    ASSERT_TRUE(stats.enabled);
+    ASSERT_GT(stats.outgoing.messages, 0u);
+    // One sample a second; the newest is that second's messages, never more than all of them.
+    const auto& samples = r.window->MessagesGraph()->Samples();
+    ASSERT_GE(samples.size(), 3u);
+    EXPECT_GT(samples.back(), 0.0);
+    EXPECT_LE(samples.back(), double(stats.TotalMessages()));
+    const std::string totals = r.window->_totalMessageCount->GetText();
+    EXPECT_NE(totals.find("Sum"), std::string::npos) << totals;
+    EXPECT_EQ(r.window->_elapsedTime->GetText(), "3sec");
+
+    // Closed: the client stops counting; reopened, the totals go on from where they were.
+    const auto before = stats.TotalMessages();
+    r.m->Do([&] { r.window->ShowPanel(0, false); });
+    r.cluster.Run(1.0);
+    EXPECT_FALSE(r.Client().Stats().enabled);
+    EXPECT_EQ(r.Client().Stats().TotalMessages(), before);
+    r.m->Do([&] { r.window->ShowPanel(0, true); });
+    r.cluster.Run(1.5);
+    EXPECT_GT(r.Client().Stats().TotalMessages(), before);
+
+    r.m->Do([&] { r.window->ResetTrafficStats(); });
+    EXPECT_EQ(r.Client().Stats().TotalMessages(), 0u);
+    EXPECT_TRUE(r.Client().Stats().enabled);
+}
+
+TEST(DebugWindow, TheSimulatorIsOnWhileItsPanelIsOpenAndSlidersSetBothDirections) {
+    DebugRig r;
+    r.m->Do([&] {
+        r.window->ShowDebugWindow(true);
+        r.window->ShowPanel(1, true);
+        r.window->_simulatorLag->SetValue(120.f);
+        r.window->_simulatorJitter->SetValue(35.f);
+        r.window->_simulatorLossPercentage->SetValue(7.f);
+        r.window->SetLag(80.9f);  // truncated
+    });
+    r.cluster.Step();
+    EXPECT_TRUE(r.Client().NetworkSimulationEnabled());
+    const auto& s = r.Client().SimulationSettings();
+    EXPECT_EQ(s.incoming, s.outgoing);
+    EXPECT_EQ(s.outgoing.lagMs, 80.0);
+    EXPECT_EQ(s.outgoing.jitterMs, 35.0);
+    EXPECT_EQ(s.outgoing.lossPercent, 7.0);
+
+    // With lag on, the round trip grows; closing the window's panel ends the simulation.
+    r.m->Do([&] { r.window->SetLag(150.f); });
+    r.cluster.Run(3.0);
+    EXPECT_GT(r.Client().RoundTripTimeMs(), 250.0);
+    r.m->Do([&] { r.window->ShowDebugWindow(false); });
+    r.cluster.Step();
+    EXPECT_FALSE(r.Client().NetworkSimulationEnabled());
+}
+
+// Brains as the bot part would give them, recording what was asked.
+class FakeBrains : public game::ui::IBotTakeover {
+public:
+    std::vector<std::string> BehaviourNames() override { return {"Wander", "Follow"}; }
+    void InstallBrain(engine::GameObject&, const std::string& behaviour) override { installed.push_back(behaviour); }
+    void RemoveBrain(engine::GameObject&) override { ++removed; }
+    std::vector<std::string> installed;
+    int removed = 0;
+};
+
+TEST(DebugWindow, ABotTakesThePlayerOverAndASecondChoiceWaitsForTheDashes) {
+    DebugRig r;
+    FakeBrains brains;
+    r.m->World().Registry().Set<game::ui::IBotTakeover>(&brains);
+    auto* player = dynamic_cast<game::NetworkedPlayer*>(r.m->Network()->LocalPlayer());
+    ASSERT_NE(player, nullptr);
+    r.m->Do([&] {
+        r.window->SetBotType(1);
+        r.window->SetBotType(2);  // one is running: nothing changes
+    });
+    EXPECT_EQ(brains.installed, std::vector<std::string>{"Wander"});
+    EXPECT_TRUE(player->AiControlled());
+    EXPECT_EQ(player->CommandSource(), &player->BotCommands());
+
+    r.m->Do([&] {
+        r.window->SetBotType(0);
+        r.window->SetBotType(2);
+    });
+    EXPECT_EQ(brains.removed, 1);
+    EXPECT_EQ(brains.installed, (std::vector<std::string>{"Wander", "Follow"}));
+    r.m->Do([&] { r.window->SetBotType(0); });
+    EXPECT_FALSE(player->AiControlled());
+    EXPECT_NE(player->CommandSource(), &player->BotCommands());
+    r.m->World().Registry().Clear<game::ui::IBotTakeover>(&brains);
+}
+
+TEST(DebugWindow, F1HidesTheUiTakesThePictureNextFrameAndBringsTheUiBack) {
+    DebugRig r;
+    engine::Canvas* hud = r.m->Do([&] { return r.m->World().FindObjectOfType<engine::Canvas>(); });
+    ASSERT_NE(hud, nullptr);
+    r.m->ClearLog();
+    engine::Input::Of(r.m->World()).TapKey(engine::KeyCode::F1);
+    r.cluster.Step();
+    EXPECT_TRUE(r.window->UiHidden());
+    EXPECT_FALSE(hud->IsActiveAndEnabled());
+    EXPECT_FALSE(r.m->Logged("Saving Screenshot in: "));
+    r.cluster.Step();
+    EXPECT_TRUE(r.m->Logged("Saving Screenshot in: " + r.window->LastScreenshot()));
+    EXPECT_NE(r.window->LastScreenshot().find("/Screenshots/"), std::string::npos);
+    EXPECT_FALSE(r.window->UiHidden());
+    r.cluster.Step();
+    EXPECT_TRUE(hud->IsActiveAndEnabled());
+}
+
+TEST(DebugTexts, LinesKeepTheirWidthsAndTheAveragesNeverDivideByZero) {
+    net::TrafficStats s;
+    s.outgoing.messages = 12;
+    s.incoming.messages = 3050;
+    s.longestSendGapMs = 33.7;
+    s.longestDispatchGapMs = 5;
+    s.longestEventCallbackMs = 2.2;
+    s.longestEventCallbackCode = 201;
+    s.longestOpResponseCallbackMs = 14;
+    s.longestOpResponseCallbackOp = 7;
+    EXPECT_EQ(game::ui::TrafficTotalsLine(s, 42), "Out   12 | In 3050 | Sum 3062 | Avr 42/s");
+    EXPECT_EQ(game::ui::TrafficSeconds(999.0), 1);
+    EXPECT_EQ(game::ui::TrafficSeconds(4200.0), 4);
+    EXPECT_EQ(game::ui::TrafficAverageLine(s, 4), "Out    3 | In  762 | Sum  765");
+    EXPECT_EQ(game::ui::HealthLine(s, {48.6, 3.2, 5}),
+              "ping: 48[+/-3]ms resent:5 \n\nmax ms between\nsend:   33 \ndispatch:    5 \n\n"
+              "longest dispatch for: \nev(201):  2ms \nop(7): 14ms");
+    const std::string name = game::ui::ScreenshotName(1798232709);
+    EXPECT_EQ(name.find_first_of("/: "), std::string::npos) << name;
+    EXPECT_EQ(name, game::ui::ScreenshotName(1798232709)) << "one second, one name";
+}
+
+}  // namespace
+}  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+// The HUD's ability bar on a machine in a match, made after the character spawned (the match
+// controller makes it in the same frame as the spawn request, before the answer).
+TEST(HudAbilityBar, TheCrewmateSeesTheInvisibilityBarFollowItsTimers) {
+    DebugRig r;
+    auto* player = dynamic_cast<game::NetworkedPlayer*>(r.m->Network()->LocalPlayer());
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Type(), game::playerType::Crewmate);
+    auto* hud = r.m->Do([&] { return r.m->World().CreateObject("HUD")->AddComponent<game::ui::MultiplayerUI>(); });
+    r.cluster.Step();
+    ASSERT_TRUE(hud->Ready());
+    EXPECT_TRUE(hud->_invisibilityBarContainer->ActiveSelf());
+    EXPECT_FALSE(hud->_killBarContainer->ActiveSelf());
+
+    player->InvisibleCooldownTimer().SetTime(10.f, true);
+    player->InvisibleCooldownTimer().Tick(6.f);  // 4 s of the 10 left
+    r.cluster.Step();
+    EXPECT_NEAR(hud->_invisibilityBar->FillAmount(), 0.6f, 0.01f);
+    const engine::Color recharging = hud->_invisibilityBar->GetColor();
+
+    player->InvisibleDurationTimer().SetTime(5.f, true);
+    r.cluster.Step();
+    EXPECT_GT(hud->_invisibilityBar->FillAmount(), 0.95f) << "the duration has just begun";
+    EXPECT_NE(hud->_invisibilityBar->GetColor(), recharging) << "coloured by the duration's gradient";
+}
+
+}  // namespace
+}  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+// The tasks manager's station lock (a sabotage) shows the HUD's notice, which hides itself.
+TEST(HudNotifications, ASabotageShowsItsNoticeForAWhile) {
+    DebugRig r;
+    auto* tasks = r.m->Do([&] { return r.m->World().CreateObject("Tasks")->AddComponent<game::TasksManager>(); });
+    r.cluster.Step();
+    auto* hud = r.m->Do([&] { return r.m->World().CreateObject("HUD")->AddComponent<game::ui::MultiplayerUI>(); });
+    r.cluster.Step();
+    ASSERT_NE(hud->_sabotageUI.Get(), nullptr);
+    EXPECT_FALSE(hud->_sabotageUI->ActiveSelf());
+    r.m->Do([&] { tasks->_onTasksLockedSpecific.Invoke(3); });
+    EXPECT_TRUE(hud->_sabotageUI->ActiveSelf());
+    r.cluster.Run(hud->_notificationSeconds + 0.2);
+    EXPECT_FALSE(hud->_sabotageUI->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace crewfall::test
