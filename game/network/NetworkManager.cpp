@@ -50,7 +50,8 @@ NetworkManager::NetworkManager() = default;
 NetworkManager::~NetworkManager() = default;
 
 void NetworkManager::Register(engine::World& world) {
-    world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode);
+    world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode)
+        .Field("_playerTimeToLive", &NetworkManager::_playerTimeToLive);
 }
 
 NetworkManager* NetworkManager::Instance() {
@@ -123,6 +124,8 @@ void NetworkManager::HookClient() {
     cb.onPlayerEntered = [this](const net::RoomPlayer& p) { OnPlayerEnteredRoom(p); };
     cb.onPlayerLeft = [this](const net::RoomPlayer& p) { OnPlayerLeftRoom(p); };
     cb.onHostChanged = [this](const net::RoomPlayer& p) { OnHostChanged(p); };
+    cb.onPlayerActivity = [this](const net::RoomPlayer& p) { OnPlayerActivity(p); };
+    cb.onRejoinFailed = [this](net::ErrorCode code, const std::string& message) { OnRejoinFailed(code, message); };
     cb.onRoomPropertiesUpdate = [this](const net::PropertyTable& changed) { OnRoomPropertiesUpdate(changed); };
     cb.onPlayerPropertiesUpdate = [this](const net::RoomPlayer& target, const net::PropertyTable& changed) {
         OnPlayerPropertiesUpdate(target, changed);
@@ -274,6 +277,7 @@ void NetworkManager::OnConnectedToMaster() {
     }
     requestedRegion_.clear();
     connectingToRequested_ = false;
+    lostReason_.clear();
     GetWorld().Logger().Info("Connected to Master! " + client_->ServerAddress());
     if (_autoMode) JoinRandomRoom();
     OnGoOnline.Invoke();
@@ -286,7 +290,10 @@ void NetworkManager::OnDisconnected(net::DisconnectCause cause) {
         OnRegionNotOffered();
         return;
     }
+    if (quietDisconnect_) return;
     GetWorld().Logger().Warningf("Disconnected: {0}", net::DisconnectCauseName(cause));
+    if (BeginRejoin(cause)) return;
+    lostReason_ = DisconnectReason(cause);
     OnNetworkDisconnected.Invoke(cause);
 }
 

@@ -64,6 +64,15 @@ public:
     bool JoinRoom(const std::string& name);
     bool JoinRandomRoom();
     bool LeaveRoom();
+    // After a connection lost in a room with a player time to live: the way back, until the room
+    // refuses it or we leave on purpose (none otherwise).
+    const std::optional<RejoinTicket>& Rejoin() const { return rejoin_; }
+    // One attempt to take our seat back, straight at the game server that holds the room (only
+    // while disconnected and holding a ticket): onJoinedRoom follows with Rejoined() true, or
+    // onRejoinFailed when the room refuses, or onDisconnected when the server cannot be reached.
+    bool RejoinRoom();
+    // The last room entry was a rejoin (the room's state and history came as to a late joiner).
+    bool Rejoined() const { return rejoined_; }
 
     // ---- the current room ----
     bool InRoom() const { return state_ == ClientState::Joined && room_.has_value(); }
@@ -179,6 +188,8 @@ private:
     void OnGoToRoom(const GoToRoomMsg& m);
     void OnJoinedRoom(JoinedRoomMsg& m);
     void OnPlayerLeft(const PlayerLeftMsg& m);
+    void OnPlayerActivity(const PlayerActivityMsg& m);
+    void SetHost(int32_t number);
     void OnInstantiated(InstantiatedMsg& m);
     void ClearRoom();
 
@@ -211,6 +222,10 @@ private:
     RoomOptions pendingOptions_;
     bool pendingCreate_ = false;
     bool pendingWasRandom_ = false;
+
+    std::optional<RejoinTicket> rejoin_;
+    bool pendingRejoin_ = false;
+    bool rejoined_ = false;
 
     std::optional<RoomInfo> room_;
     int32_t localNumber_ = 0;

@@ -49,6 +49,7 @@ void GameShard::Publish(Room& room) {
 void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
     if (auto* create = std::get_if<CreateRoomMsg>(&message)) return Create(s, *create);
     if (auto* join = std::get_if<JoinRoomMsg>(&message)) return Join(s, *join);
+    if (auto* rejoin = std::get_if<RejoinRoomMsg>(&message)) return Rejoin(s, *rejoin);
     if (std::holds_alternative<LeaveRoomMsg>(message)) {
         LeaveCurrent(s);
         Send(s, Channel::Reliable, LeftRoomMsg{});
@@ -104,17 +105,35 @@ void GameShard::Join(Session& s, const JoinRoomMsg& m) {
     s.room = &room;
 }
 
-void GameShard::LeaveCurrent(Session& s) {
+void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
+    if (s.room) return Refuse(s, MsgType::RejoinRoom, ErrorCode::InvalidRequest, "already in a room");
+    auto it = rooms_.find({s.appId, m.name});
+    if (it == rooms_.end())
+        return Refuse(s, MsgType::RejoinRoom, ErrorCode::RoomNotFound, ErrorCodeText(ErrorCode::RoomNotFound));
+    Room& room = *it->second;
+    if (auto refusal = room.RejoinRefusal(s, m.number, m.ticket))
+        return Refuse(s, MsgType::RejoinRoom, *refusal, ErrorCodeText(*refusal));
+    changed_ = &room;
+    room.Rejoin(s, m.number, now_);
+    changed_ = nullptr;
+    s.room = &room;
+}
+
+void GameShard::LeaveCurrent(Session& s, bool dropped) {
     Room* room = s.room;
     if (!room) return;
     s.room = nullptr;
     changed_ = room;
-    room->Leave(s.playerNumber, now_);
+    if (dropped)
+        room->Drop(s.playerNumber, now_);
+    else
+        room->Leave(s.playerNumber, now_);
     changed_ = nullptr;
 }
 
 void GameShard::OnSessionClosed(Session& s) {
-    LeaveCurrent(s);
+    // A peer we dropped for what it sent gets no seat kept for it.
+    LeaveCurrent(s, !s.dropped);
 }
 
 void GameShard::OnTick() {
@@ -125,6 +144,9 @@ void GameShard::OnTick() {
     uint64_t players = 0;
     for (auto it = rooms_.begin(); it != rooms_.end();) {
         Room& room = *it->second;
+        changed_ = &room;
+        room.ExpireInactive(now_);
+        changed_ = nullptr;
         players += room.PlayerCount();
         if (room.Empty() && now_ - room.EmptySince() >= room.EmptyTtlSeconds()) {
             log_->info("room '{}' closed ({} rooms left here)", room.Name(), rooms_.size() - 1);

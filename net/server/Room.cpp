@@ -149,13 +149,21 @@ void Room::Join(Session& s, double now) {
     p.number = LowestFreeNumber();
     p.nickname = s.nickname;
     p.userId = s.userId;
-    if (players_.empty()) host_ = p.number;
+    if (host_ == 0) host_ = p.number;  // the first, or the first active among seats held for others
     players_[p.number] = p;
     auto at = std::lower_bound(roster_.begin(), roster_.end(), p.number,
                                [](const auto& entry, int32_t n) { return entry.first < n; });
     roster_.insert(at, {p.number, s.peer});  // kept sorted by player number
     s.playerNumber = p.number;
+    if (options_.playerTtlMs > 0) players_[p.number].ticket = NewTicket();
 
+    Welcome(players_[p.number], now);
+    Broadcast(Channel::Reliable, Encode(PlayerJoinedMsg{InfoOf(p)}), p.number);
+    LogCount("joined", p);
+    out_.ListingChanged();
+}
+
+void Room::Welcome(const Player& p, double now) {
     JoinedRoomMsg joined;
     joined.name = name_;
     joined.localNumber = p.number;
@@ -165,12 +173,13 @@ void Room::Join(Session& s, double now) {
         joined.players.push_back(InfoOf(other));
     joined.serverTime = now;
     out_.SendTo(p.peer, Channel::Reliable, Encode(joined));
+    if (!p.ticket.empty()) out_.SendTo(p.peer, Channel::Reliable, Encode(RejoinTicketMsg{p.ticket}));
+    // JoinedRoom lists every seat; who of them is away comes next.
+    for (const auto& [number, other] : players_)
+        if (!other.active) out_.SendTo(p.peer, Channel::Reliable, Encode(PlayerActivityMsg{number, false, host_}));
     // The late joiner gets the room's history in the order it happened.
     for (const ReplayEntry& e : replay_)
         out_.SendTo(p.peer, Channel::Reliable, e.message);
-    Broadcast(Channel::Reliable, Encode(PlayerJoinedMsg{InfoOf(p)}), p.number);
-    LogCount("joined", p);
-    out_.ListingChanged();
 }
 
 void Room::Leave(int32_t number, double now) {
@@ -189,7 +198,7 @@ void Room::Leave(int32_t number, double now) {
     for (const auto& [viewId, view] : views_)
         if (view.creator == number && !view.roomObject) orphans.push_back(viewId);
 
-    if (host_ == number) host_ = players_.empty() ? 0 : players_.begin()->first;
+    if (host_ == number) host_ = LowestActive();
     if (players_.empty()) emptySince_ = now;
     Broadcast(Channel::Reliable, Encode(PlayerLeftMsg{number, host_}));
     for (int32_t viewId : orphans)
@@ -217,7 +226,7 @@ bool Room::ReplayHasRoom(const Player& p, MsgType op, size_t bytes) {
 
 void Room::Handle(const Session& session, Channel channel, const ClientMessage& message, double now) {
     auto found = players_.find(session.playerNumber);
-    if (found == players_.end()) return;
+    if (found == players_.end() || !found->second.active || found->second.peer != session.peer) return;
     Player* sender = &found->second;
     std::visit(
         [&](const auto& m) {

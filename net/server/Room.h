@@ -3,6 +3,8 @@
 // receives. The room is authoritative: it checks every request against who sent it, stamps relayed
 // events and RPCs with the sender's number and the server time, and refuses with an error otherwise.
 // What it holds is counted in bytes against its own budget and the process's shared one.
+// With a player time to live, a player whose connection drops stays in the room as inactive (its
+// number, seat, properties, objects and cached events kept) until it rejoins or the time runs out.
 #pragma once
 
 #include <spdlog/logger.h>
@@ -42,6 +44,17 @@ public:
     // Adds the player and records its number in the session.
     void Join(Session& session, double now);
     void Leave(int32_t number, double now);
+    // The player's connection ended without a LeaveRoom: inactive for the player time to live, or
+    // gone at once when the room keeps no seats.
+    void Drop(int32_t number, double now);
+    // Why `session` may not take back the seat of player `number`, if it may not.
+    std::optional<ErrorCode> RejoinRefusal(const Session& session, int32_t number, const std::string& ticket) const;
+    // Reactivates the player on the session's connection: JoinedRoom and the room's history go to
+    // it as to a joiner, and the others hear that it is back.
+    void Rejoin(Session& session, int32_t number, double now);
+    // Removes the inactive players whose time to live has run out.
+    void ExpireInactive(double now);
+    size_t InactiveCount() const;
     void Handle(const Session& session, Channel channel, const ClientMessage& message, double now);
 
     const std::string& AppId() const { return appId_; }
@@ -66,6 +79,9 @@ private:
         PropertyTable properties;
         size_t propertyBytes = 0;
         uint32_t hostKeysSet = 0;  // bit i: host-only key i has been written on this player
+        bool active = true;        // false: dropped, its seat held until inactiveSince + player ttl
+        double inactiveSince = 0;
+        std::string ticket;  // what a rejoin must show (rooms with a player time to live only)
     };
     struct View {
         int32_t creator = 0;
@@ -111,6 +127,11 @@ private:
     int32_t LowestFreeNumber() const;
     PlayerInfo InfoOf(const Player& p) const;
     PeerId PeerOf(int32_t number) const;
+    // JoinedRoom, the rejoin ticket and the room's history, to a player (re)entering the room.
+    void Welcome(const Player& p, double now);
+    // The lowest-numbered active player, or 0.
+    int32_t LowestActive() const;
+    std::string NewTicket();
 
     std::string appId_, appVersion_, name_;
     RoomOptions options_;
@@ -128,6 +149,7 @@ private:
     std::vector<ReplayEntry> replay_;
     double emptySince_ = 0;
     std::vector<uint8_t> scratch_;
+    uint64_t ticketState_ = 0;
 };
 
 }  // namespace net

@@ -168,7 +168,11 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
     if (options_.prepare) options_.prepare(w);
 
     game::NetworkEnvironment env;
-    env.makeTransport = [this] { return network_.Open(); };
+    env.makeTransport = [this, raw] {
+        std::unique_ptr<net::Transport> transport = network_.Open();
+        raw->hosts.push_back(transport->LocalAddress().host);
+        return transport;
+    };
     env.nameServer = server_->NameServerAddress();
     env.nickname = name;
     env.clock = [this] { return now_; };
@@ -229,6 +233,13 @@ void Cluster::RemoveMachine(Machine& m) {
     std::erase_if(machines_, [&](const std::unique_ptr<Machine>& p) { return p.get() == &m; });
 }
 
+void Cluster::Cut(Machine& m, double seconds) {
+    for (const std::string& host : m.hosts) {
+        network_.Cut(host);
+        cuts_.push_back({host, seconds < 0 ? 1e300 : now_ + seconds});
+    }
+}
+
 void Cluster::StepServer() {
     now_ += options_.frame;
     server_->Step(now_);
@@ -236,6 +247,11 @@ void Cluster::StepServer() {
 
 void Cluster::Step() {
     now_ += options_.frame;
+    std::erase_if(cuts_, [&](const CutHost& cut) {
+        if (now_ < cut.until) return false;
+        network_.Restore(cut.host);
+        return true;
+    });
     server_->Step(now_);
     for (auto& m : machines_) {
         engine::World::Scope scope(*m->world);
