@@ -291,9 +291,11 @@ void NetworkManager::OnDisconnected(net::DisconnectCause cause) {
         return;
     }
     if (quietDisconnect_) return;
-    GetWorld().Logger().Warningf("Disconnected: {0}", net::DisconnectCauseName(cause));
+    // A failed attempt to get back is the rejoin's to count, not a new disconnection.
+    if (!rejoin_.active) GetWorld().Logger().Warningf("Disconnected: {0}", net::DisconnectCauseName(cause));
     if (BeginRejoin(cause)) return;
-    lostReason_ = DisconnectReason(cause);
+    // Going offline on purpose needs no explaining.
+    lostReason_ = cause == net::DisconnectCause::DisconnectByClient ? std::string() : DisconnectReason(cause);
     OnNetworkDisconnected.Invoke(cause);
 }
 
