@@ -91,6 +91,23 @@ void NetworkManager::Awake() {
     appSettings_.nameServer = env.nameServer;
     appSettings_.nickname = env.nickname;
     HookClient();
+    if (!env.recordFile.empty()) {
+        if (!env.recorder) {
+            auto recorder = std::make_shared<net::ReplayWriter>();
+            std::string error;
+            if (recorder->Open(env.recordFile, "client " + env.nickname, error)) {
+                world.Logger().Info("Recording the match to " + env.recordFile);
+                env.recorder = std::move(recorder);
+            } else {
+                world.Logger().Error("Cannot record the match: " + error);
+                env.recordFile.clear();
+            }
+        }
+        if (env.recorder)
+            client_->SetMessageTap([recorder = env.recorder](double at, std::span<const std::uint8_t> message) {
+                recorder->Record(at, message);
+            });
+    }
 
     _balancingManager = GetComponent<BalancingManager>();
     if (!_balancingManager) _balancingManager = GetGameObject().AddComponent<BalancingManager>();

@@ -131,6 +131,12 @@ public:
     bool IncomingPaused() const { return paused_; }
     size_t HeldMessages() const { return held_.size(); }
 
+    // ---- recording ----
+    // Sees every message from the room's server as it arrives (before the held queue), with the
+    // room time of its arrival; a match recorder keeps the room's part of them.
+    using MessageTap = std::function<void(double serverTime, std::span<const uint8_t> message)>;
+    void SetMessageTap(MessageTap tap) { tap_ = std::move(tap); }
+
     // ---- statistics and simulation ----
     void SetTrafficStatsEnabled(bool enabled);
     void ResetTrafficStats();
@@ -260,6 +266,7 @@ private:
     double lastReliableOutAt_ = 0;
     double lastReliableInAt_ = 0;
 
+    MessageTap tap_;
     TrafficStats stats_;
     double lastSendAt_ = -1;
     double lastDispatchAt_ = -1;

@@ -81,6 +81,7 @@ void RoomClient::Receive(std::span<const uint8_t> packet) {
                 return false;
             }
             if (stats_.enabled) ++stats_.incoming.messages;
+            if (tap_) tap_(ServerTime(), frame);
             if (const auto* pong = std::get_if<PongMsg>(&m)) {
                 OnPong(*pong);  // the clock keeps running while the queue is paused
                 return true;

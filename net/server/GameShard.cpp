@@ -1,5 +1,8 @@
 #include "net/server/GameShard.h"
 
+#include <cctype>
+#include <chrono>
+
 namespace net {
 
 namespace {
@@ -83,6 +86,7 @@ void GameShard::Create(Session& s, const CreateRoomMsg& m) {
                                        static_cast<RoomOutput&>(*this), *log_);
     Room* r = room.get();
     rooms_[{s.appId, m.name}] = std::move(room);
+    if (!config_.recordDir.empty()) StartRecording(*r);
     log_->info("room '{}' created by {} on shard {} of region {} ({} rooms here)", m.name, s.nickname, index_,
                region_, rooms_.size());
     changed_ = r;
@@ -134,6 +138,21 @@ void GameShard::LeaveCurrent(Session& s, bool dropped) {
 void GameShard::OnSessionClosed(Session& s) {
     // A peer we dropped for what it sent gets no seat kept for it.
     LeaveCurrent(s, !s.dropped);
+}
+
+void GameShard::StartRecording(Room& room) {
+    // One file a room: its name (letters and digits kept) and the wall-clock time it opened.
+    std::string safe;
+    for (char c : room.Name()) safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    std::string path = fmt::format("{}/{}-{}.cfr", config_.recordDir, safe, ms);
+    std::string error;
+    if (room.StartRecording(path, error))
+        log_->info("room '{}' is recorded to {}", room.Name(), path);
+    else
+        log_->warn("room '{}' is not recorded: {}", room.Name(), error);
 }
 
 void GameShard::OnTick() {

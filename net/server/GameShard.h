@@ -38,6 +38,7 @@ private:
     // `dropped`: the connection ended without a LeaveRoom (the room may hold the seat).
     void LeaveCurrent(Session& session, bool dropped = false);
     void Publish(Room& room);
+    void StartRecording(Room& room);
 
     int index_;
     RoomDirectory& directory_;

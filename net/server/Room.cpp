@@ -130,6 +130,7 @@ const std::vector<uint8_t>& Room::Encode(const ServerMessage& message) {
 }
 
 void Room::Broadcast(Channel channel, std::span<const uint8_t> message, int32_t except) {
+    Record(message);
     for (const auto& [number, peer] : roster_)
         if (number != except) out_.SendTo(peer, channel, message);
 }
@@ -142,6 +143,7 @@ PropertyTable Room::ListedProperties() const {
 }
 
 void Room::Join(Session& s, double now) {
+    now_ = now;
     Player p;
     p.peer = s.peer;
     // The lowest free number, as players of a room expect (a game keeps its own ids for bots
@@ -158,6 +160,8 @@ void Room::Join(Session& s, double now) {
     if (options_.playerTtlMs > 0) players_[p.number].ticket = NewTicket();
 
     Welcome(players_[p.number], now);
+    // Nobody else hears of the room's first player; its recording must.
+    if (players_.size() == 1) Record(Encode(PlayerJoinedMsg{InfoOf(p)}));
     Broadcast(Channel::Reliable, Encode(PlayerJoinedMsg{InfoOf(p)}), p.number);
     LogCount("joined", p);
     out_.ListingChanged();
@@ -183,6 +187,7 @@ void Room::Welcome(const Player& p, double now) {
 }
 
 void Room::Leave(int32_t number, double now) {
+    now_ = now;
     auto leaving = players_.find(number);
     if (leaving == players_.end()) return;
     Uncharge(leaving->second.propertyBytes);
@@ -225,6 +230,7 @@ bool Room::ReplayHasRoom(const Player& p, MsgType op, size_t bytes) {
 }
 
 void Room::Handle(const Session& session, Channel channel, const ClientMessage& message, double now) {
+    now_ = now;
     auto found = players_.find(session.playerNumber);
     if (found == players_.end() || !found->second.active || found->second.peer != session.peer) return;
     Player* sender = &found->second;
@@ -268,6 +274,8 @@ void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m,
     const std::vector<uint8_t>& bytes = scratch_;
     size_t cost = bytes.size() + kEntryOverhead;
     if (m.caching == EventCaching::AddToRoomCache && !ReplayHasRoom(sender, MsgType::RaiseEvent, cost)) return;
+    // A recording keeps every event, whoever it went to (the kill and winner announcements too).
+    if (m.hasTargets || m.receivers == ReceiverGroup::MasterClient) Record(bytes);
     if (m.hasTargets) {
         for (size_t i = 0; i < m.targets.size(); ++i) {
             int32_t target = m.targets[i];
@@ -434,6 +442,7 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
             Broadcast(Channel::Reliable, bytes, sender.number);
             break;
         case RpcTarget::MasterClient:
+            Record(bytes);
             if (PeerId host = PeerOf(host_)) out_.SendTo(host, Channel::Reliable, bytes);
             break;
     }

@@ -10,11 +10,13 @@
 #include <spdlog/logger.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "net/protocol/Messages.h"
+#include "net/protocol/Replay.h"
 #include "net/server/MemoryBudget.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
@@ -55,6 +57,9 @@ public:
     // Removes the inactive players whose time to live has run out.
     void ExpireInactive(double now);
     size_t InactiveCount() const;
+    // Records what the room sends from now on into a new file at `path` (its players as they are
+    // come first, as PlayerJoined); false with `error` when the file cannot be made.
+    bool StartRecording(const std::string& path, std::string& error);
     void Handle(const Session& session, Channel channel, const ClientMessage& message, double now);
 
     const std::string& AppId() const { return appId_; }
@@ -150,6 +155,11 @@ private:
     double emptySince_ = 0;
     std::vector<uint8_t> scratch_;
     uint64_t ticketState_ = 0;
+    std::unique_ptr<ReplayWriter> recorder_;
+    double now_ = 0;  // the time of the request being handled, for the recording
+    void Record(std::span<const uint8_t> message) {
+        if (recorder_) recorder_->Record(now_, message);
+    }
 };
 
 }  // namespace net

@@ -37,7 +37,16 @@ std::string Room::NewTicket() {
     return ticket;
 }
 
+bool Room::StartRecording(const std::string& path, std::string& error) {
+    auto recorder = std::make_unique<ReplayWriter>();
+    if (!recorder->Open(path, "room " + name_, error)) return false;
+    recorder_ = std::move(recorder);
+    for (const auto& [number, player] : players_) Record(Encode(PlayerJoinedMsg{InfoOf(player)}));
+    return true;
+}
+
 void Room::Drop(int32_t number, double now) {
+    now_ = now;
     auto it = players_.find(number);
     if (it == players_.end()) return;
     if (options_.playerTtlMs <= 0 || !it->second.active) {
@@ -65,6 +74,7 @@ std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number, c
 }
 
 void Room::Rejoin(Session& s, int32_t number, double now) {
+    now_ = now;
     Player& p = players_.at(number);
     p.active = true;
     p.peer = s.peer;
@@ -83,6 +93,7 @@ void Room::Rejoin(Session& s, int32_t number, double now) {
 
 void Room::ExpireInactive(double now) {
     if (options_.playerTtlMs <= 0) return;
+    now_ = now;
     double ttl = options_.playerTtlMs / 1000.0;
     std::vector<int32_t> expired;
     for (const auto& [number, player] : players_)

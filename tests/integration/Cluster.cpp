@@ -117,6 +117,7 @@ Cluster::Cluster(ClusterOptions options)
     config.host = "server";
     config.regions = {{"eu", 5056}, {"us", 5057}};
     config.maxMessagesPerSecond = options_.serverMessagesPerSecond;
+    config.recordDir = options_.serverRecordDir;
     auto log =
         std::make_shared<spdlog::logger>("cluster-server", std::make_shared<spdlog::sinks::null_sink_mt>());
     server_ = std::make_unique<net::Server>(
@@ -177,6 +178,7 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
     env.nickname = name;
     env.clock = [this] { return now_; };
     env.seed = wo.seed;
+    if (options_.recordFile) env.recordFile = options_.recordFile(name);
     game::InstallNetworkEnvironment(w, std::move(env));
 
     // The match flow's own stand-ins for the player templates: the bare networked entity, so

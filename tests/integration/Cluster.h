@@ -42,6 +42,10 @@ struct ClusterOptions {
     engine::Json mainSettings = engine::Json::object();
     // Runs on every new machine once the game's types are registered (a test's own types).
     std::function<void(engine::World&)> prepare;
+    // Names a file for the machine called NAME to record its room traffic into (--record).
+    std::function<std::string(const std::string& machine)> recordFile;
+    // The server records every room into this folder (--record-dir) when set.
+    std::string serverRecordDir;
 };
 
 class Machine {
