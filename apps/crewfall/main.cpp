@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "apps/crewfall/ReplayPlayback.h"
 
 namespace {
 // The only process-wide state: a signal can only reach the process, not one world.
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     if (auto code = crewfall::ParseAppOptions(argc, argv, options, message)) {
         std::fprintf(*code == 0 ? stdout : stderr, "%s\n", message.c_str());
         return *code;
+    }
+    if (!options.replay.empty()) {
+        if (!options.headless)
+            std::fprintf(stderr, "crewfall --replay: the windowed playback is not built yet; printing the recording\n");
+        return crewfall::PrintReplay(options.replay, stdout, stderr);
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
