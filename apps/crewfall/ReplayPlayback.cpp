@@ -1,5 +1,7 @@
 #include "apps/crewfall/ReplayPlayback.h"
 
+#include "apps/crewfall/ReplayViewer.h"
+#include "engine/core/World.h"
 #include "game/network/ReplaySummary.h"
 #include "net/protocol/Replay.h"
 
@@ -14,6 +16,13 @@ int PrintReplay(const std::string& path, std::FILE* out, std::FILE* err) {
     }
     std::fputs(game::FormatReplaySummary(game::SummarizeReplay(*replay)).c_str(), out);
     return 0;
+}
+
+void StartReplayViewer(engine::World& world, const std::string& path) {
+    std::string error;
+    std::optional<net::Replay> replay = net::ReadReplayFile(path, error);
+    ReplayViewer::Register(world);
+    if (replay) ReplayViewer::SetRecording(world, std::move(*replay));
 }
 
 }  // namespace crewfall
