@@ -171,6 +171,10 @@ public:
     // ---- rejoin (NetworkRejoin.cpp) ----
     // Between a connection lost inside a room that holds seats and playing again (or giving up).
     bool Rejoining() const { return rejoin_.active; }
+    // The scene was loaded again after a rejoin: the room's state is already there, so a host
+    // (one that got back to a room with nobody else in it) neither starts it again nor writes
+    // fresh facts over those the room kept.
+    bool RejoinedScene() const { return rejoinedScene_; }
     // Why the connection ended for good, for the connection-lost screen (empty while connected).
     const std::string& LostReason() const { return lostReason_; }
     // Seconds from the successful reconnection to the local character being ours again (the last
@@ -257,6 +261,7 @@ private:
     RejoinState rejoin_;
     std::string lostReason_;
     bool quietDisconnect_ = false;
+    bool rejoinedScene_ = false;
     double lastRejoinSeconds_ = -1;
     // True when the lost connection is one we try to get back.
     bool BeginRejoin(net::DisconnectCause cause);

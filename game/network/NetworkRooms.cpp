@@ -165,6 +165,7 @@ void NetworkManager::LockRoom() {
 }
 
 void NetworkManager::LoadLevel(const std::string& scene) {
+    rejoinedScene_ = rejoin_.awaitingCharacter;
     client_->SetIncomingPaused(true);
     GetWorld().Scenes().LoadScene(scene);
 }

@@ -120,5 +120,34 @@ TEST(Rejoin, AHostThatDropsHandsTheMatchOverAtOnceAndComesBackAsAGuest) {
     EXPECT_EQ(m.host.ActiveScene(), "Play");
 }
 
+TEST(Rejoin, AHostAloneWithItsBotsGetsTheMatchBackAsItWas) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    host.Do([&] { host.Find<game::LobbyCountdown>()->StartMatch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return AllPlaying(cluster) && host.Players().size() == 3; }, 15));
+    cluster.Run(1.0);
+    game::NetworkManager& net = *host.Network();
+    const double started = net.GetRoomSettings()->MatchStartTime().Get();
+    // The room knows one bot as dead.
+    host.Do([&] {
+        game::NetworkedPlayerBase* bot = net.GetPlayerById(101);
+        ASSERT_TRUE(bot && bot->Stats());
+        bot->Stats()->SetDead(true);
+        net.GetRoomSettings()->SaveSettings();
+    });
+    cluster.Run(0.5);
+
+    cluster.Cut(host, 3.0);
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Logged("Local character back"); }, 6));
+    cluster.Run(1.0);
+    game::NetworkManager& back = *host.Network();
+    EXPECT_TRUE(back.IsHost()) << "nobody else was there to take over";
+    EXPECT_EQ(host.Players().size(), 3u) << "no second set of bots";
+    EXPECT_EQ(back.GetRoomSettings()->MatchStartTime().Get(), started) << "the match clock runs on";
+    game::NetworkedPlayerBase* bot = back.GetPlayerById(101);
+    ASSERT_TRUE(bot && bot->Stats());
+    EXPECT_TRUE(bot->Stats()->GetDead()) << "the room's facts stand";
+}
+
 }  // namespace
 }  // namespace crewfall::test
