@@ -37,7 +37,8 @@ void ReplayViewer::Register(engine::World& world) {
 }
 
 void ReplayViewer::SetRecording(engine::World& world, net::Replay replay) {
-    world.Registry().Emplace<RecordingToView>().replay = std::make_shared<const net::Replay>(std::move(replay));
+    world.Registry().Emplace<RecordingToView>().replay =
+        std::make_shared<const net::Replay>(std::move(replay));
 }
 
 void ReplayViewer::Start() {
@@ -83,7 +84,8 @@ engine::GameObject* ReplayViewer::CharacterFor(int id) {
 void ReplayViewer::Apply(const net::ReplayRecord& record) {
     net::Limits limits = net::ClientReceiveLimits();
     net::ServerMessage message;
-    if (net::DecodeServerMessage(record.message, {limits, &types_}, true, message) != net::DecodeError::None) return;
+    if (net::DecodeServerMessage(record.message, {limits, &types_}, true, message) != net::DecodeError::None)
+        return;
     auto place = [&](int id, const engine::Vector3& at) {
         CharacterFor(id)->GetTransform().SetPosition(at + engine::Vector3{0.f, 1.f, 0.f});
     };
@@ -103,13 +105,15 @@ void ReplayViewer::Apply(const net::ReplayRecord& record) {
     } else if (const auto* event = std::get_if<net::EventMsg>(&message)) {
         const net::ObjectArray* a = event->payload.value.TryGet<net::ObjectArray>();
         using game::NetworkEvents;
-        if (event->code == static_cast<std::uint8_t>(NetworkEvents::NetworkPlayerState) && a && a->size() >= 4) {
+        if (event->code == static_cast<std::uint8_t>(NetworkEvents::NetworkPlayerState) && a &&
+            a->size() >= 4) {
             const net::ByteArray* current = (*a)[3].TryGet<net::ByteArray>();
             auto state = current ? game::NetworkedPlayerState::Deserialize(*current) : std::nullopt;
             if (state) place((*a)[0].GetOr<std::uint8_t>(0), state->Position);
         } else if (event->code == static_cast<std::uint8_t>(NetworkEvents::BroadcastPlayerPosition) && a &&
                    a->size() >= 2) {
-            if (const net::Vector3* p = (*a)[1].TryGet<net::Vector3>()) place((*a)[0].GetOr<std::uint8_t>(0), {p->x, p->y, p->z});
+            if (const net::Vector3* p = (*a)[1].TryGet<net::Vector3>())
+                place((*a)[0].GetOr<std::uint8_t>(0), {p->x, p->y, p->z});
         } else if (event->code == static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse)) {
             if (auto kill = game::KillResponse::FromPayload(event->payload.value)) {
                 place(kill->killer, kill->killerPos);
@@ -118,7 +122,8 @@ void ReplayViewer::Apply(const net::ReplayRecord& record) {
                 victim->GetTransform().SetLocalScale({1.4f, 0.2f, 1.4f});
                 if (auto* body = victim->GetComponent<engine::MeshRenderer>())
                     if (auto material = body->GetMaterial()) material->setColor({0.3f, 0.3f, 0.3f, 1.f});
-                GetWorld().Logger().Infof("Replay {:.2f} s: P{} killed P{}", time_, kill->killer, kill->target);
+                GetWorld().Logger().Infof("Replay {:.2f} s: P{} killed P{}", time_, kill->killer,
+                                          kill->target);
             }
         } else if (event->code == static_cast<std::uint8_t>(NetworkEvents::BroadcastEndGame)) {
             if (const std::uint8_t* w = event->payload.value.TryGet<std::uint8_t>(); w && *w <= 1)
@@ -137,16 +142,18 @@ void ReplayViewer::MoveCamera(float dt) {
     using engine::KeyCode;
     const float turn = 90.f * dt;
     yaw_ += (input.GetKey(KeyCode::RightArrow) - input.GetKey(KeyCode::LeftArrow)) * turn;
-    pitch_ = std::clamp(pitch_ + (input.GetKey(KeyCode::DownArrow) - input.GetKey(KeyCode::UpArrow)) * turn, -89.f, 89.f);
+    pitch_ = std::clamp(pitch_ + (input.GetKey(KeyCode::DownArrow) - input.GetKey(KeyCode::UpArrow)) * turn,
+                        -89.f, 89.f);
     engine::Transform& t = camera->GetTransform();
     t.SetEulerAngles({pitch_, yaw_, 0.f});
     const float speed = (input.GetKey(KeyCode::LeftShift) ? 30.f : 10.f) * dt;
     const float r = glm::radians(yaw_);
     const engine::Vector3 forward{std::sin(r), 0.f, std::cos(r)};
     const engine::Vector3 right{std::cos(r), 0.f, -std::sin(r)};
-    engine::Vector3 move = forward * float(input.GetKey(KeyCode::W) - input.GetKey(KeyCode::S)) +
-                           right * float(input.GetKey(KeyCode::D) - input.GetKey(KeyCode::A)) +
-                           engine::Vector3{0.f, 1.f, 0.f} * float(input.GetKey(KeyCode::E) - input.GetKey(KeyCode::Q));
+    engine::Vector3 move =
+        forward * float(input.GetKey(KeyCode::W) - input.GetKey(KeyCode::S)) +
+        right * float(input.GetKey(KeyCode::D) - input.GetKey(KeyCode::A)) +
+        engine::Vector3{0.f, 1.f, 0.f} * float(input.GetKey(KeyCode::E) - input.GetKey(KeyCode::Q));
     t.SetPosition(t.Position() + move * speed);
 }
 

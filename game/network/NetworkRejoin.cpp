@@ -52,8 +52,9 @@ bool NetworkManager::BeginRejoin(net::DisconnectCause cause) {
     const engine::Scene* scene = world.Scenes().GetActiveScene();
     rejoin_.scene = scene ? scene->Name() : std::string();
     lostReason_.clear();
-    world.Logger().Warningf("Connection lost ({}); rejoining room '{}' as player {} (the seat is held for {} s)",
-                            CauseText(cause), ticket->room, ticket->number, ticket->playerTtlMs / 1000.0);
+    world.Logger().Warningf(
+        "Connection lost ({}); rejoining room '{}' as player {} (the seat is held for {} s)",
+        CauseText(cause), ticket->room, ticket->number, ticket->playerTtlMs / 1000.0);
     OnConnectionInterrupted.Invoke();
     StartRoutine(RejoinRoutine());
     return true;
@@ -88,8 +89,8 @@ void NetworkManager::OnRejoinedRoom() {
     heldCalls_.clear();
     const net::RoomInfo* room = client_->CurrentRoom();
     world.Logger().Infof("Rejoined room '{}' as player {} after {:.1f} s away ({} attempts)",
-                         room ? room->name : std::string(), LocalNumber(), rejoin_.rejoinedAt - rejoin_.lostAt,
-                         rejoin_.attempts);
+                         room ? room->name : std::string(), LocalNumber(),
+                         rejoin_.rejoinedAt - rejoin_.lostAt, rejoin_.attempts);
     if (_roomSettings) {
         _roomSettings->FetchAllProperties();
     } else {
@@ -117,7 +118,8 @@ void NetworkManager::OnRejoinedRoom() {
 
 engine::Routine NetworkManager::ReclaimRoutine() {
     const double started = Now();
-    co_await engine::Until{[this, started] { return !rejoin_.awaitingCharacter || Now() - started >= kReclaimSeconds; }};
+    co_await engine::Until{
+        [this, started] { return !rejoin_.awaitingCharacter || Now() - started >= kReclaimSeconds; }};
     if (!rejoin_.awaitingCharacter) co_return;
     // The room no longer holds a character of ours (it went before we came back): ask for a new one.
     rejoin_.awaitingCharacter = false;
@@ -132,8 +134,8 @@ void NetworkManager::ReclaimCharacter(NetworkedPlayerBase& player) {
     rejoin_.active = false;
     _localCharacter = &player;
     lastRejoinSeconds_ = Now() - rejoin_.attemptAt;
-    GetWorld().Logger().Infof("Local character back: {} ({:.0f} ms after reconnecting)", player.GetGameObject().Name(),
-                              lastRejoinSeconds_ * 1000);
+    GetWorld().Logger().Infof("Local character back: {} ({:.0f} ms after reconnecting)",
+                              player.GetGameObject().Name(), lastRejoinSeconds_ * 1000);
     if (_playerSpawnCallback) _playerSpawnCallback(player.GetGameObject());
     OnRejoined.Invoke();
 }

@@ -26,7 +26,8 @@ ReplaySummary SummarizeReplay(const net::Replay& replay) {
         summary.lastAt = record.at;
         if (const auto* joined = std::get_if<net::JoinedRoomMsg>(&message)) {
             if (summary.room.empty()) summary.room = joined->name;
-            for (const net::PlayerInfo& p : joined->players) summary.names[p.number] = p.nickname;
+            for (const net::PlayerInfo& p : joined->players)
+                summary.names[p.number] = p.nickname;
         } else if (const auto* entered = std::get_if<net::PlayerJoinedMsg>(&message)) {
             summary.names[entered->player.number] = entered->player.nickname;
         } else if (const auto* created = std::get_if<net::InstantiatedMsg>(&message)) {

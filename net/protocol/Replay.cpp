@@ -59,7 +59,8 @@ std::optional<Replay> ParseReplay(std::span<const uint8_t> bytes, std::string& e
         return std::nullopt;
     }
     if (format != kReplayFormat) {
-        error = fmt::format("recording format {} is not one this game reads (it reads {})", format, kReplayFormat);
+        error = fmt::format("recording format {} is not one this game reads (it reads {})", format,
+                            kReplayFormat);
         return std::nullopt;
     }
     // A recording holds what a client accepted, so a client's limits apply to it.
@@ -73,12 +74,13 @@ std::optional<Replay> ParseReplay(std::span<const uint8_t> bytes, std::string& e
         std::span<const uint8_t> message;
         if (!r.F64(record.at) || !r.VarU32(length) || length == 0 || length > limits.maxMessageBytes ||
             !r.Take(length, message)) {
-            error = fmt::format("record {} at byte {} is cut short or too long", replay.records.size() + 1, at);
+            error =
+                fmt::format("record {} at byte {} is cut short or too long", replay.records.size() + 1, at);
             return std::nullopt;
         }
         if (DecodeError e = DecodeServerMessage(message, ctx, false, scratch); e != DecodeError::None) {
-            error = fmt::format("record {} at byte {} is not a room message ({})", replay.records.size() + 1, at,
-                                DecodeErrorText(e));
+            error = fmt::format("record {} at byte {} is not a room message ({})", replay.records.size() + 1,
+                                at, DecodeErrorText(e));
             return std::nullopt;
         }
         record.message.assign(message.begin(), message.end());

@@ -16,8 +16,8 @@ int32_t Room::LowestActive() const {
 }
 
 size_t Room::InactiveCount() const {
-    return static_cast<size_t>(
-        std::count_if(players_.begin(), players_.end(), [](const auto& entry) { return !entry.second.active; }));
+    return static_cast<size_t>(std::count_if(players_.begin(), players_.end(),
+                                             [](const auto& entry) { return !entry.second.active; }));
 }
 
 std::string Room::NewTicket() {
@@ -41,7 +41,8 @@ bool Room::StartRecording(const std::string& path, std::string& error) {
     auto recorder = std::make_unique<ReplayWriter>();
     if (!recorder->Open(path, "room " + name_, error)) return false;
     recorder_ = std::move(recorder);
-    for (const auto& [number, player] : players_) Record(Encode(PlayerJoinedMsg{InfoOf(player)}));
+    for (const auto& [number, player] : players_)
+        Record(Encode(PlayerJoinedMsg{InfoOf(player)}));
     return true;
 }
 
@@ -64,7 +65,8 @@ void Room::Drop(int32_t number, double now) {
     Broadcast(Channel::Reliable, Encode(PlayerActivityMsg{number, false, host_}));
 }
 
-std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number, const std::string& ticket) const {
+std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number,
+                                             const std::string& ticket) const {
     if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
     auto it = players_.find(number);
     // An active seat is not free to take, whatever the ticket: the same answer as a wrong one.

@@ -45,7 +45,8 @@ TEST(Rejoin, BackWithinTheTimeToLiveThePlayerPlaysItsOwnCharacterWithTheRoomsFac
 
         const double cutAt = m.cluster.Now();
         m.cluster.Cut(m.guest, away);
-        ASSERT_TRUE(m.cluster.RunUntil([&] { return m.host.Logged("lost its connection; its seat is held"); }));
+        ASSERT_TRUE(
+            m.cluster.RunUntil([&] { return m.host.Logged("lost its connection; its seat is held"); }));
         EXPECT_TRUE(m.guest.Logged("rejoining room 'ROOM' as player 2"));
         // While the guest is away its character waits on the host and nobody takes the seat.
         m.host.Do([&] {
@@ -85,7 +86,8 @@ TEST(Rejoin, BackWithinTheTimeToLiveThePlayerPlaysItsOwnCharacterWithTheRoomsFac
         // Retries come every half second, so the link's return waits for the next one.
         EXPECT_LT(networkBackToPlaying, game::NetworkManager::kRejoinRetrySeconds + 1.0);
         std::printf("RESULT rejoin_after_%gs_away_reconnect_to_playing %.0f ms\n", away, seconds * 1000);
-        std::printf("RESULT rejoin_after_%gs_away_link_back_to_playing %.0f ms\n", away, networkBackToPlaying * 1000);
+        std::printf("RESULT rejoin_after_%gs_away_link_back_to_playing %.0f ms\n", away,
+                    networkBackToPlaying * 1000);
     }
 }
 
@@ -96,8 +98,9 @@ TEST(Rejoin, PastTheTimeToLiveThePlayerIsToldWhyAndTheRoomLetsItsCharacterGo) {
     m.cluster.Run(29.0);
     EXPECT_TRUE(m.HostNet().GetPlayerById(id)) << "still held";
     ASSERT_TRUE(m.cluster.RunUntil([&] { return m.guest.ActiveScene() == "Lost"; }, 3));
-    EXPECT_TRUE(m.guest.Logged("Could not rejoin the room: the connection did not come back before the room gave up "
-                               "the seat"));
+    EXPECT_TRUE(
+        m.guest.Logged("Could not rejoin the room: the connection did not come back before the room gave up "
+                       "the seat"));
     const game::ConnectionLost* lost = m.guest.World().Registry().Get<game::ConnectionLost>();
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->ErrorMessage,

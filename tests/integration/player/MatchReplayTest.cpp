@@ -50,6 +50,7 @@ game::ReplaySummary Summary(const fs::path& file) {
 
 // A short recording, byte for byte: what docs/replay.md describes. A change here is a change of
 // the file format (and of kReplayFormat).
+// clang-format off
 const std::vector<std::uint8_t> kPinned = {
     'C', 'F', 'R', 'P',                                          // magic
     0x01,                                                        // recording format 1
@@ -83,6 +84,7 @@ const std::vector<std::uint8_t> kPinned = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x40,              //   server time: f64 2.5
     0x02, 0x01,                                                  //   payload: byte 1 (Imposter)
 };
+// clang-format on
 
 std::vector<std::uint8_t> Event(std::uint8_t code, double at, const net::Value& payload) {
     std::vector<std::uint8_t> bytes;
@@ -105,7 +107,8 @@ TEST(MatchReplay, APinnedShortRecordingReadsBackAsItsKillsInOrderAndItsWinners) 
         game::KillResponse first{2, 3, 11.0, Vector3{0.f}, 90.f, Vector3{0.f}};
         game::KillResponse second{2, 1, 12.0, Vector3{0.f}, 90.f, Vector3{0.f}};
         writer.Record(1.0, Event(5, 1.0, first.ToPayload()));
-        writer.Record(1.5, std::vector<std::uint8_t>{0x41, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // a pong: not kept
+        writer.Record(1.5, std::vector<std::uint8_t>{0x41, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                     0});  // a pong: not kept
         writer.Record(2.0, Event(5, 2.0, second.ToPayload()));
         writer.Record(2.5, Event(11, 2.5, net::Value(std::uint8_t{1})));
         EXPECT_EQ(writer.Records(), 3u);
@@ -148,7 +151,8 @@ TEST(MatchReplay, TheClientsAndTheServersRecordingsReproduceTheWinnersAndTheKill
         }));
         std::vector<int> killed;  // as the impostor's machine saw them
         bob.Do([&] {
-            bob.Network()->OnPlayerKilled.Add([&](game::NetworkedPlayerBase& victim) { killed.push_back(victim.Id()); });
+            bob.Network()->OnPlayerKilled.Add(
+                [&](game::NetworkedPlayerBase& victim) { killed.push_back(victim.Id()); });
         });
         PlayerOn(bob, 2)->SetAiControlled(true);
         // Crewmate 3 falls first, then the host.
@@ -167,7 +171,8 @@ TEST(MatchReplay, TheClientsAndTheServersRecordingsReproduceTheWinnersAndTheKill
     }
 
     std::vector<fs::path> serverFiles;
-    for (const auto& entry : fs::directory_iterator(options.serverRecordDir)) serverFiles.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(options.serverRecordDir))
+        serverFiles.push_back(entry.path());
     ASSERT_EQ(serverFiles.size(), 1u);
     EXPECT_EQ(serverFiles[0].filename().string().rfind("ROOM-", 0), 0u);
     for (const fs::path& file : {clientFile, serverFiles[0]}) {

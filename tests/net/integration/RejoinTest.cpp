@@ -107,10 +107,8 @@ TEST(Rejoin, WrongTicketExpiredSeatAndDeliberateLeaveGetNothingBack) {
         bool leftAtOnce;
     };
     const Case cases[] = {
-        {"a forged ticket",
-         [](Harness& h, RoomClient&) { h.Run(0.5); }, true, false},
-        {"a seat that ran out",
-         [](Harness& h, RoomClient&) { h.Run(2.5); }, true, true},
+        {"a forged ticket", [](Harness& h, RoomClient&) { h.Run(0.5); }, true, false},
+        {"a seat that ran out", [](Harness& h, RoomClient&) { h.Run(2.5); }, true, true},
         {"leaving on purpose",
          [](Harness& h, RoomClient& bob) {
              bob.Disconnect();

@@ -12,7 +12,8 @@ std::vector<uint8_t> Recording(std::initializer_list<std::vector<uint8_t>> messa
     std::vector<uint8_t> out;
     EncodeReplayHeader(out, "room R");
     double at = 0;
-    for (const auto& m : messages) AppendReplayRecord(out, at += 0.5, m);
+    for (const auto& m : messages)
+        AppendReplayRecord(out, at += 0.5, m);
     return out;
 }
 
@@ -41,7 +42,8 @@ TEST(ReplayFile, BadFilesAreRefusedWithWhatAndWhere) {
     std::vector<uint8_t> newerFormat = good;
     newerFormat[4] = 2;
     std::vector<uint8_t> cut(good.begin(), good.end() - 1);
-    std::vector<uint8_t> clientMessage = Recording({{static_cast<uint8_t>(MsgType::Ping), 0, 0, 0, 0, 0, 0, 0, 0}});
+    std::vector<uint8_t> clientMessage =
+        Recording({{static_cast<uint8_t>(MsgType::Ping), 0, 0, 0, 0, 0, 0, 0, 0}});
     std::vector<uint8_t> empty = Recording({});
     empty.insert(empty.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x00});  // a record of length 0
     struct Case {
@@ -52,7 +54,8 @@ TEST(ReplayFile, BadFilesAreRefusedWithWhatAndWhere) {
     const Case cases[] = {
         {"not a recording", wrongMagic, "not a match recording (it does not start with \"CFRP\")"},
         {"a newer format", newerFormat, "recording format 2 is not one this game reads (it reads 1)"},
-        {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 6), "the recording's header is cut short"},
+        {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 6),
+         "the recording's header is cut short"},
         {"last record cut", cut, "record 1 at byte 13 is cut short or too long"},
         {"not a server message", clientMessage, "record 1 at byte 13 is not a room message"},
         {"an empty record", empty, "record 1 at byte 13 is cut short or too long"},
