@@ -370,6 +370,12 @@ bool RoomClient::JoinRandomRoom() {
     return true;
 }
 
+bool RoomClient::RejoinRoom(const RejoinTicket& ticket) {
+    if (state_ != ClientState::Disconnected) return false;
+    rejoin_ = ticket;
+    return RejoinRoom();
+}
+
 bool RoomClient::RejoinRoom() {
     if (state_ != ClientState::Disconnected || !rejoin_) return false;
     if (!OpenMain(rejoin_->server, NodeKind::Game, ClientState::Joining)) return false;

@@ -71,6 +71,8 @@ public:
     // while disconnected and holding a ticket): onJoinedRoom follows with Rejoined() true, or
     // onRejoinFailed when the room refuses, or onDisconnected when the server cannot be reached.
     bool RejoinRoom();
+    // The same with a ticket kept elsewhere (a game restarted by the system after a drop).
+    bool RejoinRoom(const RejoinTicket& ticket);
     // The last room entry was a rejoin (the room's state and history came as to a late joiner).
     bool Rejoined() const { return rejoined_; }
 

@@ -118,6 +118,15 @@ void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
     if (auto refusal = room.RejoinRefusal(s, m.number, m.ticket))
         return Refuse(s, MsgType::RejoinRoom, *refusal, ErrorCodeText(*refusal));
     changed_ = &room;
+    // The player is back on a new connection before we noticed the old one go (a phone that
+    // changed networks): the ticket says it is the same player, so the old connection goes.
+    if (PeerId stale = room.ActivePeer(m.number)) {
+        if (Session* old = FindSession(stale)) {
+            old->room = nullptr;
+            Drop(*old, "replaced", "its player came back on another connection");
+        }
+        room.Drop(m.number, now_);
+    }
     room.Rejoin(s, m.number, now_);
     changed_ = nullptr;
     s.room = &room;

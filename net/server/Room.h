@@ -53,7 +53,11 @@ public:
     std::optional<ErrorCode> RejoinRefusal(const Session& session, int32_t number, const std::string& ticket) const;
     // Reactivates the player on the session's connection: JoinedRoom and the room's history go to
     // it as to a joiner, and the others hear that it is back.
+    // The seat must be inactive: a rejoin for a seat whose old connection has not been seen to
+    // drop yet drops that one first (GameShard).
     void Rejoin(Session& session, int32_t number, double now);
+    // The connection of an active player, or 0.
+    PeerId ActivePeer(int32_t number) const;
     // Removes the inactive players whose time to live has run out.
     void ExpireInactive(double now);
     size_t InactiveCount() const;

@@ -69,10 +69,14 @@ std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number,
                                              const std::string& ticket) const {
     if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
     auto it = players_.find(number);
-    // An active seat is not free to take, whatever the ticket: the same answer as a wrong one.
-    if (it == players_.end() || it->second.active || it->second.ticket.empty() || it->second.ticket != ticket)
+    if (it == players_.end() || it->second.ticket.empty() || it->second.ticket != ticket)
         return ErrorCode::SeatExpired;
     return std::nullopt;
+}
+
+PeerId Room::ActivePeer(int32_t number) const {
+    auto it = players_.find(number);
+    return it != players_.end() && it->second.active ? it->second.peer : 0;
 }
 
 void Room::Rejoin(Session& s, int32_t number, double now) {

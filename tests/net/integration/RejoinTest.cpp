@@ -98,6 +98,35 @@ TEST(Rejoin, AnOwnObjectComesBackAsOurs) {
     EXPECT_TRUE(ann.Objects().count(mine));
 }
 
+TEST(Rejoin, ATicketShownOnANewConnectionTakesTheSeatFromTheOldOne) {
+    Harness h;
+    RoomClient& ann = h.Create("ann", "ALPHA", HeldSeats(10'000));
+    RoomClient& bob = h.Join("bob", "ALPHA");
+    int32_t mine = bob.Instantiate("Player", {}, {}, 0, {});
+    ASSERT_TRUE(h.RunUntil([&] { return bob.Rejoin().has_value() && ann.Objects().count(mine); }));
+    std::optional<DisconnectCause> oldLost;
+    bob.Callbacks().onDisconnected = [&](DisconnectCause c) { oldLost = c; };
+    std::vector<bool> activity;
+    ann.Callbacks().onPlayerActivity = [&](const RoomPlayer& p) { activity.push_back(p.active); };
+    bool left = false;
+    ann.Callbacks().onPlayerLeft = [&](const RoomPlayer&) { left = true; };
+
+    // The same player restarted on a new connection, before the server saw the old one drop.
+    RoomClient& again = h.NewClient();
+    again.Connect(h.Settings("bob"));
+    ASSERT_TRUE(h.RunUntil([&] { return again.State() == ClientState::ConnectedToMaster; }));
+    again.Disconnect();
+    ASSERT_TRUE(again.RejoinRoom(*bob.Rejoin()));
+    ASSERT_TRUE(h.RunUntil([&] { return again.InRoom() && oldLost.has_value(); }));
+    h.Run(0.1);
+    EXPECT_EQ(again.LocalPlayerNumber(), 2);
+    EXPECT_TRUE(again.IsMine(mine));
+    EXPECT_EQ(*oldLost, DisconnectCause::ConnectionLost);
+    EXPECT_FALSE(left) << "the seat never emptied";
+    EXPECT_EQ(activity, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(ann.Objects().count(mine));
+}
+
 // What does not come back: each case ends in onRejoinFailed or in no ticket at all.
 TEST(Rejoin, WrongTicketExpiredSeatAndDeliberateLeaveGetNothingBack) {
     struct Case {
