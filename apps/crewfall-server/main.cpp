@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 64))
         ->capture_default_str();
     app.add_option("--max-rooms", config.maxRooms, "Rooms per region")->capture_default_str();
+    app.add_option("--record-dir", config.recordDir, "Folder for a recording of every room (see docs/replay.md)");
     app.add_option("--max-players", maxPlayers, "Players per room")
         ->check(CLI::Range(1, 255))
         ->capture_default_str();

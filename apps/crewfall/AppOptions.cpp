@@ -21,6 +21,8 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     app.add_option("--server", out.server, "Room server HOST:PORT");
     app.add_option("--region", out.region, "Region code");
     app.add_flag("--auto", out.automatic, "Network manager's automatic mode");
+    app.add_option("--record", out.record, "Record the room traffic of online play to FILE (docs/replay.md)");
+    app.add_option("--replay", out.replay, "Play a recorded match back; headless, print its kills and winners");
     app.add_option("--campaign", out.campaignLevel, "Start the offline campaign at LEVEL")
         ->check(CLI::PositiveNumber);
     app.add_option("--data-dir", out.dataDir, "Folder for saves and screenshots");

@@ -31,6 +31,8 @@ struct AppOptions {
     bool vsync = true;
     int msaaSamples = 4;
     bool presentationKit = true;  // input, UI, audio, minimap and the demo's touch rig
+    std::string record;  // --record FILE: the room traffic of online play (docs/replay.md)
+    std::string replay;  // --replay FILE: a recording to play back instead of playing
 };
 
 // Parses argv. Returns an exit code when the program should stop at once (0 for --help,

@@ -28,9 +28,17 @@ void InstallPresentation(CrewfallApp& app) {
         ko.minimap = false;
         ko.touchRig = true;
     }
+    // A recording played back is watched through its free camera alone: keys, no widgets.
+    const bool replay = !o.replay.empty();
+    if (replay) {
+        ko.widgetPanel = false;
+        ko.minimap = false;
+        ko.touchRig = false;
+        ko.music = nullptr;
+    }
     PresentationKit kit;
     if (o.presentationKit) kit = InstallPresentationKit(world, ko);
-    if (plays || menu || o.demoCrew <= 0 || o.scene == "Showcase") return;
+    if (plays || menu || replay || o.demoCrew <= 0 || o.scene == "Showcase") return;
 
     auto crew = SpawnDemoCrew(world, o.demoCrew);
     const auto& palette = DemoPalette();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "apps/crewfall/ReplayPlayback.h"
 
 namespace {
 // The only process-wide state: a signal can only reach the process, not one world.
@@ -20,9 +21,17 @@ int main(int argc, char** argv) {
         std::fprintf(*code == 0 ? stdout : stderr, "%s\n", message.c_str());
         return *code;
     }
+    if (!options.replay.empty()) {
+        // Headless: what happened, printed. In the window: the match played back.
+        int printed = crewfall::PrintReplay(options.replay, stdout, stderr);
+        if (printed != 0 || options.headless) return printed;
+        options.scene = "ReplayView";
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     crewfall::CrewfallApp app(options);
+    if (!options.replay.empty())
+        app.onWorldCreated.Add([&options](engine::World& world) { crewfall::StartReplayViewer(world, options.replay); });
     if (!app.Boot()) return 1;
     return app.Run(&gStop);
 }

@@ -21,6 +21,7 @@ struct GameOptions {
     bool automatic = false;
     std::string nickname;
     int autoStartPlayers = 2;  // automatic play: the host starts once this many have spawned
+    std::string recordFile;    // records the room traffic of online play into this file
 };
 
 // Registers the types and loads the room settings asset; with a server, connects and (in

@@ -141,7 +141,8 @@ void LevelManager::Awake() {
         network->SetSendRate(settings->GameplayNetworkSendRate(), settings->NetworkSerializationRate());
     network->Client().SetIncomingPaused(false);
     RoomSettings* room = network->GetRoomSettings();
-    if (network->IsHost() && room) {
+    // A scene loaded again after a rejoin keeps the match's clock.
+    if (network->IsHost() && room && !network->RejoinedScene()) {
         room->MatchStartTime().Set(network->ServerTime());
         room->SaveSettings();
     }
@@ -186,8 +187,8 @@ void LevelManager::Start() {
     if (settings && settings->ShowDebugWindow()) CreateFromSettings(settings->DebugWindowPrefab());
     if (_gameMode == gameMode::Lobby) return;
 
-    if (Network()) {
-        SpawnBots();
+    if (NetworkManager* network = Network()) {
+        if (!network->RejoinedScene()) SpawnBots();  // a rejoined match has its bots
     } else {
         if (settings) CreateFromSettings(settings->CampaignUI());
         StartRoutine(OfflineStartRoutine());

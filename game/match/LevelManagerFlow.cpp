@@ -240,10 +240,14 @@ void LevelManager::MainMenu() {
 void LevelManager::ConnectionLostScene() {
     engine::World& world = GetWorld();
     world.Time().SetTimeScale(1.f);
+    // The player is told why: a lost link, a seat the room gave up, a refused version.
+    std::string message = _connectionLostMessage;
+    if (NetworkManager* network = Network(); network && !network->LostReason().empty())
+        message += ": " + network->LostReason();
     if (auto* lost = world.Registry().Get<ConnectionLost>())
-        lost->ErrorMessage = _connectionLostMessage;
+        lost->ErrorMessage = message;
     else
-        world.Registry().Emplace<ConnectionLost>().ErrorMessage = _connectionLostMessage;
+        world.Registry().Emplace<ConnectionLost>().ErrorMessage = message;
     if (const MainSettings* settings = MainSettings::Instance(world))
         world.Scenes().LoadScene(settings->ConnectionLostScene());
     if (NetworkManager* network = Network()) world.Destroy(&network->GetGameObject());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "net/protocol/Replay.h"
 #include "net/transport/Transport.h"
 
 namespace engine {
@@ -32,6 +33,10 @@ struct NetworkEnvironment {
     // Seed of the names of rooms the automatic mode creates; 0 draws one from the system, so two
     // processes started alike do not pick the same names.
     std::uint64_t roomNameSeed = 0;
+    // Records the room traffic of this machine's online play into this file (--record); one
+    // recording for the whole run, across network managers.
+    std::string recordFile;
+    std::shared_ptr<net::ReplayWriter> recorder;
 };
 
 // The world's environment; one made with ENet defaults when none was installed.

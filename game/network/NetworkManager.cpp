@@ -50,7 +50,8 @@ NetworkManager::NetworkManager() = default;
 NetworkManager::~NetworkManager() = default;
 
 void NetworkManager::Register(engine::World& world) {
-    world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode);
+    world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode)
+        .Field("_playerTimeToLive", &NetworkManager::_playerTimeToLive);
 }
 
 NetworkManager* NetworkManager::Instance() {
@@ -90,6 +91,23 @@ void NetworkManager::Awake() {
     appSettings_.nameServer = env.nameServer;
     appSettings_.nickname = env.nickname;
     HookClient();
+    if (!env.recordFile.empty()) {
+        if (!env.recorder) {
+            auto recorder = std::make_shared<net::ReplayWriter>();
+            std::string error;
+            if (recorder->Open(env.recordFile, "client " + env.nickname, error)) {
+                world.Logger().Info("Recording the match to " + env.recordFile);
+                env.recorder = std::move(recorder);
+            } else {
+                world.Logger().Error("Cannot record the match: " + error);
+                env.recordFile.clear();
+            }
+        }
+        if (env.recorder)
+            client_->SetMessageTap([recorder = env.recorder](double at, std::span<const std::uint8_t> message) {
+                recorder->Record(at, message);
+            });
+    }
 
     _balancingManager = GetComponent<BalancingManager>();
     if (!_balancingManager) _balancingManager = GetGameObject().AddComponent<BalancingManager>();
@@ -123,6 +141,8 @@ void NetworkManager::HookClient() {
     cb.onPlayerEntered = [this](const net::RoomPlayer& p) { OnPlayerEnteredRoom(p); };
     cb.onPlayerLeft = [this](const net::RoomPlayer& p) { OnPlayerLeftRoom(p); };
     cb.onHostChanged = [this](const net::RoomPlayer& p) { OnHostChanged(p); };
+    cb.onPlayerActivity = [this](const net::RoomPlayer& p) { OnPlayerActivity(p); };
+    cb.onRejoinFailed = [this](net::ErrorCode code, const std::string& message) { OnRejoinFailed(code, message); };
     cb.onRoomPropertiesUpdate = [this](const net::PropertyTable& changed) { OnRoomPropertiesUpdate(changed); };
     cb.onPlayerPropertiesUpdate = [this](const net::RoomPlayer& target, const net::PropertyTable& changed) {
         OnPlayerPropertiesUpdate(target, changed);
@@ -274,6 +294,7 @@ void NetworkManager::OnConnectedToMaster() {
     }
     requestedRegion_.clear();
     connectingToRequested_ = false;
+    lostReason_.clear();
     GetWorld().Logger().Info("Connected to Master! " + client_->ServerAddress());
     if (_autoMode) JoinRandomRoom();
     OnGoOnline.Invoke();
@@ -286,7 +307,12 @@ void NetworkManager::OnDisconnected(net::DisconnectCause cause) {
         OnRegionNotOffered();
         return;
     }
-    GetWorld().Logger().Warningf("Disconnected: {0}", net::DisconnectCauseName(cause));
+    if (quietDisconnect_) return;
+    // A failed attempt to get back is the rejoin's to count, not a new disconnection.
+    if (!rejoin_.active) GetWorld().Logger().Warningf("Disconnected: {0}", net::DisconnectCauseName(cause));
+    if (BeginRejoin(cause)) return;
+    // Going offline on purpose needs no explaining.
+    lostReason_ = cause == net::DisconnectCause::DisconnectByClient ? std::string() : DisconnectReason(cause);
     OnNetworkDisconnected.Invoke(cause);
 }
 

@@ -168,12 +168,37 @@ public:
     const PendingView* Pending() const { return pending_ ? &*pending_ : nullptr; }
     void ForgetView(std::int32_t viewId);
 
+    // ---- rejoin (NetworkRejoin.cpp) ----
+    // Between a connection lost inside a room that holds seats and playing again (or giving up).
+    bool Rejoining() const { return rejoin_.active; }
+    // The scene was loaded again after a rejoin: the room's state is already there, so a host
+    // (one that got back to a room with nobody else in it) neither starts it again nor writes
+    // fresh facts over those the room kept.
+    bool RejoinedScene() const { return rejoinedScene_; }
+    // Why the connection ended for good, for the connection-lost screen (empty while connected).
+    const std::string& LostReason() const { return lostReason_; }
+    // Seconds from the successful reconnection to the local character being ours again (the last
+    // rejoin; negative before any).
+    double LastRejoinSeconds() const { return lastRejoinSeconds_; }
+    static constexpr double kRejoinRetrySeconds = 0.5;
+    // How long a seat is held after a reconnect for the character to arrive before asking the
+    // host for a new one.
+    static constexpr double kReclaimSeconds = 3.0;
+    static std::string DisconnectReason(net::DisconnectCause cause);
+
     // ---- callbacks ----
     engine::Callback<> OnGoOnline;
     engine::Callback<> OnRoomJoined;
     // A create or join that failed, with the room service's reason (the online menu shows it).
     engine::Callback<const std::string&> OnRoomFailed;
+    // The connection ended for good (after a failed rejoin, too): LostReason() says why.
     engine::Callback<net::DisconnectCause> OnNetworkDisconnected;
+    // The connection dropped inside a room that holds our seat: the game keeps running while we
+    // try to get back (OnRejoined or, at last, OnNetworkDisconnected follows).
+    engine::Callback<> OnConnectionInterrupted;
+    engine::Callback<> OnRejoined;
+    // Another player's connection dropped (its character stays, inactive) or it came back.
+    engine::Callback<const net::RoomPlayer&> OnPlayerActivityChanged;
     engine::Callback<> OnHostMigration;
     engine::Callback<const net::RoomPlayer&> OnPlayerEnters;
     engine::Callback<const net::RoomPlayer&> OnPlayerLeaves;
@@ -198,8 +223,10 @@ public:
     void OnDestroy() override;
     void OnApplicationQuit() override;
 
-    // Scene value.
+    // Scene values.
     bool _autoMode = false;
+    // Seconds a room we create holds the seat of a player whose connection dropped.
+    float _playerTimeToLive = 30.f;
 
 private:
     class Pump;
@@ -219,6 +246,32 @@ private:
     void OnRemoteDestroy(std::int32_t viewId);
     void OnRegionsPinged(const std::string& bestRegion);
     engine::GameObject* BuildNetworkObject(const net::NetworkObject& object);
+
+    // Rejoin (NetworkRejoin.cpp).
+    struct RejoinState {
+        bool active = false;
+        bool awaitingCharacter = false;  // back in the room; the character comes with its history
+        double lostAt = 0;
+        double deadline = 0;
+        double attemptAt = 0;
+        double rejoinedAt = 0;
+        int attempts = 0;
+        std::string scene;
+    };
+    RejoinState rejoin_;
+    std::string lostReason_;
+    bool quietDisconnect_ = false;
+    bool rejoinedScene_ = false;
+    double lastRejoinSeconds_ = -1;
+    // True when the lost connection is one we try to get back.
+    bool BeginRejoin(net::DisconnectCause cause);
+    engine::Routine RejoinRoutine();
+    engine::Routine ReclaimRoutine();
+    void OnRejoinedRoom();
+    void OnRejoinFailed(net::ErrorCode code, const std::string& message);
+    void OnPlayerActivity(const net::RoomPlayer& player);
+    void GiveUp(net::DisconnectCause cause, const std::string& reason);
+    void ReclaimCharacter(NetworkedPlayerBase& player);
 
     // The host's word on characters (SpawnAuthority.cpp): the place and role it gave each player
     // in this scene, and its check of the characters other machines create.

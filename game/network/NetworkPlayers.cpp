@@ -77,6 +77,8 @@ void NetworkManager::AddNewPlayer(NetworkedPlayerBase& player, bool bot) {
     deathSubscriptions_.push_back({engine::Ref<NetworkedPlayerBase>(&player), subscription});
     OnPlayerAdded.Invoke(player);
     RefreshPlayerList();
+    if (rejoin_.awaitingCharacter && !bot && id == LocalNumber() && player.View() && player.View()->IsMine())
+        ReclaimCharacter(player);
 }
 
 void NetworkManager::RemovePlayer(NetworkedPlayerBase& player) {
@@ -185,6 +187,7 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
                                ": the scene has no match controller");
         return;
     }
+    if (rejoin_.awaitingCharacter) return;  // our character comes back with the room's history
     if (!client_->IsHost()) {
         world.Logger().Info("Asking server to spawn P: " + std::to_string(LocalNumber()));
         net::RaiseEventOptions options;

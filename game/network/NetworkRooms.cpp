@@ -1,5 +1,7 @@
 // Rooms: creating and joining them (automatic names, retries, failures reported), and what the
 // room service says about the room we are in (players, host, properties).
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -13,7 +15,8 @@ void NetworkManager::CreateRoom(const std::string& name) {
     world.Logger().Info("Creating room: " + name);
     const MainSettings* settings = MainSettings::Instance(world);
     net::RoomOptions options;
-    options.playerTtlMs = 0;
+    // A dropped player may come back to its seat for this long (its character waits, inactive).
+    options.playerTtlMs = static_cast<std::int32_t>(std::max(0.f, _playerTimeToLive) * 1000.f);
     options.emptyRoomTtlMs = 0;
     options.visible = true;
     options.open = true;
@@ -92,6 +95,10 @@ void NetworkManager::OnJoinRandomFailed(net::ErrorCode, const std::string& messa
 }
 
 void NetworkManager::OnJoinedRoom() {
+    if (client_->Rejoined()) {
+        OnRejoinedRoom();
+        return;
+    }
     engine::World& world = GetWorld();
     RefreshPlayerList();
     currentHost_ = client_->HostNumber();
@@ -158,6 +165,7 @@ void NetworkManager::LockRoom() {
 }
 
 void NetworkManager::LoadLevel(const std::string& scene) {
+    rejoinedScene_ = rejoin_.awaitingCharacter;
     client_->SetIncomingPaused(true);
     GetWorld().Scenes().LoadScene(scene);
 }

@@ -63,10 +63,11 @@ NetworkedPlayerStats::NetworkedPlayerStats(engine::World& world, std::uint8_t id
         // Only the host writes a player's facts, its starting ones too: the room refuses anybody
         // else's writes, so no client can clear its own death or raise its score.
         net::RoomPlayer* player = Player();
-        if (player && client->IsHost()) PlayerSyncStats::GeneratePlayerStats(*client, *player);
+        if (player && client->IsHost() && !(KeptByRoom() && player->properties.Find(std::string(PlayerStatProperties::Dead))))
+            PlayerSyncStats::GeneratePlayerStats(*client, *player);
         return;
     }
-    if (client->IsHost()) WriteBot(BotStats{});
+    if (client->IsHost() && !(KeptByRoom() && HasBotEntry())) WriteBot(BotStats{});
 }
 
 net::RoomClient* NetworkedPlayerStats::Client() const {
@@ -77,6 +78,17 @@ net::RoomPlayer* NetworkedPlayerStats::Player() const {
     if (_bot) return nullptr;
     net::RoomClient* client = Client();
     return client && client->InRoom() ? client->GetPlayer(_id) : nullptr;
+}
+
+bool NetworkedPlayerStats::KeptByRoom() const {
+    NetworkManager* manager = NetworkManager::Instance(*_world);
+    return manager && manager->RejoinedScene();
+}
+
+bool NetworkedPlayerStats::HasBotEntry() const {
+    NetworkManager* manager = NetworkManager::Instance(*_world);
+    RoomSettings* settings = manager ? manager->GetRoomSettings() : nullptr;
+    return settings && settings->BotStats().Get().Find(net::Value(static_cast<std::int32_t>(_id)));
 }
 
 BotStats NetworkedPlayerStats::Bot() const {

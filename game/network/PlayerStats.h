@@ -67,6 +67,9 @@ public:
 private:
     net::RoomClient* Client() const;
     void WriteBot(const BotStats& stats);
+    // After a rejoin the room's facts stand: the host writes starting facts only where none are.
+    bool KeptByRoom() const;
+    bool HasBotEntry() const;
 
     engine::World* _world;
     std::uint8_t _id;

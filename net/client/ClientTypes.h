@@ -57,7 +57,18 @@ struct RoomPlayer {
     std::string nickname;
     std::string userId;
     bool isLocal = false;
+    bool active = true;        // false: its connection dropped and the room holds its seat
     PropertyTable properties;  // replicated values; the game may write into it before sending
+};
+
+// What it takes to come back to a room after a dropped connection: the game server that holds it,
+// our number there and the room's secret for it, valid for the room's player time to live.
+struct RejoinTicket {
+    std::string room;
+    Address server;
+    int32_t number = 0;
+    std::string secret;
+    int32_t playerTtlMs = 0;
 };
 
 struct RoomInfo {
@@ -131,6 +142,11 @@ struct RoomClientCallbacks {
     std::function<void(const RoomPlayer&)> onPlayerEntered;
     std::function<void(const RoomPlayer&)> onPlayerLeft;
     std::function<void(const RoomPlayer& newHost)> onHostChanged;
+    // Another player's connection dropped (player.active false; the room holds its seat) or it
+    // came back (true).
+    std::function<void(const RoomPlayer&)> onPlayerActivity;
+    // The room would not take us back (the seat ran out, the room is gone); we are disconnected.
+    std::function<void(ErrorCode, const std::string&)> onRejoinFailed;
     std::function<void(const PropertyTable& changed)> onRoomPropertiesUpdate;
     std::function<void(const RoomPlayer& target, const PropertyTable& changed)> onPlayerPropertiesUpdate;
     std::function<void()> onRoomFlagsUpdate;

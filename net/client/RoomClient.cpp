@@ -59,6 +59,7 @@ RoomClient::RoomClient(std::unique_ptr<Transport> transport, uint64_t seed)
 
 RoomClient::~RoomClient() {
     if (main_) {
+        if (InRoom()) Queue(LeaveRoomMsg{});
         Flush();
         transport_->Disconnect(main_);
         transport_->Service(lastNow_, *this, 0);
@@ -226,6 +227,7 @@ void RoomClient::SendHello(PeerId peer) {
 
 bool RoomClient::Connect(const AppSettings& settings) {
     if (state_ != ClientState::Disconnected) return false;
+    rejoin_.reset();
     settings_ = settings;
     goal_ = settings.fixedRegion.empty() ? Goal::BestRegion : Goal::FixedRegion;
     return OpenMain(settings.nameServer, NodeKind::NameServer, ClientState::ConnectingToNameServer);
@@ -264,7 +266,11 @@ void RoomClient::ReturnToMaster() {
 }
 
 void RoomClient::Disconnect() {
+    // Leaving on purpose: the room frees our seat at once instead of holding it for us.
+    rejoin_.reset();
+    pendingRejoin_ = false;
     if (state_ == ClientState::Disconnected && !main_) return;
+    if (InRoom()) Queue(LeaveRoomMsg{});
     CloseMain();
     for (RegionPing& p : pings_)
         if (p.peer && !p.done) transport_->Disconnect(p.peer);
@@ -276,6 +282,10 @@ void RoomClient::Disconnect() {
 }
 
 void RoomClient::LostMain(DisconnectCause cause) {
+    // The ticket outlives a drop inside the room and a failed attempt to get back; anything else
+    // means we were not in a room to come back to.
+    if (!(state_ == ClientState::Joined || (state_ == ClientState::Joining && pendingRejoin_))) rejoin_.reset();
+    pendingRejoin_ = false;
     main_ = 0;
     mainConnected_ = false;
     ClearRoom();
@@ -360,8 +370,23 @@ bool RoomClient::JoinRandomRoom() {
     return true;
 }
 
+bool RoomClient::RejoinRoom(const RejoinTicket& ticket) {
+    if (state_ != ClientState::Disconnected) return false;
+    rejoin_ = ticket;
+    return RejoinRoom();
+}
+
+bool RoomClient::RejoinRoom() {
+    if (state_ != ClientState::Disconnected || !rejoin_) return false;
+    if (!OpenMain(rejoin_->server, NodeKind::Game, ClientState::Joining)) return false;
+    pendingRejoin_ = true;
+    pendingCreate_ = false;
+    return true;
+}
+
 bool RoomClient::LeaveRoom() {
     if (state_ != ClientState::Joined) return false;
+    rejoin_.reset();
     Queue(LeaveRoomMsg{});
     Flush();
     state_ = ClientState::Leaving;

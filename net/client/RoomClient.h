@@ -64,6 +64,17 @@ public:
     bool JoinRoom(const std::string& name);
     bool JoinRandomRoom();
     bool LeaveRoom();
+    // After a connection lost in a room with a player time to live: the way back, until the room
+    // refuses it or we leave on purpose (none otherwise).
+    const std::optional<RejoinTicket>& Rejoin() const { return rejoin_; }
+    // One attempt to take our seat back, straight at the game server that holds the room (only
+    // while disconnected and holding a ticket): onJoinedRoom follows with Rejoined() true, or
+    // onRejoinFailed when the room refuses, or onDisconnected when the server cannot be reached.
+    bool RejoinRoom();
+    // The same with a ticket kept elsewhere (a game restarted by the system after a drop).
+    bool RejoinRoom(const RejoinTicket& ticket);
+    // The last room entry was a rejoin (the room's state and history came as to a late joiner).
+    bool Rejoined() const { return rejoined_; }
 
     // ---- the current room ----
     bool InRoom() const { return state_ == ClientState::Joined && room_.has_value(); }
@@ -122,6 +133,12 @@ public:
     bool IncomingPaused() const { return paused_; }
     size_t HeldMessages() const { return held_.size(); }
 
+    // ---- recording ----
+    // Sees every message from the room's server as it arrives (before the held queue), with the
+    // room time of its arrival; a match recorder keeps the room's part of them.
+    using MessageTap = std::function<void(double serverTime, std::span<const uint8_t> message)>;
+    void SetMessageTap(MessageTap tap) { tap_ = std::move(tap); }
+
     // ---- statistics and simulation ----
     void SetTrafficStatsEnabled(bool enabled);
     void ResetTrafficStats();
@@ -179,6 +196,8 @@ private:
     void OnGoToRoom(const GoToRoomMsg& m);
     void OnJoinedRoom(JoinedRoomMsg& m);
     void OnPlayerLeft(const PlayerLeftMsg& m);
+    void OnPlayerActivity(const PlayerActivityMsg& m);
+    void SetHost(int32_t number);
     void OnInstantiated(InstantiatedMsg& m);
     void ClearRoom();
 
@@ -211,6 +230,10 @@ private:
     RoomOptions pendingOptions_;
     bool pendingCreate_ = false;
     bool pendingWasRandom_ = false;
+
+    std::optional<RejoinTicket> rejoin_;
+    bool pendingRejoin_ = false;
+    bool rejoined_ = false;
 
     std::optional<RoomInfo> room_;
     int32_t localNumber_ = 0;
@@ -245,6 +268,7 @@ private:
     double lastReliableOutAt_ = 0;
     double lastReliableInAt_ = 0;
 
+    MessageTap tap_;
     TrafficStats stats_;
     double lastSendAt_ = -1;
     double lastDispatchAt_ = -1;

@@ -81,6 +81,7 @@ void RoomClient::Receive(std::span<const uint8_t> packet) {
                 return false;
             }
             if (stats_.enabled) ++stats_.incoming.messages;
+            if (tap_) tap_(ServerTime(), frame);
             if (const auto* pong = std::get_if<PongMsg>(&m)) {
                 OnPong(*pong);  // the clock keeps running while the queue is paused
                 return true;
@@ -142,6 +143,10 @@ void RoomClient::Dispatch(ServerMessage& message) {
                 OnGoToRoom(m);
             else if constexpr (std::is_same_v<M, JoinedRoomMsg>)
                 OnJoinedRoom(m);
+            else if constexpr (std::is_same_v<M, RejoinTicketMsg>) {
+                if (InRoom())
+                    rejoin_ = RejoinTicket{room_->name, mainAddress_, localNumber_, m.ticket, room_->playerTtlMs};
+            }
             else if constexpr (std::is_same_v<M, LeftRoomMsg>) {
                 if (state_ != ClientState::Leaving) return;
                 ClearRoom();
@@ -150,12 +155,14 @@ void RoomClient::Dispatch(ServerMessage& message) {
             } else {
                 if (!room_) return;  // room traffic after we left
                 if constexpr (std::is_same_v<M, PlayerJoinedMsg>) {
-                    RoomPlayer p{m.player.number, m.player.nickname, m.player.userId, false,
+                    RoomPlayer p{m.player.number, m.player.nickname, m.player.userId, false, true,
                                  m.player.properties};
                     room_->players[p.number] = p;
                     Fire(callbacks_.onPlayerEntered, room_->players[p.number]);
                 } else if constexpr (std::is_same_v<M, PlayerLeftMsg>) {
                     OnPlayerLeft(m);
+                } else if constexpr (std::is_same_v<M, PlayerActivityMsg>) {
+                    OnPlayerActivity(m);
                 } else if constexpr (std::is_same_v<M, RoomPropertiesChangedMsg>) {
                     room_->properties.Merge(m.properties);
                     Fire(callbacks_.onRoomPropertiesUpdate, m.properties);
@@ -220,7 +227,9 @@ void RoomClient::OnWelcome(const WelcomeMsg& m) {
             Fire(callbacks_.onConnectedToMaster);
             break;
         case NodeKind::Game:
-            if (pendingCreate_)
+            if (pendingRejoin_ && rejoin_)
+                Queue(RejoinRoomMsg{rejoin_->room, rejoin_->number, rejoin_->secret});
+            else if (pendingCreate_)
                 Queue(CreateRoomMsg{pendingName_, pendingOptions_});
             else
                 Queue(JoinRoomMsg{pendingName_});
@@ -257,6 +266,16 @@ void RoomClient::OnErrorMsg(const ErrorMsg& m) {
     if (m.op == MsgType::Hello) {
         CloseMain();
         LostMain(DisconnectCause::InvalidAppSettings);
+        return;
+    }
+    if (m.op == MsgType::RejoinRoom) {
+        // The seat is gone (or the room is): there is nothing to come back to.
+        rejoin_.reset();
+        pendingRejoin_ = false;
+        CloseMain();
+        ClearRoom();
+        state_ = ClientState::Disconnected;
+        Fire(callbacks_.onRejoinFailed, m.code, m.message);
         return;
     }
     bool matchmaking =
@@ -313,13 +332,15 @@ void RoomClient::OnJoinedRoom(JoinedRoomMsg& m) {
     room.hostNumber = m.hostNumber;
     for (PlayerInfo& p : m.players)
         room.players[p.number] =
-            RoomPlayer{p.number, p.nickname, p.userId, p.number == m.localNumber, p.properties};
+            RoomPlayer{p.number, p.nickname, p.userId, p.number == m.localNumber, true, p.properties};
     room_ = std::move(room);
     localNumber_ = m.localNumber;
     objects_.clear();
     nextViewSlot_ = 0;
     state_ = ClientState::Joined;
     pending_ = Pending::None;
+    rejoined_ = pendingRejoin_;
+    pendingRejoin_ = false;
     nextSerializeAt_ = lastNow_;
     if (pendingCreate_) Fire(callbacks_.onCreatedRoom);
     Fire(callbacks_.onJoinedRoom);
@@ -330,11 +351,24 @@ void RoomClient::OnPlayerLeft(const PlayerLeftMsg& m) {
     if (it == room_->players.end()) return;
     RoomPlayer left = it->second;
     room_->players.erase(it);
-    if (m.newHost != room_->hostNumber) {
-        room_->hostNumber = m.newHost;
-        if (RoomPlayer* host = GetPlayer(m.newHost)) Fire(callbacks_.onHostChanged, *host);
-    }
+    SetHost(m.newHost);
     Fire(callbacks_.onPlayerLeft, left);
+}
+
+void RoomClient::SetHost(int32_t number) {
+    if (number == room_->hostNumber) return;
+    room_->hostNumber = number;
+    if (RoomPlayer* host = GetPlayer(number)) Fire(callbacks_.onHostChanged, *host);
+}
+
+void RoomClient::OnPlayerActivity(const PlayerActivityMsg& m) {
+    RoomPlayer* p = GetPlayer(m.number);
+    if (!p) return;
+    p->active = m.active;
+    RoomPlayer copy = *p;
+    // A host that dropped hands over at once: the match must not wait for it.
+    SetHost(m.host);
+    Fire(callbacks_.onPlayerActivity, copy);
 }
 
 void RoomClient::OnInstantiated(InstantiatedMsg& m) {

@@ -191,6 +191,10 @@ bool IoFields(IO& io, JoinRoomMsg& m) {
     return io.Str(m.name);
 }
 template <typename IO>
+bool IoFields(IO& io, RejoinRoomMsg& m) {
+    return io.Str(m.name) && io.I32(m.number) && io.Str(m.ticket);
+}
+template <typename IO>
 bool IoFields(IO& io, RaiseEventMsg& m) {
     return io.U8(m.code) && io.Enum(m.receivers, ReceiverGroup::MasterClient) &&
            io.Enum(m.caching, EventCaching::RemoveFromRoomCache) && io.Bool(m.hasTargets) &&
@@ -247,7 +251,7 @@ bool IoFields(IO& io, RegionListMsg& m) {
 }
 template <typename IO>
 bool IoFields(IO& io, ErrorMsg& m) {
-    return io.Enum(m.op, MsgType::LeftRoom) && io.Enum(m.code, ErrorCode::InvalidAppId) && io.Str(m.message);
+    return io.Enum(m.op, MsgType::PlayerActivity) && io.Enum(m.code, ErrorCode::SeatExpired) && io.Str(m.message);
 }
 template <typename IO>
 bool IoFields(IO& io, RoomListMsg& m) {
@@ -308,6 +312,14 @@ template <typename IO>
 bool IoFields(IO& io, RpcCallMsg& m) {
     return io.I32(m.viewId) && io.I32(m.sender) && io.F64(m.serverTime) && io.Str(m.method) && io.Pay(m.args);
 }
+template <typename IO>
+bool IoFields(IO& io, RejoinTicketMsg& m) {
+    return io.Str(m.ticket);
+}
+template <typename IO>
+bool IoFields(IO& io, PlayerActivityMsg& m) {
+    return io.I32(m.number) && io.Bool(m.active) && io.I32(m.host);
+}
 
 // Message type of each variant alternative, in variant order.
 constexpr MsgType kClientTypes[] = {MsgType::Hello,
@@ -327,7 +339,8 @@ constexpr MsgType kClientTypes[] = {MsgType::Hello,
                                     MsgType::Destroy,
                                     MsgType::Rpc,
                                     MsgType::RemoveRpcs,
-                                    MsgType::RemoveCachedEvents};
+                                    MsgType::RemoveCachedEvents,
+                                    MsgType::RejoinRoom};
 constexpr MsgType kServerTypes[] = {MsgType::Welcome,
                                     MsgType::Pong,
                                     MsgType::RegionList,
@@ -345,7 +358,9 @@ constexpr MsgType kServerTypes[] = {MsgType::Welcome,
                                     MsgType::Instantiated,
                                     MsgType::Destroyed,
                                     MsgType::RpcCall,
-                                    MsgType::LeftRoom};
+                                    MsgType::LeftRoom,
+                                    MsgType::RejoinTicket,
+                                    MsgType::PlayerActivity};
 static_assert(std::size(kClientTypes) == std::variant_size_v<ClientMessage>);
 static_assert(std::size(kServerTypes) == std::variant_size_v<ServerMessage>);
 
@@ -434,6 +449,8 @@ const char* MsgTypeName(MsgType type) {
                                             NET_MSG_NAME(PlayerPropertiesChanged) NET_MSG_NAME(Event)
                                                 NET_MSG_NAME(Instantiated) NET_MSG_NAME(Destroyed)
                                                     NET_MSG_NAME(RpcCall) NET_MSG_NAME(LeftRoom)
+                                                        NET_MSG_NAME(RejoinRoom) NET_MSG_NAME(RejoinTicket)
+                                                            NET_MSG_NAME(PlayerActivity)
 #undef NET_MSG_NAME
     }
     return "Unknown";
@@ -463,6 +480,8 @@ const char* ErrorCodeText(ErrorCode code) {
             return "Not in a room";
         case ErrorCode::InvalidAppId:
             return "Invalid application id or version";
+        case ErrorCode::SeatExpired:
+            return "The game no longer holds this player's seat";
     }
     return "Unknown error";
 }

@@ -35,6 +35,7 @@ enum class MsgType : uint8_t {
     Rpc = 16,
     RemoveRpcs = 17,
     RemoveCachedEvents = 18,
+    RejoinRoom = 19,
     // server -> client
     Welcome = 64,
     Pong = 65,
@@ -54,6 +55,8 @@ enum class MsgType : uint8_t {
     Destroyed = 79,
     RpcCall = 80,
     LeftRoom = 81,
+    RejoinTicket = 82,
+    PlayerActivity = 83,
 };
 
 // Which kind of endpoint a Welcome comes from.
@@ -76,6 +79,7 @@ enum class ErrorCode : uint8_t {
     ServerFull = 9,
     NotInRoom = 10,
     InvalidAppId = 11,
+    SeatExpired = 12,  // a rejoin after the room stopped holding the player's seat
 };
 const char* ErrorCodeText(ErrorCode code);
 
@@ -197,6 +201,13 @@ struct RemoveRpcsMsg {
 struct RemoveCachedEventsMsg {
     std::optional<uint8_t> code;  // none: every event this player cached
 };
+// Back into a room after a dropped connection, as the same player, within the room's player time
+// to live; sent straight to the game server that holds the room.
+struct RejoinRoomMsg {
+    std::string name;
+    int32_t number = 0;
+    std::string ticket;  // the RejoinTicket the room gave this player
+};
 
 // ---- server -> client ----
 struct WelcomeMsg {
@@ -284,15 +295,29 @@ struct RpcCallMsg {
     Payload args;
 };
 struct LeftRoomMsg {};
+// Sent right after JoinedRoom in rooms with a player time to live: the secret that lets this
+// player take its seat back after a drop (user ids may be published, so they prove nothing).
+struct RejoinTicketMsg {
+    std::string ticket;
+};
+// A player's connection dropped (its seat, objects and cached events are kept for the player time
+// to live) or it came back; the host after the change (an inactive player is never the host).
+struct PlayerActivityMsg {
+    int32_t number = 0;
+    bool active = false;
+    int32_t host = 0;
+};
 
 using ClientMessage = std::variant<HelloMsg, PingMsg, GetRegionsMsg, JoinLobbyMsg, LeaveLobbyMsg,
                                    CreateRoomMsg, JoinRoomMsg, JoinRandomRoomMsg, LeaveRoomMsg, RaiseEventMsg,
                                    SetRoomPropertiesMsg, SetRoomFlagsMsg, SetPlayerPropertiesMsg,
-                                   InstantiateMsg, DestroyMsg, RpcMsg, RemoveRpcsMsg, RemoveCachedEventsMsg>;
+                                   InstantiateMsg, DestroyMsg, RpcMsg, RemoveRpcsMsg, RemoveCachedEventsMsg,
+                                   RejoinRoomMsg>;
 
 using ServerMessage = std::variant<WelcomeMsg, PongMsg, RegionListMsg, ErrorMsg, LobbyJoinedMsg, RoomListMsg,
                                    GoToRoomMsg, JoinedRoomMsg, PlayerJoinedMsg, PlayerLeftMsg,
                                    RoomPropertiesChangedMsg, RoomFlagsChangedMsg, PlayerPropertiesChangedMsg,
-                                   EventMsg, InstantiatedMsg, DestroyedMsg, RpcCallMsg, LeftRoomMsg>;
+                                   EventMsg, InstantiatedMsg, DestroyedMsg, RpcCallMsg, LeftRoomMsg,
+                                   RejoinTicketMsg, PlayerActivityMsg>;
 
 }  // namespace net

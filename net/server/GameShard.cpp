@@ -1,5 +1,8 @@
 #include "net/server/GameShard.h"
 
+#include <cctype>
+#include <chrono>
+
 namespace net {
 
 namespace {
@@ -49,6 +52,7 @@ void GameShard::Publish(Room& room) {
 void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
     if (auto* create = std::get_if<CreateRoomMsg>(&message)) return Create(s, *create);
     if (auto* join = std::get_if<JoinRoomMsg>(&message)) return Join(s, *join);
+    if (auto* rejoin = std::get_if<RejoinRoomMsg>(&message)) return Rejoin(s, *rejoin);
     if (std::holds_alternative<LeaveRoomMsg>(message)) {
         LeaveCurrent(s);
         Send(s, Channel::Reliable, LeftRoomMsg{});
@@ -82,6 +86,7 @@ void GameShard::Create(Session& s, const CreateRoomMsg& m) {
                                        static_cast<RoomOutput&>(*this), *log_);
     Room* r = room.get();
     rooms_[{s.appId, m.name}] = std::move(room);
+    if (!config_.recordDir.empty()) StartRecording(*r);
     log_->info("room '{}' created by {} on shard {} of region {} ({} rooms here)", m.name, s.nickname, index_,
                region_, rooms_.size());
     changed_ = r;
@@ -104,17 +109,59 @@ void GameShard::Join(Session& s, const JoinRoomMsg& m) {
     s.room = &room;
 }
 
-void GameShard::LeaveCurrent(Session& s) {
+void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
+    if (s.room) return Refuse(s, MsgType::RejoinRoom, ErrorCode::InvalidRequest, "already in a room");
+    auto it = rooms_.find({s.appId, m.name});
+    if (it == rooms_.end())
+        return Refuse(s, MsgType::RejoinRoom, ErrorCode::RoomNotFound, ErrorCodeText(ErrorCode::RoomNotFound));
+    Room& room = *it->second;
+    if (auto refusal = room.RejoinRefusal(s, m.number, m.ticket))
+        return Refuse(s, MsgType::RejoinRoom, *refusal, ErrorCodeText(*refusal));
+    changed_ = &room;
+    // The player is back on a new connection before we noticed the old one go (a phone that
+    // changed networks): the ticket says it is the same player, so the old connection goes.
+    if (PeerId stale = room.ActivePeer(m.number)) {
+        if (Session* old = FindSession(stale)) {
+            old->room = nullptr;
+            Drop(*old, "replaced", "its player came back on another connection");
+        }
+        room.Drop(m.number, now_);
+    }
+    room.Rejoin(s, m.number, now_);
+    changed_ = nullptr;
+    s.room = &room;
+}
+
+void GameShard::LeaveCurrent(Session& s, bool dropped) {
     Room* room = s.room;
     if (!room) return;
     s.room = nullptr;
     changed_ = room;
-    room->Leave(s.playerNumber, now_);
+    if (dropped)
+        room->Drop(s.playerNumber, now_);
+    else
+        room->Leave(s.playerNumber, now_);
     changed_ = nullptr;
 }
 
 void GameShard::OnSessionClosed(Session& s) {
-    LeaveCurrent(s);
+    // A peer we dropped for what it sent gets no seat kept for it.
+    LeaveCurrent(s, !s.dropped);
+}
+
+void GameShard::StartRecording(Room& room) {
+    // One file a room: its name (letters and digits kept) and the wall-clock time it opened.
+    std::string safe;
+    for (char c : room.Name()) safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    std::string path = fmt::format("{}/{}-{}.cfr", config_.recordDir, safe, ms);
+    std::string error;
+    if (room.StartRecording(path, error))
+        log_->info("room '{}' is recorded to {}", room.Name(), path);
+    else
+        log_->warn("room '{}' is not recorded: {}", room.Name(), error);
 }
 
 void GameShard::OnTick() {
@@ -125,6 +172,9 @@ void GameShard::OnTick() {
     uint64_t players = 0;
     for (auto it = rooms_.begin(); it != rooms_.end();) {
         Room& room = *it->second;
+        changed_ = &room;
+        room.ExpireInactive(now_);
+        changed_ = nullptr;
         players += room.PlayerCount();
         if (room.Empty() && now_ - room.EmptySince() >= room.EmptyTtlSeconds()) {
             log_->info("room '{}' closed ({} rooms left here)", room.Name(), rooms_.size() - 1);

@@ -34,8 +34,11 @@ private:
 
     void Create(Session& session, const CreateRoomMsg& m);
     void Join(Session& session, const JoinRoomMsg& m);
-    void LeaveCurrent(Session& session);
+    void Rejoin(Session& session, const RejoinRoomMsg& m);
+    // `dropped`: the connection ended without a LeaveRoom (the room may hold the seat).
+    void LeaveCurrent(Session& session, bool dropped = false);
     void Publish(Room& room);
+    void StartRecording(Room& room);
 
     int index_;
     RoomDirectory& directory_;

@@ -130,6 +130,7 @@ const std::vector<uint8_t>& Room::Encode(const ServerMessage& message) {
 }
 
 void Room::Broadcast(Channel channel, std::span<const uint8_t> message, int32_t except) {
+    Record(message);
     for (const auto& [number, peer] : roster_)
         if (number != except) out_.SendTo(peer, channel, message);
 }
@@ -142,6 +143,7 @@ PropertyTable Room::ListedProperties() const {
 }
 
 void Room::Join(Session& s, double now) {
+    now_ = now;
     Player p;
     p.peer = s.peer;
     // The lowest free number, as players of a room expect (a game keeps its own ids for bots
@@ -149,13 +151,23 @@ void Room::Join(Session& s, double now) {
     p.number = LowestFreeNumber();
     p.nickname = s.nickname;
     p.userId = s.userId;
-    if (players_.empty()) host_ = p.number;
+    if (host_ == 0) host_ = p.number;  // the first, or the first active among seats held for others
     players_[p.number] = p;
     auto at = std::lower_bound(roster_.begin(), roster_.end(), p.number,
                                [](const auto& entry, int32_t n) { return entry.first < n; });
     roster_.insert(at, {p.number, s.peer});  // kept sorted by player number
     s.playerNumber = p.number;
+    if (options_.playerTtlMs > 0) players_[p.number].ticket = NewTicket();
 
+    Welcome(players_[p.number], now);
+    // Nobody else hears of the room's first player; its recording must.
+    if (players_.size() == 1) Record(Encode(PlayerJoinedMsg{InfoOf(p)}));
+    Broadcast(Channel::Reliable, Encode(PlayerJoinedMsg{InfoOf(p)}), p.number);
+    LogCount("joined", p);
+    out_.ListingChanged();
+}
+
+void Room::Welcome(const Player& p, double now) {
     JoinedRoomMsg joined;
     joined.name = name_;
     joined.localNumber = p.number;
@@ -165,15 +177,17 @@ void Room::Join(Session& s, double now) {
         joined.players.push_back(InfoOf(other));
     joined.serverTime = now;
     out_.SendTo(p.peer, Channel::Reliable, Encode(joined));
+    if (!p.ticket.empty()) out_.SendTo(p.peer, Channel::Reliable, Encode(RejoinTicketMsg{p.ticket}));
+    // JoinedRoom lists every seat; who of them is away comes next.
+    for (const auto& [number, other] : players_)
+        if (!other.active) out_.SendTo(p.peer, Channel::Reliable, Encode(PlayerActivityMsg{number, false, host_}));
     // The late joiner gets the room's history in the order it happened.
     for (const ReplayEntry& e : replay_)
         out_.SendTo(p.peer, Channel::Reliable, e.message);
-    Broadcast(Channel::Reliable, Encode(PlayerJoinedMsg{InfoOf(p)}), p.number);
-    LogCount("joined", p);
-    out_.ListingChanged();
 }
 
 void Room::Leave(int32_t number, double now) {
+    now_ = now;
     auto leaving = players_.find(number);
     if (leaving == players_.end()) return;
     Uncharge(leaving->second.propertyBytes);
@@ -189,7 +203,7 @@ void Room::Leave(int32_t number, double now) {
     for (const auto& [viewId, view] : views_)
         if (view.creator == number && !view.roomObject) orphans.push_back(viewId);
 
-    if (host_ == number) host_ = players_.empty() ? 0 : players_.begin()->first;
+    if (host_ == number) host_ = LowestActive();
     if (players_.empty()) emptySince_ = now;
     Broadcast(Channel::Reliable, Encode(PlayerLeftMsg{number, host_}));
     for (int32_t viewId : orphans)
@@ -216,8 +230,9 @@ bool Room::ReplayHasRoom(const Player& p, MsgType op, size_t bytes) {
 }
 
 void Room::Handle(const Session& session, Channel channel, const ClientMessage& message, double now) {
+    now_ = now;
     auto found = players_.find(session.playerNumber);
-    if (found == players_.end()) return;
+    if (found == players_.end() || !found->second.active || found->second.peer != session.peer) return;
     Player* sender = &found->second;
     std::visit(
         [&](const auto& m) {
@@ -259,6 +274,8 @@ void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m,
     const std::vector<uint8_t>& bytes = scratch_;
     size_t cost = bytes.size() + kEntryOverhead;
     if (m.caching == EventCaching::AddToRoomCache && !ReplayHasRoom(sender, MsgType::RaiseEvent, cost)) return;
+    // A recording keeps every event, whoever it went to (the kill and winner announcements too).
+    if (m.hasTargets || m.receivers == ReceiverGroup::MasterClient) Record(bytes);
     if (m.hasTargets) {
         for (size_t i = 0; i < m.targets.size(); ++i) {
             int32_t target = m.targets[i];
@@ -425,6 +442,7 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
             Broadcast(Channel::Reliable, bytes, sender.number);
             break;
         case RpcTarget::MasterClient:
+            Record(bytes);
             if (PeerId host = PeerOf(host_)) out_.SendTo(host, Channel::Reliable, bytes);
             break;
     }

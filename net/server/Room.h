@@ -3,16 +3,20 @@
 // receives. The room is authoritative: it checks every request against who sent it, stamps relayed
 // events and RPCs with the sender's number and the server time, and refuses with an error otherwise.
 // What it holds is counted in bytes against its own budget and the process's shared one.
+// With a player time to live, a player whose connection drops stays in the room as inactive (its
+// number, seat, properties, objects and cached events kept) until it rejoins or the time runs out.
 #pragma once
 
 #include <spdlog/logger.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "net/protocol/Messages.h"
+#include "net/protocol/Replay.h"
 #include "net/server/MemoryBudget.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
@@ -42,6 +46,24 @@ public:
     // Adds the player and records its number in the session.
     void Join(Session& session, double now);
     void Leave(int32_t number, double now);
+    // The player's connection ended without a LeaveRoom: inactive for the player time to live, or
+    // gone at once when the room keeps no seats.
+    void Drop(int32_t number, double now);
+    // Why `session` may not take back the seat of player `number`, if it may not.
+    std::optional<ErrorCode> RejoinRefusal(const Session& session, int32_t number, const std::string& ticket) const;
+    // Reactivates the player on the session's connection: JoinedRoom and the room's history go to
+    // it as to a joiner, and the others hear that it is back.
+    // The seat must be inactive: a rejoin for a seat whose old connection has not been seen to
+    // drop yet drops that one first (GameShard).
+    void Rejoin(Session& session, int32_t number, double now);
+    // The connection of an active player, or 0.
+    PeerId ActivePeer(int32_t number) const;
+    // Removes the inactive players whose time to live has run out.
+    void ExpireInactive(double now);
+    size_t InactiveCount() const;
+    // Records what the room sends from now on into a new file at `path` (its players as they are
+    // come first, as PlayerJoined); false with `error` when the file cannot be made.
+    bool StartRecording(const std::string& path, std::string& error);
     void Handle(const Session& session, Channel channel, const ClientMessage& message, double now);
 
     const std::string& AppId() const { return appId_; }
@@ -66,6 +88,9 @@ private:
         PropertyTable properties;
         size_t propertyBytes = 0;
         uint32_t hostKeysSet = 0;  // bit i: host-only key i has been written on this player
+        bool active = true;        // false: dropped, its seat held until inactiveSince + player ttl
+        double inactiveSince = 0;
+        std::string ticket;  // what a rejoin must show (rooms with a player time to live only)
     };
     struct View {
         int32_t creator = 0;
@@ -111,6 +136,11 @@ private:
     int32_t LowestFreeNumber() const;
     PlayerInfo InfoOf(const Player& p) const;
     PeerId PeerOf(int32_t number) const;
+    // JoinedRoom, the rejoin ticket and the room's history, to a player (re)entering the room.
+    void Welcome(const Player& p, double now);
+    // The lowest-numbered active player, or 0.
+    int32_t LowestActive() const;
+    std::string NewTicket();
 
     std::string appId_, appVersion_, name_;
     RoomOptions options_;
@@ -128,6 +158,12 @@ private:
     std::vector<ReplayEntry> replay_;
     double emptySince_ = 0;
     std::vector<uint8_t> scratch_;
+    uint64_t ticketState_ = 0;
+    std::unique_ptr<ReplayWriter> recorder_;
+    double now_ = 0;  // the time of the request being handled, for the recording
+    void Record(std::span<const uint8_t> message) {
+        if (recorder_) recorder_->Record(now_, message);
+    }
 };
 
 }  // namespace net

@@ -57,6 +57,10 @@ struct ServerConfig {
     double directoryTtlSeconds = 3;    // a dead process's rooms leave the lobby within this
     double directorySyncSeconds = 0.5;  // own rooms published, the others' read this often
 
+    // A folder where every room records its message stream (docs/replay.md), one file a room;
+    // empty: no recordings.
+    std::string recordDir;
+
     // The local HTTP port of /metrics and /health: -1 off, 0 any free port.
     int metricsPort = -1;
     std::string metricsHost = "127.0.0.1";

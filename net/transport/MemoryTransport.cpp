@@ -24,7 +24,7 @@ public:
         PeerId id = NewPeer();
         Conn& conn = peers_[id];
         MemoryEndpoint* remote = network_->Find(address);
-        if (!remote || remote == this) {
+        if (!remote || remote == this || network_->IsCut(address_.host) || network_->IsCut(address.host)) {
             conn.failed = true;  // reported as a disconnect from the next Service()
             return id;
         }
@@ -118,6 +118,20 @@ public:
     }
 
     void ForgetNetwork() { network_ = nullptr; }
+
+    // The cable is gone: every open connection fails here at the next Service and is lost there.
+    void CutAll() {
+        for (auto& [id, conn] : peers_) {
+            if (conn.remote) {
+                conn.remote->Deliver(MemoryNetwork::Packet{now_, network_->NextOrder(), conn.remotePeer,
+                                                           MemoryNetwork::Packet::Close, Channel::Reliable, kLost, {}});
+                conn.remote->PeerGone(this);
+            }
+            conn.remote = nullptr;
+            conn.open = false;
+            conn.failed = true;
+        }
+    }
 
 private:
     friend class MemoryNetwork;
@@ -215,6 +229,12 @@ std::unique_ptr<Transport> MemoryNetwork::Listen(const Address& address) {
 
 std::unique_ptr<Transport> MemoryNetwork::Open() {
     return Listen(Address{"client-" + std::to_string(++nextClient_), 0});
+}
+
+void MemoryNetwork::Cut(const std::string& host) {
+    cut_.insert(host);
+    for (MemoryEndpoint* e : endpoints_)
+        if (e->LocalAddress().host == host) e->CutAll();
 }
 
 MemoryEndpoint* MemoryNetwork::Find(const Address& address) {

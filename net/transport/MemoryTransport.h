@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "net/transport/LinkSimulator.h"
@@ -28,6 +30,12 @@ public:
     // An endpoint for outgoing connections only, on its own host name ("client-N").
     std::unique_ptr<Transport> Open();
     void SetConditions(const LinkConditions& conditions) { link_.SetConditions(conditions); }
+    // Pulls the cable of every endpoint on `host` (a phone that suspends, a dropped link): its
+    // open connections end as lost on both sides, and no connection to or from it opens until
+    // Restore.
+    void Cut(const std::string& host);
+    void Restore(const std::string& host) { cut_.erase(host); }
+    bool IsCut(const std::string& host) const { return cut_.count(host) > 0; }
 
     // Internal: used by the endpoints.
     struct Packet {
@@ -46,6 +54,7 @@ public:
 
 private:
     LinkSimulator link_;
+    std::set<std::string> cut_;
     std::vector<MemoryEndpoint*> endpoints_;
     uint64_t order_ = 0;
     uint16_t nextPort_ = 40000;

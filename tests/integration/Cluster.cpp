@@ -117,6 +117,7 @@ Cluster::Cluster(ClusterOptions options)
     config.host = "server";
     config.regions = {{"eu", 5056}, {"us", 5057}};
     config.maxMessagesPerSecond = options_.serverMessagesPerSecond;
+    config.recordDir = options_.serverRecordDir;
     auto log =
         std::make_shared<spdlog::logger>("cluster-server", std::make_shared<spdlog::sinks::null_sink_mt>());
     server_ = std::make_unique<net::Server>(
@@ -168,11 +169,16 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
     if (options_.prepare) options_.prepare(w);
 
     game::NetworkEnvironment env;
-    env.makeTransport = [this] { return network_.Open(); };
+    env.makeTransport = [this, raw] {
+        std::unique_ptr<net::Transport> transport = network_.Open();
+        raw->hosts.push_back(transport->LocalAddress().host);
+        return transport;
+    };
     env.nameServer = server_->NameServerAddress();
     env.nickname = name;
     env.clock = [this] { return now_; };
     env.seed = wo.seed;
+    if (options_.recordFile) env.recordFile = options_.recordFile(name);
     game::InstallNetworkEnvironment(w, std::move(env));
 
     // The match flow's own stand-ins for the player templates: the bare networked entity, so
@@ -229,6 +235,13 @@ void Cluster::RemoveMachine(Machine& m) {
     std::erase_if(machines_, [&](const std::unique_ptr<Machine>& p) { return p.get() == &m; });
 }
 
+void Cluster::Cut(Machine& m, double seconds) {
+    for (const std::string& host : m.hosts) {
+        network_.Cut(host);
+        cuts_.push_back({host, seconds < 0 ? 1e300 : now_ + seconds});
+    }
+}
+
 void Cluster::StepServer() {
     now_ += options_.frame;
     server_->Step(now_);
@@ -236,6 +249,11 @@ void Cluster::StepServer() {
 
 void Cluster::Step() {
     now_ += options_.frame;
+    std::erase_if(cuts_, [&](const CutHost& cut) {
+        if (now_ < cut.until) return false;
+        network_.Restore(cut.host);
+        return true;
+    });
     server_->Step(now_);
     for (auto& m : machines_) {
         engine::World::Scope scope(*m->world);

@@ -42,6 +42,10 @@ struct ClusterOptions {
     engine::Json mainSettings = engine::Json::object();
     // Runs on every new machine once the game's types are registered (a test's own types).
     std::function<void(engine::World&)> prepare;
+    // Names a file for the machine called NAME to record its room traffic into (--record).
+    std::function<std::string(const std::string& machine)> recordFile;
+    // The server records every room into this folder (--record-dir) when set.
+    std::string serverRecordDir;
 };
 
 class Machine {
@@ -76,6 +80,7 @@ public:
     std::string configDir;
     std::string joinScene = "Lobby";  // the scene a joined room walks into
     std::vector<std::string> lines;
+    std::vector<std::string> hosts;  // the in-memory network hosts of its connections
 };
 
 class Cluster {
@@ -102,6 +107,9 @@ public:
     }
     // Removes a machine: its world ends (and its connection with it).
     void RemoveMachine(Machine& m);
+    // Cuts the machine off the network for `seconds` (its connections drop at once on both sides,
+    // none opens until the time is over); a negative time cuts it for good.
+    void Cut(Machine& m, double seconds);
 
     void Step();
     // Advances the clock and the server only; the caller frames the machines (benchmarks).
@@ -127,6 +135,11 @@ private:
     net::MemoryNetwork network_;
     std::unique_ptr<net::Server> server_;
     std::vector<std::unique_ptr<Machine>> machines_;
+    struct CutHost {
+        std::string host;
+        double until;
+    };
+    std::vector<CutHost> cuts_;
     std::string tempRoot_;
     double now_ = 0;
     int nextMachine_ = 0;

@@ -1,4 +1,4 @@
-// libFuzzer target for the value codec and the message decoders. Whatever the bytes, decoding
+// libFuzzer target for the value codec, the message decoders and the match-recording reader. Whatever the bytes, decoding
 // returns an error or a value; a decoded value re-encodes to bytes that decode and encode to the same
 // bytes again.
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net/protocol/MessageCodec.h"
+#include "net/protocol/Replay.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             net::EncodeToBytes(back) != again)
             std::abort();
     }
+
+    // A match recording is read from files anybody may hand the game.
+    std::string replayError;
+    net::ParseReplay(bytes, replayError);
 
     net::ForEachFrame(bytes, limits.maxMessageBytes, [&](std::span<const uint8_t> frame) {
         net::ClientMessage c;

@@ -6,6 +6,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -45,9 +46,14 @@ public:
     }
 
     RoomClient& NewClient() {
-        clients_.push_back(std::make_unique<RoomClient>(network_.Open(), clients_.size() + 1));
+        std::unique_ptr<Transport> transport = network_.Open();
+        std::string host = transport->LocalAddress().host;
+        clients_.push_back(std::make_unique<RoomClient>(std::move(transport), clients_.size() + 1));
+        hosts_[clients_.back().get()] = host;
         return *clients_.back();
     }
+    // The in-memory network host a client's connections come from (for MemoryNetwork::Cut).
+    std::string HostOf(RoomClient& c) { return hosts_[&c]; }
 
     // A client connected to the master of region eu.
     RoomClient& Online(const std::string& nickname, const std::string& version = "1") {
@@ -119,6 +125,7 @@ private:
     std::unique_ptr<Server> server_;
     std::vector<std::unique_ptr<RoomClient>> clients_;
     std::set<RoomClient*> frozen_;
+    std::map<RoomClient*, std::string> hosts_;
     std::vector<std::function<void()>> everyStep_;
     double now_ = 0;
 };

@@ -186,3 +186,31 @@ TEST(MessageCodec, FramesSplitAndBadFramesStop) {
 
 }  // namespace
 }  // namespace net
+
+namespace net {
+namespace {
+
+// The rejoin messages' bytes, as docs/protocol.md lists their fields.
+TEST(MessageCodec, RejoinMessagesHaveTheirDocumentedBytes) {
+    std::vector<uint8_t> rejoin;
+    EncodeMessage(rejoin, ClientMessage(RejoinRoomMsg{"R", 3, "ab"}));
+    EXPECT_EQ(rejoin, (std::vector<uint8_t>{19, 1, 'R', 6 /* zigzag 3 */, 2, 'a', 'b'}));
+    std::vector<uint8_t> activity;
+    EncodeMessage(activity, ServerMessage(PlayerActivityMsg{3, false, 1}));
+    EXPECT_EQ(activity, (std::vector<uint8_t>{83, 6, 0, 2}));
+    std::vector<uint8_t> ticket;
+    EncodeMessage(ticket, ServerMessage(RejoinTicketMsg{"ff"}));
+    EXPECT_EQ(ticket, (std::vector<uint8_t>{82, 2, 'f', 'f'}));
+
+    Limits limits = ClientReceiveLimits();
+    ServerMessage back;
+    ASSERT_EQ(DecodeServerMessage(activity, {limits}, true, back), DecodeError::None);
+    ASSERT_TRUE(std::holds_alternative<PlayerActivityMsg>(back));
+    EXPECT_EQ(std::get<PlayerActivityMsg>(back).host, 1);
+    ClientMessage request;
+    ASSERT_EQ(DecodeClientMessage(rejoin, {limits}, request), DecodeError::None);
+    EXPECT_EQ(std::get<RejoinRoomMsg>(request).ticket, "ab");
+}
+
+}  // namespace
+}  // namespace net

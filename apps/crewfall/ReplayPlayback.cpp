@@ -1,0 +1,28 @@
+#include "apps/crewfall/ReplayPlayback.h"
+
+#include "apps/crewfall/ReplayViewer.h"
+#include "engine/core/World.h"
+#include "game/network/ReplaySummary.h"
+#include "net/protocol/Replay.h"
+
+namespace crewfall {
+
+int PrintReplay(const std::string& path, std::FILE* out, std::FILE* err) {
+    std::string error;
+    std::optional<net::Replay> replay = net::ReadReplayFile(path, error);
+    if (!replay) {
+        std::fprintf(err, "crewfall --replay: %s\n", error.c_str());
+        return 1;
+    }
+    std::fputs(game::FormatReplaySummary(game::SummarizeReplay(*replay)).c_str(), out);
+    return 0;
+}
+
+void StartReplayViewer(engine::World& world, const std::string& path) {
+    std::string error;
+    std::optional<net::Replay> replay = net::ReadReplayFile(path, error);
+    ReplayViewer::Register(world);
+    if (replay) ReplayViewer::SetRecording(world, std::move(*replay));
+}
+
+}  // namespace crewfall

@@ -1,0 +1,54 @@
+// `crewfall --replay FILE` in the window: the recorded match played back on a floor of its own,
+// each character a capsule that walks where its owner's movement messages put it (and where the
+// host placed it for a kill), a victim greyed and flattened; a free camera flies over it
+// (W A S D to move, Q E down and up, arrows to turn, Shift faster, Space pauses).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "net/protocol/CustomTypes.h"
+#include "net/protocol/Replay.h"
+
+namespace engine {
+class World;
+class GameObject;
+}  // namespace engine
+
+namespace crewfall {
+
+class ReplayViewer : public engine::Component {
+public:
+    // Registers the viewer type and the "ReplayView" scene that holds it.
+    static void Register(engine::World& world);
+    // The recording the viewer plays (read before the scene opens).
+    static void SetRecording(engine::World& world, net::Replay replay);
+
+    void Start() override;
+    void Update() override;
+
+    double PlaybackTime() const { return time_; }
+    std::size_t Characters() const { return characters_.size(); }
+
+private:
+    void Apply(const net::ReplayRecord& record);
+    engine::GameObject* CharacterFor(int id);
+    void MoveCamera(float dt);
+
+    std::shared_ptr<const net::Replay> replay_;
+    net::CustomTypeRegistry types_;
+    std::size_t next_ = 0;
+    double time_ = 0;
+    double firstAt_ = 0;
+    bool paused_ = false;
+    std::uint8_t lastBot_ = 100;
+    std::map<int, engine::Ref<engine::GameObject>> characters_;  // by player id
+    std::map<int, int> idOfView_;
+    float yaw_ = 0.f, pitch_ = 35.f;
+};
+
+}  // namespace crewfall

@@ -1,0 +1,113 @@
+// The seats a room holds for players whose connection dropped: inactive players, their return
+// with a ticket, and their removal once the room's player time to live has run out.
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "net/protocol/MessageCodec.h"
+#include "net/server/Room.h"
+
+namespace net {
+
+int32_t Room::LowestActive() const {
+    for (const auto& [number, player] : players_)  // ordered by number
+        if (player.active) return number;
+    return 0;
+}
+
+size_t Room::InactiveCount() const {
+    return static_cast<size_t>(std::count_if(players_.begin(), players_.end(),
+                                             [](const auto& entry) { return !entry.second.active; }));
+}
+
+std::string Room::NewTicket() {
+    // Unguessable by the other players, who may see each other's user ids; splitmix64 over a
+    // seed from the system's entropy, one state per room.
+    if (ticketState_ == 0)
+        ticketState_ = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}() ^
+                       static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string ticket;
+    for (int half = 0; half < 2; ++half) {
+        uint64_t z = (ticketState_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        ticket += fmt::format("{:016x}", z);
+    }
+    return ticket;
+}
+
+bool Room::StartRecording(const std::string& path, std::string& error) {
+    auto recorder = std::make_unique<ReplayWriter>();
+    if (!recorder->Open(path, "room " + name_, error)) return false;
+    recorder_ = std::move(recorder);
+    for (const auto& [number, player] : players_)
+        Record(Encode(PlayerJoinedMsg{InfoOf(player)}));
+    return true;
+}
+
+void Room::Drop(int32_t number, double now) {
+    now_ = now;
+    auto it = players_.find(number);
+    if (it == players_.end()) return;
+    if (options_.playerTtlMs <= 0 || !it->second.active) {
+        Leave(number, now);
+        return;
+    }
+    Player& p = it->second;
+    p.active = false;
+    p.peer = 0;
+    p.inactiveSince = now;
+    std::erase_if(roster_, [&](const auto& entry) { return entry.first == number; });
+    if (host_ == number) host_ = LowestActive();
+    log_.info("room '{}': {} (player {}) dropped; its seat is held for {} s", name_, p.nickname, p.number,
+              options_.playerTtlMs / 1000.0);
+    Broadcast(Channel::Reliable, Encode(PlayerActivityMsg{number, false, host_}));
+}
+
+std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number,
+                                             const std::string& ticket) const {
+    if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
+    auto it = players_.find(number);
+    if (it == players_.end() || it->second.ticket.empty() || it->second.ticket != ticket)
+        return ErrorCode::SeatExpired;
+    return std::nullopt;
+}
+
+PeerId Room::ActivePeer(int32_t number) const {
+    auto it = players_.find(number);
+    return it != players_.end() && it->second.active ? it->second.peer : 0;
+}
+
+void Room::Rejoin(Session& s, int32_t number, double now) {
+    now_ = now;
+    Player& p = players_.at(number);
+    p.active = true;
+    p.peer = s.peer;
+    p.inactiveSince = 0;
+    auto at = std::lower_bound(roster_.begin(), roster_.end(), number,
+                               [](const auto& entry, int32_t n) { return entry.first < n; });
+    roster_.insert(at, {number, s.peer});
+    s.playerNumber = number;
+    // The host stays where it went while this player was away; only a room left with nobody
+    // active gets its host back.
+    if (host_ == 0) host_ = number;
+    Welcome(p, now);
+    Broadcast(Channel::Reliable, Encode(PlayerActivityMsg{number, true, host_}), number);
+    LogCount("rejoined", p);
+}
+
+void Room::ExpireInactive(double now) {
+    if (options_.playerTtlMs <= 0) return;
+    now_ = now;
+    double ttl = options_.playerTtlMs / 1000.0;
+    std::vector<int32_t> expired;
+    for (const auto& [number, player] : players_)
+        if (!player.active && now - player.inactiveSince >= ttl) expired.push_back(number);
+    for (int32_t number : expired) {
+        log_.info("room '{}': player {} did not come back within {} s", name_, number, ttl);
+        Leave(number, now);
+    }
+}
+
+}  // namespace net
