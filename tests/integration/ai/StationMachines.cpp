@@ -6,12 +6,15 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
+#include "engine/locomotion/CameraController.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/nav/Navigation.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/ai/AiController.h"
 #include "game/ai/AiRegistration.h"
+#include "game/ai/BotBrains.h"
+#include "game/network/RoomSettings.h"
 #include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/NetworkManager.h"
@@ -61,7 +64,8 @@ ClusterOptions StationClusterOptions(std::uint64_t seed) {
     return o;
 }
 
-Machine& JoinStation(Cluster& cluster, const std::string& name, const std::string& room) {
+Machine& JoinStation(Cluster& cluster, const std::string& name, const std::string& room,
+                     const BotMatchSettings* settings) {
     Machine& m = cluster.AddMachine(name);
     {
         engine::World& w = m.World();
@@ -75,11 +79,32 @@ Machine& JoinStation(Cluster& cluster, const std::string& name, const std::strin
         // The station brings no match controller of its own: it gets the game's, built from its
         // spawn-point containers, as every online play scene does.
         w.Scenes().sceneLoaded.Add([&w](engine::Scene& scene, engine::LoadSceneMode) {
-            if (scene.Name() == "Play") game::SetUpMatchScene(w, scene, false, 0);
+            if (scene.Name() != "Play") return;
+            // The game's camera rig stands in every online scene (headless too); the players'
+            // input handlers look for it.
+            engine::Scene* previous = w.Scenes().GetActiveScene();
+            w.Scenes().SetActiveScene(&scene);
+            w.CreateObject("CameraRig")->AddComponent<engine::CameraController>();
+            w.Scenes().SetActiveScene(previous);
+            game::SetUpMatchScene(w, scene, false, 0);
         });
     }
     m.joinScene = "Play";
     game::NetworkManager& network = cluster.GoOnline(m);
+    if (settings) {
+        const BotMatchSettings chosen = *settings;
+        network.OnRoomJoined.Add([&network, chosen] {
+            game::RoomSettings* room = network.GetRoomSettings();
+            if (!room || !network.IsHost()) return;
+            room->CustomSettings().Set(true);
+            room->TotalTasks().Set(static_cast<std::uint8_t>(chosen.tasks));
+            room->TimeLimit().Set(static_cast<std::uint8_t>(chosen.timeLimitMinutes));
+            room->ImpostorKillCooldown().Set(static_cast<std::uint8_t>(chosen.killCooldown));
+            room->SabotageCooldown().Set(static_cast<std::uint8_t>(chosen.sabotageCooldown));
+            room->CrewmatesAbilityCooldown().Set(static_cast<std::uint8_t>(chosen.abilityCooldown));
+            room->SaveSettings();
+        });
+    }
     cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; });
     bool first = true;
     for (Machine* other : cluster.Machines())
@@ -96,6 +121,16 @@ void SpawnBots(Cluster& cluster, Machine& host, int crewmates, int impostors) {
         for (int i = 0; i < impostors; ++i) host.Network()->SpawnBot(game::playerType::Imposter);
     });
     cluster.Run(0.2);
+}
+
+void DriveLocalPlayerByBrain(Machine& m) {
+    m.Do([&] {
+        game::NetworkedPlayerBase* local = m.Network()->LocalPlayer();
+        auto* brains = dynamic_cast<game::BotBrains*>(m.World().Registry().Get<game::IBotBrainFactory>());
+        if (!local || !brains) return;
+        game::AiController* ai = local->GetGameObject().AddComponent<game::AiController>();
+        if (const game::AiController* prototype = brains->Prototype()) ai->CopySettings(*prototype, true);
+    });
 }
 
 std::vector<game::AiController*> Brains(Machine& m) {

@@ -17,8 +17,20 @@ namespace crewfall::test {
 
 // Cluster options whose machines can load the station (with the task deck's room settings).
 ClusterOptions StationClusterOptions(std::uint64_t seed = 7);
-// A machine online in the station with its character spawned (the first creates the room).
-Machine& JoinStation(Cluster& cluster, const std::string& name, const std::string& room = "ROOM");
+// The match settings a host of bots puts in force (the lobby window's choices).
+struct BotMatchSettings {
+    int tasks = 12;
+    int timeLimitMinutes = 5;
+    int killCooldown = 20;
+    int sabotageCooldown = 45;
+    int abilityCooldown = 20;
+};
+// A machine online in the station with its character spawned (the first creates the room; with
+// `settings`, it puts them in force before the station opens).
+Machine& JoinStation(Cluster& cluster, const std::string& name, const std::string& room = "ROOM",
+                     const BotMatchSettings* settings = nullptr);
+// Gives the machine's own character a bot's brain (the debug window's way): it plays as a bot.
+void DriveLocalPlayerByBrain(Machine& m);
 // The host spawns bots of each role.
 void SpawnBots(Cluster& cluster, Machine& host, int crewmates, int impostors);
 // The bots' brains on a machine, by bot id order.
