@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/nav/Navigation.h"
 #include "game/ai/AiBehaviorBase.h"
 #include "game/ai/AiController.h"
 #include "game/ai/BehaviorLibrary.h"
@@ -103,6 +104,15 @@ MatchResult PlayMatch(std::uint64_t seed) {
                     t.anchorTime = cluster.Now();
                 } else if (cluster.Now() - t.anchorTime > 5.0) {
                     r.stuckSeconds += 1.0;
+                    if (std::getenv("BOTS_TRACE") && static_cast<int>(cluster.Now() - t.anchorTime) % 20 == 6) {
+                        const auto& d = ai->Data();
+                        std::printf("  stuck %s in %s at %.1f,%.1f,%.1f target %.1f,%.1f,%.1f path %d %d/%zu move %.1f turn %.2f next %.1f,%.1f,%.1f\n",
+                                    p->GetGameObject().Name().c_str(), kind.c_str(), at.x, at.y, at.z, d.Target.x,
+                                    d.Target.y, d.Target.z, int(d.Path.Status()), d.Index, d.PathPoints.size(),
+                                    ai->MovementInput().y, ai->RotationInput(),
+                                    d.PathPoints.empty() ? 0.f : d.PathPoints[0].x, d.PathPoints.empty() ? 0.f : d.PathPoints[0].y,
+                                    d.PathPoints.empty() ? 0.f : d.PathPoints[0].z);
+                    }
                     ++r.stuckIn[ai->CurrentBehavior() ? ai->CurrentBehavior()->Name() : "none"];
                 }
             }
@@ -112,7 +122,17 @@ MatchResult PlayMatch(std::uint64_t seed) {
     host.Do([&] {
         for (game::NetworkedPlayer* p : host.World().FindObjectsOfType<game::NetworkedPlayer>())
             if (p->Type() == game::playerType::Crewmate && p->Dead()) ++r.kills;
-        if (game::TaskList* list = game::TaskList::Instance(host.World())) r.tasks = list->GetCompletedTasks();
+        if (game::TaskList* list = game::TaskList::Instance(host.World())) {
+            r.tasks = list->GetCompletedTasks();
+            if (std::getenv("BOTS_TRACE"))
+                for (game::BaseTask* t : list->ChosenTasks())
+                    if (t->CompletionStatus() != game::BaseTask::completionStatus::Complete) {
+                        engine::NavMeshHit hit;
+                        const bool near = engine::GetNavigation(host.World())->SamplePosition(t->GetTransform().Position(), hit, 6.f, -1);
+                        std::printf("  left: %s status %d open %d navmesh %.2f m away\n", t->Describe().c_str(),
+                                    int(t->CompletionStatus()), int(t->Opened()), near ? hit.distance : -1.f);
+                    }
+        }
     });
     r.sabotages = host.CountLog("Accepted sabotage request");
     return r;

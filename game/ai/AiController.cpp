@@ -13,6 +13,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "game/ai/AiBehaviorBase.h"
 #include "game/ai/BehaviorLibrary.h"
+#include "game/ai/BotBehaviors.h"
+#include "engine/locomotion/CharacterAbility.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkManager.h"
@@ -204,8 +206,20 @@ void AiController::ManagedFixedUpdate() {
         return;
     }
     if (const AiBehaviorBase* behavior = _currentBehavior) behavior->OnUpdate(*this);
+    LeaveForgottenSpot(*player);
     LocomotionStep();
     VisionStep();
+}
+
+void AiController::LeaveForgottenSpot(NetworkedPlayer& player) {
+    // The host's grant of a spot may arrive after the bot moved on to another behaviour; only the
+    // hiding behaviour ever brings a bot out, so any other one takes it out of its spot at once.
+    engine::CharacterAbility* hide = player.HideAbility();
+    if (!player.Hiden() || !hide || !hide->IsActive() || hide->IsStopping()) return;
+    if (dynamic_cast<const HideSpotBehavior*>(_currentBehavior)) return;
+    if (Now() - lastSpotLeave_ < 1.0) return;
+    lastSpotLeave_ = Now();
+    player.PressHideInput(nullptr, {});
 }
 
 void AiController::LocomotionStep() {

@@ -96,6 +96,7 @@ public:
 private:
     void EnsureInit();
     void LocomotionStep();
+    void LeaveForgottenSpot(NetworkedPlayer& player);
     void VisionStep();
     void OnHostMigration();
 
@@ -112,6 +113,7 @@ private:
     std::int32_t _currentTargetIndex = 0;
     bool _init = false;
     int switchDepth_ = 0;
+    double lastSpotLeave_ = -1.0;
     bool warnedLoop_ = false;
     engine::Ref<engine::Component> hostSource_;
     engine::SubscriptionId hostSubscription_ = 0;

@@ -1,0 +1,98 @@
+// Pictures of a bots' match in a real window, for docs/images/bots: the game in automatic play
+// alone starts with bots after the lobby's wait; the local character is given a brain too so the
+// camera travels the station with it. Shots are taken while crewmate bots work at stations and
+// when an impostor bot chases somebody in front of the camera. Runs only with BOTS_SHOTS=DIR
+// (under a display, e.g. /work/shared/tools/playtest); skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "apps/crewfall/CrewfallApp.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/RenderSystem.h"
+#include "game/ai/AiBehaviorBase.h"
+#include "game/ai/AiController.h"
+#include "game/ai/BehaviorLibrary.h"
+#include "game/ai/BotBrains.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/player/NetworkedPlayer.h"
+
+namespace {
+
+TEST(BotMatchShots, AMatchOfBotsInAWindow) {
+    const char* shots = std::getenv("BOTS_SHOTS");
+    if (!shots) GTEST_SKIP() << "set BOTS_SHOTS=DIR under a display to take the pictures";
+    auto dir = std::filesystem::temp_directory_path() / ("crewfall-bot-shots-" + std::to_string(::getpid()));
+    crewfall::AppOptions o;
+    o.headless = false;
+    o.automatic = true;
+    o.dataDir = (dir / "data").string();
+    o.configDir = (dir / "config").string();
+    o.logLevel = "error";
+    crewfall::CrewfallApp app(o);
+    ASSERT_TRUE(app.Boot());
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    const auto start = std::chrono::steady_clock::now();
+    double simulated = 0, driven = -1, lastShot = -100;
+    int taken = 0;
+    auto last = start;
+    int frame = 0;
+    while (simulated < 150 && taken < 10) {
+        // The embedded room server runs on real time: each frame steps the time that passed, as
+        // the game's own loop does (software rendering under Xvfb draws few frames a second).
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = std::min(0.1f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+        last = now;
+        world.Frame(dt);
+        simulated += dt;
+        ++frame;
+        game::LevelManager* level = game::LevelManager::Instance(world);
+        game::NetworkManager* network = game::NetworkManager::Instance(world);
+        if (frame % 100 == 0)
+            std::fprintf(stderr, "[shots] %.0f s of game, %.0f s of wall time, %s\n", simulated,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                         level ? game::GameModeName(level->GameMode()) : "no match");
+        if (!level || !network || level->GameMode() != game::gameMode::Multiplayer || !network->LocalPlayer()) continue;
+        if (driven < 0) {
+            // The camera's walker only wanders (a station it opened would fill the screen).
+            game::BehaviorLibrary& library = game::BehaviorLibrary::Of(world);
+            library.LoadText(R"({"behaviours": {"CameraWalk": {"type": "RoamAroundBehavior",
+                "_roamType": "PatrolPoints", "_randomArea": 1.0, "next": ["CameraWalk"], "alternate": ["CameraWalk"]}}})",
+                             "camera walk");
+            auto* brains = dynamic_cast<game::BotBrains*>(world.Registry().Get<game::IBotBrainFactory>());
+            engine::GameObject& self = network->LocalPlayer()->GetGameObject();
+            auto* ai = self.AddComponent<game::AiController>();
+            if (brains && brains->Prototype()) ai->CopySettings(*brains->Prototype(), false);
+            ai->SetBehavior(library.Find("CameraWalk"));
+            driven = simulated;
+        }
+        if (simulated - lastShot < 2.0 || simulated - driven < 6.0) continue;
+        const engine::Transform& me = network->LocalPlayer()->GetTransform();
+        int working = 0;
+        bool chase = false;
+        for (game::AiController* ai : world.FindObjectsOfType<game::AiController>()) {
+            const game::AiBehaviorBase* b = ai->CurrentBehavior();
+            if (!b) continue;
+            const engine::Vector3 to = ai->GetTransform().Position() - me.Position();
+            const bool inView = glm::length(to) < 15.f && glm::dot(glm::normalize(to), me.Forward()) > 0.3f;
+            if (std::string(b->TypeName()) == "LookForTaskBehavior" && ai->Data().EvaluationB) ++working;
+            if (std::string(b->TypeName()) == "ChaseCrewmateBehavior" && inView) chase = true;
+        }
+        if (chase || (simulated - lastShot > 8.0 && working >= 1)) {
+            lastShot = simulated;
+            app.Renderer()->RequestScreenshot(std::string(shots) + "/match-" + std::to_string(taken) + (chase ? "-chase" : "-tasks") + ".png", 1);
+            ++taken;
+        }
+    }
+    for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);
+    EXPECT_GT(taken, 0);
+}
+
+}  // namespace
