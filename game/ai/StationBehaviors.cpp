@@ -225,6 +225,12 @@ void LookForTaskBehavior::OnUpdate(AiController& ai) const {
         }
         return;
     }
+    // The whole way walked and still short of the station (it stands out of the navmesh's reach):
+    // pushing on would keep the bot there for good.
+    if (complete && walked) {
+        ContingecyBehavior(ai);
+        return;
+    }
     if (complete && PathUpdate(ai)) {
         PerformPathInput(ai);
         if (data.Evaluation && !self->InvisibleCooldown().Running() && toStation <= _distanceForInvisible)

@@ -60,34 +60,48 @@ TEST(BotMatchShots, AMatchOfBotsInAWindow) {
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                          level ? game::GameModeName(level->GameMode()) : "no match");
         if (!level || !network || level->GameMode() != game::gameMode::Multiplayer || !network->LocalPlayer()) continue;
-        if (driven < 0) {
-            // The camera's walker only wanders (a station it opened would fill the screen).
+        bool impostorBot = false;
+        for (game::NetworkedPlayer* p : world.FindObjectsOfType<game::NetworkedPlayer>())
+            impostorBot |= p->IsBot() && p->Type() == game::playerType::Imposter;
+        if (driven < 0 && impostorBot) {
+            // The camera's walker follows a crewmate bot at its heels (a station it opened itself
+            // would fill the screen), so the pictures see the crew at work and who comes for them.
             game::BehaviorLibrary& library = game::BehaviorLibrary::Of(world);
-            library.LoadText(R"({"behaviours": {"CameraWalk": {"type": "RoamAroundBehavior",
-                "_roamType": "PatrolPoints", "_randomArea": 1.0, "next": ["CameraWalk"], "alternate": ["CameraWalk"]}}})",
+            library.LoadText(R"({"behaviours": {"CameraFollow": {"type": "ChaseCrewmateBehavior",
+                "_forgetRate": 100000, "_pathUpdateRate": 0.3, "next": ["CameraRest"], "contingency": ["CameraFollow"]},
+                "CameraRest": {"type": "IdleBehavior", "_minDuration": 1000, "_maxDuration": 1000, "_rotationRate": 0.3}}})",
                              "camera walk");
+            game::NetworkedPlayer* crewmate = nullptr;
+            for (game::NetworkedPlayer* p : world.FindObjectsOfType<game::NetworkedPlayer>())
+                if (p->IsBot() && p->Type() == game::playerType::Crewmate) crewmate = p;
             auto* brains = dynamic_cast<game::BotBrains*>(world.Registry().Get<game::IBotBrainFactory>());
             engine::GameObject& self = network->LocalPlayer()->GetGameObject();
             auto* ai = self.AddComponent<game::AiController>();
             if (brains && brains->Prototype()) ai->CopySettings(*brains->Prototype(), false);
-            ai->SetBehavior(library.Find("CameraWalk"));
+            ai->Data().Opponent = crewmate;
+            ai->SetBehavior(library.Find("CameraFollow"));
             driven = simulated;
         }
-        if (simulated - lastShot < 2.0 || simulated - driven < 6.0) continue;
+        if (driven < 0 || simulated - lastShot < 2.0 || simulated - driven < 6.0) continue;
         const engine::Transform& me = network->LocalPlayer()->GetTransform();
         int working = 0;
         bool chase = false;
         for (game::AiController* ai : world.FindObjectsOfType<game::AiController>()) {
             const game::AiBehaviorBase* b = ai->CurrentBehavior();
-            if (!b) continue;
+            if (!b || ai->GetNetworkedPlayer() == network->LocalPlayer()) continue;
             const engine::Vector3 to = ai->GetTransform().Position() - me.Position();
-            const bool inView = glm::length(to) < 15.f && glm::dot(glm::normalize(to), me.Forward()) > 0.3f;
+            const bool inView = glm::length(to) < 14.f && glm::dot(glm::normalize(to), me.Forward()) > 0.4f;
+            if (!inView) continue;
             if (std::string(b->TypeName()) == "LookForTaskBehavior" && ai->Data().EvaluationB) ++working;
-            if (std::string(b->TypeName()) == "ChaseCrewmateBehavior" && inView) chase = true;
+            if (std::string(b->TypeName()) == "ChaseCrewmateBehavior" && ai->Data().Opponent &&
+                glm::distance(ai->Data().Opponent->GetTransform().Position(), ai->GetTransform().Position()) < 10.f)
+                chase = true;
         }
-        if (chase || (simulated - lastShot > 8.0 && working >= 1)) {
+        if ((chase && working >= 1) || (chase && simulated - lastShot > 6.0) || (working >= 2 && simulated - lastShot > 10.0)) {
             lastShot = simulated;
-            app.Renderer()->RequestScreenshot(std::string(shots) + "/match-" + std::to_string(taken) + (chase ? "-chase" : "-tasks") + ".png", 1);
+            app.Renderer()->RequestScreenshot(std::string(shots) + "/match-" + std::to_string(taken) + (chase ? "-chase" : "") +
+                                                  (working ? "-tasks" : "") + ".png",
+                                              1);
             ++taken;
         }
     }

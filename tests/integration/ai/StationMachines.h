@@ -19,9 +19,9 @@ namespace crewfall::test {
 ClusterOptions StationClusterOptions(std::uint64_t seed = 7);
 // The match settings a host of bots puts in force (the lobby window's choices).
 struct BotMatchSettings {
-    int tasks = 12;
+    int tasks = 20;
     int timeLimitMinutes = 5;
-    int killCooldown = 20;
+    int killCooldown = 15;
     int sabotageCooldown = 45;
     int abilityCooldown = 20;
 };
