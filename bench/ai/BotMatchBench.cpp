@@ -16,6 +16,7 @@
 
 #include "engine/core/World.h"
 #include "engine/nav/Navigation.h"
+#include "engine/locomotion/CharacterLocomotion.h"
 #include "game/ai/AiBehaviorBase.h"
 #include "game/ai/AiController.h"
 #include "game/ai/BehaviorLibrary.h"
@@ -106,12 +107,15 @@ MatchResult PlayMatch(std::uint64_t seed) {
                     r.stuckSeconds += 1.0;
                     if (std::getenv("BOTS_TRACE") && static_cast<int>(cluster.Now() - t.anchorTime) % 20 == 6) {
                         const auto& d = ai->Data();
-                        std::printf("  stuck %s in %s at %.1f,%.1f,%.1f target %.1f,%.1f,%.1f path %d %d/%zu move %.1f turn %.2f next %.1f,%.1f,%.1f\n",
+                        std::printf("  stuck %s in %s at %.1f,%.1f,%.1f target %.1f,%.1f,%.1f path %d %d/%zu move %.1f turn %.2f next %.1f,%.1f,%.1f frozen %d hidden %d throttle %.1f speed %.1f\n",
                                     p->GetGameObject().Name().c_str(), kind.c_str(), at.x, at.y, at.z, d.Target.x,
                                     d.Target.y, d.Target.z, int(d.Path.Status()), d.Index, d.PathPoints.size(),
                                     ai->MovementInput().y, ai->RotationInput(),
                                     d.PathPoints.empty() ? 0.f : d.PathPoints[0].x, d.PathPoints.empty() ? 0.f : d.PathPoints[0].y,
-                                    d.PathPoints.empty() ? 0.f : d.PathPoints[0].z);
+                                    d.PathPoints.empty() ? 0.f : d.PathPoints[0].z,
+                                    int(p->Locomotion() && p->Locomotion()->IsStateActive("DeathStart")), int(p->Hiden()),
+                                    p->Locomotion() ? p->Locomotion()->MotorThrottle() : -1.f,
+                                    p->Locomotion() ? p->Locomotion()->SpeedMultiplier() : -1.f);
                     }
                     ++r.stuckIn[ai->CurrentBehavior() ? ai->CurrentBehavior()->Name() : "none"];
                 }
@@ -199,6 +203,9 @@ int main(int argc, char** argv) {
         entered.insert(r.entered.begin(), r.entered.end());
     }
     std::sort(lengths.begin(), lengths.end());
+    std::vector<double> stuckShares;
+    for (const MatchResult& r : results) stuckShares.push_back(r.botSeconds > 0 ? r.stuckSeconds / r.botSeconds : 0.0);
+    std::sort(stuckShares.begin(), stuckShares.end());
     const double median = lengths.empty() ? 0 : lengths[lengths.size() / 2];
     const int finished = crew + impostors;
     std::printf("RESULT matches %d count\n", matches);
@@ -211,6 +218,7 @@ int main(int argc, char** argv) {
     std::printf("RESULT tasks_per_match %.2f count\n", matches ? double(tasks) / matches : 0.0);
     std::printf("RESULT sabotages_per_match %.2f count\n", matches ? double(sabotages) / matches : 0.0);
     std::printf("RESULT stuck_share %.4f share\n", bot > 0 ? stuck / bot : 0.0);
+    std::printf("RESULT stuck_share_median_match %.4f share\n", stuckShares.empty() ? 0.0 : stuckShares[stuckShares.size() / 2]);
     std::printf("RESULT behaviours_entered %zu count\n", entered.size());
     std::printf("RESULT realtime_factor %.1f x\n", wall > 0 ? simulated / wall : 0.0);
     // One core plays this many matches at once as fast as they happen.

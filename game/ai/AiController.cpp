@@ -212,10 +212,11 @@ void AiController::ManagedFixedUpdate() {
 }
 
 void AiController::LeaveForgottenSpot(NetworkedPlayer& player) {
-    // The host's grant of a spot may arrive after the bot moved on to another behaviour; only the
-    // hiding behaviour ever brings a bot out, so any other one takes it out of its spot at once.
+    // The host's grant of a spot may arrive after the bot moved on to another behaviour, and the
+    // host may let a player out while its hide ability still holds it in the spot (it cannot move
+    // there); only the hiding behaviour ever brings a bot out, so any other one takes it out.
     engine::CharacterAbility* hide = player.HideAbility();
-    if (!player.Hiden() || !hide || !hide->IsActive() || hide->IsStopping()) return;
+    if (!hide || !hide->IsActive() || hide->IsStopping()) return;
     if (dynamic_cast<const HideSpotBehavior*>(_currentBehavior)) return;
     if (Now() - lastSpotLeave_ < 1.0) return;
     lastSpotLeave_ = Now();
