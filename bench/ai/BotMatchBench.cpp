@@ -75,8 +75,10 @@ MatchResult PlayMatch(std::uint64_t seed) {
     DriveLocalPlayerByBrain(host);
     SpawnBots(cluster, host, 7, 2);
     std::map<game::AiController*, Track> tracks;
-    for (game::AiController* ai : host.World().FindObjectsOfType<game::AiController>())
+    for (game::AiController* ai : host.World().FindObjectsOfType<game::AiController>()) {
+        if (ai->CurrentBehavior()) r.entered.insert(ai->CurrentBehavior()->Name());  // entered before we listened
         ai->OnBehaviorChanged.Add([&r](game::AiController&, const game::AiBehaviorBase& b) { r.entered.insert(b.Name()); });
+    }
     const double start = cluster.Now();
     double nextSample = start + 1.0;
     game::LevelManager* level = host.Level();
@@ -220,6 +222,11 @@ int main(int argc, char** argv) {
     std::printf("RESULT stuck_share %.4f share\n", bot > 0 ? stuck / bot : 0.0);
     std::printf("RESULT stuck_share_median_match %.4f share\n", stuckShares.empty() ? 0.0 : stuckShares[stuckShares.size() / 2]);
     std::printf("RESULT behaviours_entered %zu count\n", entered.size());
+    if (verbose) {
+        std::printf("entered:");
+        for (const std::string& name : entered) std::printf(" %s", name.c_str());
+        std::printf("\n");
+    }
     std::printf("RESULT realtime_factor %.1f x\n", wall > 0 ? simulated / wall : 0.0);
     // One core plays this many matches at once as fast as they happen.
     std::printf("RESULT matches_per_core_in_real_time %.1f count\n", wall > 0 ? simulated / wall : 0.0);

@@ -27,7 +27,7 @@ public:
     float _waitSeconds = 5.f;
     std::uint8_t _impostorSeats = 2;
     std::uint8_t _crewmateSeats = 8;
-    std::uint8_t _tasks = 20;
+    std::uint8_t _tasks = 24;
     std::uint8_t _timeLimitMinutes = 5;
     std::uint8_t _killCooldown = 15;
     std::uint8_t _sabotageCooldown = 45;

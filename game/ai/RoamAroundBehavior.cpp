@@ -17,6 +17,9 @@ namespace game {
 
 namespace {
 
+// Squared distance from the last path point under which a blocked bot counts it as reached.
+constexpr float kBlockedArriveDistance = 9.f;
+
 float HorizontalDistanceSquared(const engine::Vector3& a, const engine::Vector3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return dx * dx + dz * dz;
@@ -78,6 +81,13 @@ void RoamAroundBehavior::PerformPathInput(AiController& ai) const {
     const engine::Vector3 moved = at - data.PointA;
     if (glm::dot(moved, moved) < 0.05f) {
         if (data.StuckTimer.Tick(ai.StepTime(), true)) {
+            // Blocked close to the end of its way (the point lies in a console or a locker the
+            // navmesh does not know): that is as near as the bot gets, so it counts as reached.
+            const bool last = data.Index + 1 == static_cast<std::int32_t>(data.PathPoints.size());
+            if (last && HorizontalDistanceSquared(at, point) <= kBlockedArriveDistance) {
+                ++data.Index;
+                return;
+            }
             const bool right = ai.TryRandomChance(0.5f);
             CalculatePath(ai);
             turn = right ? 1.f : -1.f;

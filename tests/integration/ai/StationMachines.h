@@ -19,7 +19,7 @@ namespace crewfall::test {
 ClusterOptions StationClusterOptions(std::uint64_t seed = 7);
 // The match settings a host of bots puts in force (the lobby window's choices).
 struct BotMatchSettings {
-    int tasks = 20;
+    int tasks = 24;
     int timeLimitMinutes = 5;
     int killCooldown = 15;
     int sabotageCooldown = 45;
