@@ -156,7 +156,9 @@ TEST_F(StationBots, AFleeingCrewmatePastTheSafeDistanceStopsFleeing) {
         // One think tick later the crewmate knows whether it is safe (before it ran far).
         cluster.Run(0.12);
         EXPECT_EQ(Current(*crew) == "Marker", c.stops) << Current(*crew);
-        if (c.stops) EXPECT_EQ(crew->Data().Opponent.Get(), nullptr);
+        if (c.stops) {
+            EXPECT_EQ(crew->Data().Opponent.Get(), nullptr);
+        }
         host->Do([&] { crew->SetBehavior(library->Find("Rest")); });
     }
 }
