@@ -12,6 +12,7 @@
 #include "engine/nav/Navigation.h"
 #include "game/ai/AiRegistration.h"
 #include "game/economy/EconomyRegistration.h"
+#include "game/ai/LobbyBotFill.h"
 #include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/CustomRoomSettings.h"
@@ -122,6 +123,8 @@ bool CrewfallApp::StartOnline() {
     game::InstallGame(*world_, go);
     game::RegisterPlayerTypes(*world_);
     game::RegisterAiTypes(*world_);
+    // Automatic play alone: after a short wait in the lobby the host starts with bots.
+    if (go.automatic) game::LobbyBotFill::InstallForAutomaticPlay(*world_);
     // The main menu's play button starts the campaign from there.
     if (menu || campaign) RegisterCampaignProviders(*world_);
     if (behindLoader) {

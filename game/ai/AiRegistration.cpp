@@ -1,5 +1,7 @@
 #include "game/ai/AiRegistration.h"
 
+#include "game/ai/BehaviorLibrary.h"
+
 #include "engine/bt/BehaviorTree.h"
 #include "engine/bt/TaskLibrary.h"
 #include "engine/core/World.h"
@@ -13,6 +15,7 @@ namespace game {
 void RegisterAiTypes(engine::World& world) {
     engine::bt::BehaviorTree::Register(world.Types());
     ImpostorAI::Register(world);
+    RegisterBotBrains(world);
     BigAlienMove::Register(world);
     CullMonster::Register(world);
     engine::bt::TaskLibrary& tasks = engine::bt::TaskLibrary::Of(world);

@@ -324,7 +324,12 @@ void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
         return;
     }
     if (!AcceptRemoteCharacter(object)) return;
-    BuildNetworkObject(object);
+    engine::GameObject* go = BuildNetworkObject(object);
+    // Every machine keeps a brain on each bot, idle until a host migration hands it the bot.
+    auto* player = go ? go->GetComponent<NetworkedPlayerBase>() : nullptr;
+    if (player && player->IsBot())
+        if (IBotBrainFactory* brains = GetWorld().Provider<IBotBrainFactory>("the bot brain factory"))
+            brains->InstallBotBrain(*go);
 }
 
 void NetworkManager::OnRemoteDestroy(std::int32_t viewId) {
