@@ -77,6 +77,8 @@ bool CrewfallApp::Boot() {
     // The game's sounds are made before any scene names them (doors, monsters, task stations).
     engine::SynthesizeGameClips(engine::ClipLibrary::Of(*world_));
     game::ui::RegisterUiScreens(*world_);
+    // The bodies, before the first scene: the main menu's store dresses a preview body at once.
+    game::RegisterPlayerTypes(*world_);
     StartSaving();  // before the first scene's components wake up and read them
     if (!OpenScene()) return false;
     EnsureViewpoint();
@@ -121,7 +123,6 @@ bool CrewfallApp::StartOnline() {
     // The camera rig and minimap stand in the scene before its match controller wakes.
     if (!behindLoader && (online || campaign)) InstallMatchView(*world_, options_.presentationKit);
     game::InstallGame(*world_, go);
-    game::RegisterPlayerTypes(*world_);
     game::RegisterAiTypes(*world_);
     // Automatic play alone: after a short wait in the lobby the host starts with bots.
     if (go.automatic) game::LobbyBotFill::InstallForAutomaticPlay(*world_);
