@@ -1,5 +1,7 @@
 #include "net/server/GameShard.h"
 
+#include <algorithm>
+
 namespace net {
 
 namespace {
@@ -58,9 +60,23 @@ void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
         Refuse(s, TypeOf(message), ErrorCode::NotInRoom, "not in a room");
         return;
     }
-    changed_ = s.room;
-    s.room->Handle(s, channel, message, now_);
+    Room* room = s.room;
+    changed_ = room;
+    room->Handle(s, channel, message, now_);
     changed_ = nullptr;
+    if (std::holds_alternative<InstantiateMsg>(message) || std::holds_alternative<DestroyMsg>(message))
+        UpdateStreamAllowances(*room);
+}
+
+void GameShard::UpdateStreamAllowances(const Room& room) {
+    // One movement message per object and receiver: a host with a dozen bots in a full room sends
+    // many times what a single player does, a flooder with one object gains next to nothing.
+    double receivers = room.PlayerCount() > 0 ? room.PlayerCount() - 1 : 0;
+    for (const auto& [peer, objects] : room.ObjectsPerPlayer()) {
+        auto streamed = std::min<uint32_t>(objects, config_.maxPlayersPerRoom);
+        if (Session* s = FindSession(peer))
+            s->streamAllowance = config_.streamMessagesPerSecond * streamed * receivers;
+    }
 }
 
 void GameShard::Create(Session& s, const CreateRoomMsg& m) {
@@ -88,6 +104,7 @@ void GameShard::Create(Session& s, const CreateRoomMsg& m) {
     r->Join(s, now_);
     changed_ = nullptr;
     s.room = r;
+    UpdateStreamAllowances(*r);
 }
 
 void GameShard::Join(Session& s, const JoinRoomMsg& m) {
@@ -102,15 +119,18 @@ void GameShard::Join(Session& s, const JoinRoomMsg& m) {
     room.Join(s, now_);
     changed_ = nullptr;
     s.room = &room;
+    UpdateStreamAllowances(room);
 }
 
 void GameShard::LeaveCurrent(Session& s) {
     Room* room = s.room;
     if (!room) return;
     s.room = nullptr;
+    s.streamAllowance = 0;
     changed_ = room;
     room->Leave(s.playerNumber, now_);
     changed_ = nullptr;
+    UpdateStreamAllowances(*room);  // the others have one receiver less; a new host owns the room's objects
 }
 
 void GameShard::OnSessionClosed(Session& s) {

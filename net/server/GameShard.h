@@ -36,6 +36,8 @@ private:
     void Join(Session& session, const JoinRoomMsg& m);
     void LeaveCurrent(Session& session);
     void Publish(Room& room);
+    // Sizes the message rate of each player of the room to the objects it streams to the others.
+    void UpdateStreamAllowances(const Room& room);
 
     int index_;
     RoomDirectory& directory_;

@@ -207,7 +207,7 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
             if (!guard_.TakeToken(*live, now_)) {
                 live->flooded = true;
                 Drop(*live, "flooding",
-                     fmt::format("flooding (over {} messages per second)", config_.maxMessagesPerSecond));
+                     fmt::format("flooding (over {:.0f} messages per second)", guard_.RateFor(*live).perSecond));
                 return !(stopped = true);
             }
             ClientMessage& message = decoded_;  // reused: its buffers survive from message to message

@@ -30,6 +30,10 @@ struct ServerConfig {
     int serviceWaitMs = 10;  // a node thread's longest wait for traffic (its timers' granularity)
     size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
     double maxMessagesPerSecond = 200;  // per peer, with a burst of twice that
+    // A peer that streams objects (a host moving its bots) sends one movement message per object
+    // to each other player: on a game shard its rate grows by this much per object it owns (up to
+    // maxPlayersPerRoom objects) and per other player of its room.
+    double streamMessagesPerSecond = 20;
     Limits limits;                      // decoding limits for everything a client sends
     size_t maxPropertiesPerTable = 256;
     size_t maxCachedEntriesPerRoom = 4096;  // cached events, buffered RPCs and live objects
