@@ -86,7 +86,8 @@ void ClientDriver::ConnectSome() {
         nextToConnect_ = (nextToConnect_ + 1) % clients_.size();
         Client& c = clients_[i];
         if (c.attempted) continue;
-        const net::Address& server = servers_[c.room % servers_.size()];
+        size_t which = c.room % servers_.size();
+        net::Address server = resolve_ ? resolve_(which) : servers_[which];
         c.peer = *hosts_[c.host]->Connect(server);
         c.attempted = true;
         ++connecting_;
@@ -238,6 +239,7 @@ void ClientDriver::Tick(Client& c, double now) {
         net::AppendFrame(packet, msg);
     }
     hosts_[c.host]->Send(c.peer, net::Channel::Unreliable, packet);
+    if (measuring_.load(std::memory_order_relaxed)) sent_.fetch_add(players_ - 1, std::memory_order_relaxed);
 }
 
 }  // namespace bench

@@ -44,6 +44,7 @@ struct Outcome {
     double utilization = 0;   // relay threads' CPU time over wall time, per thread
     double perCpuSecond = 0;  // messages per second of relay-thread CPU
     double p50 = 0, p99 = 0;
+    double deliveredShare = 0;  // of the movement messages sent while measuring
     bool ok = false;
 };
 
@@ -96,6 +97,11 @@ public:
             t.join();
     }
     const std::vector<net::Address>& Addresses() const { return addresses_; }
+    // The room server's game servers move newcomers to a further socket as they fill.
+    std::function<net::Address(size_t)> Resolver() const {
+        if (!server_) return {};
+        return [server = server_.get()](size_t i) { return server->ShardAddress(i); };
+    }
     void Mark() {
         for (size_t i = 0; i < cpuNow_.size(); ++i)
             cpuAtMark_[i] = cpuNow_[i].load();
@@ -132,8 +138,10 @@ Outcome Run(const Scenario& s) {
     for (int first = 0; first < s.rooms; first += perThread)
         drivers.push_back(std::make_unique<ClientDriver>(s.mode, relays.Addresses(), first,
                                                          std::min(perThread, s.rooms - first), 10));
-    for (auto& d : drivers)
+    for (auto& d : drivers) {
+        d->SetResolver(relays.Resolver());
         d->Start();
+    }
     double deadline = WallSeconds() + 60;
     auto allJoined = [&] {
         return std::all_of(drivers.begin(), drivers.end(), [](auto& d) { return d->AllJoined(); });
@@ -164,9 +172,11 @@ Outcome Run(const Scenario& s) {
         d->SetMeasuring(false);
     double elapsed = WallSeconds() - t0;
     double cpu = relays.CpuSinceMark();
-    uint64_t after = 0;
-    for (auto& d : drivers)
+    uint64_t after = 0, sent = 0;
+    for (auto& d : drivers) {
         after += d->Delivered();
+        sent += d->Sent();
+    }
     for (auto& d : drivers)
         d->Stop();
 
@@ -180,6 +190,7 @@ Outcome Run(const Scenario& s) {
     o.delivered = (after - before) / elapsed;
     o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
     o.utilization = cpu / elapsed / s.serverThreads;
+    o.deliveredShare = sent > 0 ? static_cast<double>(after - before) / sent : 0;
     o.ok = true;
     return o;
 }
@@ -275,20 +286,32 @@ int main(int argc, char** argv) {
     int playersPerThread = 0, barePlayersPerThread = 0;
     if (want("players")) {
         // The game's traffic: rooms of 10, each player's movement to each other player 9 times a
-        // second, one relay thread (one ENet host, so at most 4,095 players). The largest N whose
-        // p99 stays under 5 ms is what one thread holds.
-        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, p99 under 5 ms ==\n");
-        std::printf("%8s %-12s %12s %8s %8s %6s\n", "players", "server", "msgs/s", "p50 ms", "p99 ms", "busy");
+        // second, one relay thread. The largest N whose p99 stays under 5 ms while at least 98% of
+        // the messages arrive is what one thread holds (a relay past its capacity loses messages in
+        // full socket buffers, and the ones that do arrive may still be quick). The room server's
+        // thread opens a further ENet host past 4,095 peers; the bare relay has one host.
+        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, p99 under 5 ms, "
+                    "98%% delivered ==\n");
+        std::printf("%8s %-12s %12s %9s %8s %8s %6s\n", "players", "server", "msgs/s", "delivered", "p50 ms",
+                    "p99 ms", "busy");
         for (Mode mode : {Mode::Room, Mode::Bare}) {
             int& best = mode == Mode::Room ? playersPerThread : barePlayersPerThread;
-            for (int players : {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}) {
+            for (int players : {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 6000}) {
+                if (mode == Mode::Bare && players > 4000) break;
                 Outcome o = Run({mode, players / 10, 1, std::max(2, players / 1000), 9, 2});
-                std::printf("%8d %-12s %12.0f %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered, o.p50,
-                            o.p99, 100 * o.utilization);
-                if (!o.ok || o.p99 >= 5) break;
+                std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
+                            100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
+                if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
                 best = players;
             }
         }
+    }
+    if (only == "players-at") {  // one point of the sweep, for profiling: players-at N [room|bare]
+        int players = argc > 2 ? std::atoi(argv[2]) : 1000;
+        Mode mode = argc > 3 && std::string(argv[3]) == "bare" ? Mode::Bare : Mode::Room;
+        Outcome o = Run({mode, players / 10, 1, std::max(2, players / 1000), 9, 4});
+        std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
+                    100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
     }
     if (want("memory")) {
         f = MeasureFootprint(1000, 10);

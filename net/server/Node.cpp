@@ -47,6 +47,8 @@ Node::Node(NodeKind kind, std::string region, const ServerConfig& config,
              : kind == NodeKind::Master   ? "master " + region_
                                           : "game server " + region_),
       transport_(std::move(transport)),
+      doorPort_(transport_->LocalAddress().port),
+      addressChanges_(transport_->AddressChanges()),
       guard_(config) {}
 
 Node::~Node() = default;
@@ -54,6 +56,12 @@ Node::~Node() = default;
 void Node::Step(double now, int waitMs) {
     now_ = now;
     transport_->Service(now, *this, waitMs);
+    if (transport_->AddressChanges() != addressChanges_) {
+        addressChanges_ = transport_->AddressChanges();
+        Address door = transport_->LocalAddress();
+        doorPort_.store(door.port, std::memory_order_relaxed);
+        log_->info("{}: newcomers now connect to port {} ({} peers here)", label_, door.port, sessions_.size());
+    }
     if (now >= nextPendingCheck_) {
         nextPendingCheck_ = now + kPendingCheckSeconds;
         CheckPending();

@@ -26,6 +26,9 @@ struct ServerConfig {
     uint8_t maxPlayersPerRoom = 16;
     size_t maxPeers = 4095;             // per game server host (ENet walks every slot on each service)
     size_t maxLobbyPeers = 4095;        // per name server and master host (clients pass through briefly)
+    // A node whose host fills opens a further one on a port of its own, up to this many hosts: one
+    // relay thread may hold more than one host's peers.
+    int maxHostsPerNode = 4;
     int socketBufferBytes = 4 * 1024 * 1024;  // each server socket's kernel receive and send buffers
     int serviceWaitMs = 10;  // a node thread's longest wait for traffic (its timers' granularity)
     size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
