@@ -57,6 +57,23 @@ ClientDriver::ClientDriver(Mode mode, std::vector<net::Address> servers, int fir
     payload_ = net::EncodeToBytes(movement);
 }
 
+std::string ClientDriver::Stuck() const {
+    int connecting = 0, connected = 0, welcomed = 0, asked = 0;
+    for (const Client& c : clients_) {
+        if (c.joined) continue;
+        if (c.joinSent)
+            ++asked;
+        else if (c.welcomed)
+            ++welcomed;
+        else if (c.connected)
+            ++connected;
+        else if (c.attempted)
+            ++connecting;
+    }
+    return "connecting " + std::to_string(connecting) + ", connected " + std::to_string(connected) + ", welcomed " +
+           std::to_string(welcomed) + ", asked " + std::to_string(asked);
+}
+
 ClientDriver::~ClientDriver() {
     Stop();
 }

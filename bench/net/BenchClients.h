@@ -27,6 +27,9 @@ public:
     void Stop();
     bool AllJoined() const { return joined_.load() == static_cast<int>(clients_.size()); }
     int Joined() const { return joined_.load(); }
+    // Where the players that have not joined are stuck, for a run that never got going (read after
+    // Stop()): "connecting N, connected N, welcomed N, asked N".
+    std::string Stuck() const;
     void SetTickHz(double hz) { tickHz_.store(hz); }
     // Asks for server i's address at every connection (a game server moves newcomers to a further
     // socket as it fills); without it the addresses given at construction are used.

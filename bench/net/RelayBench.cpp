@@ -61,9 +61,15 @@ public:
             config.maxRooms = 100000;
             config.maxPlayersPerRoom = 10;
             config.maxPeersPerAddress = 100000;
+            // Every bench player comes from 127.0.0.1: the admission limits per address (half-open
+            // handshakes, connections waiting for their hello) would cut the join wave short.
+            config.maxPendingPerAddress = 4095;
+            config.maxPending = 4095;
             config.maxMessagesPerSecond = 1e7;  // the load generator is not a flood
-            auto log =
-                std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
+            // CREWFALL_BENCH_LOG=1 shows the room server's log on stderr.
+            auto log = getenv("CREWFALL_BENCH_LOG")
+                           ? net::MakeServerLogger("bench")
+                           : std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
             server_ = std::make_unique<net::Server>(config, net::EnetListener(config), log);
             if (!server_->Start()) throw std::runtime_error("server did not start");
             for (int i = 0; i < s.serverThreads; ++i)
@@ -153,6 +159,10 @@ Outcome Run(const Scenario& s) {
         for (auto& d : drivers)
             joined += d->Joined();
         std::fprintf(stderr, "only %d of %d players joined\n", joined, s.rooms * 10);
+        for (auto& d : drivers) {
+            d->Stop();
+            std::fprintf(stderr, "  not joined: %s\n", d->Stuck().c_str());
+        }
         return o;
     }
     for (auto& d : drivers) {
@@ -298,7 +308,8 @@ int main(int argc, char** argv) {
             int& best = mode == Mode::Room ? playersPerThread : barePlayersPerThread;
             for (int players : {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 6000}) {
                 if (mode == Mode::Bare && players > 4000) break;
-                Outcome o = Run({mode, players / 10, 1, std::max(2, players / 1000), 9, 2});
+                // A driver thread keeps up with about 500 players' traffic.
+                Outcome o = Run({mode, players / 10, 1, std::max(2, players / 500), 9, 2});
                 std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
                             100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
                 if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
@@ -309,7 +320,7 @@ int main(int argc, char** argv) {
     if (only == "players-at") {  // one point of the sweep, for profiling: players-at N [room|bare]
         int players = argc > 2 ? std::atoi(argv[2]) : 1000;
         Mode mode = argc > 3 && std::string(argv[3]) == "bare" ? Mode::Bare : Mode::Room;
-        Outcome o = Run({mode, players / 10, 1, std::max(2, players / 1000), 9, 4});
+        Outcome o = Run({mode, players / 10, 1, std::max(2, players / 500), 9, 4});
         std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
                     100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
     }

@@ -237,10 +237,12 @@ private:
 
     // A listening host that fills its slots refuses newcomers without a word: before that happens,
     // newcomers are sent to a host with room, opened on a port of its own when none has any. The
-    // margin covers the handshakes that arrive between two looks.
+    // margin (a quarter of the slots) covers the handshakes of a join wave that were sent here
+    // before the door moved: ENet ignores a connect request to a full host, and the caller waits
+    // for its own time-out.
     void KeepADoorOpen() {
         auto full = [&](const HostSlot& h) {
-            size_t margin = std::clamp<size_t>(h.host->peerCount / 8, 1, 256);
+            size_t margin = std::clamp<size_t>(h.host->peerCount / 4, 1, 1024);
             return h.tracked + h.halfOpen + margin >= h.host->peerCount;
         };
         if (!full(hosts_[accepting_])) return;

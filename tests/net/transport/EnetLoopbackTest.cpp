@@ -148,7 +148,7 @@ TEST(EnetLoopback, AFullServerHostOpensAnotherUpToItsLimit) {
     Echo atServer;
     atServer.transport = server.get();
     std::vector<std::unique_ptr<Transport>> clients;
-    std::vector<int> echoes(30, 0);
+    std::vector<int> echoes(30, 0);  // by client
     struct Receiver : Counting {
         int* echoes = nullptr;
         void OnReceive(PeerId, Channel, std::span<const uint8_t>) override { ++*echoes; }
@@ -172,11 +172,12 @@ TEST(EnetLoopback, AFullServerHostOpensAnotherUpToItsLimit) {
         ASSERT_TRUE(clients.back()->Connect(door));
         serviceAll(0.05);
     };
-    // Each host keeps a slot free for handshakes in flight, except the last one allowed.
-    for (int i = 0; i < 22; ++i)
+    // The door moves on while a quarter of a host's slots (2 of 8) are free, for handshakes already
+    // on their way; the last host allowed fills up: 6 + 6 + 8 newcomers.
+    for (int i = 0; i < 20; ++i)
         connectOne();
     serviceAll(0.2);
-    EXPECT_EQ(atServer.connected, 22);
+    EXPECT_EQ(atServer.connected, 20);
     EXPECT_EQ(ports.size(), 3u);
     EXPECT_EQ(server->AddressChanges(), 2u);
 
@@ -184,14 +185,14 @@ TEST(EnetLoopback, AFullServerHostOpensAnotherUpToItsLimit) {
     for (auto& c : clients)
         c->Send(1, Channel::Reliable, hello);  // each client's only peer: the server
     serviceAll(0.3);
-    for (int i = 0; i < 22; ++i)
+    for (int i = 0; i < 20; ++i)
         EXPECT_EQ(echoes[i], 1) << "client " << i;
 
     // Full everywhere, and no fourth host: newcomers get no slot.
-    connectOne();
-    connectOne();
+    for (int i = 0; i < 4; ++i)
+        connectOne();
     serviceAll(0.3);
-    EXPECT_EQ(atServer.connected, 22);
+    EXPECT_EQ(atServer.connected, 20);
     EXPECT_EQ(ports.size(), 3u);
 }
 
