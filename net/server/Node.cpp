@@ -416,8 +416,11 @@ void Node::Answer(const Session& s, MsgType op, ErrorCode code, const std::strin
 void Node::Drop(Session& s, const char* cause, const std::string& reason) {
     if (s.dropped) return;
     metrics_.drops.Add(cause);
+    // Counted like refusals: a peer that reconnects to be dropped again and again must not fill the
+    // log; the first drop of each reason in a second is logged as it happens.
     if (s.helloDone)
-        log_->warn("{}: dropped peer {} ({}): {}", label_, s.host, s.peer, reason);
+        NoteRefusal("dropped: " + reason,
+                    fmt::format("{}: dropped peer {} ({}): {}", label_, s.host, s.peer, reason));
     else
         NoteRefusal(reason,
                     fmt::format("{}: dropped peer {} ({}) before its hello: {}", label_, s.host, s.peer, reason));
