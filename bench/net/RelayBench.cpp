@@ -45,6 +45,7 @@ struct Outcome {
     double perCpuSecond = 0;  // messages per second of relay-thread CPU
     double p50 = 0, p99 = 0;
     double deliveredShare = 0;  // of the movement messages sent while measuring
+    double serverOver1ms = 0, serverOver5ms = 0;  // share of messages that waited that long in the server
     bool ok = false;
 };
 
@@ -111,6 +112,27 @@ public:
     void Mark() {
         for (size_t i = 0; i < cpuNow_.size(); ++i)
             cpuAtMark_[i] = cpuNow_[i].load();
+    }
+    // Of the messages game server 0 relayed so far, the share that waited in it longer than
+    // `seconds` from arrival to ENet taking the copies (its relay histogram): the server's own
+    // part of the latency, apart from the kernel's and the drivers'.
+    double ServerShareOver(double seconds) const {
+        if (!server_) return 0;
+        std::string text = server_->MetricsText();
+        double total = 0, within = 0;
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "le=\"%g\"}", seconds);
+        size_t at = 0;
+        const std::string prefix = "crewfall_relay_latency_seconds_bucket{node=\"game\"";
+        while ((at = text.find(prefix, at)) != std::string::npos) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            double n = std::atof(line.substr(line.rfind(' ') + 1).c_str());
+            if (line.find("le=\"+Inf\"}") != std::string::npos) total += n;
+            if (line.find(bound) != std::string::npos) within += n;
+            at = end;
+        }
+        return total > 0 ? 1 - within / total : 0;
     }
     double CpuSinceMark() const {
         double total = 0;
@@ -182,6 +204,8 @@ Outcome Run(const Scenario& s) {
         d->SetMeasuring(false);
     double elapsed = WallSeconds() - t0;
     double cpu = relays.CpuSinceMark();
+    o.serverOver1ms = relays.ServerShareOver(0.001);
+    o.serverOver5ms = relays.ServerShareOver(0.005);
     uint64_t after = 0, sent = 0;
     for (auto& d : drivers) {
         after += d->Delivered();
@@ -323,6 +347,9 @@ int main(int argc, char** argv) {
         Outcome o = Run({mode, players / 10, 1, std::max(2, players / 500), 9, 4});
         std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
                     100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
+        if (mode == Mode::Room)
+            std::printf("  in the server: %.2f%% of messages waited over 1 ms, %.3f%% over 5 ms\n",
+                        100 * o.serverOver1ms, 100 * o.serverOver5ms);
     }
     if (want("memory")) {
         f = MeasureFootprint(1000, 10);
