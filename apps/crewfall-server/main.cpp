@@ -47,6 +47,14 @@ int main(int argc, char** argv) {
     app.add_option("--max-messages-per-second", config.maxMessagesPerSecond, "Per peer, before it is dropped")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    app.add_option("--stream-messages-per-second", config.streamMessagesPerSecond,
+                   "Added to a peer's rate per object it owns and per other player of its room")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--max-hosts-per-node", config.maxHostsPerNode,
+                   "ENet hosts of 4,095 peers one server thread opens as they fill, each on a port of its own")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
     app.add_option("--max-peers-per-address", config.maxPeersPerAddress, "Connections from one IP address")
         ->capture_default_str();
     app.add_option("--max-room-bytes", config.maxRoomBytes,

@@ -216,6 +216,10 @@ int CrewfallApp::Run(const std::atomic<bool>* stopFlag) {
     lo.maxSeconds = options_.seconds;
     lo.realTime = !renderer_->IsHeadless();
     lo.vsync = lo.realTime && options_.vsync;
+    // A headless game with no frame or time budget runs until it is stopped and nobody sees its
+    // frames: 30 a second are plenty (the fixed steps keep their own rate), and an idle process
+    // waiting in the lobby costs half as much. Runs with a budget keep 60, so they stay exact.
+    if (renderer_->IsHeadless() && options_.frames < 0 && options_.seconds < 0) lo.fixedDelta = 1.f / 30.f;
     // In a window, the picture is the last frame as the player sees it, the UI included; larger
     // pictures (and headless ones) are drawn again after the run, the scene alone.
     bool shotInFrame =

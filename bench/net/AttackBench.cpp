@@ -8,11 +8,16 @@
 // The honest run has the same clients doing the game's kind of traffic (small events, joiners that
 // read). Ends with RESULT lines; the attacked peak must stay under the honest peak plus the budgets
 // the server was given. About a minute; loopback only.
-//   bench_net_attack [path/to/crewfall-server [cache|joiners|both]]
+//   bench_net_attack [path/to/crewfall-server [cache|joiners|both|peers]]
+// `peers` runs the bad peers instead: well-behaved rooms play through garbage datagrams, malformed
+// and oversized messages, a flooding peer, a wave of connections from one address and connections
+// that never say hello, each attack from an address of its own; their p99 latency is printed beside
+// a quiet run, with the server's peak memory in both.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 #include <fcntl.h>
 
@@ -21,11 +26,14 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/client/RoomClient.h"
+#include "net/protocol/MessageCodec.h"
 #include "net/transport/EnetTransport.h"
 
 namespace {
@@ -68,7 +76,9 @@ size_t StatusBytes(pid_t pid, const char* field) {
 struct ServerProcess {
     pid_t pid = -1;
     int port = 0;
-    ServerProcess(const std::string& binary, const std::string& log) {
+    // `sharedAddress`: every client comes from 127.0.0.1, so the per-address limits are raised; the
+    // bad-peer run spreads its players over addresses of their own and keeps the defaults.
+    ServerProcess(const std::string& binary, const std::string& log, bool sharedAddress = true) {
         port = FreeUdpPort();
         int region = FreeUdpPort();
         std::vector<std::string> args = {binary,
@@ -78,10 +88,9 @@ struct ServerProcess {
                                          "--max-room-bytes", std::to_string(kRoomBytes),
                                          "--max-total-room-bytes", std::to_string(kTotalRoomBytes),
                                          "--max-peer-queue-bytes", std::to_string(kPeerQueueBytes),
-                                         // every bench client comes from 127.0.0.1
-                                         "--max-peers-per-address", "4000",
-                                         "--max-pending-per-address", "256",
                                          "--log-level", "warning"};
+        if (sharedAddress)
+            args.insert(args.end(), {"--max-peers-per-address", "4000", "--max-pending-per-address", "256"});
         pid = fork();
         if (pid == 0) {
             int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -186,11 +195,257 @@ Outcome Run(const std::string& binary, bool attack) {
     return out;
 }
 
+// ---------------------------------------------------------------- bad peers
+
+constexpr int kHonestRooms = 20;
+constexpr int kHonestPlayers = 5;  // per room, each from an address of its room's own
+constexpr double kMoveHz = 10;
+constexpr double kMeasureSeconds = 12;
+
+// An ENet host bound to one loopback address, for clients that must not share 127.0.0.1.
+std::unique_ptr<net::Transport> HostAt(const std::string& ip, size_t peers = 16) {
+    net::EnetOptions o = net::ClientEnetOptions();
+    o.maxPeers = peers;
+    o.maxPeersPerAddress = peers;
+    return net::ListenEnet({ip, 0}, o);
+}
+
+std::vector<uint8_t> Framed(const net::ClientMessage& m) {
+    std::vector<uint8_t> msg, packet;
+    net::EncodeMessage(msg, m);
+    net::AppendFrame(packet, msg);
+    return packet;
+}
+
+// The attackers, each on an address of its own, all on one thread. `target` is the game server the
+// honest rooms play on.
+class Attackers : net::TransportHandler {
+public:
+    explicit Attackers(net::Address target) : target_(std::move(target)) {
+        garbage_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.21", &from.sin_addr);
+        bind(garbage_, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(target_.port);
+        inet_pton(AF_INET, "127.0.0.1", &to_.sin_addr);
+        malformed_ = HostAt("127.0.0.22");
+        flooder_ = HostAt("127.0.0.23");
+        many_ = HostAt("127.0.0.24", 2000);
+        silent_ = HostAt("127.0.0.25", 1000);
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~Attackers() {
+        running_ = false;
+        thread_.join();
+        close(garbage_);
+    }
+    uint64_t garbageSent = 0, malformedSent = 0, floodSent = 0, manyTried = 0, silentTried = 0;
+    int manyConnected = 0;
+
+private:
+    void Loop() {
+        std::mt19937 rng(7);
+        std::vector<uint8_t> junk(1400);
+        std::vector<uint8_t> flood;
+        for (int i = 0; i < 300; ++i) {
+            auto ping = Framed(net::PingMsg{0});
+            flood.insert(flood.end(), ping.begin(), ping.end());
+        }
+        double nextWave = 0;
+        while (running_) {
+            double now = WallSeconds();
+            // Garbage datagrams: random bytes and lengths, 20 a millisecond.
+            for (int i = 0; i < 20; ++i) {
+                size_t n = 1 + rng() % junk.size();
+                for (size_t b = 0; b < n; ++b)
+                    junk[b] = static_cast<uint8_t>(rng());
+                sendto(garbage_, junk.data(), n, 0, reinterpret_cast<sockaddr*>(&to_), sizeof to_);
+                ++garbageSent;
+            }
+            // Malformed and oversized messages: one connection at a time, dropped and made again.
+            if (!malformedPeer_) malformedPeer_ = malformed_->Connect(target_).value_or(0);
+            // A flooder: a hello and then pings far past any rate, again whenever it gets in.
+            if (!floodPeer_) floodPeer_ = flooder_->Connect(target_).value_or(0);
+            if (floodPeer_ && floodUp_) {
+                flooder_->Send(floodPeer_, net::Channel::Reliable, flood);
+                floodSent += 300;
+            }
+            // Waves of connections from one address (each says hello), and ones that never do.
+            if (now >= nextWave) {
+                nextWave = now + 0.5;
+                for (int i = 0; i < 100; ++i, ++manyTried)
+                    many_->Connect(target_);
+                for (int i = 0; i < 50; ++i, ++silentTried)
+                    silent_->Connect(target_);
+            }
+            phase_ = &malformed_;
+            malformed_->Service(now, *this);
+            phase_ = &flooder_;
+            flooder_->Service(now, *this);
+            phase_ = &many_;
+            many_->Service(now, *this);
+            phase_ = &silent_;
+            silent_->Service(now, *this);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void OnConnected(net::PeerId peer) override {
+        if (phase_ == &malformed_) {
+            // Alternately a frame that claims more bytes than it holds, and a frame past the
+            // message limit.
+            std::vector<uint8_t> bad = Framed(net::HelloMsg{net::kProtocolVersion, "bench", "bench", "bad", ""});
+            if (++malformedRound_ % 2) {
+                auto create = Framed(net::CreateRoomMsg{"X", {}});
+                create.resize(create.size() - 3);
+                bad.insert(bad.end(), create.begin(), create.end());
+            } else {
+                std::vector<uint8_t> big(20000, 0xEE);
+                net::AppendFrame(bad, big);
+            }
+            malformed_->Send(peer, net::Channel::Reliable, bad);
+            ++malformedSent;
+        } else if (phase_ == &flooder_) {
+            flooder_->Send(peer, net::Channel::Reliable,
+                           Framed(net::HelloMsg{net::kProtocolVersion, "bench", "bench", "flood", ""}));
+            floodUp_ = true;
+        } else if (phase_ == &many_) {
+            ++manyConnected;
+            many_->Send(peer, net::Channel::Reliable,
+                        Framed(net::HelloMsg{net::kProtocolVersion, "bench", "bench", "many", ""}));
+        }
+        // The silent ones say nothing at all.
+    }
+    void OnDisconnected(net::PeerId peer) override {
+        if (phase_ == &malformed_ && peer == malformedPeer_) malformedPeer_ = 0;
+        if (phase_ == &flooder_ && peer == floodPeer_) {
+            floodPeer_ = 0;
+            floodUp_ = false;
+        }
+        if (phase_ == &many_) --manyConnected;
+    }
+    void OnReceive(net::PeerId, net::Channel, std::span<const uint8_t>) override {}
+
+    net::Address target_;
+    int garbage_ = -1;
+    sockaddr_in to_{};
+    std::unique_ptr<net::Transport> malformed_, flooder_, many_, silent_;
+    std::unique_ptr<net::Transport>* phase_ = nullptr;
+    net::PeerId malformedPeer_ = 0, floodPeer_ = 0;
+    bool floodUp_ = false;
+    int malformedRound_ = 0;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+struct PeerRunOutcome {
+    double p50 = 0, p99 = 0;
+    size_t samples = 0;
+    size_t peakBytes = 0, endBytes = 0;
+    int playersLeft = 0;
+};
+
+PeerRunOutcome RunPeers(const std::string& binary, bool attack) {
+    ServerProcess server(binary, attack ? "bench_net_attack.peers.log" : "bench_net_attack.quiet.log", false);
+    net::AppSettings settings;
+    settings.appVersion = "bench";
+    settings.nameServer = {"127.0.0.1", static_cast<uint16_t>(server.port)};
+    settings.fixedRegion = "bench";
+    struct Player {
+        std::unique_ptr<net::RoomClient> client;
+        std::string room;
+        bool asked = false;
+        double nextMove = 0;
+    };
+    std::vector<Player> players(kHonestRooms * kHonestPlayers);
+    std::vector<float> samples;
+    bool measuring = false;
+    for (size_t i = 0; i < players.size(); ++i) {
+        Player& p = players[i];
+        int room = static_cast<int>(i) / kHonestPlayers;
+        p.room = "HONEST" + std::to_string(room);
+        p.client = std::make_unique<net::RoomClient>(HostAt("127.0.1." + std::to_string(room + 1)), i + 1);
+        p.client->Callbacks().onEvent = [&](const net::ReceivedEvent& e) {
+            const double* sent = e.payload.TryGet<double>();
+            if (measuring && sent) samples.push_back(static_cast<float>((WallSeconds() - *sent) * 1000));
+        };
+        settings.nickname = "honest" + std::to_string(i);
+        p.client->Connect(settings);
+    }
+    std::unique_ptr<Attackers> attackers;
+    net::RaiseEventOptions move;
+    move.reliable = false;
+    double start = WallSeconds(), measureFrom = 0;
+    PeerRunOutcome out;
+    for (double now = start; now - start < 40; now = WallSeconds()) {
+        int inRoom = 0;
+        for (size_t i = 0; i < players.size(); ++i) {
+            Player& p = players[i];
+            p.client->Service(now);
+            bool first = i % kHonestPlayers == 0;
+            if (p.client->State() == net::ClientState::ConnectedToMaster && !p.asked &&
+                (first || players[i - i % kHonestPlayers].client->InRoom()))
+                p.asked = first ? p.client->CreateRoom(p.room, {}) : p.client->JoinRoom(p.room);
+            if (!p.client->InRoom()) continue;
+            ++inRoom;
+            if (measureFrom > 0 && now >= p.nextMove) {
+                p.nextMove = now + 1 / kMoveHz;
+                p.client->RaiseEvent(9, net::Value(now), move);
+                p.client->Flush();
+            }
+        }
+        if (measureFrom == 0 && inRoom == static_cast<int>(players.size())) {
+            measureFrom = now + 1;  // a second of play before measuring, the attack already on
+            if (attack) attackers = std::make_unique<Attackers>(net::Address::Parse(players[0].client->ServerAddress()).value());
+        }
+        if (measureFrom > 0) measuring = now >= measureFrom;
+        if (measureFrom > 0 && now >= measureFrom + kMeasureSeconds) {
+            for (Player& p : players)
+                out.playersLeft += p.client->InRoom() ? 1 : 0;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    out.peakBytes = StatusBytes(server.pid, "VmHWM:");
+    out.endBytes = StatusBytes(server.pid, "VmRSS:");
+    if (attackers)
+        std::printf("attack: %llu garbage datagrams, %llu malformed or oversized messages, %llu flood messages, "
+                    "%llu connections from one address (%d still open), %llu that never said hello\n",
+                    (unsigned long long)attackers->garbageSent, (unsigned long long)attackers->malformedSent,
+                    (unsigned long long)attackers->floodSent, (unsigned long long)attackers->manyTried,
+                    attackers->manyConnected, (unsigned long long)attackers->silentTried);
+    std::sort(samples.begin(), samples.end());
+    out.samples = samples.size();
+    if (!samples.empty()) {
+        out.p50 = samples[samples.size() / 2];
+        out.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    }
+    return out;
+}
+
+int RunBadPeers(const std::string& binary) {
+    PeerRunOutcome quiet = RunPeers(binary, false);
+    PeerRunOutcome attacked = RunPeers(binary, true);
+    double mb = 1024.0 * 1024.0;
+    for (auto [name, o] : {std::pair{"quiet", quiet}, std::pair{"attacked", attacked}})
+        std::printf("%-9s %d of %d players in their rooms at the end, %zu movement messages, p50 %.2f ms, p99 %.2f "
+                    "ms, server peak %.1f MB, at the end %.1f MB\n",
+                    name, o.playersLeft, kHonestRooms * kHonestPlayers, o.samples, o.p50, o.p99, o.peakBytes / mb,
+                    o.endBytes / mb);
+    std::printf("RESULT quiet_p99 %.2f ms\n", quiet.p99);
+    std::printf("RESULT attacked_p99 %.2f ms\n", attacked.p99);
+    std::printf("RESULT quiet_peak_rss %.1f MB\n", quiet.peakBytes / mb);
+    std::printf("RESULT attacked_peak_rss %.1f MB\n", attacked.peakBytes / mb);
+    std::printf("RESULT honest_players_kept %d players\n", attacked.playersLeft);
+    return attacked.playersLeft == kHonestRooms * kHonestPlayers ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string binary = argc > 1 ? argv[1] : CREWFALL_SERVER_BINARY;
     std::string which = argc > 2 ? argv[2] : "both";
+    if (which == "peers") return RunBadPeers(binary);
     gCache = which != "joiners";
     gJoiners = which != "cache";
     Outcome honest = Run(binary, false);

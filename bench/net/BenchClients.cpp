@@ -57,6 +57,23 @@ ClientDriver::ClientDriver(Mode mode, std::vector<net::Address> servers, int fir
     payload_ = net::EncodeToBytes(movement);
 }
 
+std::string ClientDriver::Stuck() const {
+    int connecting = 0, connected = 0, welcomed = 0, asked = 0;
+    for (const Client& c : clients_) {
+        if (c.joined) continue;
+        if (c.joinSent)
+            ++asked;
+        else if (c.welcomed)
+            ++welcomed;
+        else if (c.connected)
+            ++connected;
+        else if (c.attempted)
+            ++connecting;
+    }
+    return "connecting " + std::to_string(connecting) + ", connected " + std::to_string(connected) + ", welcomed " +
+           std::to_string(welcomed) + ", asked " + std::to_string(asked);
+}
+
 ClientDriver::~ClientDriver() {
     Stop();
 }
@@ -86,7 +103,8 @@ void ClientDriver::ConnectSome() {
         nextToConnect_ = (nextToConnect_ + 1) % clients_.size();
         Client& c = clients_[i];
         if (c.attempted) continue;
-        const net::Address& server = servers_[c.room % servers_.size()];
+        size_t which = c.room % servers_.size();
+        net::Address server = resolve_ ? resolve_(which) : servers_[which];
         c.peer = *hosts_[c.host]->Connect(server);
         c.attempted = true;
         ++connecting_;
@@ -238,6 +256,7 @@ void ClientDriver::Tick(Client& c, double now) {
         net::AppendFrame(packet, msg);
     }
     hosts_[c.host]->Send(c.peer, net::Channel::Unreliable, packet);
+    if (measuring_.load(std::memory_order_relaxed)) sent_.fetch_add(players_ - 1, std::memory_order_relaxed);
 }
 
 }  // namespace bench

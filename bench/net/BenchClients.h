@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -26,7 +27,15 @@ public:
     void Stop();
     bool AllJoined() const { return joined_.load() == static_cast<int>(clients_.size()); }
     int Joined() const { return joined_.load(); }
+    // Where the players that have not joined are stuck, for a run that never got going (read after
+    // Stop()): "connecting N, connected N, welcomed N, asked N".
+    std::string Stuck() const;
     void SetTickHz(double hz) { tickHz_.store(hz); }
+    // Asks for server i's address at every connection (a game server moves newcomers to a further
+    // socket as it fills); without it the addresses given at construction are used.
+    void SetResolver(std::function<net::Address(size_t)> resolve) { resolve_ = std::move(resolve); }
+    // Movement messages sent to others (one per receiver), counted while measuring.
+    uint64_t Sent() const { return sent_.load(); }
     void StartSending() { sending_.store(true); }
     void SetMeasuring(bool on) { measuring_.store(on); }
     uint64_t Delivered() const { return delivered_.load(); }
@@ -73,6 +82,8 @@ private:
     std::atomic<bool> measuring_{false};
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> delivered_{0};
+    std::atomic<uint64_t> sent_{0};
+    std::function<net::Address(size_t)> resolve_;
     std::vector<float> samples_;
     std::vector<uint8_t> payload_;  // the movement event's payload; its last 8 bytes are the send time
     std::thread thread_;

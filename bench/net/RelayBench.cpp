@@ -44,6 +44,8 @@ struct Outcome {
     double utilization = 0;   // relay threads' CPU time over wall time, per thread
     double perCpuSecond = 0;  // messages per second of relay-thread CPU
     double p50 = 0, p99 = 0;
+    double deliveredShare = 0;  // of the movement messages sent while measuring
+    double serverOver1ms = 0, serverOver5ms = 0;  // share of messages that waited that long in the server
     bool ok = false;
 };
 
@@ -60,9 +62,15 @@ public:
             config.maxRooms = 100000;
             config.maxPlayersPerRoom = 10;
             config.maxPeersPerAddress = 100000;
+            // Every bench player comes from 127.0.0.1: the admission limits per address (half-open
+            // handshakes, connections waiting for their hello) would cut the join wave short.
+            config.maxPendingPerAddress = 4095;
+            config.maxPending = 4095;
             config.maxMessagesPerSecond = 1e7;  // the load generator is not a flood
-            auto log =
-                std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
+            // CREWFALL_BENCH_LOG=1 shows the room server's log on stderr.
+            auto log = getenv("CREWFALL_BENCH_LOG")
+                           ? net::MakeServerLogger("bench")
+                           : std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
             server_ = std::make_unique<net::Server>(config, net::EnetListener(config), log);
             if (!server_->Start()) throw std::runtime_error("server did not start");
             for (int i = 0; i < s.serverThreads; ++i)
@@ -96,9 +104,35 @@ public:
             t.join();
     }
     const std::vector<net::Address>& Addresses() const { return addresses_; }
+    // The room server's game servers move newcomers to a further socket as they fill.
+    std::function<net::Address(size_t)> Resolver() const {
+        if (!server_) return {};
+        return [server = server_.get()](size_t i) { return server->ShardAddress(i); };
+    }
     void Mark() {
         for (size_t i = 0; i < cpuNow_.size(); ++i)
             cpuAtMark_[i] = cpuNow_[i].load();
+    }
+    // Of the messages game server 0 relayed so far, the share that waited in it longer than
+    // `seconds` from arrival to ENet taking the copies (its relay histogram): the server's own
+    // part of the latency, apart from the kernel's and the drivers'.
+    double ServerShareOver(double seconds) const {
+        if (!server_) return 0;
+        std::string text = server_->MetricsText();
+        double total = 0, within = 0;
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "le=\"%g\"}", seconds);
+        size_t at = 0;
+        const std::string prefix = "crewfall_relay_latency_seconds_bucket{node=\"game\"";
+        while ((at = text.find(prefix, at)) != std::string::npos) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            double n = std::atof(line.substr(line.rfind(' ') + 1).c_str());
+            if (line.find("le=\"+Inf\"}") != std::string::npos) total += n;
+            if (line.find(bound) != std::string::npos) within += n;
+            at = end;
+        }
+        return total > 0 ? 1 - within / total : 0;
     }
     double CpuSinceMark() const {
         double total = 0;
@@ -132,8 +166,10 @@ Outcome Run(const Scenario& s) {
     for (int first = 0; first < s.rooms; first += perThread)
         drivers.push_back(std::make_unique<ClientDriver>(s.mode, relays.Addresses(), first,
                                                          std::min(perThread, s.rooms - first), 10));
-    for (auto& d : drivers)
+    for (auto& d : drivers) {
+        d->SetResolver(relays.Resolver());
         d->Start();
+    }
     double deadline = WallSeconds() + 60;
     auto allJoined = [&] {
         return std::all_of(drivers.begin(), drivers.end(), [](auto& d) { return d->AllJoined(); });
@@ -145,6 +181,10 @@ Outcome Run(const Scenario& s) {
         for (auto& d : drivers)
             joined += d->Joined();
         std::fprintf(stderr, "only %d of %d players joined\n", joined, s.rooms * 10);
+        for (auto& d : drivers) {
+            d->Stop();
+            std::fprintf(stderr, "  not joined: %s\n", d->Stuck().c_str());
+        }
         return o;
     }
     for (auto& d : drivers) {
@@ -164,9 +204,13 @@ Outcome Run(const Scenario& s) {
         d->SetMeasuring(false);
     double elapsed = WallSeconds() - t0;
     double cpu = relays.CpuSinceMark();
-    uint64_t after = 0;
-    for (auto& d : drivers)
+    o.serverOver1ms = relays.ServerShareOver(0.001);
+    o.serverOver5ms = relays.ServerShareOver(0.005);
+    uint64_t after = 0, sent = 0;
+    for (auto& d : drivers) {
         after += d->Delivered();
+        sent += d->Sent();
+    }
     for (auto& d : drivers)
         d->Stop();
 
@@ -180,6 +224,7 @@ Outcome Run(const Scenario& s) {
     o.delivered = (after - before) / elapsed;
     o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
     o.utilization = cpu / elapsed / s.serverThreads;
+    o.deliveredShare = sent > 0 ? static_cast<double>(after - before) / sent : 0;
     o.ok = true;
     return o;
 }
@@ -275,20 +320,36 @@ int main(int argc, char** argv) {
     int playersPerThread = 0, barePlayersPerThread = 0;
     if (want("players")) {
         // The game's traffic: rooms of 10, each player's movement to each other player 9 times a
-        // second, one relay thread (one ENet host, so at most 4,095 players). The largest N whose
-        // p99 stays under 5 ms is what one thread holds.
-        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, p99 under 5 ms ==\n");
-        std::printf("%8s %-12s %12s %8s %8s %6s\n", "players", "server", "msgs/s", "p50 ms", "p99 ms", "busy");
+        // second, one relay thread. The largest N whose p99 stays under 5 ms while at least 98% of
+        // the messages arrive is what one thread holds (a relay past its capacity loses messages in
+        // full socket buffers, and the ones that do arrive may still be quick). The room server's
+        // thread opens a further ENet host past 4,095 peers; the bare relay has one host.
+        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, p99 under 5 ms, "
+                    "98%% delivered ==\n");
+        std::printf("%8s %-12s %12s %9s %8s %8s %6s\n", "players", "server", "msgs/s", "delivered", "p50 ms",
+                    "p99 ms", "busy");
         for (Mode mode : {Mode::Room, Mode::Bare}) {
             int& best = mode == Mode::Room ? playersPerThread : barePlayersPerThread;
-            for (int players : {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}) {
-                Outcome o = Run({mode, players / 10, 1, std::max(2, players / 1000), 9, 2});
-                std::printf("%8d %-12s %12.0f %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered, o.p50,
-                            o.p99, 100 * o.utilization);
-                if (!o.ok || o.p99 >= 5) break;
+            for (int players : {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 6000}) {
+                if (mode == Mode::Bare && players > 4000) break;
+                // A driver thread keeps up with about 500 players' traffic.
+                Outcome o = Run({mode, players / 10, 1, std::max(2, players / 500), 9, 2});
+                std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
+                            100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
+                if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
                 best = players;
             }
         }
+    }
+    if (only == "players-at") {  // one point of the sweep, for profiling: players-at N [room|bare]
+        int players = argc > 2 ? std::atoi(argv[2]) : 1000;
+        Mode mode = argc > 3 && std::string(argv[3]) == "bare" ? Mode::Bare : Mode::Room;
+        Outcome o = Run({mode, players / 10, 1, std::max(2, players / 500), 9, 4});
+        std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
+                    100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
+        if (mode == Mode::Room)
+            std::printf("  in the server: %.2f%% of messages waited over 1 ms, %.3f%% over 5 ms\n",
+                        100 * o.serverOver1ms, 100 * o.serverOver5ms);
     }
     if (want("memory")) {
         f = MeasureFootprint(1000, 10);

@@ -78,7 +78,9 @@ GameObject* ObjectBuilder::BuildInto(const Json& def, Transform* parent) {
         }
     }
     if (!obj) {
-        std::string name = def.value("name", std::string("GameObject"));
+        // A name that is not a string is no name (Json::value would throw on it).
+        auto named = def.find("name");
+        std::string name = named != def.end() && named->is_string() ? named->get<std::string>() : "GameObject";
         obj = world_.CreateObject(name, parent);
         if (obj->GetScene() != &scene_) {
             // A parent-less object goes into the scene being built, not the active one.

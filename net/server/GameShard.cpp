@@ -1,5 +1,6 @@
 #include "net/server/GameShard.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 
@@ -62,9 +63,23 @@ void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
         Refuse(s, TypeOf(message), ErrorCode::NotInRoom, "not in a room");
         return;
     }
-    changed_ = s.room;
-    s.room->Handle(s, channel, message, now_);
+    Room* room = s.room;
+    changed_ = room;
+    room->Handle(s, channel, message, now_);
     changed_ = nullptr;
+    if (std::holds_alternative<InstantiateMsg>(message) || std::holds_alternative<DestroyMsg>(message))
+        UpdateStreamAllowances(*room);
+}
+
+void GameShard::UpdateStreamAllowances(const Room& room) {
+    // One movement message per object and receiver: a host with a dozen bots in a full room sends
+    // many times what a single player does, a flooder with one object gains next to nothing.
+    double receivers = room.PlayerCount() > 0 ? room.PlayerCount() - 1 : 0;
+    for (const auto& [peer, objects] : room.ObjectsPerPlayer()) {
+        auto streamed = std::min<uint32_t>(objects, config_.maxPlayersPerRoom);
+        if (Session* s = FindSession(peer))
+            s->streamAllowance = config_.streamMessagesPerSecond * streamed * receivers;
+    }
 }
 
 void GameShard::Create(Session& s, const CreateRoomMsg& m) {
@@ -93,6 +108,7 @@ void GameShard::Create(Session& s, const CreateRoomMsg& m) {
     r->Join(s, now_);
     changed_ = nullptr;
     s.room = r;
+    UpdateStreamAllowances(*r);
 }
 
 void GameShard::Join(Session& s, const JoinRoomMsg& m) {
@@ -107,6 +123,7 @@ void GameShard::Join(Session& s, const JoinRoomMsg& m) {
     room.Join(s, now_);
     changed_ = nullptr;
     s.room = &room;
+    UpdateStreamAllowances(room);
 }
 
 void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
@@ -130,18 +147,21 @@ void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
     room.Rejoin(s, m.number, now_);
     changed_ = nullptr;
     s.room = &room;
+    UpdateStreamAllowances(room);  // one receiver more, and it may own objects again
 }
 
 void GameShard::LeaveCurrent(Session& s, bool dropped) {
     Room* room = s.room;
     if (!room) return;
     s.room = nullptr;
+    s.streamAllowance = 0;
     changed_ = room;
     if (dropped)
         room->Drop(s.playerNumber, now_);
     else
         room->Leave(s.playerNumber, now_);
     changed_ = nullptr;
+    UpdateStreamAllowances(*room);  // the others have one receiver less; a new host owns the room's objects
 }
 
 void GameShard::OnSessionClosed(Session& s) {
@@ -173,8 +193,10 @@ void GameShard::OnTick() {
     for (auto it = rooms_.begin(); it != rooms_.end();) {
         Room& room = *it->second;
         changed_ = &room;
+        const auto before = room.PlayerCount();
         room.ExpireInactive(now_);
         changed_ = nullptr;
+        if (room.PlayerCount() != before) UpdateStreamAllowances(room);
         players += room.PlayerCount();
         if (room.Empty() && now_ - room.EmptySince() >= room.EmptyTtlSeconds()) {
             log_->info("room '{}' closed ({} rooms left here)", room.Name(), rooms_.size() - 1);

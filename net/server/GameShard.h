@@ -39,6 +39,8 @@ private:
     void LeaveCurrent(Session& session, bool dropped = false);
     void Publish(Room& room);
     void StartRecording(Room& room);
+    // Sizes the message rate of each player of the room to the objects it streams to the others.
+    void UpdateStreamAllowances(const Room& room);
 
     int index_;
     RoomDirectory& directory_;

@@ -83,7 +83,7 @@ void Master::Create(Session& s, const CreateRoomMsg& m) {
         case RoomDirectory::Claim::Reserved:
             break;
     }
-    Send(s, Channel::Reliable, GoToRoomMsg{shards_[shard].host, shards_[shard].port, name, true});
+    Send(s, Channel::Reliable, GoToRoomMsg{shards_[shard].host, shards_[shard].Port(), name, true});
 }
 
 void Master::Join(Session& s, const JoinRoomMsg& m) {
@@ -103,7 +103,7 @@ void Master::SendToRoom(Session& s, const DirectoryRoom& room) {
         return;
     }
     const ShardAddress& shard = shards_.at(room.shard);
-    Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.port, room.name, false});
+    Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.Port(), room.name, false});
 }
 
 void Master::JoinRandom(Session& s) {

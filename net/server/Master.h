@@ -3,6 +3,7 @@
 // sends the client to the game shard that holds it.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "net/server/MemoryBudget.h"
@@ -14,6 +15,9 @@ namespace net {
 struct ShardAddress {
     std::string host;
     uint16_t port = 0;
+    // The game server's current door when it runs in this process (it moves as the server fills).
+    const std::atomic<uint16_t>* door = nullptr;
+    uint16_t Port() const { return door ? door->load(std::memory_order_relaxed) : port; }
 };
 
 class Master : public Node {

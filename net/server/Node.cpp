@@ -47,6 +47,8 @@ Node::Node(NodeKind kind, std::string region, const ServerConfig& config,
              : kind == NodeKind::Master   ? "master " + region_
                                           : "game server " + region_),
       transport_(std::move(transport)),
+      doorPort_(transport_->LocalAddress().port),
+      addressChanges_(transport_->AddressChanges()),
       guard_(config) {}
 
 Node::~Node() = default;
@@ -54,6 +56,12 @@ Node::~Node() = default;
 void Node::Step(double now, int waitMs) {
     now_ = now;
     transport_->Service(now, *this, waitMs);
+    if (transport_->AddressChanges() != addressChanges_) {
+        addressChanges_ = transport_->AddressChanges();
+        Address door = transport_->LocalAddress();
+        doorPort_.store(door.port, std::memory_order_relaxed);
+        log_->info("{}: newcomers now connect to port {} ({} peers here)", label_, door.port, sessions_.size());
+    }
     if (now >= nextPendingCheck_) {
         nextPendingCheck_ = now + kPendingCheckSeconds;
         CheckPending();
@@ -207,7 +215,7 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
             if (!guard_.TakeToken(*live, now_)) {
                 live->flooded = true;
                 Drop(*live, "flooding",
-                     fmt::format("flooding (over {} messages per second)", config_.maxMessagesPerSecond));
+                     fmt::format("flooding (over {:.0f} messages per second)", guard_.RateFor(*live).perSecond));
                 return !(stopped = true);
             }
             ClientMessage& message = decoded_;  // reused: its buffers survive from message to message
@@ -408,8 +416,11 @@ void Node::Answer(const Session& s, MsgType op, ErrorCode code, const std::strin
 void Node::Drop(Session& s, const char* cause, const std::string& reason) {
     if (s.dropped) return;
     metrics_.drops.Add(cause);
+    // Counted like refusals: a peer that reconnects to be dropped again and again must not fill the
+    // log; the first drop of each reason in a second is logged as it happens.
     if (s.helloDone)
-        log_->warn("{}: dropped peer {} ({}): {}", label_, s.host, s.peer, reason);
+        NoteRefusal("dropped: " + reason,
+                    fmt::format("{}: dropped peer {} ({}): {}", label_, s.host, s.peer, reason));
     else
         NoteRefusal(reason,
                     fmt::format("{}: dropped peer {} ({}) before its hello: {}", label_, s.host, s.peer, reason));

@@ -6,6 +6,7 @@
 
 #include <spdlog/logger.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ public:
     // and timers never carry the time the wait began.
     void FollowSteadyClock(double epoch) { steadyEpoch_ = epoch; }
     Address LocalAddress() const { return transport_->LocalAddress(); }
+    // The port newcomers are sent to, readable from any thread: a game server whose transport
+    // opened a further socket as it filled moves it there.
+    const std::atomic<uint16_t>& DoorPort() const { return doorPort_; }
     size_t SessionCount() const { return sessions_.size(); }
     size_t PendingCount() const { return pendingTotal_; }
     // Bytes held for peers that read slower than we write (not yet handed to the transport).
@@ -104,6 +108,8 @@ private:
     double Refresh();
 
     std::unique_ptr<Transport> transport_;
+    std::atomic<uint16_t> doorPort_{0};
+    uint32_t addressChanges_ = 0;
     PeerGuard guard_;
     std::unordered_map<PeerId, Session> sessions_;
     std::unordered_map<PeerId, Outbox> outboxes_;

@@ -10,8 +10,8 @@ namespace {
 constexpr size_t kMaxRecords = 65536;
 }  // namespace
 
-PeerGuard::Rate PeerGuard::RateFor(const Session&) const {
-    double rate = config_.maxMessagesPerSecond;
+PeerGuard::Rate PeerGuard::RateFor(const Session& s) const {
+    double rate = config_.maxMessagesPerSecond + s.streamAllowance;
     return Rate{rate, 2 * rate};
 }
 

@@ -15,7 +15,8 @@ class PeerGuard {
 public:
     explicit PeerGuard(const ServerConfig& config) : config_(config) {}
 
-    // The rate rule: messages a second a session may send, and the most it may save up.
+    // The rate rule: messages a second a session may send, and the most it may save up. A session
+    // streaming objects to its room gets their allowance on top (Session::streamAllowance).
     struct Rate {
         double perSecond;
         double burst;

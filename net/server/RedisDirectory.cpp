@@ -59,7 +59,7 @@ bool DecodeRoom(const std::string& text, const std::string& process, DirectoryRo
 struct RedisDirectory::Region {
     std::string code;
     RoomDirectory* directory = nullptr;
-    std::vector<uint16_t> shardPorts;
+    std::vector<const std::atomic<uint16_t>*> shardPorts;
     std::unique_ptr<Claims> claims;
     std::string Key(const std::string& what) const { return "crewfall:" + code + ":" + what; }
     std::string NameKey(const std::string& appId, const std::string& name) const {
@@ -98,7 +98,8 @@ bool RedisDirectory::Check() {
     return true;
 }
 
-void RedisDirectory::AddRegion(const std::string& code, RoomDirectory& directory, std::vector<uint16_t> shardPorts) {
+void RedisDirectory::AddRegion(const std::string& code, RoomDirectory& directory,
+                               std::vector<const std::atomic<uint16_t>*> shardPorts) {
     auto region = std::make_unique<Region>();
     region->code = code;
     region->directory = &directory;
@@ -161,7 +162,7 @@ bool RedisDirectory::SyncRound() {
             if (!room.live || room.shard < 0 || static_cast<size_t>(room.shard) >= region->shardPorts.size())
                 continue;
             hset.push_back(RoomField(room.appId, room.name));
-            hset.push_back(EncodeRoom(room, options_.publicHost, region->shardPorts[room.shard]));
+            hset.push_back(EncodeRoom(room, options_.publicHost, region->shardPorts[room.shard]->load(std::memory_order_relaxed)));
         }
         commands.push_back({"MULTI"});
         commands.push_back({"DEL", roomsKey});

@@ -37,8 +37,10 @@ public:
 
     // Whether Redis answers; false with the reason logged.
     bool Check();
-    // A region of this process: its directory (which gets the name claims) and its game servers' ports.
-    void AddRegion(const std::string& code, RoomDirectory& directory, std::vector<uint16_t> shardPorts);
+    // A region of this process: its directory (which gets the name claims) and its game servers'
+    // ports, read at every round (a game server that fills moves newcomers to a further port).
+    void AddRegion(const std::string& code, RoomDirectory& directory,
+                   std::vector<const std::atomic<uint16_t>*> shardPorts);
     // One round: publish own rooms, renew name claims, read the other processes' rooms.
     void Sync();
     void StartThread();

@@ -78,6 +78,8 @@ public:
     size_t ReplayEntries() const { return replay_.size(); }
     // Bytes held: the replay log and the room and player properties.
     size_t HeldBytes() const { return bytes_; }
+    // Each player's peer and the live objects it owns (its own, and the room objects for the host).
+    std::vector<std::pair<PeerId, uint32_t>> ObjectsPerPlayer() const;
 
 private:
     struct Player {

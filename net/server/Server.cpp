@@ -30,6 +30,7 @@ ListenFunction EnetListener(const ServerConfig& config) {
 ListenFunction EnetListener(const ServerConfig& config, size_t peers) {
     EnetOptions options;
     options.maxPeers = std::clamp<size_t>(peers, 1, 4095);
+    options.maxHosts = std::max(1, config.maxHostsPerNode);
     options.socketReceiveBytes = config.socketBufferBytes;
     options.socketSendBytes = config.socketBufferBytes;
     options.maxPacketBytes = config.limits.maxPacketBytes;
@@ -110,9 +111,9 @@ bool Server::Start() {
             auto shardTransport = open(0, "game server");
             if (!shardTransport) return false;
             uint16_t port = shardTransport->LocalAddress().port;
-            addresses.push_back({config_.publicHost, port});
             shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory, roomMemory_,
                                                           std::move(shardTransport), log_));
+            addresses.push_back({config_.publicHost, port, &shards_.back()->DoorPort()});
         }
         auto& master = masters_.emplace_back(
             std::make_unique<Master>(region.code, config_, *directory, roomMemory_, std::move(masterTransport), log_));
@@ -157,9 +158,9 @@ bool Server::JoinSharedDirectory() {
     shared_ = std::make_unique<RedisDirectory>(options, log_);
     if (!shared_->Check()) return false;
     for (size_t r = 0; r < masters_.size(); ++r) {
-        std::vector<uint16_t> ports;
+        std::vector<const std::atomic<uint16_t>*> ports;
         for (const net::ShardAddress& a : masters_[r]->Shards())
-            ports.push_back(a.port);
+            ports.push_back(a.door);
         shared_->AddRegion(config_.regions[r].code, *directories_[r], std::move(ports));
     }
     shared_->Sync();
@@ -214,7 +215,7 @@ Address Server::NameServerAddress() const {
 }
 
 Address Server::ShardAddress(size_t shard) const {
-    return Address{config_.publicHost, shards_.at(shard)->LocalAddress().port};
+    return Address{config_.publicHost, shards_.at(shard)->DoorPort().load(std::memory_order_relaxed)};
 }
 
 void Server::StepShard(size_t shard, double now, int waitMs) {

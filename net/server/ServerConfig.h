@@ -26,10 +26,17 @@ struct ServerConfig {
     uint8_t maxPlayersPerRoom = 16;
     size_t maxPeers = 4095;             // per game server host (ENet walks every slot on each service)
     size_t maxLobbyPeers = 4095;        // per name server and master host (clients pass through briefly)
+    // A node whose host fills opens a further one on a port of its own, up to this many hosts: one
+    // relay thread may hold more than one host's peers.
+    int maxHostsPerNode = 4;
     int socketBufferBytes = 4 * 1024 * 1024;  // each server socket's kernel receive and send buffers
     int serviceWaitMs = 10;  // a node thread's longest wait for traffic (its timers' granularity)
     size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
     double maxMessagesPerSecond = 200;  // per peer, with a burst of twice that
+    // A peer that streams objects (a host moving its bots) sends one movement message per object
+    // to each other player: on a game shard its rate grows by this much per object it owns (up to
+    // maxPlayersPerRoom objects) and per other player of its room.
+    double streamMessagesPerSecond = 20;
     Limits limits;                      // decoding limits for everything a client sends
     size_t maxPropertiesPerTable = 256;
     size_t maxCachedEntriesPerRoom = 4096;  // cached events, buffered RPCs and live objects

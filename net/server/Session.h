@@ -28,6 +28,9 @@ struct Session {
     // Flood control: tokens refill at the configured rate up to a burst of twice the rate.
     double tokens = 0;
     double tokensAt = 0;
+    // Messages a second on top of the configured rate, for the objects this peer streams to the
+    // others of its room (set by the game shard as objects, players and the host change).
+    double streamAllowance = 0;
     // Before the hello we never answer with more bytes than the peer sent us.
     size_t bytesIn = 0;
     size_t bytesOutBeforeHello = 0;

@@ -1,6 +1,7 @@
 #include "net/transport/EnetTransport.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,20 +66,18 @@ bool HalfOpen(const ENetPeer& peer) {
 
 class EnetTransport : public Transport {
 public:
-    explicit EnetTransport(ENetHost* host, const EnetOptions& options) : host_(host), options_(options) {
-        host_->maximumPacketSize = options.maxPacketBytes;
-        host_->maximumWaitingData = options.maxWaitingData;
-        host_->duplicatePeers = options.maxPeersPerAddress;
-        if (!options.acceptIncoming) host_->intercept = RefuseStrangers;
-        halfOpenSince_.assign(host_->peerCount, 0);
-        halfOpenId_.assign(host_->peerCount, 0);
+    EnetTransport(ENetHost* host, const EnetOptions& options, const ENetAddress& bind)
+        : options_(options), bind_(bind) {
+        Adopt(host);
     }
     ~EnetTransport() override {
         // Tell connected peers we are gone rather than letting them time out.
         for (auto& [id, entry] : peers_)
             enet_peer_disconnect_now(entry.peer, 0);
-        enet_host_flush(host_);
-        enet_host_destroy(host_);  // frees the packets still queued, which release their accounts
+        for (HostSlot& h : hosts_) {
+            enet_host_flush(h.host);
+            enet_host_destroy(h.host);  // frees the packets still queued, which release their accounts
+        }
         for (auto& [id, entry] : peers_)
             Unref(entry.account);
     }
@@ -87,9 +86,9 @@ public:
         ENetAddress a{};
         if (enet_address_set_host(&a, address.host.c_str()) != 0) return std::nullopt;
         a.port = address.port;
-        ENetPeer* peer = enet_host_connect(host_, &a, kChannels, 0);
+        ENetPeer* peer = enet_host_connect(hosts_[0].host, &a, kChannels, 0);
         if (!peer) return std::nullopt;
-        Track(peer);
+        Track(peer, 0);
         return IdOf(peer);
     }
 
@@ -127,23 +126,35 @@ public:
     }
 
     void Service(double, TransportHandler& handler, int waitMs) override {
-        ENetEvent event;
-        int r = enet_host_service(host_, &event, waitMs > 0 ? static_cast<enet_uint32>(waitMs) : 0);
-        while (r > 0) {
-            Handle(event, handler);
-            r = enet_host_check_events(host_, &event);
+        if (hosts_.size() == 1) {
+            ServiceHost(0, handler, waitMs);
+        } else {
+            // ENet can only wait on one host's socket: wait on all of them here, then service each
+            // without waiting.
+            bool any = false;
+            for (size_t h = 0; h < hosts_.size(); ++h)
+                any |= ServiceHost(h, handler, 0);
+            if (!any && waitMs > 0 && WaitForTraffic(waitMs))
+                for (size_t h = 0; h < hosts_.size(); ++h)
+                    ServiceHost(h, handler, 0);
         }
-        if (options_.acceptIncoming) ReapHalfOpen();
+        if (options_.acceptIncoming) {
+            ReapHalfOpen();
+            if (options_.maxHosts > 1) KeepADoorOpen();
+        }
         // No enet_host_flush here: what the handlers queued goes out at the start of the next
         // Service, and every flush walks all of the host's peer slots, which is what costs most
         // in a busy host.
     }
 
+    uint32_t AddressChanges() const override { return addressChanges_; }
+
     Address LocalAddress() const override {
-        ENetAddress bound = host_->address;
+        const ENetHost* host = hosts_[accepting_].host;
+        ENetAddress bound = host->address;
         // A client host's socket is bound by its first send; ask the socket for the port it got.
         ENetAddress actual{};
-        if (enet_socket_get_address(host_->socket, &actual) == 0 && actual.port != 0) bound.port = actual.port;
+        if (enet_socket_get_address(host->socket, &actual) == 0 && actual.port != 0) bound.port = actual.port;
         char text[64] = "";
         enet_address_get_host_ip(&bound, text, sizeof text);
         return Address{text, bound.port};
@@ -173,14 +184,87 @@ private:
     struct Entry {
         ENetPeer* peer = nullptr;
         QueueAccount* account = nullptr;
+        size_t host = 0;
+    };
+    // One ENet host (one socket, up to maxPeers slots) and what we keep per slot.
+    struct HostSlot {
+        ENetHost* host = nullptr;
+        std::vector<enet_uint32> halfOpenSince;  // by peer slot, ms; 0 when the slot is not half-open
+        std::vector<enet_uint32> halfOpenId;     // the handshake's connect id when its clock started
+        size_t tracked = 0;                      // slots holding a peer we know of
+        size_t halfOpen = 0;                     // strangers' handshakes at the last scan
     };
     struct HalfOpenSlot {
+        size_t hostIndex;
         size_t index;
         enet_uint32 since;
         enet_uint32 host;
     };
 
-    void Handle(ENetEvent& event, TransportHandler& handler) {
+    void Adopt(ENetHost* host) {
+        host->maximumPacketSize = options_.maxPacketBytes;
+        host->maximumWaitingData = options_.maxWaitingData;
+        host->duplicatePeers = options_.maxPeersPerAddress;
+        if (!options_.acceptIncoming) host->intercept = RefuseStrangers;
+        if (options_.socketReceiveBytes > 0)
+            enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options_.socketReceiveBytes);
+        if (options_.socketSendBytes > 0)
+            enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options_.socketSendBytes);
+        HostSlot& slot = hosts_.emplace_back();
+        slot.host = host;
+        slot.halfOpenSince.assign(host->peerCount, 0);
+        slot.halfOpenId.assign(host->peerCount, 0);
+    }
+
+    // Services one host; true when it had events.
+    bool ServiceHost(size_t h, TransportHandler& handler, int waitMs) {
+        ENetEvent event;
+        int r = enet_host_service(hosts_[h].host, &event, waitMs > 0 ? static_cast<enet_uint32>(waitMs) : 0);
+        bool any = r > 0;
+        while (r > 0) {
+            Handle(h, event, handler);
+            r = enet_host_check_events(hosts_[h].host, &event);
+        }
+        return any;
+    }
+
+    bool WaitForTraffic(int waitMs) {
+        polled_.resize(hosts_.size());
+        for (size_t h = 0; h < hosts_.size(); ++h)
+            polled_[h] = pollfd{hosts_[h].host->socket, POLLIN, 0};
+        return poll(polled_.data(), polled_.size(), waitMs) > 0;
+    }
+
+    // A listening host that fills its slots refuses newcomers without a word: before that happens,
+    // newcomers are sent to a host with room, opened on a port of its own when none has any. The
+    // margin (a quarter of the slots) covers the handshakes of a join wave that were sent here
+    // before the door moved: ENet ignores a connect request to a full host, and the caller waits
+    // for its own time-out.
+    void KeepADoorOpen() {
+        auto full = [&](const HostSlot& h) {
+            size_t margin = std::clamp<size_t>(h.host->peerCount / 4, 1, 1024);
+            return h.tracked + h.halfOpen + margin >= h.host->peerCount;
+        };
+        if (!full(hosts_[accepting_])) return;
+        for (size_t h = 0; h < hosts_.size(); ++h)
+            if (!full(hosts_[h])) return OpenDoor(h);
+        if (hosts_.size() >= options_.maxHosts) return;
+        ENetAddress bind = bind_;
+        bind.port = 0;
+        ENetHost* host = enet_host_create(&bind, options_.maxPeers, kChannels, 0, 0);
+        if (!host) return;  // tried again after the next service
+        Adopt(host);
+        OpenDoor(hosts_.size() - 1);
+    }
+
+    void OpenDoor(size_t h) {
+        if (h == accepting_) return;
+        accepting_ = h;
+        ++addressChanges_;
+    }
+
+
+    void Handle(size_t h, ENetEvent& event, TransportHandler& handler) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 if (!event.peer->data) {
@@ -188,9 +272,9 @@ private:
                         enet_peer_disconnect_now(event.peer, 0);
                         break;
                     }
-                    Track(event.peer);  // an incoming connection
+                    Track(event.peer, h);  // an incoming connection
                 }
-                halfOpenSince_[event.peer - host_->peers] = 0;
+                hosts_[h].halfOpenSince[event.peer - hosts_[h].host->peers] = 0;
                 enet_peer_timeout(event.peer, 0, options_.timeoutMs / 2, options_.timeoutMs);
                 handler.OnConnected(IdOf(event.peer));
                 break;
@@ -223,22 +307,27 @@ private:
         lastScanMs_ = now;
         std::vector<HalfOpenSlot>& open = scan_;
         open.clear();
-        for (size_t i = 0; i < host_->peerCount; ++i) {
-            ENetPeer& peer = host_->peers[i];
-            if (!HalfOpen(peer) || peer.data) {  // ours (outgoing) or past the handshake
-                halfOpenSince_[i] = 0;
-                continue;
+        for (size_t h = 0; h < hosts_.size(); ++h) {
+            HostSlot& slot = hosts_[h];
+            slot.halfOpen = 0;
+            for (size_t i = 0; i < slot.host->peerCount; ++i) {
+                ENetPeer& peer = slot.host->peers[i];
+                if (!HalfOpen(peer) || peer.data) {  // ours (outgoing) or past the handshake
+                    slot.halfOpenSince[i] = 0;
+                    continue;
+                }
+                // A slot reused by another handshake between two scans starts its clock afresh.
+                if (slot.halfOpenSince[i] == 0 || slot.halfOpenId[i] != peer.connectID) {
+                    slot.halfOpenSince[i] = std::max<enet_uint32>(now, 1);  // 0: not half-open
+                    slot.halfOpenId[i] = peer.connectID;
+                }
+                if (now > slot.halfOpenSince[i] && now - slot.halfOpenSince[i] > options_.halfOpenTimeoutMs) {
+                    Reset(h, i);
+                    continue;
+                }
+                ++slot.halfOpen;
+                open.push_back({h, i, slot.halfOpenSince[i], peer.address.host});
             }
-            // A slot reused by another handshake between two scans starts its clock afresh.
-            if (halfOpenSince_[i] == 0 || halfOpenId_[i] != peer.connectID) {
-                halfOpenSince_[i] = std::max<enet_uint32>(now, 1);  // 0: not half-open
-                halfOpenId_[i] = peer.connectID;
-            }
-            if (now > halfOpenSince_[i] && now - halfOpenSince_[i] > options_.halfOpenTimeoutMs) {
-                Reset(i);
-                continue;
-            }
-            open.push_back({i, halfOpenSince_[i], peer.address.host});
         }
         if (open.size() <= options_.maxHalfOpenPerAddress) return;
         // Oldest first: the caps keep the first comers and refuse the newest.
@@ -249,7 +338,8 @@ private:
         for (const HalfOpenSlot& o : open) {
             size_t& mine = perAddress_[o.host];
             if (mine >= options_.maxHalfOpenPerAddress || kept >= options_.maxHalfOpen) {
-                Reset(o.index);
+                Reset(o.hostIndex, o.index);
+                --hosts_[o.hostIndex].halfOpen;
                 continue;
             }
             ++mine;
@@ -257,21 +347,23 @@ private:
         }
     }
 
-    void Reset(size_t index) {
-        halfOpenSince_[index] = 0;
-        enet_peer_reset(&host_->peers[index]);
+    void Reset(size_t h, size_t index) {
+        hosts_[h].halfOpenSince[index] = 0;
+        enet_peer_reset(&hosts_[h].host->peers[index]);
     }
 
     static PeerId IdOf(ENetPeer* peer) { return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data)); }
-    void Track(ENetPeer* peer) {
+    void Track(ENetPeer* peer, size_t host) {
         PeerId id = ++nextId_;
         peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-        peers_[id] = Entry{peer, new QueueAccount};
+        peers_[id] = Entry{peer, new QueueAccount, host};
+        ++hosts_[host].tracked;
     }
     void Forget(ENetPeer* peer) {
         auto it = peers_.find(IdOf(peer));
         if (it != peers_.end()) {
             Unref(it->second.account);
+            --hosts_[it->second.host].tracked;
             peers_.erase(it);
         }
         peer->data = nullptr;
@@ -285,12 +377,14 @@ private:
         return it == peers_.end() ? nullptr : &it->second;
     }
 
-    ENetHost* host_;
     EnetOptions options_;
+    ENetAddress bind_;                // where further hosts are opened (on ports of their own)
+    std::vector<HostSlot> hosts_;     // the first is the one we were opened with
+    size_t accepting_ = 0;            // the host newcomers are sent to (LocalAddress)
+    uint32_t addressChanges_ = 0;
+    std::vector<pollfd> polled_;
     PeerId nextId_ = 0;
     std::unordered_map<PeerId, Entry> peers_;
-    std::vector<enet_uint32> halfOpenSince_;  // by peer slot, ms; 0 when the slot is not half-open
-    std::vector<enet_uint32> halfOpenId_;     // the handshake's connect id when its clock started
     enet_uint32 lastScanMs_ = 0;
     std::vector<HalfOpenSlot> scan_;  // reused by every scan
     std::unordered_map<enet_uint32, size_t> perAddress_;
@@ -320,18 +414,16 @@ std::unique_ptr<Transport> ListenEnet(const Address& address, const EnetOptions&
         if (errno == 0) errno = EADDRINUSE;
         return nullptr;
     }
-    if (options.socketReceiveBytes > 0)
-        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options.socketReceiveBytes);
-    if (options.socketSendBytes > 0)
-        enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options.socketSendBytes);
-    return std::make_unique<EnetTransport>(host, options);
+    return std::make_unique<EnetTransport>(host, options, a);
 }
 
 std::unique_ptr<Transport> OpenEnet(const EnetOptions& options) {
     if (!InitializeEnet()) return nullptr;
     ENetHost* host = enet_host_create(nullptr, options.maxPeers, kChannels, 0, 0);
     if (!host) return nullptr;
-    return std::make_unique<EnetTransport>(host, options);
+    EnetOptions one = options;
+    one.maxHosts = 1;  // outgoing connections only: nobody needs a further door
+    return std::make_unique<EnetTransport>(host, one, ENetAddress{});
 }
 
 }  // namespace net

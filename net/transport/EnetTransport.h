@@ -10,6 +10,9 @@ namespace net {
 
 struct EnetOptions {
     size_t maxPeers = 4095;               // ENet's own ceiling per host
+    // A listening transport whose host fills opens a further host (a socket on a port of its own,
+    // the same bind address) and sends newcomers there (LocalAddress); at most this many hosts.
+    size_t maxHosts = 1;
     size_t maxPacketBytes = 64 * 1024;    // larger packets are refused by ENet on receipt
     size_t maxWaitingData = 1024 * 1024;  // per peer, not yet handed to us
     size_t maxPeersPerAddress = 32;       // connections from one IP address

@@ -64,7 +64,10 @@ public:
     // (the in-memory network runs on it; ENet keeps its own); `waitMs` lets a server thread block
     // until something arrives.
     virtual void Service(double now, TransportHandler& handler, int waitMs = 0) = 0;
+    // Where newcomers connect. A transport that opens further sockets as it fills moves it: the
+    // count below goes up each time, so its owner knows to read the address again.
     virtual Address LocalAddress() const = 0;
+    virtual uint32_t AddressChanges() const { return 0; }
     // The remote host as text (per-address limits and logs); empty for an unknown peer.
     virtual std::string PeerHost(PeerId peer) const = 0;
     virtual PeerStats Stats(PeerId peer) const = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "net/embedded/EmbeddedServer.h"
@@ -123,6 +124,76 @@ TEST(EnetLoopback, AClientHostRefusesIncomingConnections) {
     serviceAll([] {}, 0.5);
     EXPECT_EQ(atClient.connected, 16);
     EXPECT_EQ(atServer.connected, 16);
+}
+
+
+struct Echo : TransportHandler {
+    Transport* transport = nullptr;
+    int connected = 0;
+    void OnConnected(PeerId) override { ++connected; }
+    void OnDisconnected(PeerId) override {}
+    void OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) override {
+        transport->Send(peer, channel, data);
+    }
+};
+
+// A server host that fills opens a further one on a port of its own and sends newcomers there, up
+// to its limit of hosts; peers on every host are served by the one Service call.
+TEST(EnetLoopback, AFullServerHostOpensAnotherUpToItsLimit) {
+    EnetOptions options;
+    options.maxPeers = 8;
+    options.maxHosts = 3;
+    auto server = ListenEnet({"127.0.0.1", 0}, options);
+    ASSERT_TRUE(server);
+    Echo atServer;
+    atServer.transport = server.get();
+    std::vector<std::unique_ptr<Transport>> clients;
+    std::vector<int> echoes(30, 0);  // by client
+    struct Receiver : Counting {
+        int* echoes = nullptr;
+        void OnReceive(PeerId, Channel, std::span<const uint8_t>) override { ++*echoes; }
+    };
+    std::vector<Receiver> handlers(30);
+    std::set<uint16_t> ports;
+    auto serviceAll = [&](double seconds) {
+        double end = WallSeconds() + seconds;
+        while (WallSeconds() < end) {
+            server->Service(0, atServer);
+            for (size_t i = 0; i < clients.size(); ++i)
+                clients[i]->Service(0, handlers[i]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    auto connectOne = [&] {
+        handlers[clients.size()].echoes = &echoes[clients.size()];
+        Address door = server->LocalAddress();
+        ports.insert(door.port);
+        clients.push_back(OpenEnet());
+        ASSERT_TRUE(clients.back()->Connect(door));
+        serviceAll(0.05);
+    };
+    // The door moves on while a quarter of a host's slots (2 of 8) are free, for handshakes already
+    // on their way; the last host allowed fills up: 6 + 6 + 8 newcomers.
+    for (int i = 0; i < 20; ++i)
+        connectOne();
+    serviceAll(0.2);
+    EXPECT_EQ(atServer.connected, 20);
+    EXPECT_EQ(ports.size(), 3u);
+    EXPECT_EQ(server->AddressChanges(), 2u);
+
+    std::vector<uint8_t> hello{1, 2, 3};
+    for (auto& c : clients)
+        c->Send(1, Channel::Reliable, hello);  // each client's only peer: the server
+    serviceAll(0.3);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(echoes[i], 1) << "client " << i;
+
+    // Full everywhere, and no fourth host: newcomers get no slot.
+    for (int i = 0; i < 4; ++i)
+        connectOne();
+    serviceAll(0.3);
+    EXPECT_EQ(atServer.connected, 20);
+    EXPECT_EQ(ports.size(), 3u);
 }
 
 }  // namespace
