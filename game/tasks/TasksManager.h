@@ -64,6 +64,7 @@ public:
     void CloseTask(bool completed, std::uint8_t playerId) override;
     void CloseTask(bool completed, std::uint32_t taskId, std::uint8_t playerId);
     void LocalForceClose() override;
+    bool LocalStationOpen() const override { return _currentTask.Get() != nullptr; }
     // Id 0: always; campaign: a station is open; online: "OT" names that player for the id.
     bool PlayerOppenedTask(std::uint32_t taskId, std::uint8_t playerId) const;
     // The station the player holds in "OT" (0: none).
