@@ -364,6 +364,10 @@ void TasksManager::ConfirmCloseTask(bool completed, bool localTask) {
         }
         _currentTask.Reset();
         HideTaskView();
+        if (stationViewUp_) {
+            stationViewUp_ = false;
+            OnStationView.Invoke(false);
+        }
         _onTaskClosed.Invoke();
         ShowCursor(false);
         if (Online()) RestoreLocalSpeed();
