@@ -48,7 +48,7 @@ void StationPadPointer::Release(engine::Input& input) {
     input.InjectPointerButton(0, false);
 }
 
-bool StationPadPointer::Step(engine::World& world, bool open) {
+bool StationPadPointer::Step(engine::World& world, bool open, bool paused) {
     engine::Input& input = engine::Input::Of(world);
     if (!open) {
         Release(input);
@@ -58,6 +58,12 @@ bool StationPadPointer::Step(engine::World& world, bool open) {
         return false;
     }
     const engine::Vector2 screen{float(input.screenWidth), float(input.screenHeight)};
+    if (wasOpen_ && (paused || input.gamepadCaptured)) {
+        Release(input);
+        active_ = false;
+        Draw(world, false);
+        return false;
+    }
     if (!wasOpen_) {
         // Each station starts with the cursor in the middle of the view, hidden until used.
         wasOpen_ = true;

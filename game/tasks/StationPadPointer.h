@@ -22,9 +22,11 @@ public:
     float speed = 0.8f;
     float deadZone = 0.2f;
 
-    // Once per frame while the manager runs; `open` is true while a station's view is up.
-    // Returns true in the frame the pad's east button asks to leave the station.
-    bool Step(engine::World& world, bool open);
+    // Once per frame while the manager runs; `open` is true while a station's view is up and
+    // `paused` while a menu (the pause) is over it: the cursor then lets go and waits where it
+    // is, and the pad is the menu's. Returns true in the frame the pad's east button asks to
+    // leave the station.
+    bool Step(engine::World& world, bool open, bool paused = false);
     // The cursor is the pad's or the keys' (drawn), not the mouse's.
     bool Active() const { return active_; }
     // Where it points, in pixels from the top left (as Input::PointerPosition).

@@ -161,7 +161,9 @@ void TasksManager::PlaySound(const std::string& clip) {
 void TasksManager::Update() {
     if (duplicate_) return;
     // The pad's pointer feeds the input for the next frame; its east button is the way out.
-    if (padPointer_.Step(GetWorld(), stationViewUp_ && _currentTask.Get())) CloseLocalStation();
+    const LevelManager* level = LevelManager::Instance(GetWorld());
+    const bool paused = level && level->GamePaused();
+    if (padPointer_.Step(GetWorld(), stationViewUp_ && _currentTask.Get(), paused)) CloseLocalStation();
     PointerStep();
 }
 

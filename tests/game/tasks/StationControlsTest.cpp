@@ -66,7 +66,7 @@ protected:
             switch (device) {
                 case Device::Stick: {
                     // Slows down close in, the way a thumb does.
-                    const engine::Vector2 push = glm::length(d) > 40.f ? glm::normalize(d) : d / 40.f * 0.5f + glm::normalize(d) * 0.3f;
+                    const engine::Vector2 push = glm::normalize(d) * (glm::length(d) > 40.f ? 1.f : 0.4f);
                     In().InjectGamepadAxis(engine::GamepadAxis::LeftX, push.x);
                     In().InjectGamepadAxis(engine::GamepadAxis::LeftY, push.y);
                     break;
@@ -86,10 +86,10 @@ protected:
             }
             Step();
         }
-        Let(device);
+        Let();
         Step();
     }
-    void Let(Device device) {
+    void Let() {
         In().InjectGamepadAxis(engine::GamepadAxis::LeftX, 0.f);
         In().InjectGamepadAxis(engine::GamepadAxis::LeftY, 0.f);
         for (auto b : {engine::GamepadButton::DPadRight, engine::GamepadButton::DPadLeft,
@@ -98,7 +98,6 @@ protected:
         for (auto k : {engine::KeyCode::RightArrow, engine::KeyCode::LeftArrow, engine::KeyCode::DownArrow,
                        engine::KeyCode::UpArrow})
             In().InjectKey(k, false);
-        (void)device;
     }
     void Hold(Device device, bool down) {
         if (device == Device::Arrows)
@@ -149,7 +148,7 @@ TEST_F(StationControlsTest, EachDeviceDragsThePlugIntoItsSocketWithTheStationsCu
     }
 }
 
-TEST_F(StationControlsTest, TheMouseTakesThePointerBackAndThePadsEastButtonLeaves) {
+TEST_F(StationControlsTest, TheMouseTakesThePointerBackAMenuTakesThePadAndEastLeaves) {
     Load({Wiring()});
     In().InjectGamepadConnected(true);
     Open(*Station<FixWiringTask>("Wiring"));
@@ -168,6 +167,19 @@ TEST_F(StationControlsTest, TheMouseTakesThePointerBackAndThePadsEastButtonLeave
     Step();
     EXPECT_GT(Cursor().x, 100.f);
     EXPECT_NEAR(Cursor().y, 100.f, 0.01f);
+    // A menu over the station has the pad: the cursor lets go and waits.
+    In().gamepadCaptured = true;
+    const engine::Vector2 waiting = Cursor();
+    In().InjectGamepadButton(engine::GamepadButton::DPadRight, true);
+    In().InjectGamepadButton(engine::GamepadButton::South, true);
+    Step(3);
+    EXPECT_EQ(Cursor(), waiting);
+    EXPECT_FALSE(In().GetPointer(0));
+    EXPECT_FALSE(manager->PadPointer().Cursor()->ActiveSelf());
+    In().InjectGamepadButton(engine::GamepadButton::DPadRight, false);
+    In().InjectGamepadButton(engine::GamepadButton::South, false);
+    In().gamepadCaptured = false;
+    Step();
     In().InjectGamepadButton(engine::GamepadButton::East, true);
     In().InjectGamepadButton(engine::GamepadButton::East, false);
     Step();
