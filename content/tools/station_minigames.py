@@ -264,6 +264,11 @@ def fix_wiring(path, panel):
             control(f"Plug{i + 1}", (-0.48, y, -0.05), (0.1, 0.07, 0.04), [
                 {"type": "MouseDragable", "_autoResetOnRelease": False, "_clampArea": [1.5, 0.8]}],
                 [shape("Head", (0, 0, 0), (0.08, 0.05, 0.03), colour)]),
+            # The wire is stretched from the anchor to the plug every frame (CableWire).
+            node(f"Wire{i + 1}", (-0.54, y, -0.04), scale=(0.12, 0.025, 0.025), components=[
+                {"type": "MeshRenderer", "_mesh": "Box", "_materials": [colour]},
+                {"type": "CableWire", "_from": f"{panel}/Anchor{i + 1}", "_to": f"{panel}/Plug{i + 1}",
+                 "_thickness": 0.025}]),
             node(f"Socket{i + 1}", (0.5, sy, -0.05), children=[
                 shape("Frame", (0, 0, 0.035), (0.12, 0.085, 0.01), colour),
                 shape("Hole", (0, 0, 0.03), (0.09, 0.06, 0.01), "PanelMetal")]),

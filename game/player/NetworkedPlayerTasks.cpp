@@ -3,6 +3,7 @@
 // it at the station), and the local player's open station is closed when it dies.
 #include "engine/core/World.h"
 #include "engine/locomotion/InteractAbility.h"
+#include "game/match/LevelManager.h"
 #include "game/network/MatchLink.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/player/PlayerTaskLink.h"
@@ -20,6 +21,14 @@ void NetworkedPlayer::LinkTasks() {
     IPlayerTaskLink* link = world.Provider<IPlayerTaskLink>(kPlayerTaskLinkName);
     if (!link) return;
     taskLink_ = link;
+    // Space or the pad's south button at an open station is the station's, not a kill.
+    if (commands_)
+        commands_->SetStationGate([this] {
+            IPlayerTaskLink* current = GetWorld().Registry().Get<IPlayerTaskLink>();
+            if (!current || !current->LocalStationOpen()) return false;
+            LevelManager* level = LevelManager::Instance(GetWorld());
+            return IsLocalPlayer() || (level && level->Player() == &GetGameObject());
+        });
     taskConfirmSubscription_ =
         link->OpenTaskConfirmationReceived().Add([this](std::uint32_t, std::uint8_t player) {
             if (player == _id && IsOwner()) BroadCastPosition();
@@ -39,6 +48,7 @@ void NetworkedPlayer::UnlinkTasks() {
         link->OpenTaskConfirmationReceived().Remove(taskConfirmSubscription_);
     taskConfirmSubscription_ = 0;
     taskLink_ = nullptr;
+    if (commands_) commands_->SetStationGate(nullptr);
 }
 
 }  // namespace game

@@ -16,10 +16,13 @@ const PlayerCommand& PlayerCommandInput::Current() const {
     if (frame == frame_) return current_;
     frame_ = frame;
     current_ = source_ ? source_->NextCommand() : PlayerCommand{};
-    if (paused_) {
-        // The pause menu has the pad meanwhile (its start button still ends the pause).
-        engine::Input::Of(world_).gamepadClaimed = false;
-        // The pause key must still reach the match controller to end the pause.
+    const bool station = !paused_ && stationOpen_ && stationOpen_();
+    if (paused_ || station) {
+        // The pause menu has the pad meanwhile (its start button still ends the pause); an open
+        // station keeps it claimed, as its own pointer reads the stick and the south button.
+        if (paused_) engine::Input::Of(world_).gamepadClaimed = false;
+        // The pause key must still reach the match controller to end the pause, and the station
+        // to close it.
         const bool escape = current_.escape;
         current_ = PlayerCommand{};
         current_.escape = escape;

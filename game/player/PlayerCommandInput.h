@@ -1,10 +1,12 @@
 // The one place a player's command of the frame is taken: the player's current source is asked
 // once per frame, and everything that reads the player that frame (its own step, the locomotion
 // kit's input handler, the match controller's pause key) sees the same command. Switching the
-// source is one call; while the game is paused only the escape press gets through.
+// source is one call; while the game is paused or a task station is open only the escape press
+// gets through.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/locomotion/InputSource.h"
@@ -27,6 +29,9 @@ public:
     // The keys the locomotion kit's abilities name ("F") are matched to the presses by these.
     void SetKeys(const CommandKeys& keys) { keys_ = keys; }
     void SetPaused(bool paused) { paused_ = paused; }
+    // Asked every frame: while it answers true an open station has the controls, and only the
+    // escape press (which closes the station) reaches the player.
+    void SetStationGate(std::function<bool()> stationOpen) { stationOpen_ = std::move(stationOpen); }
     bool Paused() const { return paused_; }
 
     // This frame's command (the source is asked on the frame's first read).
@@ -44,6 +49,7 @@ private:
     std::shared_ptr<IPlayerCommandSource> source_;
     CommandKeys keys_;
     bool paused_ = false;
+    std::function<bool()> stationOpen_;
     mutable PlayerCommand current_;
     mutable std::int64_t frame_ = -1;
 };

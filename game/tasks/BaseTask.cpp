@@ -61,8 +61,19 @@ void BaseTask::CommandOpen(bool open, bool completed) {
         manager->CloseTask(completed);
 }
 
+bool BaseTask::Available() const {
+    return _completionStatus == completionStatus::Idle && Awaited();
+}
+
+bool BaseTask::Awaited() const {
+    if (_parentTasks.empty()) return true;
+    return std::any_of(_parentTasks.begin(), _parentTasks.end(), [](const engine::Ref<BaseTask>& parent) {
+        return parent.Get() && parent->_completionStatus == completionStatus::WaitSubtask;
+    });
+}
+
 bool BaseTask::CanInteract(engine::GameObject&) {
-    if (_completionStatus != completionStatus::Idle) return false;
+    if (!Available()) return false;
     if (auto* panel = GetWorld().Provider<IInteractMessagePanel>(kInteractMessagePanelName))
         panel->ShowMessage(_interactMessage);
     return true;

@@ -60,6 +60,12 @@ public:
     void CloseTask() { CommandOpen(false, false); }
     void CloseTaskComplete() { CommandOpen(false, true); }
 
+    // Idle, and for a follow-up only while one of its parents waits for it: what the prompt and
+    // an open both go by.
+    bool Available() const;
+    // No parent, or a parent waiting for this follow-up.
+    bool Awaited() const;
+
     // ---- the interact ability's questions ----
     bool CanInteract(engine::GameObject& character) override;
     void Interact(engine::GameObject& character) override { CommandOpen(true, false); }

@@ -106,7 +106,7 @@ bool TasksManager::PlayerOppenedTask(std::uint32_t taskId, std::uint8_t playerId
 }
 
 bool TasksManager::TaskCanBeOpened(const BaseTask& task) const {
-    if (task.CompletionStatus() != BaseTask::completionStatus::Idle) return false;
+    if (!task.Available()) return false;
     if (_tasksLocked) return !task.CanBeLocked();
     return !task.Opened();
 }
@@ -184,13 +184,7 @@ void TasksManager::ConfirmOpenTaskClient(const RpcInfo&, net::Value taskIdValue,
 }
 
 void TasksManager::ConfirmedOpenTask(BaseTask& task, std::uint8_t playerId) {
-    if (!task.ParentTasks().empty()) {
-        bool waited = false;
-        for (const auto& parent : task.ParentTasks())
-            if (parent && parent->CompletionStatus() == BaseTask::completionStatus::WaitSubtask)
-                waited = true;
-        if (!waited) return;
-    }
+    if (!task.Awaited()) return;
     if (playerId != LocalPlayerId()) {
         task.VirtuallyOpen(&GetGameObject());
         return;
@@ -370,6 +364,10 @@ void TasksManager::ConfirmCloseTask(bool completed, bool localTask) {
         }
         _currentTask.Reset();
         HideTaskView();
+        if (stationViewUp_) {
+            stationViewUp_ = false;
+            OnStationView.Invoke(false);
+        }
         _onTaskClosed.Invoke();
         ShowCursor(false);
         if (Online()) RestoreLocalSpeed();

@@ -21,6 +21,8 @@
 #include "game/network/RemoteCalls.h"
 #include "game/player/PlayerTaskLink.h"
 #include "game/runtime/Timer.h"
+#include "game/tasks/StationHudShade.h"
+#include "game/tasks/StationPadPointer.h"
 #include "net/client/ClientTypes.h"
 #include "net/protocol/Value.h"
 
@@ -64,6 +66,7 @@ public:
     void CloseTask(bool completed, std::uint8_t playerId) override;
     void CloseTask(bool completed, std::uint32_t taskId, std::uint8_t playerId);
     void LocalForceClose() override;
+    bool LocalStationOpen() const override { return _currentTask.Get() != nullptr; }
     // Id 0: always; campaign: a station is open; online: "OT" names that player for the id.
     bool PlayerOppenedTask(std::uint32_t taskId, std::uint8_t playerId) const;
     // The station the player holds in "OT" (0: none).
@@ -97,6 +100,12 @@ public:
 
     engine::Callback<> OnTaskOpen;
     engine::Callback<> OnTaskClose;
+    // The local player's station view: true when it comes up (after the open delay), false when
+    // it goes. The HUD clears itself off the view on it.
+    engine::Callback<bool> OnStationView;
+    // The open station's gamepad and keyboard pointer, and what of the HUD the view hid.
+    const StationPadPointer& PadPointer() const { return padPointer_; }
+    const StationHudShade& HudShade() const { return hudShade_; }
     engine::Callback<std::uint32_t, std::uint8_t> OnOpenTaskConfirmationReceive;
 
     void Awake() override;
@@ -153,6 +162,7 @@ private:
     void PointerStep();
     ITaskClickable* GetClickable();
     bool EscapePressed() const;
+    void CloseLocalStation();
 
     engine::Ref<BaseTask> _currentTask;
     std::vector<std::pair<engine::Ref<engine::GameObject>, ITaskClickable*>> _clickables;
@@ -174,6 +184,9 @@ private:
     engine::SubscriptionId spawnSubscription_ = 0;
     engine::Ref<engine::Component> networkSource_;
     engine::SubscriptionId leavesSubscription_ = 0;
+    StationPadPointer padPointer_;
+    StationHudShade hudShade_;
+    bool stationViewUp_ = false;
 };
 
 }  // namespace game

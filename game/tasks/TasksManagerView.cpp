@@ -1,6 +1,6 @@
 // The tasks manager's life, the local player's station view (the task camera after the open
-// delay, the cursor, the sounds), the minigame widgets' pointer and the sabotage lock with its
-// cooldown.
+// delay, the cursor, the sounds, the HUD cleared off it), the minigame widgets' pointer (the
+// mouse's, a finger's, or the pad's and keys' own) and the sabotage lock with its cooldown.
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
@@ -61,6 +61,12 @@ void TasksManager::Start() {
     if (IEndGame* end = FindInScene<IEndGame>(world)) _endGame = dynamic_cast<engine::Component*>(end);
     if (engine::GameObject* openUi = _tasksOpenUI.Get()) openUi->SetActive(false);
     HideTaskView();
+    OnStationView.Add([this](bool up) {
+        if (up)
+            hudShade_.Hide(GetWorld(), _taskListUI.Get());
+        else
+            hudShade_.Restore();
+    });
     if (!Online()) return;
     _sabotageCooldownValue = ConfiguredCooldown();
     if (NetworkManager* network = NetworkManager::Instance(world)) {
@@ -84,6 +90,8 @@ void TasksManager::OnDestroy() {
     engine::World& world = GetWorld();
     world.Registry().Clear<TasksManager>(this);
     world.Registry().Clear<IPlayerTaskLink>(this);
+    // The on-screen controls outlive the scene: a station open as it ends must not keep them hidden.
+    hudShade_.Restore();
     if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get()))
         level->OnPlayerSpawned.Remove(spawnSubscription_);
     if (auto* network = dynamic_cast<NetworkManager*>(networkSource_.Get()))
@@ -108,6 +116,8 @@ engine::Routine TasksManager::ViewSwitchRoutine(engine::Ref<BaseTask> taskRef) {
     if (!task) co_return;
     OnTaskOpen.Invoke();
     _onTaskOpened.Invoke();
+    stationViewUp_ = true;
+    OnStationView.Invoke(true);
     ShowCursor(true);
     if (engine::Text* title = _titleText.Get()) {
         title->SetEnabled(true);
@@ -150,7 +160,20 @@ void TasksManager::PlaySound(const std::string& clip) {
 
 void TasksManager::Update() {
     if (duplicate_) return;
+    // The pad's pointer feeds the input for the next frame; its east button is the way out.
+    const LevelManager* level = LevelManager::Instance(GetWorld());
+    const bool paused = level && level->GamePaused();
+    if (padPointer_.Step(GetWorld(), stationViewUp_ && _currentTask.Get(), paused)) CloseLocalStation();
     PointerStep();
+}
+
+void TasksManager::CloseLocalStation() {
+    if (InCampaign(GetWorld())) {
+        CloseTask(false, std::uint8_t{0});
+        return;
+    }
+    const std::uint8_t local = LocalPlayerId();
+    if (GetOpenedTaskByPlayer(local) != 0) CloseTask(false, local);
 }
 
 bool TasksManager::EscapePressed() const {
@@ -166,14 +189,7 @@ bool TasksManager::EscapePressed() const {
 
 void TasksManager::PointerStep() {
     engine::World& world = GetWorld();
-    if (EscapePressed()) {
-        if (InCampaign(world)) {
-            CloseTask(false, std::uint8_t{0});
-        } else {
-            const std::uint8_t local = LocalPlayerId();
-            if (GetOpenedTaskByPlayer(local) != 0) CloseTask(false, local);
-        }
-    }
+    if (EscapePressed()) CloseLocalStation();
     engine::Input& input = engine::Input::Of(world);
     const bool open = _currentTask.Get() != nullptr;
     const engine::Vector2 pointer = input.PointerScreenPoint();

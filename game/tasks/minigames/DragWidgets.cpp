@@ -116,7 +116,32 @@ void PathDragable::OnClickDrag() {
     _onDrag.Invoke(_onDragEventMultiplier * (_value + _onDragEventOffset));
 }
 
+void CableWire::LateUpdate() {
+    Follow();
+}
+
+void CableWire::Follow() {
+    engine::Transform* from = _from.Get();
+    engine::Transform* to = _to.Get();
+    if (!from || !to) return;
+    engine::Transform& self = GetTransform();
+    // Worked out in the panel's space, where the panel's face is the x-y plane.
+    engine::Transform* panel = self.Parent();
+    const engine::Vector3 a = panel ? panel->InverseTransformPoint(from->Position()) : from->Position();
+    const engine::Vector3 b = panel ? panel->InverseTransformPoint(to->Position()) : to->Position();
+    const engine::Vector2 along{b.x - a.x, b.y - a.y};
+    const float length = glm::length(along);
+    self.SetLocalPosition((a + b) * 0.5f);
+    self.SetLocalEulerAngles(engine::Vector3{0.f, 0.f, std::atan2(along.y, along.x) * engine::kRadToDeg});
+    self.SetLocalScale(engine::Vector3{std::max(length, 1e-4f), _thickness, _thickness});
+}
+
 void RegisterDragWidgets(engine::World& world) {
+    world.Types()
+        .Register<CableWire>("CableWire")
+        .Field("_from", &CableWire::_from)
+        .Field("_to", &CableWire::_to)
+        .Field("_thickness", &CableWire::_thickness);
     world.Types()
         .Register<UIPath>("UIPath")
         .Field("_start", &UIPath::_start)

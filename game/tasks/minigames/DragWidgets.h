@@ -1,6 +1,6 @@
 // The two markers a player drags across an open station's panel: one that moves freely (litter,
 // cable plugs) and one that slides along a curved course (the chart's marker, lever handles),
-// with the course itself. Both are ITaskClickable: they register their scene object with the
+// with the course itself, and the wire that follows a cable's plug from its anchor. Both are ITaskClickable: they register their scene object with the
 // tasks manager, which hands them the pointer's press, drag and release.
 #pragma once
 
@@ -90,6 +90,19 @@ public:
 
 private:
     void Place(float value);
+};
+
+// A cable's wire: a primitive (a unit box along its local x) stretched every frame from the
+// cable's anchor to its plug, in the panel's plane, so a dragged plug trails its wire.
+class CableWire : public engine::Component {
+public:
+    void LateUpdate() override;
+    // Stretches the wire between the two ends now.
+    void Follow();
+
+    engine::Ref<engine::Transform> _from;
+    engine::Ref<engine::Transform> _to;
+    float _thickness = 0.025f;
 };
 
 void RegisterDragWidgets(engine::World& world);
