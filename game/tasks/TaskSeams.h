@@ -23,13 +23,6 @@ public:
     virtual void ShowMessage(const std::string& message) = 0;
 };
 
-// The local player's on-screen controls, hidden while a station is open.
-class IPlayerInputControls {
-public:
-    virtual ~IPlayerInputControls() = default;
-    virtual void EnableInput(bool enable) = 0;
-};
-
 // The player's coin balance as the shop keeps it.
 class IMoneyBalance {
 public:
@@ -53,7 +46,6 @@ public:
 };
 
 inline constexpr const char* kInteractMessagePanelName = "interact message panel";
-inline constexpr const char* kPlayerInputControlsName = "player input controls";
 inline constexpr const char* kMoneyBalanceName = "money balance";
 inline constexpr const char* kRewardedAdsEventsName = "rewarded ads events";
 

@@ -195,8 +195,6 @@ void TasksManager::ConfirmedOpenTask(BaseTask& task, std::uint8_t playerId) {
     FreezeCharacter(playerId, true);
     viewSwitchPending_ = true;
     StartRoutine(ViewSwitchRoutine(&task));
-    if (auto* controls = GetWorld().Provider<IPlayerInputControls>(kPlayerInputControlsName))
-        controls->EnableInput(false);
     task.Outline(false);
 }
 
@@ -350,8 +348,6 @@ void TasksManager::CloseTaskFinal(BaseTask* task, bool completed, std::uint8_t p
 
 void TasksManager::ConfirmCloseTask(bool completed, bool localTask) {
     if (localTask) {
-        if (auto* controls = GetWorld().Provider<IPlayerInputControls>(kPlayerInputControlsName))
-            controls->EnableInput(true);
         StopAllRoutines();
         viewSwitchPending_ = false;
         if (LevelManager* level = LevelManager::Instance(GetWorld()))
