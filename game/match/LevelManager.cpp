@@ -317,8 +317,10 @@ void LevelManager::Update() {
     // The pause key is the local player's escape command, whatever drives the player.
     if (engine::GameObject* player = _player.Get())
         if (auto* commanded = player->GetComponent<ICommandedPlayer>();
-            commanded && commanded->CurrentCommand().escape)
-            Pause();
+            commanded && commanded->CurrentCommand().escape) {
+            auto* tasks = FindInScene<ITasksManager>(GetWorld());
+            if (!tasks || !tasks->TakesEscape()) Pause();
+        }
     if (_gameMode == gameMode::Multiplayer) AnnounceTimeLeft();
     if (_gameMode != gameMode::Campaing || !_challengeTaskTime.Running()) return;
     if (_challengeTaskTime.Tick(GetWorld().Time().DeltaTime()))

@@ -46,6 +46,9 @@ public:
     virtual ~ITasksManager() = default;
     virtual void LockTasks(bool locked) = 0;
     virtual engine::Callback<>& OnTasksUnlocked() = 0;
+    // True while the local player's station is open, and in the frame its escape closed one: the
+    // escape press belongs to the station then, not to the pause menu.
+    virtual bool TakesEscape() const = 0;
 };
 
 // Closes the local player's open task station, as not completed when the game ends or the

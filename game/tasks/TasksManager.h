@@ -76,6 +76,7 @@ public:
     void LockTasks(bool locktasks) override;
     void LockTasks(bool locktasks, std::uint8_t taskIndex);
     engine::Callback<>& OnTasksUnlocked() override { return unlocked_; }
+    bool TakesEscape() const override;
 
     // ---- minigame widgets ----
     void AddClickable(ITaskClickable& clickable, engine::GameObject& obj);
@@ -162,6 +163,7 @@ private:
     void PointerStep();
     ITaskClickable* GetClickable();
     bool EscapePressed() const;
+    std::int64_t escapeClosedFrame_ = -1;  // the frame an escape press closed the local station
     void CloseLocalStation();
 
     engine::Ref<BaseTask> _currentTask;

@@ -176,6 +176,10 @@ void TasksManager::CloseLocalStation() {
     if (GetOpenedTaskByPlayer(local) != 0) CloseTask(false, local);
 }
 
+bool TasksManager::TakesEscape() const {
+    return _currentTask.Get() != nullptr || escapeClosedFrame_ == GetWorld().Time().FrameCount();
+}
+
 bool TasksManager::EscapePressed() const {
     // The player's own command carries the escape press, whoever produced it.
     LevelManager* level = LevelManager::Instance(GetWorld());
@@ -189,7 +193,10 @@ bool TasksManager::EscapePressed() const {
 
 void TasksManager::PointerStep() {
     engine::World& world = GetWorld();
-    if (EscapePressed()) CloseLocalStation();
+    if (EscapePressed() && _currentTask.Get()) {
+        escapeClosedFrame_ = world.Time().FrameCount();
+        CloseLocalStation();
+    }
     engine::Input& input = engine::Input::Of(world);
     const bool open = _currentTask.Get() != nullptr;
     const engine::Vector2 pointer = input.PointerScreenPoint();

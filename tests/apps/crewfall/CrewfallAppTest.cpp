@@ -7,6 +7,8 @@
 #include "apps/crewfall/CrewfallApp.h"
 #include "game/runtime/LoadingScreen.h"
 #include "game/ui/MainMenu.h"
+#include "game/tasks/BaseTask.h"
+#include "game/tasks/TasksManager.h"
 #include "game/ui/PauseMenu.h"
 #include "engine/input/Input.h"
 #include "engine/locomotion/CameraController.h"
@@ -162,6 +164,38 @@ TEST(CrewfallAppTest, EscapeInTheCampaignOpensItsPauseMenuWithRestartAndStopsTim
     EXPECT_EQ(world.Time().TimeScale(), 0.f);
     ASSERT_FALSE(menus[0]->_campaingOnlyButtons.empty());
     EXPECT_TRUE(menus[0]->_campaingOnlyButtons[0]->ActiveSelf()) << "restart is offered in the campaign";
+}
+
+TEST(CrewfallAppTest, EscapeAtAnOpenStationClosesItWithoutPausing) {
+    AppOptions o = HeadlessOptions("campaign-station-escape");
+    o.seconds = 1.0;
+    o.campaignLevel = 1;
+    CrewfallApp app(o);
+    ASSERT_TRUE(app.Boot());
+    int frame = 0;
+    bool opened = false;
+    app.Loop().afterFrame.push_back([&](engine::World& w) {
+        ++frame;
+        game::TasksManager* tasks = game::TasksManager::Instance(w);
+        if (frame == 10 && tasks)
+            for (game::BaseTask* station : w.FindObjectsOfType<game::BaseTask>())
+                if (tasks->TaskCanBeOpened(*station)) {
+                    tasks->OpenTask(*station);
+                    break;
+                }
+        if (frame == 40) {
+            opened = tasks && tasks->CurrentTask();
+            engine::Input::Of(w).TapKey(engine::KeyCode::Escape);
+        }
+    });
+    ASSERT_EQ(app.Run(), 0);
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    ASSERT_TRUE(opened) << "a deck station opened";
+    EXPECT_EQ(game::TasksManager::Instance(world)->CurrentTask(), nullptr) << "escape closed the station";
+    for (game::ui::PauseMenu* menu : world.FindObjectsOfType<game::ui::PauseMenu>(true))
+        EXPECT_FALSE(menu->Showing()) << "the same press did not pause the game";
+    EXPECT_EQ(world.Time().TimeScale(), 1.f);
 }
 
 TEST(CrewfallAppTest, ProgressIsSavedAtTheFirstRunAndLoadedAtTheNext) {
