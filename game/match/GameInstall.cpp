@@ -176,6 +176,7 @@ NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
     env.nameServer = *address;
     env.nickname = options.nickname;
     env.paceToWallClock = true;
+    if (options.adjustEnvironment) options.adjustEnvironment(env);
     InstallNetworkEnvironment(world, std::move(env));
 
     const MainSettings* settings = MainSettings::Instance(world);

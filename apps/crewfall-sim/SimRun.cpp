@@ -1,0 +1,185 @@
+#include "apps/crewfall-sim/SimRun.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace crewfall::sim {
+
+namespace fs = std::filesystem;
+
+std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& message) {
+    CLI::App app{"Crewfall match simulator: headless bot matches on the room server"};
+    std::string fault = "none";
+    app.add_option("--matches", out.matches, "Matches to play")->check(CLI::Range(1, 1000000))->capture_default_str();
+    app.add_option("--rooms", out.rooms, "Rooms played at once (threads)")->check(CLI::Range(1, 512))->capture_default_str();
+    app.add_option("--server", out.server, "Room service HOST:PORT to play on (wall clock)");
+    app.add_flag("--spawn-server", out.spawnServer, "Start crewfall-server on loopback and play on it (wall clock)");
+    app.add_option("--server-binary", out.serverBinary, "The crewfall-server --spawn-server starts");
+    app.add_option("--seed", out.seed, "Seed of the first room (room i plays seed + i)")->capture_default_str();
+    app.add_option("--clients", out.clients, "Headless client machines per room besides the host")
+        ->check(CLI::Range(0, 9))
+        ->capture_default_str();
+    app.add_option("--fault", fault, "none, loss (20% and 200+-100 ms on every machine), host-quits")
+        ->check(CLI::IsMember({"none", "loss", "host-quits"}))
+        ->capture_default_str();
+    app.add_option("--time-limit", out.timeLimitMinutes, "Match time limit in minutes (0: the room settings')")
+        ->check(CLI::Range(0, 30))
+        ->capture_default_str();
+    app.add_option("--machine-log-level", out.machineLogLevel, "The machines' logs on stderr: info, warning, error, off")
+        ->check(CLI::IsMember({"info", "warning", "error", "off"}))
+        ->capture_default_str();
+    app.add_option("--crewmates", out.crewmates, "Crewmate seats (0: the room settings')")
+        ->check(CLI::Range(0, 12))
+        ->capture_default_str();
+    app.add_option("--impostors", out.impostors, "Impostor seats (0: the room settings')")
+        ->check(CLI::Range(0, 3))
+        ->capture_default_str();
+    app.add_option("--content-dir", out.contentDir, "The game's content folder (default CREWFALL_CONTENT_DIR)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        message = e.get_name() == "CallForHelp" ? app.help() : std::string(e.what());
+        return e.get_exit_code() == 0 ? 0 : 2;
+    }
+    if (!out.server.empty() && out.spawnServer) {
+        message = "--server and --spawn-server both name the room service; give one";
+        return 2;
+    }
+    if (!out.server.empty() && !net::Address::Parse(out.server)) {
+        message = "--server " + out.server + ": expected HOST:PORT";
+        return 2;
+    }
+    if (fault == "loss") out.fault = Fault::Loss;
+    if (fault == "host-quits") {
+        out.fault = Fault::HostQuits;
+        // Somebody has to take over.
+        if (out.clients == 0) out.clients = 2;
+    }
+    if (out.contentDir.empty()) {
+        const char* env = std::getenv("CREWFALL_CONTENT_DIR");
+        if (env && *env) out.contentDir = env;
+#ifdef CREWFALL_SIM_CONTENT_DIR
+        else out.contentDir = CREWFALL_SIM_CONTENT_DIR;
+#endif
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A crewfall-server process on loopback for the length of a run.
+class ServerProcess {
+public:
+    bool Start(const std::string& binary, int port, std::ostream& log) {
+        std::vector<std::string> args{binary,        "--host", "127.0.0.1", "--port", std::to_string(port),
+                                      "--regions",   "local:" + std::to_string(port + 1), "--log-level", "warning"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            log << "crewfall-sim: could not start " << binary << '\n';
+            pid_ = -1;
+            return false;
+        }
+        // Its ports are bound within a moment; the rooms' first connection retries anyway.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            log << "crewfall-sim: " << binary << " ended at once (is port " << port << " taken?)\n";
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+    ~ServerProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string DefaultServerBinary() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "crewfall-server" / "crewfall-server").string();
+}
+
+}  // namespace
+
+RunOutcome RunMatches(const SimOptions& options, std::ostream& log) {
+    RunOutcome out;
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<net::Address> server;
+    ServerProcess process;
+    if (options.spawnServer) {
+        const std::string binary = options.serverBinary.empty() ? DefaultServerBinary() : options.serverBinary;
+        // A port of its own per run, so two runs on one machine do not meet.
+        const int port = 30000 + static_cast<int>(getpid() % 10000) * 2;
+        if (!process.Start(binary, port, log)) {
+            out.error = "the room server could not start";
+            return out;
+        }
+        server = net::Address{"127.0.0.1", static_cast<std::uint16_t>(port)};
+    } else if (!options.server.empty()) {
+        server = net::Address::Parse(options.server);
+    }
+
+    const fs::path root = fs::temp_directory_path() / ("crewfall-sim-" + std::to_string(getpid()));
+    const std::string tag = "sim" + std::to_string(getpid()) + "-" + std::to_string(options.seed);
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    out.records.resize(static_cast<std::size_t>(options.matches));
+    std::vector<double> simulated(static_cast<std::size_t>(options.rooms), 0.0);
+    auto worker = [&](int thread) {
+        for (int i = next++; i < options.matches; i = next++) {
+            RoomPlan plan;
+            plan.index = i;
+            plan.seed = options.seed + static_cast<std::uint32_t>(i);
+            plan.clients = options.clients;
+            plan.fault = options.fault;
+            plan.timeLimitMinutes = options.timeLimitMinutes;
+            plan.crewmates = options.crewmates;
+            plan.impostors = options.impostors;
+            plan.server = server;
+            plan.folder = (root / ("room-" + std::to_string(i))).string();
+            plan.contentDir = options.contentDir;
+            plan.runTag = tag;
+            plan.logLevel = options.machineLogLevel;
+            MatchRecord r = PlayRoom(plan);
+            simulated[static_cast<std::size_t>(thread)] += LastRoomSeconds();
+            std::lock_guard lock(mutex);
+            log << "match " << i << ": "
+                << (r.winner == Winner::Crew ? "crew" : r.winner == Winner::Impostors ? "impostors" : "no winners")
+                << " after " << static_cast<int>(r.seconds) << " s, " << r.kills << " kills, " << r.tasksDone
+                << " tasks" << (r.failure.empty() ? "" : " -- " + r.failure) << '\n';
+            log.flush();
+            out.records[static_cast<std::size_t>(i)] = std::move(r);
+        }
+    };
+    std::vector<std::thread> threads;
+    const int count = std::min(options.rooms, options.matches);
+    for (int t = 0; t < count; ++t) threads.emplace_back(worker, t);
+    for (auto& t : threads) t.join();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    for (double s : simulated) out.simulatedSeconds += s;
+    out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return out;
+}
+
+}  // namespace crewfall::sim
