@@ -355,7 +355,7 @@ MatchRecord Room::Play() {
             hostQuit_ = true;
             EndMachine(*machines_[0]);
         }
-        if (now_ >= nextSample_) {
+        if (!winnersAt_ && now_ >= nextSample_) {
             nextSample_ += kSampleEvery;
             if (Machine* host = CurrentHost()) SampleBots(*host);
         }
