@@ -294,7 +294,12 @@ void Room::Frame() {
     for (auto& m : machines_) {
         if (m->gone) continue;
         engine::World::Scope scope(m->World());
+        const bool timed = plan_.hostFrameMs && m->host && matchStart_ && !winnersAt_;
+        const auto before = std::chrono::steady_clock::now();
         m->World().Frame(static_cast<float>(kFrame));
+        if (timed)
+            plan_.hostFrameMs->push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
         Observe(*m);
     }
 }

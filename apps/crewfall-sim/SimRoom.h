@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/crewfall-sim/SimStats.h"
 #include "net/transport/Transport.h"
@@ -38,6 +39,9 @@ struct RoomPlan {
     std::string contentDir;  // empty: CREWFALL_CONTENT_DIR
     std::string runTag = "sim";  // makes room names unique on a shared server
     std::string logLevel = "error";  // the machines' own logs (on stderr)
+    // Benchmarks: filled with the host world's frame times (ms) from the match's start to its
+    // winners.
+    std::vector<double>* hostFrameMs = nullptr;
 };
 
 // Plays the room's match to its end (or its time-out) and returns what happened.
