@@ -1,8 +1,7 @@
 #include "apps/crewfall-sim/SimRun.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "apps/crewfall-sim/ServerProcess.h"
+
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -11,8 +10,6 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
-
-extern char** environ;
 
 namespace crewfall::sim {
 
@@ -76,61 +73,17 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
     return std::nullopt;
 }
 
-namespace {
-
-// A crewfall-server process on loopback for the length of a run.
-class ServerProcess {
-public:
-    bool Start(const std::string& binary, int port, std::ostream& log) {
-        std::vector<std::string> args{binary,        "--host", "127.0.0.1", "--port", std::to_string(port),
-                                      "--regions",   "local:" + std::to_string(port + 1), "--log-level", "warning"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            log << "crewfall-sim: could not start " << binary << '\n';
-            pid_ = -1;
-            return false;
-        }
-        // Its ports are bound within a moment; the rooms' first connection retries anyway.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            log << "crewfall-sim: " << binary << " ended at once (is port " << port << " taken?)\n";
-            pid_ = -1;
-            return false;
-        }
-        return true;
-    }
-    ~ServerProcess() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string DefaultServerBinary() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "crewfall-server" / "crewfall-server").string();
-}
-
-}  // namespace
-
 RunOutcome RunMatches(const SimOptions& options, std::ostream& log) {
     RunOutcome out;
     const auto started = std::chrono::steady_clock::now();
     std::optional<net::Address> server;
     ServerProcess process;
     if (options.spawnServer) {
-        const std::string binary = options.serverBinary.empty() ? DefaultServerBinary() : options.serverBinary;
+        const std::string binary =
+            options.serverBinary.empty() ? ServerProcess::BesideThisProgram() : options.serverBinary;
         // A port of its own per run, so two runs on one machine do not meet.
-        const int port = 30000 + static_cast<int>(getpid() % 10000) * 2;
-        if (!process.Start(binary, port, log)) {
+        const int port = ServerProcess::PortForThisProcess();
+        if (!process.Start(binary, port, {"--log-level", "warning"}, log)) {
             out.error = "the room server could not start";
             return out;
         }
