@@ -22,6 +22,8 @@
 #include "game/network/RoomSettings.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
+#include "game/settings/MainSettings.h"
+#include "engine/ui/Graphics.h"
 #include "net/server/Server.h"
 #include "net/transport/MemoryTransport.h"
 
@@ -36,6 +38,7 @@ constexpr double kSampleEvery = 0.25;      // stuck-time samples, room clock
 constexpr double kStartWithin = 120.0;     // boot to the play scene
 constexpr double kEndSlack = 60.0;         // past the time limit before a match counts as hung
 constexpr double kLinger = 1.0;            // after the winners, so every machine hears them
+constexpr double kLostWithin = 30.0;       // a killed server noticed and said on every machine
 
 thread_local double tLastRoomSeconds = 0;
 
@@ -49,6 +52,8 @@ struct Machine {
     std::unique_ptr<CrewfallApp> app;
     bool host = false;  // started as the room's host
     bool gone = false;  // quit or never booted
+    bool frozen = false;  // killed: never framed again, never says goodbye
+    std::optional<double> lostAt;  // reached the connection-lost scene with words on screen
     engine::Ref<game::LevelManager> watched;  // a Ref: the next scene's may reuse the address
     std::optional<Winner> winner;
     bool subscribedNetwork = false;
@@ -93,6 +98,7 @@ private:
     std::optional<double> winnersAt_;
     double timeLimit_ = 0;
     bool hostQuit_ = false;
+    std::optional<double> killedAt_;
     bool locked_ = false;
     double nextSample_ = 0;
     BehaviourCounter behaviours_;
@@ -184,7 +190,7 @@ void GiveBrain(Machine& m, engine::GameObject& player) {
 
 Machine* Room::CurrentHost() {
     for (auto& m : machines_) {
-        if (m->gone) continue;
+        if (m->gone || m->frozen) continue;
         game::NetworkManager* n = m->Network();
         if (n && n->IsHost()) return m.get();
     }
@@ -271,14 +277,26 @@ void Room::ConfigureSeats(Machine& m) {
 void Room::EndMachine(Machine& m) {
     if (m.gone || !m.app) return;
     m.gone = true;
+    // A killed machine's world just ends; its connection closes with it after the fault's run.
     engine::World::Scope scope(m.World());
     m.World().Quit();
 }
 
 bool Room::AllAnnounced() const {
     for (const auto& m : machines_)
-        if (!m->gone && !m->winner) return false;
+        if (!m->gone && !m->frozen && !m->winner) return false;
     return true;
+}
+
+bool ShowsConnectionLost(Machine& m) {
+    engine::World::Scope scope(m.World());
+    const game::MainSettings* settings = game::MainSettings::Instance(m.World());
+    engine::Scene* scene = m.World().Scenes().GetActiveScene();
+    if (!settings || !scene || scene->Name() != settings->ConnectionLostScene()) return false;
+    // Words on screen: some shown text that says something.
+    for (engine::Text* text : m.World().FindObjectsOfType<engine::Text>())
+        if (text->GetGameObject().ActiveInHierarchy() && !text->GetText().empty()) return true;
+    return false;
 }
 
 void Room::Frame() {
@@ -292,7 +310,7 @@ void Room::Frame() {
         server_->Step(now_);
     }
     for (auto& m : machines_) {
-        if (m->gone) continue;
+        if (m->gone || m->frozen) continue;
         engine::World::Scope scope(m->World());
         const bool timed = plan_.hostFrameMs && m->host && matchStart_ && !winnersAt_;
         const auto before = std::chrono::steady_clock::now();
@@ -356,9 +374,26 @@ MatchRecord Room::Play() {
         Frame();
         if (!matchStart_ && now_ > kStartWithin) return Finish("the match never started");
         if (!matchStart_) continue;
-        if (!winnersAt_ && plan_.fault == Fault::HostQuits && !hostQuit_ && now_ >= *matchStart_ + timeLimit_ / 2) {
+        if (!winnersAt_ && !hostQuit_ && plan_.fault != Fault::None && plan_.fault != Fault::Loss &&
+            now_ >= *matchStart_ + timeLimit_ / 2) {
             hostQuit_ = true;
-            EndMachine(*machines_[0]);
+            if (plan_.fault == Fault::HostQuits) EndMachine(*machines_[0]);
+            if (plan_.fault == Fault::HostKilled) machines_[0]->frozen = true;
+            if (plan_.fault == Fault::ServerKilled) {
+                if (plan_.killServer) plan_.killServer();
+                killedAt_ = now_;
+            }
+        }
+        if (killedAt_) {
+            bool all = true;
+            for (auto& m : machines_) {
+                if (m->gone) continue;
+                if (!m->lostAt && ShowsConnectionLost(*m)) m->lostAt = now_;
+                all &= m->lostAt.has_value();
+            }
+            if (all) break;
+            if (now_ > *killedAt_ + kLostWithin) break;
+            continue;
         }
         if (!winnersAt_ && now_ >= nextSample_) {
             nextSample_ += kSampleEvery;
@@ -370,10 +405,30 @@ MatchRecord Room::Play() {
         }
     }
     std::string failure;
+    if (killedAt_) {
+        int lost = 0, machines = 0;
+        double slowest = 0;
+        for (auto& m : machines_) {
+            if (m->gone) continue;
+            ++machines;
+            if (m->lostAt) {
+                ++lost;
+                slowest = std::max(slowest, *m->lostAt - *killedAt_);
+            }
+        }
+        record_.lostSceneSeconds = slowest;
+        if (lost < machines)
+            failure = std::to_string(machines - lost) + " of " + std::to_string(machines) +
+                      " machines never showed the connection-lost scene with words on screen";
+        MatchRecord r = Finish(failure);
+        r.finished = failure.empty();
+        return r;
+    }
     // A match that runs to its time limit ends on time (a few frames of network late at most).
-    if (plan_.fault == Fault::HostQuits && winnersAt_ && *winnersAt_ > *matchStart_ + timeLimit_ + 5)
+    const bool hostGone = plan_.fault == Fault::HostQuits || plan_.fault == Fault::HostKilled;
+    if (hostGone && winnersAt_ && *winnersAt_ > *matchStart_ + timeLimit_ + 5)
         failure = "the match ended late under the new host";
-    if (plan_.fault == Fault::HostQuits && !CurrentHost()) failure = "no machine took the host's place";
+    if (hostGone && !CurrentHost()) failure = "no machine took the host's place";
     MatchRecord r = Finish(failure);
     if (r.failure.empty() && !r.agreed) r.failure = "machines disagree on the winners";
     return r;

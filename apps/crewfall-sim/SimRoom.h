@@ -22,6 +22,9 @@ enum class Fault {
     None,
     Loss,       // 20% loss and 200 ms +- 100 ms each way on every machine's room client
     HostQuits,  // the host leaves (an orderly quit) halfway through the match
+    // Wall clock only (the silence is noticed by the transport's timeout):
+    HostKilled,    // the host goes silent halfway, no goodbye, as a killed process would
+    ServerKilled,  // the room server's process is killed halfway (RoomPlan::killServer)
 };
 
 struct RoomPlan {
@@ -42,6 +45,8 @@ struct RoomPlan {
     // Benchmarks: filled with the host world's frame times (ms) from the match's start to its
     // winners.
     std::vector<double>* hostFrameMs = nullptr;
+    // Fault::ServerKilled: kills this room's own server process.
+    std::function<void()> killServer;
 };
 
 // Plays the room's match to its end (or its time-out) and returns what happened.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace crewfall::sim {
@@ -27,8 +28,10 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
     app.add_option("--clients", out.clients, "Headless client machines per room besides the host")
         ->check(CLI::Range(0, 9))
         ->capture_default_str();
-    app.add_option("--fault", fault, "none, loss (20% and 200+-100 ms on every machine), host-quits")
-        ->check(CLI::IsMember({"none", "loss", "host-quits"}))
+    app.add_option("--fault", fault,
+                   "none; loss (20% and 200+-100 ms on every machine); host-quits; host-killed (silent, wall "
+                   "clock); server-killed (each room its own crewfall-server process, killed mid-match)")
+        ->check(CLI::IsMember({"none", "loss", "host-quits", "host-killed", "server-killed"}))
         ->capture_default_str();
     app.add_option("--time-limit", out.timeLimitMinutes, "Match time limit in minutes (0: the room settings')")
         ->check(CLI::Range(0, 30))
@@ -58,10 +61,21 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
         return 2;
     }
     if (fault == "loss") out.fault = Fault::Loss;
-    if (fault == "host-quits") {
-        out.fault = Fault::HostQuits;
-        // Somebody has to take over.
+    if (fault == "host-quits") out.fault = Fault::HostQuits;
+    if (fault == "host-killed") out.fault = Fault::HostKilled;
+    if (fault == "server-killed") out.fault = Fault::ServerKilled;
+    // Somebody has to take over, or to be told the server is gone.
+    if (out.fault == Fault::HostQuits || out.fault == Fault::HostKilled || out.fault == Fault::ServerKilled)
         if (out.clients == 0) out.clients = 2;
+    if (out.fault == Fault::HostKilled && out.server.empty() && !out.spawnServer) {
+        message = "--fault host-killed needs the wall clock (a silent peer is noticed by the transport's "
+                  "timeout): add --spawn-server or --server";
+        return 2;
+    }
+    if (out.fault == Fault::ServerKilled && (!out.server.empty() || out.spawnServer)) {
+        message = "--fault server-killed starts a crewfall-server of its own for each room; drop --server "
+                  "and --spawn-server";
+        return 2;
     }
     if (out.contentDir.empty()) {
         const char* env = std::getenv("CREWFALL_CONTENT_DIR");
@@ -113,13 +127,33 @@ RunOutcome RunMatches(const SimOptions& options, std::ostream& log) {
             plan.contentDir = options.contentDir;
             plan.runTag = tag;
             plan.logLevel = options.machineLogLevel;
+            // A server to kill: each room its own process, on a port of its thread.
+            ServerProcess own;
+            if (options.fault == Fault::ServerKilled) {
+                const std::string binary =
+                    options.serverBinary.empty() ? ServerProcess::BesideThisProgram() : options.serverBinary;
+                const int port = ServerProcess::PortForThisProcess(1 + thread);
+                std::ostringstream why;
+                if (!own.Start(binary, port, {"--log-level", "error"}, why)) {
+                    std::lock_guard lock(mutex);
+                    log << "match " << i << ": " << why.str();
+                    out.records[static_cast<std::size_t>(i)].failure = "its room server could not start";
+                    continue;
+                }
+                plan.server = net::Address{"127.0.0.1", static_cast<std::uint16_t>(port)};
+                plan.killServer = [&own] { own.Kill(); };
+            }
             MatchRecord r = PlayRoom(plan);
             simulated[static_cast<std::size_t>(thread)] += LastRoomSeconds();
             std::lock_guard lock(mutex);
             log << "match " << i << ": "
                 << (r.winner == Winner::Crew ? "crew" : r.winner == Winner::Impostors ? "impostors" : "no winners")
                 << " after " << static_cast<int>(r.seconds) << " s, " << r.kills << " kills, " << r.tasksDone
-                << " tasks" << (r.failure.empty() ? "" : " -- " + r.failure) << '\n';
+                << " tasks"
+                << (options.fault == Fault::ServerKilled
+                        ? ", connection lost shown " + std::to_string(r.lostSceneSeconds) + " s after the kill"
+                        : std::string())
+                << (r.failure.empty() ? "" : " -- " + r.failure) << '\n';
             log.flush();
             out.records[static_cast<std::size_t>(i)] = std::move(r);
         }

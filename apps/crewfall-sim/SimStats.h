@@ -26,6 +26,7 @@ struct MatchRecord {
     double botSeconds = 0;    // bot-time alive and out of hiding
     double stuckSeconds = 0;  // of it, time in stretches of 5 s or more without progress
     std::map<std::string, int> behaviours;  // behaviour name -> times entered
+    double lostSceneSeconds = 0;  // a killed server: until the last machine showed the lost scene
     std::string failure;  // empty when the match went as it should (faults check more)
 };
 
