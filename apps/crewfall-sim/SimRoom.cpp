@@ -2,6 +2,7 @@
 
 #include <spdlog/sinks/null_sink.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -142,8 +143,11 @@ bool Room::Boot(Machine& m, bool host) {
         go.nickname = m.name;
         go.autoStartPlayers = seats;  // the host starts once every machine of the room is in
         if (!virtualClock) {
-            // Our own loop paces the frames of every machine of the room.
-            go.adjustEnvironment = [](game::NetworkEnvironment& env) { env.paceToWallClock = false; };
+            // Our own loop paces the frames of every machine of the room, on the room's clock.
+            go.adjustEnvironment = [this](game::NetworkEnvironment& env) {
+                env.paceToWallClock = false;
+                env.clock = [this] { return now_; };
+            };
             return;
         }
         const std::uint64_t seed = plan_.seed * 7919u + machines_.size();
@@ -300,11 +304,17 @@ bool ShowsConnectionLost(Machine& m) {
 }
 
 void Room::Frame() {
+    double dt = kFrame;
     if (plan_.server) {
-        // Wall clock: one frame per 1/60 s of real time.
+        // Wall clock: one frame per 1/60 s of real time, each as long as the time that passed (a
+        // late frame on a busy machine catches up, as the game's own loop does).
         std::this_thread::sleep_until(nextWallFrame_);
+        const auto wall = std::chrono::steady_clock::now();
         nextWallFrame_ += std::chrono::microseconds(16667);
-        now_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+        if (wall > nextWallFrame_ + std::chrono::milliseconds(100)) nextWallFrame_ = wall;
+        const double previous = now_;
+        now_ = std::chrono::duration<double>(wall - wallStart_).count();
+        dt = std::clamp(now_ - previous, 0.0, 0.1);
     } else {
         now_ += kFrame;
         server_->Step(now_);
@@ -314,7 +324,7 @@ void Room::Frame() {
         engine::World::Scope scope(m->World());
         const bool timed = plan_.hostFrameMs && m->host && matchStart_ && !winnersAt_;
         const auto before = std::chrono::steady_clock::now();
-        m->World().Frame(static_cast<float>(kFrame));
+        m->World().Frame(static_cast<float>(dt));
         if (timed)
             plan_.hostFrameMs->push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
