@@ -281,9 +281,13 @@ void Room::ConfigureSeats(Machine& m) {
 void Room::EndMachine(Machine& m) {
     if (m.gone || !m.app) return;
     m.gone = true;
-    // A killed machine's world just ends; its connection closes with it after the fault's run.
-    engine::World::Scope scope(m.World());
-    m.World().Quit();
+    {
+        // An orderly end: the room hears the machine leave. (A killed machine stays frozen until
+        // the room ends, so its connection falls silent instead.)
+        engine::World::Scope scope(m.World());
+        m.World().Quit();
+    }
+    m.app.reset();
 }
 
 bool Room::AllAnnounced() const {
