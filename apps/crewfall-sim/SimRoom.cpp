@@ -81,6 +81,7 @@ private:
     void EndMachine(Machine& m);
     void ConfigureSeats(Machine& host);
     bool AllAnnounced() const;
+    std::string Unheard();
     MatchRecord Finish(std::string failure);
 
     RoomPlan plan_;
@@ -290,6 +291,20 @@ void Room::EndMachine(Machine& m) {
     m.app.reset();
 }
 
+std::string Room::Unheard() {
+    // Which machines were left without winners, where they stood and how they were connected.
+    std::string out;
+    for (auto& m : machines_) {
+        if (m->gone || m->frozen || m->winner) continue;
+        engine::World::Scope scope(m->World());
+        engine::Scene* scene = m->World().Scenes().GetActiveScene();
+        game::NetworkManager* n = m->Network();
+        out += " (" + m->name + ": scene " + (scene ? scene->Name() : std::string("none")) + ", " +
+               (n ? net::ClientStateName(n->Client().State()) : "no network") + ")";
+    }
+    return out;
+}
+
 bool Room::AllAnnounced() const {
     for (const auto& m : machines_)
         if (!m->gone && !m->frozen && !m->winner) return false;
@@ -415,7 +430,8 @@ MatchRecord Room::Play() {
         }
         if (winnersAt_ && AllAnnounced() && now_ >= *winnersAt_ + kLinger) break;
         if (now_ > *matchStart_ + timeLimit_ + kEndSlack) {
-            return Finish(winnersAt_ ? "not every machine heard the winners" : "no winners by the time limit");
+            return Finish((winnersAt_ ? "not every machine heard the winners" : "no winners by the time limit") +
+                          Unheard());
         }
     }
     std::string failure;
