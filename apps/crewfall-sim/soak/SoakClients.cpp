@@ -118,7 +118,9 @@ void SoakClients::Loop(Worker& worker) {
             ++joined_;
         };
         cb.onDisconnected = [&counts, this](net::DisconnectCause cause) {
-            if (!stop_.load() && cause != net::DisconnectCause::DisconnectByClient) ++counts.disconnects;
+            if (stop_.load() || cause == net::DisconnectCause::DisconnectByClient) return;
+            ++counts.disconnects;
+            ++counts.disconnectCauses[net::DisconnectCauseName(cause)];
         };
         cb.onEvent = [&c, &counts](const net::ReceivedEvent& e) {
             const net::ObjectArray* fields = e.payload.TryGet<net::ObjectArray>();
@@ -236,6 +238,7 @@ SoakCounts SoakClients::Counts() const {
         total.unreliableSent += c.unreliableSent;
         total.unreliableReceived += c.unreliableReceived;
         total.disconnects += c.disconnects;
+        for (const auto& [cause, n] : c.disconnectCauses) total.disconnectCauses[cause] += n;
         total.joinFailures += c.joinFailures;
         total.reliableLatency.Merge(c.reliableLatency);
         total.unreliableLatency.Merge(c.unreliableLatency);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,7 @@ struct SoakCounts {
     std::uint64_t unreliableSent = 0;
     std::uint64_t unreliableReceived = 0;
     std::uint64_t disconnects = 0;
+    std::map<std::string, std::uint64_t> disconnectCauses;
     std::uint64_t joinFailures = 0;
     LatencyHistogram reliableLatency;
     LatencyHistogram unreliableLatency;

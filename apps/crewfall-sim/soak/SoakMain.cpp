@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     int threads = 8;
     int gameTimeLimit = 1;
     std::string serverBinary;
+    std::string serverLog = "warning";
     CLI::App app{"Crewfall soak: many clients on a crewfall-server for a given time"};
     app.add_option("--minutes", minutes, "How long the load runs")->check(CLI::Range(0.2, 1440.0))->capture_default_str();
     app.add_option("--clients", clients, "Simulated clients in all (game machines included)")
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     app.add_option("--threads", threads, "Threads serving the light clients")->check(CLI::Range(1, 64))->capture_default_str();
     app.add_option("--game-time-limit", gameTimeLimit, "Minutes of each bot match")->check(CLI::Range(1, 15))->capture_default_str();
     app.add_option("--server-binary", serverBinary, "The crewfall-server to start (default: beside this program)");
+    app.add_option("--server-log-level", serverLog, "The server's log: info, warning or error")
+        ->check(CLI::IsMember({"info", "warning", "error"}))
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     const int gameMachines = gameRooms * 3;
     const int lightClients = clients - gameMachines;
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
     // Every simulated client comes from 127.0.0.1: the per-address bounds are opened for this one
     // address; every other bound keeps its default.
     if (!server.Start(serverBinary.empty() ? ServerProcess::BesideThisProgram() : serverBinary, port,
-                      {"--max-peers-per-address", "4095", "--max-pending-per-address", "256", "--log-level", "warning"},
+                      {"--max-peers-per-address", "4095", "--max-pending-per-address", "256", "--log-level", serverLog},
                       std::cerr, logFile)) {
         std::cerr << "crewfall-soak: the room server could not start\n";
         return 1;
@@ -146,6 +150,8 @@ int main(int argc, char** argv) {
     std::printf("RESULT unreliable_sent %llu\n", static_cast<unsigned long long>(c.unreliableSent));
     std::printf("RESULT unreliable_received %llu\n", static_cast<unsigned long long>(c.unreliableReceived));
     std::printf("RESULT client_disconnects %llu\n", static_cast<unsigned long long>(c.disconnects));
+    for (const auto& [cause, n] : c.disconnectCauses)
+        std::printf("RESULT client_disconnects_%s %llu\n", cause.c_str(), static_cast<unsigned long long>(n));
     std::printf("RESULT relay_p50_ms %.1f\n", c.unreliableLatency.Percentile(0.5));
     std::printf("RESULT relay_p99_ms %.1f\n", c.unreliableLatency.Percentile(0.99));
     std::printf("RESULT reliable_relay_p99_ms %.1f\n", c.reliableLatency.Percentile(0.99));
