@@ -51,6 +51,7 @@ struct SoakClients::Client {
     bool creator = false;
     bool joined = false;
     bool ready = false;
+    bool dropped = false;
     double retryAt = 0;
     double nextMove = 0;
     double nextReliable = 0;
@@ -117,8 +118,9 @@ void SoakClients::Loop(Worker& worker) {
             c.joined = true;
             ++joined_;
         };
-        cb.onDisconnected = [&counts, this](net::DisconnectCause cause) {
+        cb.onDisconnected = [&c, &counts, this](net::DisconnectCause cause) {
             if (stop_.load() || cause == net::DisconnectCause::DisconnectByClient) return;
+            c.dropped = true;
             ++counts.disconnects;
             ++counts.disconnectCauses[net::DisconnectCauseName(cause)];
         };
@@ -199,12 +201,16 @@ void SoakClients::Loop(Worker& worker) {
         std::this_thread::sleep_until(next);
         if (clock::now() > next + std::chrono::milliseconds(200)) next = clock::now();  // fell behind: no burst
     }
-    // What never came: every other client's count against what arrived from it.
+    // What never came, between the clients present from the first event to the last (a dropped
+    // client is counted among the disconnects): every other client's count against what arrived.
+    auto present = [](const Client& c) { return !c.dropped && c.room->InRoom(); };
     std::map<std::pair<int, std::int32_t>, std::int32_t> sentBy;  // (room, player number) -> sent
     for (auto& cp : worker.clients)
-        if (cp->room->InRoom()) sentBy[{cp->roomIndex, cp->room->LocalPlayerNumber()}] = cp->sentReliable;
+        if (present(*cp)) sentBy[{cp->roomIndex, cp->room->LocalPlayerNumber()}] = cp->sentReliable;
     for (auto& cp : worker.clients) {
         Client& c = *cp;
+        if (!present(c)) continue;
+        ++counts.presentAtEnd;
         for (const auto& [key, sent] : sentBy) {
             if (key.first != c.roomIndex || key.second == c.room->LocalPlayerNumber()) continue;
             const std::int32_t got = c.receivedFrom[key.second];
@@ -235,6 +241,7 @@ SoakCounts SoakClients::Counts() const {
         total.duplicates += c.duplicates;
         total.outOfOrder += c.outOfOrder;
         total.missing += c.missing;
+        total.presentAtEnd += c.presentAtEnd;
         total.unreliableSent += c.unreliableSent;
         total.unreliableReceived += c.unreliableReceived;
         total.disconnects += c.disconnects;

@@ -33,7 +33,8 @@ struct SoakCounts {
     std::uint64_t reliableReceived = 0;  // in order, once
     std::uint64_t duplicates = 0;
     std::uint64_t outOfOrder = 0;  // arrived after a later one of the same sender
-    std::uint64_t missing = 0;     // owed and never arrived
+    std::uint64_t missing = 0;     // owed between clients present to the end, never arrived
+    std::uint64_t presentAtEnd = 0;  // light clients never dropped
     std::uint64_t unreliableSent = 0;
     std::uint64_t unreliableReceived = 0;
     std::uint64_t disconnects = 0;

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     std::printf("RESULT reliable_events_sent %llu\n", static_cast<unsigned long long>(c.reliableSent));
     std::printf("RESULT reliable_deliveries_owed %llu\n", static_cast<unsigned long long>(c.reliableOwed));
     std::printf("RESULT reliable_deliveries_received %llu\n", static_cast<unsigned long long>(c.reliableReceived));
+    std::printf("RESULT light_clients_present_at_end %llu\n", static_cast<unsigned long long>(c.presentAtEnd));
     std::printf("RESULT reliable_lost %llu\n", static_cast<unsigned long long>(c.missing));
     std::printf("RESULT reliable_duplicates %llu\n", static_cast<unsigned long long>(c.duplicates));
     std::printf("RESULT reliable_out_of_order %llu\n", static_cast<unsigned long long>(c.outOfOrder));
