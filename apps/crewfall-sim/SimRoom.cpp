@@ -1,6 +1,7 @@
 #include "apps/crewfall-sim/SimRoom.h"
 
 #include <spdlog/sinks/null_sink.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +43,13 @@ constexpr double kLinger = 1.0;            // after the winners, so every machin
 constexpr double kLostWithin = 30.0;       // a killed server noticed and said on every machine
 
 thread_local double tLastRoomSeconds = 0;
+
+// This thread's CPU time: a step's cost on a shared machine, without the time others took.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
 
 Winner FromPlayerType(game::playerType t) {
     return t == game::playerType::Crewmate ? Winner::Crew : Winner::Impostors;
@@ -342,11 +350,9 @@ void Room::Frame() {
         if (m->gone || m->frozen) continue;
         engine::World::Scope scope(m->World());
         const bool timed = plan_.hostFrameMs && m->host && matchStart_ && !winnersAt_;
-        const auto before = std::chrono::steady_clock::now();
+        const double before = timed ? ThreadCpuMs() : 0;
         m->World().Frame(static_cast<float>(dt));
-        if (timed)
-            plan_.hostFrameMs->push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
+        if (timed) plan_.hostFrameMs->push_back(ThreadCpuMs() - before);
         Observe(*m);
     }
 }

@@ -42,8 +42,8 @@ struct RoomPlan {
     std::string contentDir;  // empty: CREWFALL_CONTENT_DIR
     std::string runTag = "sim";  // makes room names unique on a shared server
     std::string logLevel = "error";  // the machines' own logs (on stderr)
-    // Benchmarks: filled with the host world's frame times (ms) from the match's start to its
-    // winners.
+    // Benchmarks: filled with the host world's frame times (ms of the thread's CPU time) from the
+    // match's start to its winners.
     std::vector<double>* hostFrameMs = nullptr;
     // Fault::ServerKilled: kills this room's own server process.
     std::function<void()> killServer;
