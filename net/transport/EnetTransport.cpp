@@ -78,6 +78,12 @@ public:
         for (auto& [id, entry] : peers_)
             enet_peer_disconnect_now(entry.peer, 0);
         enet_host_flush(host_);
+        // A peer we already said goodbye to (Disconnect) waits for its last reliable data to be
+        // acknowledged before the goodbye goes out; the host is going now, so the goodbye goes
+        // now, or the other side would wait for its timeout (a quitting game's room connection).
+        for (size_t i = 0; i < host_->peerCount; ++i)
+            if (host_->peers[i].state == ENET_PEER_STATE_DISCONNECT_LATER)
+                enet_peer_disconnect_now(&host_->peers[i], kGoodbye);
         enet_host_destroy(host_);  // frees the packets still queued, which release their accounts
         for (auto& [id, entry] : peers_)
             Unref(entry.account);
