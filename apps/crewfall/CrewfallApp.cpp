@@ -104,6 +104,7 @@ bool CrewfallApp::StartOnline() {
     go.region = options_.region;
     go.automatic = options_.automatic;
     go.recordFile = options_.record;
+    onGameOptions.Invoke(go);
     // Automatic play with no room service named plays on one embedded in this process, and so
     // does the main menu's online play.
     const bool menu = OpensMainMenu();

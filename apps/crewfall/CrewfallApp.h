@@ -18,6 +18,9 @@ class RenderSystem;
 namespace net {
 class EmbeddedServer;
 }
+namespace game {
+struct GameOptions;
+}
 
 namespace crewfall {
 
@@ -52,6 +55,9 @@ public:
     // Raised by Boot() as soon as the world exists, before anything is installed or loaded into
     // it: the place to add types and scenes of one's own (tests do).
     engine::Callback<engine::World&> onWorldCreated;
+    // Raised with the online options just before the game goes online: the match simulator
+    // names its room service, clock and seats here.
+    engine::Callback<game::GameOptions&> onGameOptions;
 
 private:
     bool OpenScene();

@@ -177,6 +177,7 @@ NetworkManager* InstallGame(engine::World& world, const GameOptions& options) {
     env.nickname = options.nickname;
     env.paceToWallClock = true;
     env.recordFile = options.recordFile;
+    if (options.adjustEnvironment) options.adjustEnvironment(env);
     InstallNetworkEnvironment(world, std::move(env));
 
     const MainSettings* settings = MainSettings::Instance(world);

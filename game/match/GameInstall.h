@@ -4,6 +4,7 @@
 // executable calls InstallGame once after opening its first scene, then StartCampaign offline.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -14,6 +15,7 @@ class Scene;
 namespace game {
 
 class NetworkManager;
+struct NetworkEnvironment;
 
 struct GameOptions {
     std::string server;  // "HOST:PORT" of the room service's name server; empty: no online play
@@ -22,6 +24,9 @@ struct GameOptions {
     std::string nickname;
     int autoStartPlayers = 2;  // automatic play: the host starts once this many have spawned
     std::string recordFile;    // records the room traffic of online play into this file
+    // Adjusts the machine's connection before it is made: the match simulator runs machines on its
+    // own in-process network and virtual clock. Empty: ENet, paced to the wall clock.
+    std::function<void(NetworkEnvironment&)> adjustEnvironment;
 };
 
 // Registers the types and loads the room settings asset; with a server, connects and (in

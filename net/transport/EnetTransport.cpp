@@ -76,6 +76,13 @@ public:
             enet_peer_disconnect_now(entry.peer, 0);
         for (HostSlot& h : hosts_) {
             enet_host_flush(h.host);
+            // A peer we already said goodbye to (Disconnect) waits for its last reliable data to
+            // be acknowledged before the goodbye goes out; the host is going now, so the goodbye
+            // goes now, or the other side would wait for its timeout (a quitting game's room
+            // connection).
+            for (size_t i = 0; i < h.host->peerCount; ++i)
+                if (h.host->peers[i].state == ENET_PEER_STATE_DISCONNECT_LATER)
+                    enet_peer_disconnect_now(&h.host->peers[i], kGoodbye);
             enet_host_destroy(h.host);  // frees the packets still queued, which release their accounts
         }
         for (auto& [id, entry] : peers_)

@@ -196,5 +196,38 @@ TEST(EnetLoopback, AFullServerHostOpensAnotherUpToItsLimit) {
     EXPECT_EQ(ports.size(), 3u);
 }
 
+struct Closing : Counting {
+    std::vector<CloseReason> reasons;
+    void OnClosed(PeerId, CloseReason reason) override { reasons.push_back(reason); }
+};
+
+// A game that quits says goodbye and ends at once, its last reliable data still unacknowledged:
+// the server hears the goodbye instead of waiting ten seconds for the silence.
+TEST(EnetLoopback, AGoodbyeWithDataInFlightIsHeardWhenTheHostEnds) {
+    auto server = ListenEnet({"127.0.0.1", 0});
+    auto client = OpenEnet();
+    ASSERT_TRUE(server && client);
+    Closing atServer;
+    Counting atClient;
+    auto serve = [&](double seconds, bool withClient) {
+        for (double end = WallSeconds() + seconds; WallSeconds() < end;) {
+            server->Service(0, atServer);
+            if (withClient) client->Service(0, atClient);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    auto peer = client->Connect(server->LocalAddress());
+    ASSERT_TRUE(peer);
+    serve(0.3, true);
+    ASSERT_EQ(atClient.connected, 1);
+    const std::vector<uint8_t> last(64, 7);
+    ASSERT_TRUE(client->Send(*peer, Channel::Reliable, last));
+    client->Disconnect(*peer);
+    client.reset();
+    serve(0.5, false);
+    ASSERT_EQ(atServer.reasons.size(), 1u) << "the server never heard the client go";
+    EXPECT_EQ(atServer.reasons[0], CloseReason::Closed);
+}
+
 }  // namespace
 }  // namespace net

@@ -1,0 +1,119 @@
+#include "apps/crewfall-sim/SimStats.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+namespace crewfall::sim {
+
+void StuckMeter::Sample(double now, const engine::Vector3& position, bool counted) {
+    const double dt = started_ ? now - last_ : 0.0;
+    started_ = true;
+    last_ = now;
+    if (!counted) {
+        // Hiding or dead: the next counted sample starts a fresh stretch.
+        anchored_ = false;
+        return;
+    }
+    if (!anchored_) {
+        anchored_ = true;
+        anchor_ = position;
+        anchorTime_ = now;
+        return;
+    }
+    botSeconds_ += dt;
+    if (glm::distance(position, anchor_) >= kProgressMetres) {
+        anchor_ = position;
+        anchorTime_ = now;
+        return;
+    }
+    const double still = now - anchorTime_;
+    if (still < kStuckAfter) return;
+    // The sample that crosses five seconds counts the whole stretch so far; later ones their step.
+    stuckSeconds_ += still - dt < kStuckAfter ? still : dt;
+}
+
+void StuckMeter::Progressed(double now) {
+    anchored_ = false;
+    if (started_) last_ = std::max(last_, now);
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double RunSummary::CrewWinShare() const {
+    const int decided = crewWins + impostorWins;
+    return decided == 0 ? 0.0 : static_cast<double>(crewWins) / decided;
+}
+
+double RunSummary::StuckShare() const {
+    return botSeconds <= 0 ? 0.0 : stuckSeconds / botSeconds;
+}
+
+RunSummary Summarize(const std::vector<MatchRecord>& records) {
+    RunSummary s;
+    std::vector<double> lengths;
+    for (const MatchRecord& r : records) {
+        ++s.matches;
+        if (r.finished) {
+            ++s.finished;
+            lengths.push_back(r.seconds);
+        }
+        s.crewWins += r.winner == Winner::Crew;
+        s.impostorWins += r.winner == Winner::Impostors;
+        s.disagreements += !r.agreed;
+        if (!r.failure.empty()) {
+            ++s.failures;
+            if (s.failureTexts.size() < 10) s.failureTexts.push_back(r.failure);
+        }
+        s.kills += r.kills;
+        s.tasksDone += r.tasksDone;
+        s.sabotages += r.sabotages;
+        s.botSeconds += r.botSeconds;
+        s.stuckSeconds += r.stuckSeconds;
+        for (const auto& [name, count] : r.behaviours) s.behaviours[name] += count;
+    }
+    s.medianSeconds = Median(std::move(lengths));
+    return s;
+}
+
+void PrintResults(std::ostream& out, const RunSummary& s, double wallSeconds, double simulatedSeconds,
+                  const std::vector<std::string>& knownBehaviours) {
+    auto line = [&out](const std::string& key, const std::string& value) {
+        out << "RESULT " << key << ' ' << value << '\n';
+    };
+    line("matches", std::to_string(s.matches));
+    line("matches_finished", std::to_string(s.finished));
+    line("crew_wins", std::to_string(s.crewWins));
+    line("impostor_wins", std::to_string(s.impostorWins));
+    line("crew_win_share", fmt::format("{:.3f}", s.CrewWinShare()));
+    line("median_match_seconds", fmt::format("{:.1f}", s.medianSeconds));
+    line("kills", std::to_string(s.kills));
+    line("tasks_done", std::to_string(s.tasksDone));
+    line("sabotages", std::to_string(s.sabotages));
+    line("stuck_share", fmt::format("{:.4f}", s.StuckShare()));
+    line("bot_seconds", fmt::format("{:.0f}", s.botSeconds));
+    line("winner_disagreements", std::to_string(s.disagreements));
+    line("failures", std::to_string(s.failures));
+    // Every behaviour the brain knows is listed, entered or not, so a missing one shows as 0.
+    std::map<std::string, int> behaviours = s.behaviours;
+    for (const std::string& name : knownBehaviours) behaviours.emplace(name, 0);
+    int entered = 0;
+    for (const auto& [name, count] : behaviours) {
+        line("behaviour_" + name, std::to_string(count));
+        entered += count > 0;
+    }
+    line("behaviours_entered", fmt::format("{}/{}", entered, behaviours.size()));
+    line("wall_seconds", fmt::format("{:.1f}", wallSeconds));
+    line("simulated_match_seconds", fmt::format("{:.0f}", simulatedSeconds));
+    line("speed_vs_real_time", fmt::format("{:.2f}", wallSeconds > 0 ? simulatedSeconds / wallSeconds : 0.0));
+    for (const std::string& text : s.failureTexts) out << "FAILURE " << text << '\n';
+    out.flush();
+}
+
+}  // namespace crewfall::sim
