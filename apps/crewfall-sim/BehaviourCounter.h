@@ -1,6 +1,5 @@
-// Counts the behaviours the host's bots enter, from the bot brain's announcement on each bot's
-// AiController. The only file of the simulator that knows the brain's shape: a build without
-// the brain counts nothing and says so once.
+// Counts the kinds of behaviour the host's bots enter, from the bot brain's announcement on each
+// bot's AiController. The only file of the simulator that knows the brain's shape.
 #pragma once
 
 #include <functional>
@@ -16,10 +15,9 @@ namespace crewfall::sim {
 
 class BehaviourCounter {
 public:
-    // Whether this build has the brain's announcement to count from.
+    // Whether this build has the brain's announcement to count from (it has).
     static bool Available();
-    // The behaviours a bot can enter (listed in the results even when none was entered); empty
-    // without the brain.
+    // The kinds of behaviour a bot can enter (listed in the results even when none was entered).
     static std::vector<std::string> Known();
 
     // Counts the behaviours of the bot on `player` (a bot's entity in the host world); `changed`

@@ -224,7 +224,12 @@ void Room::Observe(Machine& m) {
     if (level && level != m.watched.Get()) {
         m.watched = level;
         if (level->GameMode() == game::gameMode::Multiplayer)
-            level->OnPlayerSpawned.Add([&m](engine::GameObject& player) { GiveBrain(m, player); });
+            level->OnPlayerSpawned.Add([this, &m](engine::GameObject& player) {
+                GiveBrain(m, player);
+                // Its brain runs on its own machine, so its behaviours are counted there.
+                engine::World::Scope inner(m.World());
+                behaviours_.Watch(player, {});
+            });
         if (m.host && level->GameMode() == game::gameMode::Lobby)
             level->OnCountdownStarted.Add([this, &m](double) { ConfigureSeats(m); });
         level->OnWinners.Add([this, &m](game::playerType winners) {
