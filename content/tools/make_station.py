@@ -515,6 +515,11 @@ def locker_body():
             solid("Top", (0, h - t / 2, 0), (w, t, d), "Locker"),
             visual("Inside", (0, h / 2, -d / 2 + t + 0.005), (w - 2 * t, h - t, 0.01), "LockerInside"),
             visual("Lamp", (0, h - t - 0.03, 0), (0.4, 0.03, 0.1), "LampWarm"),
+            # An unseen sheet just behind the door: while the door swings open for somebody going
+            # in or out, whoever is at their heels cannot walk in and be shut inside. Hiding
+            # moves the crewmate past it; the navmesh sees the locker as closed either way.
+            obj("Front", (0, h / 2, d / 2 - t - 0.02), scale=(w - 2 * t, h - t, 0.02),
+                components=[box_collider()], layer=DEFAULT),
             locker_door()]
 
 
