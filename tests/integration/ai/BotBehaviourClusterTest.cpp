@@ -12,6 +12,7 @@
 #include "game/ai/AiController.h"
 #include "game/ai/BehaviorLibrary.h"
 #include "game/ai/BotBehaviors.h"
+#include "game/hiding/HidingSpotDoor.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/BaseTask.h"
@@ -297,25 +298,35 @@ TEST_F(StationBots, RoamingToTheTasksFindsTheDecksStationsUntilTheyAreAllDone) {
     EXPECT_EQ(Current(*impostor), "Rest") << "a finished deck leaves nowhere to roam to";
 }
 
-TEST_F(StationBots, NobodyWalksIntoALockerWhileItsDoorIsOpen) {
+TEST_F(StationBots, NobodyIsPushedOrWalksIntoALockerWhileItsDoorSwings) {
+    // A bot pressing on a locker's front while its door swings open and shut again and again
+    // (a crewmate going in and out under its nose) stays outside, so it is never shut in.
     AiController* crew = NewBot(game::playerType::Crewmate);
     engine::World& world = host->World();
     engine::Vector3 inside{0.f}, front{0.f};
+    game::HidingSpotDoor* door = nullptr;
     host->Do([&] {
         inside = world.Find("Station/HidingSpots/Locker04/TeleportPoint")->GetTransform().Position();
         front = world.Find("Station/HidingSpots/Locker04/Trigger")->GetTransform().Position();
-        world.Find("Station/HidingSpots/Locker04/Door")->SetActive(false);  // swung wide open
+        door = world.Find("Station/HidingSpots/Locker04/Door")->GetComponent<game::HidingSpotDoor>();
     });
+    ASSERT_NE(door, nullptr);
     front.y = inside.y;
     const engine::Vector3 in = glm::normalize(inside - front);
-    const float yaw = std::atan2(in.x, in.z) * 57.2957795f;
-    Place(*crew, front, yaw);
-    cluster.Run(0.1);
-    host->Do([&] { crew->SetMovementInput({0.f, 1.f}); });
-    cluster.Run(2.0);
-    const engine::Vector3 at = crew->GetTransform().Position();
-    EXPECT_LT(glm::distance(at, inside), glm::distance(front, inside) - 0.1f) << "it walked up to the locker";
-    EXPECT_GT(glm::dot(at - inside, -in), 0.6f) << "and stopped at its front";
+    for (const float across : {-0.4f, 0.f, 0.4f}) {  // before the hinge, the middle, the free edge
+        SCOPED_TRACE(across);
+        const engine::Vector3 start = front + glm::cross(in, engine::Vector3{0.f, 1.f, 0.f}) * across;
+        Place(*crew, start, std::atan2(in.x, in.z) * 57.2957795f);
+        cluster.Run(0.1);
+        host->Do([&] { crew->SetMovementInput({0.f, 1.f}); });
+        for (int swing = 0; swing < 4; ++swing) {
+            host->Do([&] { door->Swing(); });
+            cluster.Run(0.7);
+        }
+        const engine::Vector3 at = crew->GetTransform().Position();
+        EXPECT_GT(glm::dot(at - inside, -in), 0.6f) << "it stays in front of the locker";
+        host->Do([&] { crew->SetMovementInput({0.f, 0.f}); });
+    }
 }
 
 }  // namespace
