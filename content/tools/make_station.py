@@ -490,12 +490,13 @@ SPOT_VIEW_ID = 41  # the scene view id of the hiding-spot coordinator
 
 
 def locker_door():
-    """The closed front door: solid panels below and above a band of slats at eye height, so a
-    crewmate inside looks out between the slats and nobody walks in."""
+    """The front door: panels below and above a band of slats at eye height, so a crewmate inside
+    looks out between the slats. Its panels are triggers: the unseen sheet behind it keeps
+    everybody out, and a door swinging through whoever waits in front would push them inside."""
     w, t, z = LOCKER_W, LOCKER_T, LOCKER_D / 2 - LOCKER_T / 2
     c = w / 2  # the door's object is its hinge, on the left edge
-    kids = [solid("Lower", (c, 0.7, 0), (w, 1.4, t), "Locker"),
-            solid("Upper", (c, 2.05, 0), (w, 0.3, t), "Locker"),
+    kids = [obj("Lower", (c, 0.7, 0), scale=(w, 1.4, t), components=[box_collider(True), renderer("Box", "Locker")]),
+            obj("Upper", (c, 2.05, 0), scale=(w, 0.3, t), components=[box_collider(True), renderer("Box", "Locker")]),
             visual("Handle", (c + 0.4, 1.1, t / 2 + 0.02), (0.05, 0.25, 0.04), "MetalDark")]
     # Slats from 1.4 m to 1.9 m: 0.05 m blades with 0.05 m gaps, tilted like louvres.
     for i in range(5):
@@ -515,6 +516,11 @@ def locker_body():
             solid("Top", (0, h - t / 2, 0), (w, t, d), "Locker"),
             visual("Inside", (0, h / 2, -d / 2 + t + 0.005), (w - 2 * t, h - t, 0.01), "LockerInside"),
             visual("Lamp", (0, h - t - 0.03, 0), (0.4, 0.03, 0.1), "LampWarm"),
+            # An unseen sheet just behind the door: it, not the swinging door, keeps everybody
+            # out, so nobody at the heels of a crewmate going in is pushed or walks in and is
+            # shut inside. Hiding moves the crewmate past it; the navmesh sees a closed locker.
+            obj("Front", (0, h / 2, d / 2 - t - 0.02), scale=(w - 2 * t, h - t, 0.02),
+                components=[box_collider()], layer=DEFAULT),
             locker_door()]
 
 

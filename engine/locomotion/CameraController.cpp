@@ -18,6 +18,18 @@ void from_json(const Json& j, ViewType& v) {
     v.firstPerson = j.value("firstPerson", false);
 }
 
+unsigned CameraControllerEpochOf(World& world) {
+    const CameraControllerEpoch* epoch = world.Registry().Get<CameraControllerEpoch>();
+    return epoch ? epoch->value : 0;
+}
+
+void CameraController::OnEnable() {
+    Registry& registry = GetWorld().Registry();
+    CameraControllerEpoch* epoch = registry.Get<CameraControllerEpoch>();
+    if (!epoch) epoch = &registry.Emplace<CameraControllerEpoch>();
+    ++epoch->value;
+}
+
 CameraController::CameraController() {
     viewTypes_ = {{"ThirdPerson", false}, {"FirstPerson", true}};
 }

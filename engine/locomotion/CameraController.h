@@ -26,6 +26,15 @@ struct ViewType {
 void to_json(Json& j, const ViewType& v);
 void from_json(const Json& j, ViewType& v);
 
+// Counts the camera controllers a world has enabled so far. Input handlers that found no
+// controller look again only when it changed (a level loaded, a camera was spawned), so a
+// headless host full of bots does not search the scene every frame.
+struct CameraControllerEpoch {
+    unsigned value = 0;
+};
+// The world's count (0 before any controller was enabled).
+unsigned CameraControllerEpochOf(World& world);
+
 class CameraController : public Component {
 public:
     CameraController();
@@ -65,6 +74,7 @@ public:
     // (view type, activated)
     Callback<const ViewType&, bool> onViewTypeChanged;
 
+    void OnEnable() override;
     void LateUpdate() override;
 
 private:

@@ -15,6 +15,17 @@ IInputSource* CharacterInputHandler::InputSource() const {
 
 void CharacterInputHandler::SetCamera(CameraController* camera) {
     camera_.Reset(camera);
+    hadCamera_ = camera != nullptr;
+}
+
+CameraController* CharacterInputHandler::Camera() {
+    if (CameraController* camera = camera_.Get()) return camera;
+    const unsigned epoch = CameraControllerEpochOf(GetWorld());
+    if (epoch == cameraEpoch_ && !hadCamera_) return nullptr;  // nothing new since the last miss
+    cameraEpoch_ = epoch;
+    camera_.Reset(GetWorld().FindObjectOfType<CameraController>());
+    hadCamera_ = camera_.Get() != nullptr;
+    return camera_.Get();
 }
 
 CharacterLocomotion* CharacterInputHandler::Character() const {
@@ -32,8 +43,7 @@ void CharacterInputHandler::Update() {
     if (!character || !source) return;
     const Vector2 look = source->LookDelta() * lookSensitivity_;
     character->Move(source->MoveVector(), look.x);
-    if (!camera_) camera_.Reset(GetWorld().FindObjectOfType<CameraController>());
-    if (CameraController* camera = camera_.Get();
+    if (CameraController* camera = Camera();
         camera && camera->FollowTarget() == &character->GetTransform())
         camera->AddPitch(-look.y);
     if (!abilityKeys_) return;

@@ -36,6 +36,11 @@ private:
     bool abilityKeys_ = true;
     Ref<CharacterLocomotion> character_;
     Ref<CameraController> camera_;
+    // The search for a camera controller: done when the world's controller count moves on from
+    // `cameraEpoch_`, or when the one we held went away.
+    unsigned cameraEpoch_ = ~0u;
+    bool hadCamera_ = false;
+    CameraController* Camera();
 };
 
 }  // namespace engine

@@ -25,6 +25,7 @@ void AiControllerData::Init(float thinkRate, engine::Random& random) {
     Task.Reset();
     PathPoints.clear();
     TimeStamp = 0.0;
+    StuckCount = 0;
 }
 
 }  // namespace game

@@ -39,6 +39,9 @@ struct AiControllerData {
     engine::Ref<BaseTask> Task;
     std::vector<engine::Vector3> PathPoints;
     double TimeStamp = 0.0;
+    // Stuck timer run-outs in a row without moving: a bot that stays blocked through a new path
+    // and a turn is trapped (shut in, wedged) and gives its walk up.
+    std::int32_t StuckCount = 0;
 
     // Fresh memory. The think timer starts at a random point of its period so that many bots
     // spread their decisions over different steps.

@@ -13,6 +13,7 @@
 namespace game {
 
 class BaseTask;
+class TaskList;
 
 class RoamAroundBehavior : public AiBehaviorBase {
 public:
@@ -38,10 +39,16 @@ public:
     bool PathUpdate(AiController& ai) const;
     // Steers toward the next path point at full forward input, with the stuck test.
     void PerformPathInput(AiController& ai) const;
+    // A bot still blocked after a new path and a turn: it forgets its opponent and goes to the
+    // contingency list, or to the next list when the behaviour has no contingency.
+    void GiveUpWalk(AiController& ai) const;
     // Full forward, turning right when the bot's once-a-second roll succeeds, else left.
     void MoveRandomly(AiController& ai) const;
     // The step is a think tick (the bot's think timer ran out).
     static bool ThinkTick(AiController& ai);
+    // A deck station still to do (or a pair that needs fixing), drawn with `random`; none when
+    // the whole deck is done.
+    static BaseTask* RandomStationToDo(const TaskList& list, engine::Random& random);
     // The places a bot walks among: the spawner's patrol points online, the player spawn
     // points elsewhere.
     static std::vector<engine::Vector3> PatrolPoints(AiController& ai);

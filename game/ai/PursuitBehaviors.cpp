@@ -61,6 +61,13 @@ void ChaseCrewmateBehavior::OnUpdate(AiController& ai) const {
     AiControllerData& data = ai.Data();
     const bool think = ThinkTick(ai);
     NetworkedPlayer* opponent = data.Opponent.Get();
+    // A crewmate that got into a hiding spot is out of reach: the chase ends at once rather than
+    // press against the spot's door as it swings and be shut in with it.
+    if (opponent && opponent->Hiden()) {
+        data.Opponent.Reset();
+        ContingecyBehavior(ai);
+        return;
+    }
     if (data.Path.Status() == engine::NavMeshPathStatus::PathComplete) {
         if (opponent && ai.CanSeeTarget(*opponent)) {
             data.TimerC.Reset();

@@ -19,6 +19,9 @@ namespace {
 
 // Squared distance from the last path point under which a blocked bot counts it as reached.
 constexpr float kBlockedArriveDistance = 9.f;
+// Stuck timer run-outs in a row after which a blocked bot gives its walk up: the first one
+// recomputes the path and turns; still blocked after that, waiting longer frees nothing.
+constexpr std::int32_t kTrappedAfter = 2;
 
 float HorizontalDistanceSquared(const engine::Vector3& a, const engine::Vector3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -26,6 +29,21 @@ float HorizontalDistanceSquared(const engine::Vector3& a, const engine::Vector3&
 }
 
 }  // namespace
+
+BaseTask* RoamAroundBehavior::RandomStationToDo(const TaskList& list, engine::Random& random) {
+    // A station's Active flag is raised only once somebody has worked on it, so a fresh deck
+    // has none: every deck station not yet complete is still to be done, and an impostor that
+    // roams to the tasks goes where the crew will come.
+    std::vector<BaseTask*> open;
+    for (BaseTask* task : list.ChosenTasks()) {
+        if (!task) continue;
+        if (task->Active() || task->CompletionStatus() != BaseTask::completionStatus::Complete)
+            open.push_back(task);
+        if (BaseTask* pair = task->PairTask(); pair && pair->Active()) open.push_back(pair);
+    }
+    if (open.empty()) return nullptr;
+    return open[static_cast<std::size_t>(random.Range(0, static_cast<int>(open.size())))];
+}
 
 bool RoamAroundBehavior::ThinkTick(AiController& ai) {
     return ai.Data().ThinkRate.Tick(ai.StepTime(), true);
@@ -86,6 +104,12 @@ void RoamAroundBehavior::PerformPathInput(AiController& ai) const {
             const bool last = data.Index + 1 == static_cast<std::int32_t>(data.PathPoints.size());
             if (last && HorizontalDistanceSquared(at, point) <= kBlockedArriveDistance) {
                 ++data.Index;
+                data.StuckCount = 0;
+                return;
+            }
+            if (++data.StuckCount >= kTrappedAfter) {
+                data.StuckCount = 0;
+                GiveUpWalk(ai);
                 return;
             }
             const bool right = ai.TryRandomChance(0.5f);
@@ -94,6 +118,7 @@ void RoamAroundBehavior::PerformPathInput(AiController& ai) const {
         }
     } else {
         data.StuckTimer.Reset();
+        data.StuckCount = 0;
     }
 
     data.PointA = at;
@@ -102,6 +127,14 @@ void RoamAroundBehavior::PerformPathInput(AiController& ai) const {
     if (data.Index < static_cast<std::int32_t>(data.PathPoints.size()) &&
         HorizontalDistanceSquared(at, data.PathPoints[static_cast<std::size_t>(data.Index)]) <= _pointArriveDistance)
         ++data.Index;
+}
+
+void RoamAroundBehavior::GiveUpWalk(AiController& ai) const {
+    AiControllerData& data = ai.Data();
+    data.Opponent.Reset();
+    data.PointA = ai.GetTransform().Position();
+    // The failure list when the behaviour has one, else the way on after its walk.
+    if (!ContingecyBehavior(ai)) NextBehavior(ai);
 }
 
 void RoamAroundBehavior::MoveRandomly(AiController& ai) const {
@@ -121,7 +154,8 @@ void RoamAroundBehavior::OnStart(AiController& ai) const {
             found = true;
         }
     } else if (TaskList* list = TaskList::Instance(world)) {
-        BaseTask* task = _roamType == roamType::IncompleteTask ? list->GetRandomTask() : list->GetRandomSabotageTask();
+        BaseTask* task = _roamType == roamType::IncompleteTask ? RandomStationToDo(*list, random)
+                                                               : list->GetRandomSabotageTask();
         if (task) {
             data.Target = task->GetTransform().Position();
             found = true;

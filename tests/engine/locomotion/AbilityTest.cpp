@@ -190,6 +190,33 @@ TEST_F(AbilityTest, TheInputHandlerFeedsMovementLookAndAbilityKeys) {
     world.Registry().Clear<IInputSource>();
 }
 
+TEST_F(AbilityTest, TheInputHandlerFindsACameraThatAppearsAfterItLookedForNone) {
+    // The handler remembers that the world had no camera controller, and looks again when one
+    // is enabled later (a level's camera) or when the one it held goes away.
+    FakeInput input;
+    world.Registry().Set<IInputSource>(&input);
+    character->GetGameObject().AddComponent<CharacterInputHandler>();
+    input.look = {0, 10};
+    Step(3);
+
+    auto makeCamera = [&](const char* name) {
+        auto* camera = world.CreateObject(name)->AddComponent<CameraController>();
+        camera->SetFollowTarget(&character->GetTransform());
+        return camera;
+    };
+    CameraController* first = makeCamera("FirstCamera");
+    const float pitch = first->Pitch();
+    Step();
+    EXPECT_LT(first->Pitch(), pitch) << "the camera enabled after the miss takes the look's pitch";
+
+    CameraController* second = makeCamera("SecondCamera");
+    const float secondPitch = second->Pitch();
+    world.DestroyImmediate(&first->GetGameObject());
+    Step();
+    EXPECT_LT(second->Pitch(), secondPitch) << "the held camera went away: the other one is found";
+    world.Registry().Clear<IInputSource>();
+}
+
 TEST_F(AbilityTest, TheCameraFollowsSwitchesToFirstPersonAndKeepsOutOfWalls) {
     GameObject* camObj = world.CreateObject("MainCamera");
     auto* camera = camObj->AddComponent<CameraController>();

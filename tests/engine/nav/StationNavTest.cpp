@@ -95,6 +95,41 @@ TEST_F(StationNav, EveryMarkedPlaceIsReachableFromTheAtrium) {
     }
 }
 
+TEST_F(StationNav, FurnitureIsOffTheNavMeshAndDoorwaysAreOnIt) {
+    // Paths must not lead into a locker or through a console; the corridor doors, which open
+    // for whoever walks up, must not cut the station apart.
+    struct Case {
+        const char* container;
+        const char* child;  // the part whose floor is looked at
+        bool walkable;
+        float radius;
+    };
+    for (const Case& c : {Case{"Station/HidingSpots", "TeleportPoint", false, 0.3f},
+                          Case{"Station/TaskStations", "Console", false, 0.3f},
+                          Case{"Station/Doors", "", true, 0.5f}}) {
+        GameObject* container = station->world->Find(c.container);
+        ASSERT_NE(container, nullptr) << c.container;
+        int looked = 0;
+        for (Transform* item : container->GetTransform().Children()) {
+            Transform* part = item;
+            if (*c.child) {
+                part = nullptr;
+                for (Transform* kid : item->Children())
+                    if (kid->GetGameObject().Name() == c.child) part = kid;
+            }
+            // Vents have no floor to stand on inside; only lockers are looked at.
+            if (!part || (*c.child == 'T' && item->GetGameObject().Name().rfind("Locker", 0) != 0)) continue;
+            ++looked;
+            Vector3 floor = part->Position();
+            floor.y = 0.f;
+            NavMeshHit hit;
+            EXPECT_EQ(station->nav->SamplePosition(floor, hit, c.radius, kAllNavAreas), c.walkable)
+                << item->GetGameObject().Name();
+        }
+        EXPECT_GT(looked, 3) << c.container;
+    }
+}
+
 TEST_F(StationNav, AgentWalksFromTheAtriumToTheObservatory) {
     World& world = *station->world;
     GameObject* g = world.CreateObject("Monster");

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/physics/Physics.h"
 #include "game/ai/AiBehaviorBase.h"
 #include "game/ai/AiController.h"
 #include "game/ai/BehaviorLibrary.h"
 #include "game/ai/BotBehaviors.h"
+#include "game/hiding/HidingSpotDoor.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/BaseTask.h"
@@ -35,7 +38,11 @@ constexpr const char* kTestGraph = R"({"behaviours": {
   "TestHide":     {"type": "HideSpotBehavior", "role": "Crewmate", "_hideSpotMinDuration": 2,
                    "_hideSpotMaxDuration": 2, "next": ["Marker"], "alternate": ["Rest"]},
   "TestChase":    {"type": "ChaseCrewmateBehavior", "role": "Impostor", "_pathUpdateRate": 0.3,
-                   "next": ["Marker"], "contingency": ["Rest"]}
+                   "next": ["Marker"], "contingency": ["Rest"]},
+  "TestWalk":     {"type": "RoamAroundBehavior", "_randomArea": 0, "next": ["Marker"], "contingency": ["Rest"]},
+  "TestWander":   {"type": "RoamAroundBehavior", "_randomArea": 0, "next": ["Marker"]},
+  "TestRoamTasks": {"type": "RoamAroundBehavior", "role": "Impostor", "_roamType": "IncompleteTask",
+                   "_randomArea": 0, "next": ["Marker"], "alternate": ["Rest"]}
 }})";
 
 struct StationBots : ::testing::Test {
@@ -56,13 +63,19 @@ struct StationBots : ::testing::Test {
     AiController* NewBot(game::playerType role) {
         const std::vector<AiController*> before = Brains(*host);
         SpawnBots(cluster, *host, role == game::playerType::Crewmate ? 1 : 0, role == game::playerType::Imposter ? 1 : 0);
+        // Every bot the test has not taken rests: a bot on the shipped graph would come for
+        // the test's bots or do their stations.
         AiController* ai = nullptr;
-        for (AiController* b : Brains(*host))
-            if (std::find(before.begin(), before.end(), b) == before.end()) ai = b;
+        for (AiController* b : Brains(*host)) {
+            if (std::find(taken.begin(), taken.end(), b) != taken.end()) continue;
+            Enter(*b, "Rest");
+            if (!ai && b->Role() == role && std::find(before.begin(), before.end(), b) == before.end()) ai = b;
+        }
         EXPECT_TRUE(ai && ai->Role() == role);
-        if (ai) Enter(*ai, "Rest");
+        if (ai) taken.push_back(ai);
         return ai;
     }
+    std::vector<AiController*> taken;
     void Enter(AiController& ai, const char* name) {
         host->Do([&] { ai.SetBehavior(library->Find(name)); });
     }
@@ -112,7 +125,7 @@ TEST_F(StationBots, DuringASabotageTheBotGoesOnlyToTheStationsThatNeedFixing) {
     EXPECT_EQ(during, needFixing);
     Enter(*crew, "TestTask");
     game::BaseTask* heading = crew->Data().Task.Get();
-    EXPECT_NE(std::find(needFixing.begin(), needFixing.end(), heading), needFixing.end());
+    EXPECT_NE(std::find(needFixing.begin(), needFixing.end(), heading), needFixing.end()) << Current(*crew);
 }
 
 TEST_F(StationBots, ABotAtALockableStationWhileTheTasksAreLockedTurnsToItsContingency) {
@@ -207,6 +220,113 @@ TEST_F(StationBots, AChaseEndsInAKillAndTheNextList) {
     });
     ASSERT_TRUE(cluster.RunUntil([&] { return crew->GetNetworkedPlayer()->Dead(); }, 20)) << Current(*impostor);
     ASSERT_TRUE(cluster.RunUntil([&] { return Current(*impostor) == "Marker"; }, 2));
+}
+
+TEST_F(StationBots, ABotWalledInGivesItsWalkUpInsteadOfPushingOn) {
+    // A cage the navmesh knows nothing of, built round the bot after the level loaded: the
+    // path leads out through a wall. After a new path and a turn the bot gives up: to its
+    // contingency list, or on through its next list when the walk has none.
+    struct Case {
+        const char* walk;
+        const char* after;
+    };
+    for (const Case& c : {Case{"TestWalk", "Rest"}, Case{"TestWander", "Marker"}}) {
+        SCOPED_TRACE(c.walk);
+        AiController* crew = NewBot(game::playerType::Crewmate);
+        const engine::Vector3 at = crew->GetTransform().Position();
+        std::vector<engine::GameObject*> cage;
+        host->Do([&] {
+            const float half = 0.6f;  // inner half width 0.45 m round a capsule of radius 0.35
+            for (int side = 0; side < 4; ++side) {
+                engine::GameObject* wall = host->World().CreateObject("CageWall");
+                const bool alongX = side < 2;
+                const float offset = side % 2 ? half : -half;
+                wall->GetTransform().SetPosition(at + engine::Vector3{alongX ? 0.f : offset, 1.f, alongX ? offset : 0.f});
+                wall->GetTransform().SetLocalScale({alongX ? 1.5f : 0.3f, 2.f, alongX ? 0.3f : 1.5f});
+                wall->AddComponent<engine::BoxCollider>();
+                cage.push_back(wall);
+            }
+            engine::GetPhysics(host->World())->SyncTransforms();
+        });
+        Enter(*crew, c.walk);
+        ASSERT_EQ(Current(*crew), c.walk);
+        ASSERT_FALSE(crew->Data().PathPoints.empty());
+        ASSERT_TRUE(cluster.RunUntil([&] { return Current(*crew) == c.after; }, 12)) << Current(*crew);
+        EXPECT_LT(glm::distance(crew->GetTransform().Position(), at), 0.5f) << "it never got out";
+        host->Do([&] {
+            for (engine::GameObject* wall : cage) host->World().DestroyImmediate(wall);
+        });
+    }
+}
+
+TEST_F(StationBots, AChaseEndsWhenTheCrewmateHides) {
+    AiController* crew = NewBot(game::playerType::Crewmate);
+    AiController* impostor = NewBot(game::playerType::Imposter);
+    NetworkedPlayer* body = crew->GetNetworkedPlayer();
+    Enter(*crew, "TestHide");
+    ASSERT_TRUE(cluster.RunUntil([&] { return body->Hiden(); }, 40)) << Current(*crew);
+    const engine::Vector3 spot = body->GetTransform().Position();
+    Place(*impostor, spot + engine::Vector3{0.f, 0.f, 4.f});
+    cluster.Run(0.1);
+    host->Do([&] {
+        impostor->Data().Opponent = body;
+        impostor->SetBehavior(library->Find("TestChase"));
+    });
+    cluster.Run(0.1);
+    EXPECT_EQ(Current(*impostor), "Rest") << "no walking up to the spot's door";
+    EXPECT_EQ(impostor->Data().Opponent.Get(), nullptr);
+}
+
+TEST_F(StationBots, RoamingToTheTasksFindsTheDecksStationsUntilTheyAreAllDone) {
+    // At the start of a match nobody has worked on a station yet, and the deck is still to do.
+    AiController* impostor = NewBot(game::playerType::Imposter);
+    const std::vector<game::BaseTask*> deck = Deck()->ChosenTasks();
+    ASSERT_FALSE(deck.empty());
+    for (int i = 0; i < 5; ++i) {
+        Enter(*impostor, "TestRoamTasks");
+        ASSERT_EQ(Current(*impostor), "TestRoamTasks");
+        const engine::Vector3 target = impostor->Data().Target;
+        EXPECT_TRUE(std::any_of(deck.begin(), deck.end(), [&](game::BaseTask* t) {
+            return glm::distance(t->GetTransform().Position(), target) < 0.01f;
+        }));
+        Enter(*impostor, "Rest");
+    }
+    host->Do([&] {
+        for (game::BaseTask* t : deck) t->SetAsCompletedNoFeedback();
+    });
+    Enter(*impostor, "TestRoamTasks");
+    EXPECT_EQ(Current(*impostor), "Rest") << "a finished deck leaves nowhere to roam to";
+}
+
+TEST_F(StationBots, NobodyIsPushedOrWalksIntoALockerWhileItsDoorSwings) {
+    // A bot pressing on a locker's front while its door swings open and shut again and again
+    // (a crewmate going in and out under its nose) stays outside, so it is never shut in.
+    AiController* crew = NewBot(game::playerType::Crewmate);
+    engine::World& world = host->World();
+    engine::Vector3 inside{0.f}, front{0.f};
+    game::HidingSpotDoor* door = nullptr;
+    host->Do([&] {
+        inside = world.Find("Station/HidingSpots/Locker04/TeleportPoint")->GetTransform().Position();
+        front = world.Find("Station/HidingSpots/Locker04/Trigger")->GetTransform().Position();
+        door = world.Find("Station/HidingSpots/Locker04/Door")->GetComponent<game::HidingSpotDoor>();
+    });
+    ASSERT_NE(door, nullptr);
+    front.y = inside.y;
+    const engine::Vector3 in = glm::normalize(inside - front);
+    for (const float across : {-0.4f, 0.f, 0.4f}) {  // before the hinge, the middle, the free edge
+        SCOPED_TRACE(across);
+        const engine::Vector3 start = front + glm::cross(in, engine::Vector3{0.f, 1.f, 0.f}) * across;
+        Place(*crew, start, std::atan2(in.x, in.z) * 57.2957795f);
+        cluster.Run(0.1);
+        host->Do([&] { crew->SetMovementInput({0.f, 1.f}); });
+        for (int swing = 0; swing < 4; ++swing) {
+            host->Do([&] { door->Swing(); });
+            cluster.Run(0.7);
+        }
+        const engine::Vector3 at = crew->GetTransform().Position();
+        EXPECT_GT(glm::dot(at - inside, -in), 0.6f) << "it stays in front of the locker";
+        host->Do([&] { crew->SetMovementInput({0.f, 0.f}); });
+    }
 }
 
 }  // namespace
