@@ -253,7 +253,8 @@ void Room::SampleBots(Machine& host) {
     engine::World::Scope scope(host.World());
     game::NetworkManager* network = host.Network();
     if (!network) return;
-    if (game::TasksManager* tasks = game::TasksManager::Instance(host.World())) {
+    game::TasksManager* tasks = game::TasksManager::Instance(host.World());
+    if (tasks) {
         if (tasks->TasksLocked() && !locked_) ++record_.sabotages;
         locked_ = tasks->TasksLocked();
     }
@@ -269,6 +270,8 @@ void Room::SampleBots(Machine& host) {
         const bool hidden = stats && stats->GetHiden();
         const bool dead = p->Dead() || (stats && stats->GetDead());
         meter.Sample(now_, p->GetGameObject().GetTransform().Position(), !hidden && !dead);
+        // Working a station stands still, and is progress all the same.
+        if (tasks && tasks->GetOpenedTaskByPlayer(static_cast<std::uint8_t>(id)) != 0) meter.Progressed(now_);
     }
 }
 

@@ -14,9 +14,13 @@ void StuckMeter::Sample(double now, const engine::Vector3& position, bool counte
     if (!counted) {
         // Hiding or dead: the next counted sample starts a fresh stretch.
         anchored_ = false;
+        counting_ = false;
         return;
     }
     if (!anchored_) {
+        // After progress (not after hiding) the step is still time the bot played.
+        if (counting_) botSeconds_ += dt;
+        counting_ = true;
         anchored_ = true;
         anchor_ = position;
         anchorTime_ = now;

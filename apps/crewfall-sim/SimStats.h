@@ -51,6 +51,7 @@ private:
     double anchorTime_ = 0;
     engine::Vector3 anchor_{0.f};
     bool anchored_ = false;
+    bool counting_ = false;  // the last sample was counted (alive, not hiding)
     double botSeconds_ = 0;
     double stuckSeconds_ = 0;
 };
