@@ -257,6 +257,11 @@ private:
         double rejoinedAt = 0;
         int attempts = 0;
         std::string scene;
+        // Where our character stood when the link dropped (the last place the others saw): the
+        // room recreates it where it was first made, so it is put back here.
+        bool placed = false;
+        engine::Vector3 position{0.f};
+        float yaw = 0.f;
     };
     RejoinState rejoin_;
     std::string lostReason_;

@@ -51,6 +51,11 @@ bool NetworkManager::BeginRejoin(net::DisconnectCause cause) {
     rejoin_.deadline = rejoin_.lostAt + ticket->playerTtlMs / 1000.0;
     const engine::Scene* scene = world.Scenes().GetActiveScene();
     rejoin_.scene = scene ? scene->Name() : std::string();
+    if (NetworkedPlayerBase* own = _localCharacter.Get()) {
+        rejoin_.placed = true;
+        rejoin_.position = own->GetTransform().Position();
+        rejoin_.yaw = own->GetTransform().EulerAngles().y;
+    }
     lostReason_.clear();
     world.Logger().Warningf(
         "Connection lost ({}); rejoining room '{}' as player {} (the seat is held for {} s)",
@@ -133,6 +138,7 @@ void NetworkManager::ReclaimCharacter(NetworkedPlayerBase& player) {
     rejoin_.awaitingCharacter = false;
     rejoin_.active = false;
     _localCharacter = &player;
+    if (rejoin_.placed) player.SetPositionRotation(rejoin_.position, rejoin_.yaw);
     lastRejoinSeconds_ = Now() - rejoin_.attemptAt;
     GetWorld().Logger().Infof("Local character back: {} ({:.0f} ms after reconnecting)",
                               player.GetGameObject().Name(), lastRejoinSeconds_ * 1000);

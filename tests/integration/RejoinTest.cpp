@@ -3,6 +3,7 @@
 // with the room's current facts; past it, it lands on the connection-lost screen with the reason.
 #include <gtest/gtest.h>
 
+#include "engine/core/Transform.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/match/MatchSeams.h"
@@ -42,6 +43,9 @@ TEST(Rejoin, BackWithinTheTimeToLiveThePlayerPlaysItsOwnCharacterWithTheRoomsFac
         const game::playerType role = before->Type();
         const size_t players = m.host.Players().size();
         const int spawnRequests = m.guest.CountLog("Asking server to spawn P: 2");
+        // Somewhere away from where the room first made the character.
+        const engine::Vector3 stood{7.5f, 0.f, -4.f};
+        m.guest.Do([&] { before->SetPositionRotation(stood, 90.f); });
 
         const double cutAt = m.cluster.Now();
         m.cluster.Cut(m.guest, away);
@@ -70,6 +74,8 @@ TEST(Rejoin, BackWithinTheTimeToLiveThePlayerPlaysItsOwnCharacterWithTheRoomsFac
         EXPECT_EQ(after->Id(), id);
         EXPECT_EQ(after->Type(), role);
         EXPECT_TRUE(after->IsMine());
+        EXPECT_LT(glm::distance(after->GetTransform().Position(), stood), 0.01f) << "back where it stood";
+        EXPECT_NEAR(after->GetTransform().EulerAngles().y, 90.f, 0.5f);
         EXPECT_FALSE(m.guest.Network()->Rejoining());
         EXPECT_TRUE(m.host.Logged("Player 2 is back"));
         // The guest sees the room as it is: every character, the host's facts about it.
