@@ -113,6 +113,8 @@ public:
     void OnRematchFiredClient(double timestamp);
     void AcceptRematch();
     void OnPlayerLeaves(const net::RoomPlayer& player);
+    // Host: a player back after a dropped link reloads a scene that never heard the end.
+    void OnPlayerActivity(const net::RoomPlayer& player);
     void OnConnectionLost(net::DisconnectCause cause);
     void OnRoomPropertiesUpdated(const net::PropertyTable& changed);
 

@@ -109,8 +109,18 @@ void LevelManager::AnnounceTimeLeft() {
 
 // ---- rematch ----
 
-void LevelManager::OnRematchFiredClient(double) {
+void LevelManager::OnRematchFiredClient(double timestamp) {
+    // The host tells a player who comes back while it waits in the lobby; one that came back to
+    // the lobby itself is where it should be.
+    if (_gameMode != gameMode::Multiplayer) return;
     NetworkManager* network = Network();
+    if (!_gameOver) {
+        // Back after a dropped link into a match that is over and gone: follow the others.
+        GetWorld().Logger().Info("The match ended while we were away; back to the lobby");
+        if (network) network->RebuildRoomObjectsInNextScene();
+        OnRematch(timestamp);
+        return;
+    }
     if (network) network->Client().SetIncomingPaused(true);
     _rematchFired = true;
 }
@@ -138,6 +148,20 @@ void LevelManager::OnRematch(double) {
 }
 
 // ---- network callbacks ----
+
+void LevelManager::OnPlayerActivity(const net::RoomPlayer& player) {
+    NetworkManager* network = Network();
+    if (!player.active || !_gameOver || _gameMode != gameMode::Multiplayer || !network || !network->IsHost())
+        return;
+    // The room keeps no word of the end (a cached event would leave with the host that raised
+    // it and would outlive the match): the host, who knows how it ended, says it again to the
+    // one who missed it.
+    GetWorld().Logger().Infof("Telling player {} who won", player.number);
+    net::RaiseEventOptions options;
+    options.targets = std::vector<std::int32_t>{player.number};
+    network->RaiseEvent(NetworkEvents::BroadcastEndGame, net::Value(static_cast<std::uint8_t>(_winners)),
+                        options);
+}
 
 void LevelManager::OnPlayerLeaves(const net::RoomPlayer&) {
     NetworkManager* network = Network();

@@ -185,6 +185,9 @@ public:
     // host for a new one.
     static constexpr double kReclaimSeconds = 3.0;
     static std::string DisconnectReason(net::DisconnectCause cause);
+    // A rejoiner that learns the others left the scene it reloaded: the room's objects it
+    // already built there go with that scene, so the next scene builds them again.
+    void RebuildRoomObjectsInNextScene() { rebuildRoomObjects_ = true; }
 
     // ---- callbacks ----
     engine::Callback<> OnGoOnline;
@@ -267,6 +270,7 @@ private:
     std::string lostReason_;
     bool quietDisconnect_ = false;
     bool rejoinedScene_ = false;
+    bool rebuildRoomObjects_ = false;
     double lastRejoinSeconds_ = -1;
     // True when the lost connection is one we try to get back.
     bool BeginRejoin(net::DisconnectCause cause);

@@ -163,9 +163,18 @@ void NetworkManager::GiveUp(net::DisconnectCause cause, const std::string& reaso
 
 void NetworkManager::OnPlayerActivity(const net::RoomPlayer& player) {
     RefreshPlayerList();
-    if (player.active)
+    if (player.active) {
         GetWorld().Logger().Infof("Player {} is back", player.number);
-    else
+        // A player away when the match went back to the lobby reloads the play scene: the host
+        // sends it the rematch call again, and its match controller follows to the lobby.
+        const MainSettings* settings = MainSettings::Instance(GetWorld());
+        const engine::Scene* scene = GetWorld().Scenes().GetActiveScene();
+        if (client_->IsHost() && settings && scene && scene->Name() == settings->LobbyScene()) {
+            net::RaiseEventOptions options;
+            options.targets = std::vector<std::int32_t>{player.number};
+            RaiseEvent(NetworkEvents::Rematch, net::Value(client_->ServerTime()), options);
+        }
+    } else
         GetWorld().Logger().Infof("Player {} lost its connection; its seat is held", player.number);
     OnPlayerActivityChanged.Invoke(player);
 }

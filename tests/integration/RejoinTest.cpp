@@ -158,5 +158,30 @@ TEST(Rejoin, AHostAloneWithItsBotsGetsTheMatchBackAsItWas) {
     EXPECT_TRUE(bot->Stats()->GetDead()) << "the room's facts stand";
 }
 
+TEST(Rejoin, AwayAtTheEndThePlayerStillHearsTheWinnersAndAwayAtTheRematchItFollowsToTheLobby) {
+    Match m;
+    // Away across the time limit: the match ends without it.
+    m.cluster.Run(m.host.Level()->TimeLeft() - 2.0);
+    m.cluster.Cut(m.guest, 6.0);
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.host.Level()->GameOver(); }, 5));
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.guest.Logged("Local character back"); }, 10));
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.guest.Level() && m.guest.Level()->GameOver(); }, 2));
+    EXPECT_EQ(m.guest.Level()->Winners(), game::playerType::Imposter);
+    EXPECT_EQ(m.guest.CountLog("Winners: Imposter"), 1);
+
+    // Away when the host takes the room back to the lobby: once back it follows.
+    m.cluster.Cut(m.guest, 4.0);
+    m.cluster.Run(0.5);
+    m.host.Do([&] { m.HostNet().HostRematch(); });
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.host.ActiveScene() == "Lobby"; }, 2));
+    ASSERT_TRUE(m.cluster.RunUntil(
+        [&] { return m.guest.ActiveScene() == "Lobby" && m.guest.Network()->LocalPlayer(); }, 10));
+    EXPECT_TRUE(m.guest.Logged("The match ended while we were away; back to the lobby"));
+    m.cluster.Run(1.0);
+    EXPECT_EQ(m.guest.ActiveScene(), "Lobby");
+    EXPECT_EQ(m.host.Players().size(), 2u);
+    EXPECT_EQ(m.guest.Players().size(), 2u);
+}
+
 }  // namespace
 }  // namespace crewfall::test
