@@ -171,6 +171,9 @@ public:
     // ---- rejoin (NetworkRejoin.cpp) ----
     // Between a connection lost inside a room that holds seats and playing again (or giving up).
     bool Rejoining() const { return rejoin_.active; }
+    // While the link is down and we try to get back: the seconds the room still holds our seat
+    // (the HUD's reconnecting line); negative when the link is up.
+    double ReconnectSecondsLeft() const;
     // The scene was loaded again after a rejoin: the room's state is already there, so a host
     // (one that got back to a room with nobody else in it) neither starts it again nor writes
     // fresh facts over those the room kept.

@@ -5,6 +5,8 @@
 // in OnRejoined or in OnNetworkDisconnected with the reason.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
@@ -84,6 +86,11 @@ engine::Routine NetworkManager::RejoinRoutine() {
         }
         co_await engine::RealSeconds{kRejoinRetrySeconds};
     }
+}
+
+double NetworkManager::ReconnectSecondsLeft() const {
+    if (!rejoin_.active || rejoin_.rejoinedAt != 0) return -1.0;
+    return std::max(rejoin_.deadline - Now(), 0.0);
 }
 
 void NetworkManager::OnRejoinedRoom() {
