@@ -114,10 +114,10 @@ void LevelManager::OnRematchFiredClient(double timestamp) {
     // the lobby itself is where it should be.
     if (_gameMode != gameMode::Multiplayer) return;
     NetworkManager* network = Network();
-    if (!_gameOver) {
+    if (!_gameOver && network && network->RejoinedScene()) {
         // Back after a dropped link into a match that is over and gone: follow the others.
         GetWorld().Logger().Info("The match ended while we were away; back to the lobby");
-        if (network) network->RebuildRoomObjectsInNextScene();
+        network->RebuildRoomObjectsInNextScene();
         OnRematch(timestamp);
         return;
     }
