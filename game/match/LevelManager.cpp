@@ -190,6 +190,7 @@ void LevelManager::Start() {
 
     if (NetworkManager* network = Network()) {
         if (!network->RejoinedScene()) SpawnBots();  // a rejoined match has its bots
+        StartRoutine(StartCheckRoutine());
     } else {
         if (settings) CreateFromSettings(settings->CampaignUI());
         StartRoutine(OfflineStartRoutine());

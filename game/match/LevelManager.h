@@ -150,6 +150,7 @@ private:
     engine::Routine PlayerReadyRoutine(engine::Ref<engine::GameObject> player);
     engine::Routine OfflineStartRoutine();
     engine::Routine LeaveCheckRoutine();
+    engine::Routine StartCheckRoutine();
     engine::Routine DelayRoutine(std::function<void()> action, float delay);
     void SpawnBots();
     void CreateFromSettings(const std::string& templateName);

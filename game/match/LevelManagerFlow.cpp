@@ -170,6 +170,27 @@ void LevelManager::OnPlayerLeaves(const net::RoomPlayer&) {
     StartRoutine(LeaveCheckRoutine());
 }
 
+engine::Routine LevelManager::StartCheckRoutine() {
+    // The host's first look at the sides: a match without a living crewmate (no crew seat taken,
+    // every crewmate gone before the start) or without an impostor ends at once instead of
+    // waiting for the time. It waits for every seated player's character (they spawn after
+    // loading), for a while at most. Only a match the lobby started: the play scene opened
+    // directly (a developer's run) fills up one player at a time.
+    NetworkManager* network = Network();
+    RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
+    if (!network || !network->IsHost() || !room || !room->CustomSettings().Get()) co_return;
+    for (int tries = 0; tries < 50; ++tries) {
+        const net::RoomInfo* info = network->Client().CurrentRoom();
+        std::size_t humans = 0;
+        for (NetworkedPlayerBase* p : network->PlayerInstances())
+            if (!p->IsBot()) ++humans;
+        if (info && humans >= info->players.size()) break;
+        co_await engine::RealSeconds{0.1};
+    }
+    co_await engine::NextFrame{};
+    TrySetGame();
+}
+
 engine::Routine LevelManager::LeaveCheckRoutine() {
     co_await engine::NextFrame{};
     TrySetGame();
