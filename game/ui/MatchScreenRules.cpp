@@ -56,7 +56,7 @@ std::vector<int> PodiumOrder(const std::vector<int>& scores, int spots) {
 
 std::string ReconnectingText(double secondsLeft) {
     const int seconds = secondsLeft > 0.0 ? static_cast<int>(std::ceil(secondsLeft)) : 0;
-    return "Reconnecting\u2026 " + std::to_string(seconds) + " s";
+    return "Reconnecting... " + std::to_string(seconds) + " s";
 }
 
 int RematchSecondsLeft(double now, double requestTime, double limit) {

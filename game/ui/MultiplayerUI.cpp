@@ -52,8 +52,10 @@ void MultiplayerUI::Build() {
     _onPlayerKilledUI = note("Killed Notification", "A crewmate was killed!");
     _taskCompletedUI = note("Task Notification", "A task was completed");
     _sabotageUI = note("Sabotage Notification", "Sabotage! A station is locked");
-    // Over the notifications' place: nothing else counts while the link is down.
-    GameObject& away = CreatePanel(GetWorld(), root, "Reconnecting", At(Vector2{0.5f, 0.f}, 0.f, 120.f, 460.f, 56.f),
+    // Over the notifications' place, on a canvas of its own above the end panel and the pause
+    // menu: nothing else counts while the link is down.
+    GameObject& awayRoot = MakeScreenCanvas(GetGameObject(), "Reconnecting Canvas", 55)->GetGameObject();
+    GameObject& away = CreatePanel(GetWorld(), awayRoot, "Reconnecting", At(Vector2{0.5f, 0.f}, 0.f, 120.f, 460.f, 56.f),
                                    Color{0.08f, 0.1f, 0.18f, 0.92f})
                            ->GetGameObject();
     _reconnectingText = Ref<Text>(MakeText(away, "Text", "", Centered(0.f, 0.f, 440.f, 50.f), 26.f, true));

@@ -255,7 +255,7 @@ TEST(HudReconnecting, ShownOnlyWhileTheLinkIsDown) {
     r.cluster.Step();
     EXPECT_TRUE(hud->_reconnecting->ActiveSelf());
     const std::string text = hud->_reconnectingText->GetText();
-    EXPECT_EQ(text.rfind("Reconnecting\u2026 ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Reconnecting... ", 0), 0u) << text;
     EXPECT_NE(text.find(" s"), std::string::npos) << text;
 }
 

@@ -43,8 +43,8 @@ TEST(HudReconnecting, ShowsTheSecondsTheSeatIsStillHeldRoundedUp) {
     struct Case {
         double left;
         const char* text;
-    } cases[] = {{30.0, "Reconnecting\u2026 30 s"}, {29.2, "Reconnecting\u2026 30 s"},
-                 {0.3, "Reconnecting\u2026 1 s"}, {0.0, "Reconnecting\u2026 0 s"}, {-1.0, "Reconnecting\u2026 0 s"}};
+    } cases[] = {{30.0, "Reconnecting... 30 s"}, {29.2, "Reconnecting... 30 s"},
+                 {0.3, "Reconnecting... 1 s"}, {0.0, "Reconnecting... 0 s"}, {-1.0, "Reconnecting... 0 s"}};
     for (const Case& c : cases) EXPECT_EQ(ReconnectingText(c.left), c.text) << c.left;
 }
 
