@@ -166,6 +166,7 @@ void LevelManager::Awake() {
         network->OnEndGameEvent.Add([this](playerType w) { OnEndGameEvent(w); }),
         network->OnRoomProperiesUpdated.Add(
             [this](const net::PropertyTable& c) { OnRoomPropertiesUpdated(c); }),
+        network->OnPlayerActivityChanged.Add([this](const net::RoomPlayer& p) { OnPlayerActivity(p); }),
     };
     subscribed_ = true;
     _timeLimit = static_cast<std::uint16_t>(room ? room->TimeLimit().Get() * 60 : 60);
@@ -189,6 +190,7 @@ void LevelManager::Start() {
 
     if (NetworkManager* network = Network()) {
         if (!network->RejoinedScene()) SpawnBots();  // a rejoined match has its bots
+        StartRoutine(StartCheckRoutine());
     } else {
         if (settings) CreateFromSettings(settings->CampaignUI());
         StartRoutine(OfflineStartRoutine());
@@ -355,6 +357,7 @@ void LevelManager::OnDestroy() {
     network->OnHostRequestRematch.Remove(networkSubscriptions_[3]);
     network->OnEndGameEvent.Remove(networkSubscriptions_[4]);
     network->OnRoomProperiesUpdated.Remove(networkSubscriptions_[5]);
+    network->OnPlayerActivityChanged.Remove(networkSubscriptions_[6]);
 }
 
 }  // namespace game

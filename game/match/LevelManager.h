@@ -113,6 +113,8 @@ public:
     void OnRematchFiredClient(double timestamp);
     void AcceptRematch();
     void OnPlayerLeaves(const net::RoomPlayer& player);
+    // Host: a player back after a dropped link reloads a scene that never heard the end.
+    void OnPlayerActivity(const net::RoomPlayer& player);
     void OnConnectionLost(net::DisconnectCause cause);
     void OnRoomPropertiesUpdated(const net::PropertyTable& changed);
 
@@ -148,6 +150,7 @@ private:
     engine::Routine PlayerReadyRoutine(engine::Ref<engine::GameObject> player);
     engine::Routine OfflineStartRoutine();
     engine::Routine LeaveCheckRoutine();
+    engine::Routine StartCheckRoutine();
     engine::Routine DelayRoutine(std::function<void()> action, float delay);
     void SpawnBots();
     void CreateFromSettings(const std::string& templateName);

@@ -109,8 +109,18 @@ void LevelManager::AnnounceTimeLeft() {
 
 // ---- rematch ----
 
-void LevelManager::OnRematchFiredClient(double) {
+void LevelManager::OnRematchFiredClient(double timestamp) {
+    // The host tells a player who comes back while it waits in the lobby; one that came back to
+    // the lobby itself is where it should be.
+    if (_gameMode != gameMode::Multiplayer) return;
     NetworkManager* network = Network();
+    if (!_gameOver && network && network->RejoinedScene()) {
+        // Back after a dropped link into a match that is over and gone: follow the others.
+        GetWorld().Logger().Info("The match ended while we were away; back to the lobby");
+        network->RebuildRoomObjectsInNextScene();
+        OnRematch(timestamp);
+        return;
+    }
     if (network) network->Client().SetIncomingPaused(true);
     _rematchFired = true;
 }
@@ -139,11 +149,46 @@ void LevelManager::OnRematch(double) {
 
 // ---- network callbacks ----
 
+void LevelManager::OnPlayerActivity(const net::RoomPlayer& player) {
+    NetworkManager* network = Network();
+    if (!player.active || !_gameOver || _gameMode != gameMode::Multiplayer || !network || !network->IsHost())
+        return;
+    // The room keeps no word of the end (a cached event would leave with the host that raised
+    // it and would outlive the match): the host, who knows how it ended, says it again to the
+    // one who missed it.
+    GetWorld().Logger().Infof("Telling player {} who won", player.number);
+    net::RaiseEventOptions options;
+    options.targets = std::vector<std::int32_t>{player.number};
+    network->RaiseEvent(NetworkEvents::BroadcastEndGame, net::Value(static_cast<std::uint8_t>(_winners)),
+                        options);
+}
+
 void LevelManager::OnPlayerLeaves(const net::RoomPlayer&) {
     NetworkManager* network = Network();
     if (!network || !network->IsHost()) return;
     GetWorld().Logger().Info("Player leave, check if game should end");
     StartRoutine(LeaveCheckRoutine());
+}
+
+engine::Routine LevelManager::StartCheckRoutine() {
+    // The host's first look at the sides: a match without a living crewmate (no crew seat taken,
+    // every crewmate gone before the start) or without an impostor ends at once instead of
+    // waiting for the time. It waits for every seated player's character (they spawn after
+    // loading), for a while at most. Only a match the lobby started: the play scene opened
+    // directly (a developer's run) fills up one player at a time.
+    NetworkManager* network = Network();
+    RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
+    if (!network || !network->IsHost() || !room || !room->CustomSettings().Get()) co_return;
+    for (int tries = 0; tries < 50; ++tries) {
+        const net::RoomInfo* info = network->Client().CurrentRoom();
+        std::size_t humans = 0;
+        for (NetworkedPlayerBase* p : network->PlayerInstances())
+            if (!p->IsBot()) ++humans;
+        if (info && humans >= info->players.size()) break;
+        co_await engine::RealSeconds{0.1};
+    }
+    co_await engine::NextFrame{};
+    TrySetGame();
 }
 
 engine::Routine LevelManager::LeaveCheckRoutine() {

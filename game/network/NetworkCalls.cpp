@@ -26,6 +26,11 @@ void NetworkManager::OnSceneLoaded(engine::Scene& scene) {
     // Places and roles are given per scene.
     spawnGrants_.clear();
     becameHostInScene_ = false;
+    if (rebuildRoomObjects_) {
+        rebuildRoomObjects_ = false;
+        for (const auto& [id, object] : client_->Objects())
+            if (!client_->IsMine(id) && !views_.contains(id)) OnRemoteInstantiate(object);
+    }
     // Calls the room still buffers on these ids were made in an earlier scene (the last match's
     // hiding spots and task stations): the host drops them before this scene makes its own.
     if (!client_->IsHost()) return;

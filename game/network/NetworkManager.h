@@ -171,6 +171,9 @@ public:
     // ---- rejoin (NetworkRejoin.cpp) ----
     // Between a connection lost inside a room that holds seats and playing again (or giving up).
     bool Rejoining() const { return rejoin_.active; }
+    // While the link is down and we try to get back: the seconds the room still holds our seat
+    // (the HUD's reconnecting line); negative when the link is up.
+    double ReconnectSecondsLeft() const;
     // The scene was loaded again after a rejoin: the room's state is already there, so a host
     // (one that got back to a room with nobody else in it) neither starts it again nor writes
     // fresh facts over those the room kept.
@@ -185,6 +188,9 @@ public:
     // host for a new one.
     static constexpr double kReclaimSeconds = 3.0;
     static std::string DisconnectReason(net::DisconnectCause cause);
+    // A rejoiner that learns the others left the scene it reloaded: the room's objects it
+    // already built there go with that scene, so the next scene builds them again.
+    void RebuildRoomObjectsInNextScene() { rebuildRoomObjects_ = true; }
 
     // ---- callbacks ----
     engine::Callback<> OnGoOnline;
@@ -257,11 +263,17 @@ private:
         double rejoinedAt = 0;
         int attempts = 0;
         std::string scene;
+        // Where our character stood when the link dropped (the last place the others saw): the
+        // room recreates it where it was first made, so it is put back here.
+        bool placed = false;
+        engine::Vector3 position{0.f};
+        float yaw = 0.f;
     };
     RejoinState rejoin_;
     std::string lostReason_;
     bool quietDisconnect_ = false;
     bool rejoinedScene_ = false;
+    bool rebuildRoomObjects_ = false;
     double lastRejoinSeconds_ = -1;
     // True when the lost connection is one we try to get back.
     bool BeginRejoin(net::DisconnectCause cause);

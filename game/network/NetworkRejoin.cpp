@@ -5,6 +5,8 @@
 // in OnRejoined or in OnNetworkDisconnected with the reason.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
@@ -51,6 +53,11 @@ bool NetworkManager::BeginRejoin(net::DisconnectCause cause) {
     rejoin_.deadline = rejoin_.lostAt + ticket->playerTtlMs / 1000.0;
     const engine::Scene* scene = world.Scenes().GetActiveScene();
     rejoin_.scene = scene ? scene->Name() : std::string();
+    if (NetworkedPlayerBase* own = _localCharacter.Get()) {
+        rejoin_.placed = true;
+        rejoin_.position = own->GetTransform().Position();
+        rejoin_.yaw = own->GetTransform().EulerAngles().y;
+    }
     lostReason_.clear();
     world.Logger().Warningf(
         "Connection lost ({}); rejoining room '{}' as player {} (the seat is held for {} s)",
@@ -79,6 +86,11 @@ engine::Routine NetworkManager::RejoinRoutine() {
         }
         co_await engine::RealSeconds{kRejoinRetrySeconds};
     }
+}
+
+double NetworkManager::ReconnectSecondsLeft() const {
+    if (!rejoin_.active || rejoin_.rejoinedAt != 0) return -1.0;
+    return std::max(rejoin_.deadline - Now(), 0.0);
 }
 
 void NetworkManager::OnRejoinedRoom() {
@@ -133,6 +145,7 @@ void NetworkManager::ReclaimCharacter(NetworkedPlayerBase& player) {
     rejoin_.awaitingCharacter = false;
     rejoin_.active = false;
     _localCharacter = &player;
+    if (rejoin_.placed) player.SetPositionRotation(rejoin_.position, rejoin_.yaw);
     lastRejoinSeconds_ = Now() - rejoin_.attemptAt;
     GetWorld().Logger().Infof("Local character back: {} ({:.0f} ms after reconnecting)",
                               player.GetGameObject().Name(), lastRejoinSeconds_ * 1000);
@@ -157,9 +170,18 @@ void NetworkManager::GiveUp(net::DisconnectCause cause, const std::string& reaso
 
 void NetworkManager::OnPlayerActivity(const net::RoomPlayer& player) {
     RefreshPlayerList();
-    if (player.active)
+    if (player.active) {
         GetWorld().Logger().Infof("Player {} is back", player.number);
-    else
+        // A player away when the match went back to the lobby reloads the play scene: the host
+        // sends it the rematch call again, and its match controller follows to the lobby.
+        const MainSettings* settings = MainSettings::Instance(GetWorld());
+        const engine::Scene* scene = GetWorld().Scenes().GetActiveScene();
+        if (client_->IsHost() && settings && scene && scene->Name() == settings->LobbyScene()) {
+            net::RaiseEventOptions options;
+            options.targets = std::vector<std::int32_t>{player.number};
+            RaiseEvent(NetworkEvents::Rematch, net::Value(client_->ServerTime()), options);
+        }
+    } else
         GetWorld().Logger().Infof("Player {} lost its connection; its seat is held", player.number);
     OnPlayerActivityChanged.Invoke(player);
 }

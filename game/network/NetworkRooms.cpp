@@ -134,7 +134,10 @@ void NetworkManager::OnHostChanged(const net::RoomPlayer& host) {
     GetWorld().Logger().Info("Host changed! Id: " + std::to_string(host.number));
     if (currentHost_ != host.number) formerHost_ = currentHost_;
     currentHost_ = host.number;
-    if (_roomSettings) _roomSettings->FetchAllProperties();
+    if (_roomSettings) {
+        _roomSettings->FetchAllProperties();
+        _roomSettings->MarkChosen();  // the values the last host's lobby window set
+    }
     if (host.number == LocalNumber()) {
         becameHostInScene_ = true;
         OnHostMigration.Invoke();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkManager.h"
@@ -22,6 +23,12 @@ NetworkView* NetworkedPlayerBase::View() const {
 bool NetworkedPlayerBase::IsMine() const {
     NetworkView* view = View();
     return view && view->IsMine();
+}
+
+void NetworkedPlayerBase::SetPositionRotation(const engine::Vector3& position, float yaw) {
+    engine::Vector3 euler = GetTransform().EulerAngles();
+    euler.y = yaw;
+    GetTransform().SetPositionAndRotation(position, engine::Euler(euler));
 }
 
 bool NetworkedPlayerBase::IsLocalPlayer() const {

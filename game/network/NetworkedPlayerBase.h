@@ -9,6 +9,7 @@
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "game/network/NetworkTypes.h"
 #include "game/network/PlayerStats.h"
@@ -43,6 +44,10 @@ public:
 
     // Raised when this player dies and when it is destroyed during a match.
     engine::Callback<NetworkedPlayerBase&> OnDeath;
+
+    // Puts the player at a place at once (no walking there): a rejoiner's character goes back
+    // where it last stood. The bare entity moves its root; the full player moves its locomotion.
+    virtual void SetPositionRotation(const engine::Vector3& position, float yaw);
 
     // Stops the player at the end of a match (the full player also stops its locomotion).
     virtual void Disable() { SetEnabled(false); }

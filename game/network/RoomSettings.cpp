@@ -79,6 +79,7 @@ void RoomSettings::CopySettings(const RoomSettings& from, RoomSettings& to) {
     to._openedTasks.CopyFrom(from._openedTasks);
     to._private.CopyFrom(from._private);
     to._maxRealPlayers = from._maxRealPlayers;
+    to.chosen_ = true;
     to.SaveSettings();
     to.SetCallbacks();
 }

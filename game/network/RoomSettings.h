@@ -42,6 +42,11 @@ public:
     bool SaveSettings();
     void SetCallbacks();
     void CopySettings(const RoomSettings& from) { CopySettings(from, *this); }
+    // The values are somebody's choice, not construction defaults: copied in (settings prepared
+    // in the main menu, a rematch's), taken over from an earlier host, or set in the lobby window.
+    // The window then starts from them even where one equals the property's default.
+    bool HoldsChosenValues() const { return chosen_; }
+    void MarkChosen() { chosen_ = true; }
     static void CopySettings(const RoomSettings& from, RoomSettings& to);
     // Every key from the room into the local table, then saved.
     void FetchAllProperties();
@@ -94,6 +99,7 @@ private:
     RoomProperty<std::uint8_t> _impostorBots;
     RoomProperty<std::uint8_t> _crewmateBots;
     RoomProperty<std::uint8_t> _timeLimit;
+    bool chosen_ = false;
     RoomProperty<double> _matchStartTime;
     RoomProperty<net::ByteArray> _chosenImpostors;
     RoomProperty<net::ByteArray> _hidingSpotStates;

@@ -173,7 +173,7 @@ public:
     std::int32_t SavedColor() const { return savedColor_; }
 
     // ---- placement ----
-    void SetPositionRotation(const engine::Vector3& position, float yaw);
+    void SetPositionRotation(const engine::Vector3& position, float yaw) override;
     void SetPosition(const engine::Vector3& position);
     // Event 12 from the owner: the others put the root there at once.
     void BroadCastPosition();

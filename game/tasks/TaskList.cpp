@@ -1,5 +1,6 @@
 // The deck: the pool, the seed, the draws, the lines and icons, the completions and refills.
 #include "game/tasks/TaskList.h"
+#include "game/tasks/TaskDeckCount.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,7 @@ void TaskList::Awake() {
 void TaskList::Start() {
     if (duplicate_) return;
     engine::World& world = GetWorld();
+    TaskDeckCount::Attach(*this);  // the HUD's "tasks left"
     // The deck's lines go into the HUD's panel, which may not exist before this first frame.
     if (TasksManager* manager = TasksManager::Instance(world)) manager->BuildHud();
     if (InOnlineMatch(world))

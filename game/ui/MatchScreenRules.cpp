@@ -54,6 +54,11 @@ std::vector<int> PodiumOrder(const std::vector<int>& scores, int spots) {
     return order;
 }
 
+std::string ReconnectingText(double secondsLeft) {
+    const int seconds = secondsLeft > 0.0 ? static_cast<int>(std::ceil(secondsLeft)) : 0;
+    return "Reconnecting... " + std::to_string(seconds) + " s";
+}
+
 int RematchSecondsLeft(double now, double requestTime, double limit) {
     const double left = limit - (now - requestTime);
     return left > 0.0 ? static_cast<int>(left) : 0;

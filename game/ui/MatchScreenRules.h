@@ -28,6 +28,10 @@ int CrewmatesMin(const SeatCounts& s);
 // The HUD's time line: "{0:0}:{1:00}" for time left, `timeUp` when none is left.
 std::string TimeLeftText(double secondsLeft, const std::string& timeUp = "Time Up!!!");
 
+// The HUD's line while the link is down: "Reconnecting... N s" with the whole seconds (rounded up)
+// the room still holds the seat (three dots: the HUD's font has no ellipsis sign).
+std::string ReconnectingText(double secondsLeft);
+
 // The HUD's ability bars from the player's timers (remaining and full seconds). The kill bar and
 // a recharging invisibility fill up as the cooldown runs out; while invisible, the bar empties
 // with the duration. A timer without a full time shows a full bar.

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "engine/core/World.h"
+#include "engine/input/TouchControls.h"
+#include "engine/input/TouchKit.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "game/match/CampaignProviders.h"
@@ -71,6 +73,10 @@ void MultiplayerEndPanel::Start() {
     if (!_winnersText) Build();
     NetworkManager* network = NetworkManager::Instance(world);
     LevelManager* level = LevelManager::Instance(world);
+    if (engine::TouchControlRig* rig = engine::TouchKit::Of(world).ActiveRig()) {
+        hiddenRig_ = Ref<Component>(rig);
+        rig->Show(false);
+    }
     if (!network || !level) return;
     network_ = Ref<NetworkManager>(network);
     if (Button* b = _rematchButton.Get()) b->GetGameObject().SetActive(false);
@@ -193,6 +199,8 @@ void MultiplayerEndPanel::OnHostMigrated() {
 }
 
 void MultiplayerEndPanel::OnDestroy() {
+    if (auto* rig = dynamic_cast<engine::TouchControlRig*>(hiddenRig_.Get()); rig && !GetWorld().IsQuitting())
+        rig->Show(true);
     if (NetworkManager* network = network_.Get()) {
         if (rematchSub_) network->OnHostRequestRematch.Remove(rematchSub_);
         if (hostSub_) network->OnHostMigration.Remove(hostSub_);

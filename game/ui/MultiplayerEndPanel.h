@@ -67,6 +67,9 @@ private:
     float rematchDelay_ = 0.f;
     engine::Ref<NetworkManager> network_;
     engine::SubscriptionId rematchSub_ = 0, hostSub_ = 0;
+    // The touch stick and buttons have nothing to steer here and sit under the reward line: put
+    // away while the panel is up, back when it goes.
+    engine::Ref<engine::Component> hiddenRig_;
 };
 
 }  // namespace game::ui

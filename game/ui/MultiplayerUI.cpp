@@ -52,6 +52,15 @@ void MultiplayerUI::Build() {
     _onPlayerKilledUI = note("Killed Notification", "A crewmate was killed!");
     _taskCompletedUI = note("Task Notification", "A task was completed");
     _sabotageUI = note("Sabotage Notification", "Sabotage! A station is locked");
+    // Over the notifications' place, on a canvas of its own above the end panel and the pause
+    // menu: nothing else counts while the link is down.
+    GameObject& awayRoot = MakeScreenCanvas(GetGameObject(), "Reconnecting Canvas", 55)->GetGameObject();
+    GameObject& away = CreatePanel(GetWorld(), awayRoot, "Reconnecting", At(Vector2{0.5f, 0.f}, 0.f, 120.f, 460.f, 56.f),
+                                   Color{0.08f, 0.1f, 0.18f, 0.92f})
+                           ->GetGameObject();
+    _reconnectingText = Ref<Text>(MakeText(away, "Text", "", Centered(0.f, 0.f, 440.f, 50.f), 26.f, true));
+    away.SetActive(false);
+    _reconnecting = Ref<GameObject>(&away);
     BuildAbilityBars(root);
 }
 
@@ -112,11 +121,19 @@ void MultiplayerUI::Start() {
     winnersSub_ = level->OnWinners.Add([this](playerType) { ShowEndPanel(); });
     networkSubs_.push_back(network->OnPlayerDie.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
     networkSubs_.push_back(network->OnPlayerAdded.Add([this](NetworkedPlayerBase&) { OnPlayersUpdated(); }));
-    if (ITasksLeft* tasks = world.Provider<ITasksLeft>(kTasksLeftName)) {
-        taskSub_ = tasks->AddTaskCompletedListener([this] { OnTaskCompleted(); });
-        taskSubscribed_ = true;
-    }
     OnPlayersUpdated();
+    ListenToTasks();
+}
+
+void MultiplayerUI::ListenToTasks() {
+    // The deck may come up after this HUD in the first frame: looked up again until it is there.
+    if (taskSubscribed_) return;
+    ITasksLeft* tasks = GetWorld().Registry().Get<ITasksLeft>();
+    // Still none a second in: named in the log (once) as missing.
+    if (!tasks && ++taskLookups_ == 60) tasks = GetWorld().Provider<ITasksLeft>(kTasksLeftName);
+    if (!tasks) return;
+    taskSub_ = tasks->AddTaskCompletedListener([this] { OnTaskCompleted(); });
+    taskSubscribed_ = true;
     OnTaskCompleted();
 }
 
@@ -183,6 +200,19 @@ void MultiplayerUI::UpdateAbilityBars() {
     }
 }
 
+void MultiplayerUI::UpdateReconnecting() {
+    GameObject* away = _reconnecting.Get();
+    if (!away) return;
+    NetworkManager* network = network_.Get();
+    const double left = network ? network->ReconnectSecondsLeft() : -1.0;
+    if (left < 0.0) {
+        if (away->ActiveSelf()) away->SetActive(false);
+        return;
+    }
+    if (!away->ActiveSelf()) away->SetActive(true);
+    if (Text* t = _reconnectingText.Get()) t->SetText(ReconnectingText(left));
+}
+
 void MultiplayerUI::OnPlayerKilled() {
     Notify(_onPlayerKilledUI.Get());
     killedTimer_ = _notificationSeconds;
@@ -203,6 +233,8 @@ void MultiplayerUI::Update() {
     fade(killedTimer_, _onPlayerKilledUI);
     fade(taskTimer_, _taskCompletedUI);
     fade(sabotageTimer_, _sabotageUI);
+    UpdateReconnecting();
+    if (online_) ListenToTasks();
     LevelManager* level = LevelManager::Instance(GetWorld());
     if (!_ready || !level || level->GameOver()) return;
     UpdateAbilityBars();

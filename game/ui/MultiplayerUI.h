@@ -43,6 +43,9 @@ public:
     engine::Ref<engine::GameObject> _onPlayerKilledUI, _taskCompletedUI, _sabotageUI;
     engine::Ref<engine::GameObject> _scoringContainer;
     engine::Ref<engine::Text> _aliveCrewmates, _tasksLeft;
+    // Shown while the link is down, with the seconds the room still holds the seat.
+    engine::Ref<engine::GameObject> _reconnecting;
+    engine::Ref<engine::Text> _reconnectingText;
     float _notificationSeconds = 2.5f;
     engine::Ref<engine::GameObject> _invisibilityBarContainer, _killBarContainer;
     engine::Ref<engine::Image> _invisibilityBar, _killBar;
@@ -67,6 +70,8 @@ private:
     void Notify(engine::GameObject* note);
     void BuildAbilityBars(engine::GameObject& root);
     void UpdateAbilityBars();
+    void UpdateReconnecting();
+    void ListenToTasks();
     bool _ready = false;
     engine::Ref<engine::GameObject> localPlayer_;
     engine::SubscriptionId spawnSub_ = 0;
@@ -82,6 +87,7 @@ private:
     std::vector<engine::SubscriptionId> networkSubs_;
     std::uint64_t taskSub_ = 0;
     bool taskSubscribed_ = false;
+    int taskLookups_ = 0;
     engine::Ref<LevelManager> level_;
     engine::SubscriptionId winnersSub_ = 0;
     void ShowEndPanel();

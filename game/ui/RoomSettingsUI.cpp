@@ -136,14 +136,17 @@ void RoomSettingsUI::SetUpSliders() {
         Slider* slider = rows_[i].slider.Get();
         if (!slider) continue;
         slider->SetInteractable(true);
-        // A value other than the property's default came with the room (a rematch, settings
-        // prepared before); otherwise the window's own default starts it.
+        // Values that came with the room (a rematch, settings prepared before, an earlier host)
+        // stand, even one equal to the property's default (a one-minute limit); otherwise the
+        // window's own default starts it.
         RoomProperty<std::uint8_t>& property = (settings->*rows_[i].property)();
         const std::uint8_t current = property.Get();
-        slider->SetValueWithoutNotify(current != property.Default() ? current : rows_[i].range._default);
+        const bool keep = settings->HoldsChosenValues() || current != property.Default();
+        slider->SetValueWithoutNotify(keep ? current : rows_[i].range._default);
         slider->onValueChanged.AddListener([this, i](float v) { OnSlider(i, v); });
         OnSlider(i, slider->Value());
     }
+    settings->MarkChosen();
     settings->SaveSettings();
 }
 

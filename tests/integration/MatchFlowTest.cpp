@@ -149,6 +149,23 @@ TEST(MatchFlow, TimeLimitEndsTheMatchOnceAndARematchCarriesTheSettingsBackToTheL
     EXPECT_EQ(host.Network()->LastBotId(), 102);
 }
 
+TEST(MatchFlow, ALoneImpostorsMatchEndsAtTheStart) {
+    Cluster cluster;
+    Machine& host = cluster.JoinLobby("ann");
+    host.Do([&] {
+        game::RoomSettings* room = host.Network()->GetRoomSettings();
+        room->TotalImpostors().Set(1);
+        room->CrewmateBots().Set(0);  // no crew seat taken
+        room->ImpostorBots().Set(0);
+        room->SaveSettings();
+    });
+    StartMatch(cluster, host);
+    ASSERT_EQ(host.Network()->LocalPlayer()->Type(), game::playerType::Imposter);
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Level()->GameOver(); }, 3)) << "not at the time limit";
+    EXPECT_EQ(host.CountLog("No crewmates left"), 1);
+    EXPECT_EQ(host.Level()->Winners(), game::playerType::Imposter);
+}
+
 TEST(MatchFlow, TheLastImpostorLeavingHandsTheCrewTheWin) {
     Cluster cluster;
     Machine& host = cluster.JoinPlay("ann");

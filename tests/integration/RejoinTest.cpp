@@ -3,6 +3,7 @@
 // with the room's current facts; past it, it lands on the connection-lost screen with the reason.
 #include <gtest/gtest.h>
 
+#include "engine/core/Transform.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/match/MatchSeams.h"
@@ -42,6 +43,9 @@ TEST(Rejoin, BackWithinTheTimeToLiveThePlayerPlaysItsOwnCharacterWithTheRoomsFac
         const game::playerType role = before->Type();
         const size_t players = m.host.Players().size();
         const int spawnRequests = m.guest.CountLog("Asking server to spawn P: 2");
+        // Somewhere away from where the room first made the character.
+        const engine::Vector3 stood{7.5f, 0.f, -4.f};
+        m.guest.Do([&] { before->SetPositionRotation(stood, 90.f); });
 
         const double cutAt = m.cluster.Now();
         m.cluster.Cut(m.guest, away);
@@ -70,6 +74,8 @@ TEST(Rejoin, BackWithinTheTimeToLiveThePlayerPlaysItsOwnCharacterWithTheRoomsFac
         EXPECT_EQ(after->Id(), id);
         EXPECT_EQ(after->Type(), role);
         EXPECT_TRUE(after->IsMine());
+        EXPECT_LT(glm::distance(after->GetTransform().Position(), stood), 0.01f) << "back where it stood";
+        EXPECT_NEAR(after->GetTransform().EulerAngles().y, 90.f, 0.5f);
         EXPECT_FALSE(m.guest.Network()->Rejoining());
         EXPECT_TRUE(m.host.Logged("Player 2 is back"));
         // The guest sees the room as it is: every character, the host's facts about it.
@@ -150,6 +156,31 @@ TEST(Rejoin, AHostAloneWithItsBotsGetsTheMatchBackAsItWas) {
     game::NetworkedPlayerBase* bot = back.GetPlayerById(101);
     ASSERT_TRUE(bot && bot->Stats());
     EXPECT_TRUE(bot->Stats()->GetDead()) << "the room's facts stand";
+}
+
+TEST(Rejoin, AwayAtTheEndThePlayerStillHearsTheWinnersAndAwayAtTheRematchItFollowsToTheLobby) {
+    Match m;
+    // Away across the time limit: the match ends without it.
+    m.cluster.Run(m.host.Level()->TimeLeft() - 2.0);
+    m.cluster.Cut(m.guest, 6.0);
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.host.Level()->GameOver(); }, 5));
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.guest.Logged("Local character back"); }, 10));
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.guest.Level() && m.guest.Level()->GameOver(); }, 2));
+    EXPECT_EQ(m.guest.Level()->Winners(), game::playerType::Imposter);
+    EXPECT_EQ(m.guest.CountLog("Winners: Imposter"), 1);
+
+    // Away when the host takes the room back to the lobby: once back it follows.
+    m.cluster.Cut(m.guest, 4.0);
+    m.cluster.Run(0.5);
+    m.host.Do([&] { m.HostNet().HostRematch(); });
+    ASSERT_TRUE(m.cluster.RunUntil([&] { return m.host.ActiveScene() == "Lobby"; }, 2));
+    ASSERT_TRUE(m.cluster.RunUntil(
+        [&] { return m.guest.ActiveScene() == "Lobby" && m.guest.Network()->LocalPlayer(); }, 10));
+    EXPECT_TRUE(m.guest.Logged("The match ended while we were away; back to the lobby"));
+    m.cluster.Run(1.0);
+    EXPECT_EQ(m.guest.ActiveScene(), "Lobby");
+    EXPECT_EQ(m.host.Players().size(), 2u);
+    EXPECT_EQ(m.guest.Players().size(), 2u);
 }
 
 }  // namespace

@@ -181,6 +181,15 @@ TEST_F(ClickThrough, TwoPlayersGoFromTheMainMenuThroughAMatchToTheRematch) {
     hostNet = host->Find<game::NetworkManager>();
     ASSERT_NE(hostNet, nullptr);
     EXPECT_TRUE(RunUntil([&] { return hostNet->PlayerInstances().size() == 2; }, 20)) << "both in the new lobby";
+    // The lobby window shows the limit the host set, not its own default.
+    {
+        engine::World::Scope scope(host->World());
+        engine::Slider* limit = nullptr;
+        for (engine::Slider* s : host->World().FindObjectsOfType<engine::Slider>())
+            if (s->GetGameObject().Name() == "Time limit (min) Slider") limit = s;
+        ASSERT_NE(limit, nullptr);
+        EXPECT_EQ(limit->Value(), 1.f);
+    }
 }
 
 }  // namespace

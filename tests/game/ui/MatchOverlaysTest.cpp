@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/TouchControls.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
@@ -16,6 +17,7 @@
 #include "game/tasks/TasksManager.h"
 #include "game/ui/DebugTexts.h"
 #include "game/ui/DebugWindow.h"
+#include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/TrafficGraph.h"
 #include "game/ui/UiProviders.h"
@@ -239,6 +241,40 @@ TEST(HudNotifications, ASabotageShowsItsNoticeForAWhile) {
     EXPECT_TRUE(hud->_sabotageUI->ActiveSelf());
     r.cluster.Run(hud->_notificationSeconds + 0.2);
     EXPECT_FALSE(hud->_sabotageUI->ActiveSelf());
+}
+
+// While the link is down the HUD says so with the seconds the seat is held, and never otherwise.
+TEST(HudReconnecting, ShownOnlyWhileTheLinkIsDown) {
+    DebugRig r;
+    auto* hud = r.m->Do([&] { return r.m->World().CreateObject("HUD")->AddComponent<game::ui::MultiplayerUI>(); });
+    r.cluster.Step();
+    ASSERT_NE(hud->_reconnecting.Get(), nullptr);
+    EXPECT_FALSE(hud->_reconnecting->ActiveSelf());
+    r.cluster.Cut(*r.m, 5.0);
+    ASSERT_TRUE(r.cluster.RunUntil([&] { return r.m->Network()->Rejoining(); }, 3));
+    r.cluster.Step();
+    EXPECT_TRUE(hud->_reconnecting->ActiveSelf());
+    const std::string text = hud->_reconnectingText->GetText();
+    EXPECT_EQ(text.rfind("Reconnecting... ", 0), 0u) << text;
+    EXPECT_NE(text.find(" s"), std::string::npos) << text;
+}
+
+// The end panel puts the touch rig away and brings it back when it goes.
+TEST(EndPanel, HidesTheTouchRigWhileItIsUp) {
+    DebugRig r;
+    engine::TouchControlRig* rig = r.m->Do([&] { return engine::CreateDefaultTouchRig(r.m->World()); });
+    r.cluster.Step();
+    ASSERT_TRUE(rig && rig->IsShown());
+    engine::GameObject* panel = r.m->Do([&] {
+        engine::GameObject* o = r.m->World().CreateObject("End Panel");
+        o->AddComponent<game::ui::MultiplayerEndPanel>();
+        return o;
+    });
+    r.cluster.Step();
+    EXPECT_FALSE(rig->IsShown());
+    r.m->Do([&] { r.m->World().Destroy(panel); });
+    r.cluster.Step();
+    EXPECT_TRUE(rig->IsShown());
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ TEST(HudTime, MinutesAndTwoDigitSecondsUntilTimeUp) {
     for (const Case& c : cases) EXPECT_EQ(TimeLeftText(c.left), c.text) << c.left;
 }
 
+TEST(HudReconnecting, ShowsTheSecondsTheSeatIsStillHeldRoundedUp) {
+    struct Case {
+        double left;
+        const char* text;
+    } cases[] = {{30.0, "Reconnecting... 30 s"}, {29.2, "Reconnecting... 30 s"},
+                 {0.3, "Reconnecting... 1 s"}, {0.0, "Reconnecting... 0 s"}, {-1.0, "Reconnecting... 0 s"}};
+    for (const Case& c : cases) EXPECT_EQ(ReconnectingText(c.left), c.text) << c.left;
+}
+
 TEST(HudAbilityBars, CooldownsFillUpAndTheInvisibilityEmptiesWithItsDuration) {
     struct Case {
         float durationLeft, cooldownLeft;

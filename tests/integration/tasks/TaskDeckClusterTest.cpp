@@ -12,6 +12,7 @@
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
+#include "game/ui/UiProviders.h"
 #include "tests/integration/player/PlayerTestMachines.h"
 #include "tests/integration/tasks/TaskTestMachines.h"
 
@@ -105,9 +106,21 @@ TEST_F(DeckCluster, EveryMachineHoldsTheSameDeckAndRefillsItInStep) {
 TEST_F(DeckCluster, AFourTaskDeckNeverRefillsAndEndsOnTheFourthCompletion) {
     Start({4, 6, 8});
     const auto deck = host().Deck();
+    // The HUD's count on every machine, and its call on each completion.
+    std::vector<int> calls(all.size(), 0);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        auto* left = all[k].m->World().Provider<game::ui::ITasksLeft>(game::ui::kTasksLeftName);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->TasksLeft(), 4);
+        left->AddTaskCompletedListener([&calls, k] { ++calls[k]; });
+    }
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(PlayStation(*cluster, i % 2 ? host() : crew(), deck[i]));
         ASSERT_TRUE(AllCounted(*cluster, all, i + 1));
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_EQ(all[k].m->World().Registry().Get<game::ui::ITasksLeft>()->TasksLeft(), 3 - i) << k;
+            EXPECT_EQ(calls[k], i + 1) << k;
+        }
         EXPECT_EQ(host().Deck(), deck) << "no refill";
         if (i < 3) {
             EXPECT_FALSE(host().m->Level()->GameOver());
