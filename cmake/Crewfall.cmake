@@ -58,6 +58,10 @@ function(crewfall_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # A sanitized debug build runs whole matches many times slower.
+  if(CREWFALL_SANITIZE)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+  endif()
   # A test never touches the player's own saves or preferences: worlds that do not name their
   # folders get ones under the build folder.
   set(home "${PROJECT_BINARY_DIR}/test-home/${name}")

@@ -129,10 +129,8 @@ TEST_F(ClickThrough, TwoPlayersGoFromTheMainMenuThroughAMatchToTheRematch) {
     ASSERT_TRUE(server->WaitFor("serving", 10)) << server->Output();
     host = std::make_unique<Machine>(dir, "host", address);
     guest = std::make_unique<Machine>(dir, "guest", address);
-    for (Machine* m : {host.get(), guest.get()}) {
-        engine::World::Scope scope(m->World());
-        ASSERT_TRUE(m->app->Boot());
-    }
+    // Boot makes each machine's world and works inside it; there is no world to enter before.
+    for (Machine* m : {host.get(), guest.get()}) ASSERT_TRUE(m->app->Boot());
     ASSERT_TRUE(RunUntil([&] { return host->Scene() == "MainMenu" && guest->Scene() == "MainMenu"; }, 20));
 
     // The host makes a room.
