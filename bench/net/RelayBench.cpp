@@ -339,9 +339,10 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (only == "capacity-room") {  // for profiling the room server alone
-        Outcome o = Run({Mode::Room, 100, 1, 4, 60, 5});
-        std::printf("room server %.0f msgs per CPU second\n", o.perCpuSecond);
+    if (only == "capacity-room" || only == "capacity-bare") {  // for profiling one relay alone
+        Mode mode = only == "capacity-room" ? Mode::Room : Mode::Bare;
+        Outcome o = Run({mode, 100, 1, 4, 60, 5});
+        std::printf("%s %.0f msgs per CPU second\n", Name(mode), o.perCpuSecond);
     }
     if (want("capacity")) {
         std::printf("\n== capacity of one relay thread: 100 rooms ticking 60 times a second ==\n");
