@@ -1,4 +1,5 @@
 #include "net/transport/EnetTransport.h"
+#include "net/transport/PacketMemory.h"
 
 #include <enet/enet.h>
 #include <poll.h>
@@ -422,8 +423,10 @@ private:
 };
 
 bool InitializeEnet() {
-    // enet_initialize only sets up the socket layer (a no-op on Linux) and may be called again.
-    return enet_initialize() == 0;
+    // enet_initialize only sets up the socket layer (a no-op on Linux) and may be called again; the
+    // allocator it is given is the same every time, and in place before the first host exists.
+    ENetCallbacks memory{PacketMemoryAllocate, PacketMemoryFree, nullptr};
+    return enet_initialize_with_callbacks(ENET_VERSION, &memory) == 0;
 }
 
 }  // namespace
