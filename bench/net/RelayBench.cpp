@@ -342,7 +342,8 @@ int main(int argc, char** argv) {
     if (only == "capacity-room" || only == "capacity-bare") {  // for profiling one relay alone
         Mode mode = only == "capacity-room" ? Mode::Room : Mode::Bare;
         Outcome o = Run({mode, 100, 1, 4, 60, 5});
-        std::printf("%s %.0f msgs per CPU second\n", Name(mode), o.perCpuSecond);
+        std::printf("%s %.0f msgs per CPU second, %.0f msgs/s, %.0f%% busy\n", Name(mode), o.perCpuSecond,
+                    o.delivered, 100 * o.utilization);
     }
     if (want("capacity")) {
         std::printf("\n== capacity of one relay thread: 100 rooms ticking 60 times a second ==\n");
@@ -352,8 +353,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) {
             Outcome r = Run({Mode::Room, 100, 1, 4, 60, 2});
             Outcome b = Run({Mode::Bare, 100, 1, 4, 60, 2});
-            std::printf("  run %d: room server %8.0f, bare relay %8.0f msgs per CPU second\n", i + 1,
-                        r.perCpuSecond, b.perCpuSecond);
+            std::printf("  run %d: room server %8.0f, bare relay %8.0f msgs per CPU second (relay threads %3.0f%% and "
+                        "%3.0f%% busy)\n",
+                        i + 1, r.perCpuSecond, b.perCpuSecond, 100 * r.utilization, 100 * b.utilization);
             if (r.perCpuSecond > room.perCpuSecond) room = r;
             if (b.perCpuSecond > bare.perCpuSecond) bare = b;
             if (b.perCpuSecond > 0) ratios.push_back(r.perCpuSecond / b.perCpuSecond);

@@ -17,7 +17,7 @@ constexpr size_t kChannels = 2;
 // Sent with an orderly hang-up, so the other side can tell it from a lost connection.
 constexpr enet_uint32 kGoodbye = 1;
 constexpr enet_uint32 kHalfOpenScanMs = 100;
-// Free slots a listening host keeps inside the part of its table that ENet walks (see Trim): a
+// Free slots a host keeps inside the part of its table that ENet walks (see Trim): a
 // connection wave's requests land in these between two services.
 constexpr size_t kFreeSlotsWalked = 256;
 
@@ -98,7 +98,12 @@ public:
         ENetAddress a{};
         if (enet_address_set_host(&a, address.host.c_str()) != 0) return std::nullopt;
         a.port = address.port;
-        ENetPeer* peer = enet_host_connect(hosts_[0].host, &a, kChannels, 0);
+        HostSlot& slot = hosts_[0];
+        ENetPeer* peer = enet_host_connect(slot.host, &a, kChannels, 0);
+        if (!peer && slot.host->peerCount < slot.capacity) {
+            slot.host->peerCount = slot.capacity;  // more calls since the last service than free slots walked
+            peer = enet_host_connect(slot.host, &a, kChannels, 0);
+        }
         if (!peer) return std::nullopt;
         Track(peer, 0);
         return IdOf(peer);
@@ -235,11 +240,11 @@ private:
     // (and on every flush), used or not: a listening host sized for 4,095 peers holding a few
     // hundred spends most of its service time on empty slots. ENet gives a new connection the
     // lowest free slot and drops datagrams addressed to a slot past peerCount, so the table it walks
-    // is cut to just past the highest slot in use, plus room for the connections that arrive
-    // before the next service; it grows back as peers come, up to the slots allocated. A slot in
+    // is cut to just past the highest slot in use, plus room for the connections that arrive (or
+    // that we start) before the next service; it grows back as peers come, up to the slots
+    // allocated. A slot in
     // any state but disconnected (a handshake, a goodbye in progress) counts as in use.
     void Trim(HostSlot& slot) {
-        if (!options_.acceptIncoming) return;  // a client host's few slots are not worth it
         ENetHost* host = slot.host;
         size_t top = host->peerCount;
         while (top > 0 && host->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED)
