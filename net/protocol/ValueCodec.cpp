@@ -99,7 +99,6 @@ DecodeError CountError(const ByteReader&, uint32_t n, size_t max) {
 }
 
 DecodeError DecodeAt(ByteReader& r, const DecodeContext& ctx, Value* out, int depth);
-DecodeError SkipAt(ByteReader& r, const DecodeContext& ctx, int depth);
 
 DecodeError DecodeKey(ByteReader& r, PropertyKey* out) {
     uint8_t tag;
@@ -128,8 +127,7 @@ DecodeError DecodeTableAt(ByteReader& r, const DecodeContext& ctx, PropertyTable
         PropertyKey key;
         if (DecodeError e = DecodeKey(r, out ? &key : nullptr); e != DecodeError::None) return e;
         Value value;
-        if (DecodeError e = out ? DecodeAt(r, ctx, &value, depth + 1) : SkipAt(r, ctx, depth + 1);
-            e != DecodeError::None)
+        if (DecodeError e = DecodeAt(r, ctx, out ? &value : nullptr, depth + 1); e != DecodeError::None)
             return e;
         if (out) out->Set(std::move(key), std::move(value));
     }
@@ -144,81 +142,7 @@ DecodeError ReadFixed(ByteReader& r, Value* out, bool (ByteReader::*read)(T&)) {
     return DecodeError::None;
 }
 
-DecodeError Skip(ByteReader& r, size_t bytes) {
-    std::span<const uint8_t> skipped;
-    return r.Take(bytes, skipped) ? DecodeError::None : DecodeError::Truncated;
-}
-
-// DecodeAt's checks, in its order and with its errors, building nothing: a server checks every
-// payload it relays this way and forwards the bytes. Its own small stack frame, since it runs for
-// every value of every relayed message.
-DecodeError SkipAt(ByteReader& r, const DecodeContext& ctx, int depth) {
-    const Limits& lim = ctx.limits;
-    if (depth > lim.maxDepth) return Fail(r, DecodeError::TooDeep);
-    uint8_t tag;
-    if (!r.U8(tag)) return DecodeError::Truncated;
-    uint32_t n;
-    std::span<const uint8_t> bytes;
-    switch (static_cast<ValueType>(tag)) {
-        case ValueType::Null:
-            return DecodeError::None;
-        case ValueType::Bool: {
-            uint8_t b;
-            if (!r.U8(b)) return DecodeError::Truncated;
-            return b > 1 ? Fail(r, DecodeError::BadField) : DecodeError::None;
-        }
-        case ValueType::Byte:
-            return Skip(r, 1);
-        case ValueType::Short:
-            return Skip(r, 2);
-        case ValueType::Int:
-        case ValueType::Float:
-            return Skip(r, 4);
-        case ValueType::Long:
-        case ValueType::Double:
-            return Skip(r, 8);
-        case ValueType::Vector3:
-            return Skip(r, 12);
-        case ValueType::String:
-            if (!r.Count(n, lim.maxStringBytes)) return CountError(r, n, lim.maxStringBytes);
-            r.Take(n, bytes);
-            return IsValidUtf8(bytes) ? DecodeError::None : Fail(r, DecodeError::BadText);
-        case ValueType::ByteArray:
-            if (!r.Count(n, lim.maxArrayLength)) return CountError(r, n, lim.maxArrayLength);
-            r.Take(n, bytes);
-            return DecodeError::None;
-        case ValueType::IntArray:
-            if (!r.Count(n, lim.maxArrayLength, 4)) return CountError(r, n, lim.maxArrayLength);
-            r.Take(size_t{n} * 4, bytes);
-            return DecodeError::None;
-        case ValueType::ObjectArray:
-            if (!r.Count(n, lim.maxArrayLength)) return CountError(r, n, lim.maxArrayLength);
-            for (uint32_t i = 0; i < n; ++i)
-                if (DecodeError e = SkipAt(r, ctx, depth + 1); e != DecodeError::None) return e;
-            return DecodeError::None;
-        case ValueType::Dictionary:
-            if (!r.Count(n, lim.maxArrayLength, 2)) return CountError(r, n, lim.maxArrayLength);
-            for (uint32_t i = 0; i < n; ++i) {
-                DecodeError e = SkipAt(r, ctx, depth + 1);
-                if (e == DecodeError::None) e = SkipAt(r, ctx, depth + 1);
-                if (e != DecodeError::None) return e;
-            }
-            return DecodeError::None;
-        case ValueType::PropertyTable:
-            return DecodeTableAt(r, ctx, nullptr, depth);
-        case ValueType::Custom: {
-            uint8_t code;
-            if (!r.U8(code)) return DecodeError::Truncated;
-            if (!r.Count(n, lim.maxCustomBytes)) return CountError(r, n, lim.maxCustomBytes);
-            r.Take(n, bytes);
-            return DecodeError::None;
-        }
-    }
-    return Fail(r, DecodeError::UnknownType);
-}
-
 DecodeError DecodeAt(ByteReader& r, const DecodeContext& ctx, Value* out, int depth) {
-    if (!out) return SkipAt(r, ctx, depth);
     if (depth > ctx.limits.maxDepth) return Fail(r, DecodeError::TooDeep);
     const Limits& lim = ctx.limits;
     uint8_t tag;
