@@ -108,7 +108,7 @@ void RawRelay::Step(int waitMs) {
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
     bool waited = false;
-    for (int rounds = 0; rounds < 64; ++rounds) {
+    for (int rounds = 0; rounds < 512; ++rounds) {
         for (int i = 0; i < kBatch; ++i) {
             iov[i] = {in_[i].data(), in_[i].size()};
             msgs[i] = {};
@@ -128,6 +128,7 @@ void RawRelay::Step(int waitMs) {
         }
         for (int i = 0; i < n; ++i)
             Forward(in_[i].data(), msgs[i].msg_len, inFrom_[i]);
+        FlushOut();
         if (n < kBatch) break;
     }
     FlushOut();

@@ -34,8 +34,10 @@ private:
         uint32_t player = 0;
         bool taken = false;
     };
-    static constexpr int kBatch = 64;       // datagrams per recvmmsg
-    static constexpr int kOutBatch = 1024;  // datagrams per sendmmsg
+    // Datagrams per recvmmsg. Each arrival costs nine sends of several microseconds each, and the
+    // copies of a batch's first arrival wait for the whole batch: a few at a time.
+    static constexpr int kBatch = 8;
+    static constexpr int kOutBatch = kBatch * 9;  // datagrams per sendmmsg
     void Forward(const uint8_t* data, size_t size, const sockaddr_in& from);
     void FlushOut();
 

@@ -393,6 +393,7 @@ int main(int argc, char** argv) {
         }
     }
     int playersPerThread = 0, barePlayersPerThread = 0, rawPlayersPerThread = 0;
+    double rawUsPerMessage = 0;  // the raw relay thread's CPU per relayed message, at its last point
     KernelCost kernel;
     if (want("players")) {
         // The game's traffic: rooms of 10, each player's movement to each other player 9 times a
@@ -421,6 +422,7 @@ int main(int argc, char** argv) {
             Outcome o = RunRaw(players, 2);
             std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, "raw UDP", o.delivered,
                         100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
+            if (o.ok && o.perCpuSecond > 0) rawUsPerMessage = 1e6 / o.perCpuSecond;
             if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
             rawPlayersPerThread = players;
         }
@@ -457,6 +459,7 @@ int main(int argc, char** argv) {
     std::printf("RESULT players_per_thread %d players\n", playersPerThread);
     std::printf("RESULT bare_players_per_thread %d players\n", barePlayersPerThread);
     std::printf("RESULT raw_players_per_thread %d players\n", rawPlayersPerThread);
+    std::printf("RESULT raw_us_per_message %.2f us\n", rawUsPerMessage);
     std::printf("RESULT kernel_us_per_datagram %.2f us\n", kernel.sendtoUs);
     std::printf("RESULT kernel_us_per_datagram_sendmmsg %.2f us\n", kernel.sendmmsgUs);
     std::printf("RESULT relay_ratio %.2f x\n", ratio);
