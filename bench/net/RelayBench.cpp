@@ -6,7 +6,7 @@
 //  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, p99 under 5 ms),
 //     beside the bare ENet relay and a raw UDP relay, and what the kernel charges per datagram;
 //  5. memory per room and per player.
-// Ends with RESULT lines. Runs about a minute and a half; loopback only.
+// Ends with RESULT lines. Runs about two minutes; loopback only.
 #include <pthread.h>
 #include <spdlog/sinks/null_sink.h>
 #include <time.h>
