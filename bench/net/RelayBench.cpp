@@ -3,9 +3,10 @@
 //     player five times a second) in 1, 100 and 1,000 rooms of 10: throughput and latency p50/p99;
 //  2. the capacity of one relay thread (messages per CPU second) and their ratio;
 //  3. throughput as game-server threads are added;
-//  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, p99 under 5 ms);
+//  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, p99 under 5 ms),
+//     beside the bare ENet relay and a raw UDP relay, and what the kernel charges per datagram;
 //  5. memory per room and per player.
-// Ends with RESULT lines. Runs about a minute and a half; loopback only.
+// Ends with RESULT lines. Runs about two minutes; loopback only.
 #include <pthread.h>
 #include <spdlog/sinks/null_sink.h>
 #include <time.h>
@@ -19,6 +20,7 @@
 #include "BareRelay.h"
 #include "BenchClients.h"
 #include "Footprint.h"
+#include "RawRelay.h"
 #include "net/server/Server.h"
 
 namespace bench {
@@ -229,6 +231,76 @@ Outcome Run(const Scenario& s) {
     return o;
 }
 
+// The players sweep's traffic through the raw UDP relay: the same rooms, rate and measures, on
+// its own drivers (the ENet ones cannot speak plain UDP).
+Outcome RunRaw(int players, double seconds) {
+    Outcome o;
+    RawRelay relay;
+    std::atomic<bool> running{true};
+    std::atomic<double> cpuNow{0};
+    std::thread thread([&] {
+        pthread_setname_np(pthread_self(), "relay");
+        while (running.load(std::memory_order_relaxed)) {
+            relay.Step(1);
+            cpuNow.store(ThreadCpuSeconds(), std::memory_order_relaxed);
+        }
+    });
+    std::vector<std::unique_ptr<RawDriver>> drivers;
+    int driverCount = std::max(2, players / 500);
+    int perDriver = ((players / 10 + driverCount - 1) / driverCount) * 10;  // whole rooms per driver
+    for (int first = 0; first < players; first += perDriver)
+        drivers.push_back(std::make_unique<RawDriver>(relay.Port(), first, std::min(perDriver, players - first)));
+    for (auto& d : drivers)
+        d->Start(9);
+    auto allRegistered = [&] {
+        return std::all_of(drivers.begin(), drivers.end(), [](auto& d) { return d->AllRegistered(); });
+    };
+    for (double deadline = WallSeconds() + 30; !allRegistered() && WallSeconds() < deadline;)
+        Pause(0.01);
+    if (allRegistered()) {
+        for (auto& d : drivers)
+            d->StartSending();
+        Pause(0.5);  // warm up
+        uint64_t before = 0;
+        for (auto& d : drivers) {
+            before += d->Delivered();
+            d->SetMeasuring(true);
+        }
+        double cpu0 = cpuNow.load(), t0 = WallSeconds();
+        Pause(seconds);
+        for (auto& d : drivers)
+            d->SetMeasuring(false);
+        double elapsed = WallSeconds() - t0, cpu = cpuNow.load() - cpu0;
+        uint64_t after = 0, sent = 0;
+        for (auto& d : drivers) {
+            after += d->Delivered();
+            sent += d->Sent();
+        }
+        for (auto& d : drivers)
+            d->Stop();
+        std::vector<float> all;
+        for (auto& d : drivers)
+            all.insert(all.end(), d->Samples().begin(), d->Samples().end());
+        if (!all.empty()) {
+            std::sort(all.begin(), all.end());
+            o.p50 = all[all.size() / 2];
+            o.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+            o.delivered = (after - before) / elapsed;
+            o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
+            o.utilization = cpu / elapsed;
+            o.deliveredShare = sent > 0 ? static_cast<double>(after - before) / sent : 0;
+            o.ok = true;
+        }
+    } else {
+        std::fprintf(stderr, "raw relay: not every player registered\n");
+    }
+    for (auto& d : drivers)
+        d->Stop();
+    running = false;
+    thread.join();
+    return o;
+}
+
 const char* Name(Mode m) {
     return m == Mode::Room ? "room server" : "bare relay";
 }
@@ -267,9 +339,11 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (only == "capacity-room") {  // for profiling the room server alone
-        Outcome o = Run({Mode::Room, 100, 1, 4, 60, 5});
-        std::printf("room server %.0f msgs per CPU second\n", o.perCpuSecond);
+    if (only == "capacity-room" || only == "capacity-bare") {  // for profiling one relay alone
+        Mode mode = only == "capacity-room" ? Mode::Room : Mode::Bare;
+        Outcome o = Run({mode, 100, 1, 4, 60, 5});
+        std::printf("%s %.0f msgs per CPU second, %.0f msgs/s, %.0f%% busy\n", Name(mode), o.perCpuSecond,
+                    o.delivered, 100 * o.utilization);
     }
     if (want("capacity")) {
         std::printf("\n== capacity of one relay thread: 100 rooms ticking 60 times a second ==\n");
@@ -279,8 +353,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) {
             Outcome r = Run({Mode::Room, 100, 1, 4, 60, 2});
             Outcome b = Run({Mode::Bare, 100, 1, 4, 60, 2});
-            std::printf("  run %d: room server %8.0f, bare relay %8.0f msgs per CPU second\n", i + 1,
-                        r.perCpuSecond, b.perCpuSecond);
+            std::printf("  run %d: room server %8.0f, bare relay %8.0f msgs per CPU second (relay threads %3.0f%% and "
+                        "%3.0f%% busy)\n",
+                        i + 1, r.perCpuSecond, b.perCpuSecond, 100 * r.utilization, 100 * b.utilization);
             if (r.perCpuSecond > room.perCpuSecond) room = r;
             if (b.perCpuSecond > bare.perCpuSecond) bare = b;
             if (b.perCpuSecond > 0) ratios.push_back(r.perCpuSecond / b.perCpuSecond);
@@ -317,7 +392,9 @@ int main(int argc, char** argv) {
                 o.perCpuSecond, singleCpu > 0 ? o.perCpuSecond / singleCpu : 0, o.p99);
         }
     }
-    int playersPerThread = 0, barePlayersPerThread = 0;
+    int playersPerThread = 0, barePlayersPerThread = 0, rawPlayersPerThread = 0;
+    double rawUsPerMessage = 0;  // the raw relay thread's CPU per relayed message, at its last point
+    KernelCost kernel;
     if (want("players")) {
         // The game's traffic: rooms of 10, each player's movement to each other player 9 times a
         // second, one relay thread. The largest N whose p99 stays under 5 ms while at least 98% of
@@ -340,14 +417,36 @@ int main(int argc, char** argv) {
                 best = players;
             }
         }
+        // The floor: plain UDP, one datagram per receiver, batched receives and sends.
+        for (int players : {500, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 10000, 12000}) {
+            Outcome o = RunRaw(players, 2);
+            std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, "raw UDP", o.delivered,
+                        100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
+            if (o.ok && o.perCpuSecond > 0) rawUsPerMessage = 1e6 / o.perCpuSecond;
+            if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
+            rawPlayersPerThread = players;
+        }
     }
-    if (only == "players-at") {  // one point of the sweep, for profiling: players-at N [room|bare]
+    if (want("players") || want("kernel")) {
+        // What no relay can save: the sender's CPU for one datagram into a loopback socket (the
+        // kernel delivers it to the receiving socket inside the call), and the ceiling that sets
+        // on one thread at the game's 81 relayed datagrams per player per second.
+        kernel = MeasureKernelCost(2);
+        std::printf("\n== the kernel's price of a 60-byte loopback datagram ==\n");
+        std::printf("sendto %.2f us, sendmmsg (64 a call) %.2f us per datagram: one thread that did nothing else "
+                    "would send for %.0f (sendto) or %.0f (sendmmsg) players\n",
+                    kernel.sendtoUs, kernel.sendmmsgUs, 1e6 / (kernel.sendtoUs * 81),
+                    1e6 / (kernel.sendmmsgUs * 81));
+    }
+    if (only == "players-at") {  // one point of the sweep, for profiling: players-at N [room|bare|raw]
         int players = argc > 2 ? std::atoi(argv[2]) : 1000;
-        Mode mode = argc > 3 && std::string(argv[3]) == "bare" ? Mode::Bare : Mode::Room;
-        Outcome o = Run({mode, players / 10, 1, std::max(2, players / 500), 9, 4});
-        std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
-                    100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
-        if (mode == Mode::Room)
+        std::string which = argc > 3 ? argv[3] : "room";
+        Mode mode = which == "bare" ? Mode::Bare : Mode::Room;
+        Outcome o = which == "raw" ? RunRaw(players, 4) : Run({mode, players / 10, 1, std::max(2, players / 500), 9, 4});
+        std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players,
+                    which == "raw" ? "raw UDP" : Name(mode), o.delivered, 100 * o.deliveredShare, o.p50, o.p99,
+                    100 * o.utilization);
+        if (which == "room")
             std::printf("  in the server: %.2f%% of messages waited over 1 ms, %.3f%% over 5 ms\n",
                         100 * o.serverOver1ms, 100 * o.serverOver5ms);
     }
@@ -359,6 +458,10 @@ int main(int argc, char** argv) {
 
     std::printf("RESULT players_per_thread %d players\n", playersPerThread);
     std::printf("RESULT bare_players_per_thread %d players\n", barePlayersPerThread);
+    std::printf("RESULT raw_players_per_thread %d players\n", rawPlayersPerThread);
+    std::printf("RESULT raw_us_per_message %.2f us\n", rawUsPerMessage);
+    std::printf("RESULT kernel_us_per_datagram %.2f us\n", kernel.sendtoUs);
+    std::printf("RESULT kernel_us_per_datagram_sendmmsg %.2f us\n", kernel.sendmmsgUs);
     std::printf("RESULT relay_ratio %.2f x\n", ratio);
     std::printf("RESULT relay_msgs_per_cpu_second %.0f msgs/s\n", room.perCpuSecond);
     std::printf("RESULT bare_msgs_per_cpu_second %.0f msgs/s\n", bare.perCpuSecond);

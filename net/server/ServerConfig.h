@@ -24,7 +24,7 @@ struct ServerConfig {
 
     size_t maxRooms = 1000;  // per region
     uint8_t maxPlayersPerRoom = 16;
-    size_t maxPeers = 4095;             // per game server host (ENet walks every slot on each service)
+    size_t maxPeers = 4095;             // per game server host (ENet walks the slots in use on each service)
     size_t maxLobbyPeers = 4095;        // per name server and master host (clients pass through briefly)
     // A node whose host fills opens a further one on a port of its own, up to this many hosts: one
     // relay thread may hold more than one host's peers.

@@ -1,4 +1,5 @@
 #include "net/transport/EnetTransport.h"
+#include "net/transport/PacketMemory.h"
 
 #include <enet/enet.h>
 #include <poll.h>
@@ -16,6 +17,9 @@ constexpr size_t kChannels = 2;
 // Sent with an orderly hang-up, so the other side can tell it from a lost connection.
 constexpr enet_uint32 kGoodbye = 1;
 constexpr enet_uint32 kHalfOpenScanMs = 100;
+// Free slots a host keeps inside the part of its table that ENet walks (see Trim): a
+// connection wave's requests land in these between two services.
+constexpr size_t kFreeSlotsWalked = 256;
 
 // Bytes of one peer's packets that ENet still holds. Shared between the transport and the packets
 // themselves, because ENet frees a packet (and calls back) whenever it is done with it, which may be
@@ -75,6 +79,7 @@ public:
         for (auto& [id, entry] : peers_)
             enet_peer_disconnect_now(entry.peer, 0);
         for (HostSlot& h : hosts_) {
+            h.host->peerCount = h.capacity;  // ENet resets and frees the whole table
             enet_host_flush(h.host);
             // A peer we already said goodbye to (Disconnect) waits for its last reliable data to
             // be acknowledged before the goodbye goes out; the host is going now, so the goodbye
@@ -93,7 +98,12 @@ public:
         ENetAddress a{};
         if (enet_address_set_host(&a, address.host.c_str()) != 0) return std::nullopt;
         a.port = address.port;
-        ENetPeer* peer = enet_host_connect(hosts_[0].host, &a, kChannels, 0);
+        HostSlot& slot = hosts_[0];
+        ENetPeer* peer = enet_host_connect(slot.host, &a, kChannels, 0);
+        if (!peer && slot.host->peerCount < slot.capacity) {
+            slot.host->peerCount = slot.capacity;  // more calls since the last service than free slots walked
+            peer = enet_host_connect(slot.host, &a, kChannels, 0);
+        }
         if (!peer) return std::nullopt;
         Track(peer, 0);
         return IdOf(peer);
@@ -196,6 +206,7 @@ private:
     // One ENet host (one socket, up to maxPeers slots) and what we keep per slot.
     struct HostSlot {
         ENetHost* host = nullptr;
+        size_t capacity = 0;                     // slots allocated; host->peerCount is the walked part
         std::vector<enet_uint32> halfOpenSince;  // by peer slot, ms; 0 when the slot is not half-open
         std::vector<enet_uint32> halfOpenId;     // the handshake's connect id when its clock started
         size_t tracked = 0;                      // slots holding a peer we know of
@@ -219,12 +230,31 @@ private:
             enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, options_.socketSendBytes);
         HostSlot& slot = hosts_.emplace_back();
         slot.host = host;
+        slot.capacity = host->peerCount;
         slot.halfOpenSince.assign(host->peerCount, 0);
         slot.halfOpenId.assign(host->peerCount, 0);
+        Trim(slot);
+    }
+
+    // ENet walks every slot of a host's peer table up to host->peerCount, twice on each service
+    // (and on every flush), used or not: a listening host sized for 4,095 peers holding a few
+    // hundred spends most of its service time on empty slots. ENet gives a new connection the
+    // lowest free slot and drops datagrams addressed to a slot past peerCount, so the table it walks
+    // is cut to just past the highest slot in use, plus room for the connections that arrive (or
+    // that we start) before the next service; it grows back as peers come, up to the slots
+    // allocated. A slot in
+    // any state but disconnected (a handshake, a goodbye in progress) counts as in use.
+    void Trim(HostSlot& slot) {
+        ENetHost* host = slot.host;
+        size_t top = host->peerCount;
+        while (top > 0 && host->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED)
+            --top;
+        host->peerCount = std::min(slot.capacity, top + kFreeSlotsWalked + top / 8);
     }
 
     // Services one host; true when it had events.
     bool ServiceHost(size_t h, TransportHandler& handler, int waitMs) {
+        Trim(hosts_[h]);
         ENetEvent event;
         int r = enet_host_service(hosts_[h].host, &event, waitMs > 0 ? static_cast<enet_uint32>(waitMs) : 0);
         bool any = r > 0;
@@ -249,8 +279,8 @@ private:
     // for its own time-out.
     void KeepADoorOpen() {
         auto full = [&](const HostSlot& h) {
-            size_t margin = std::clamp<size_t>(h.host->peerCount / 4, 1, 1024);
-            return h.tracked + h.halfOpen + margin >= h.host->peerCount;
+            size_t margin = std::clamp<size_t>(h.capacity / 4, 1, 1024);
+            return h.tracked + h.halfOpen + margin >= h.capacity;
         };
         if (!full(hosts_[accepting_])) return;
         for (size_t h = 0; h < hosts_.size(); ++h)
@@ -398,8 +428,10 @@ private:
 };
 
 bool InitializeEnet() {
-    // enet_initialize only sets up the socket layer (a no-op on Linux) and may be called again.
-    return enet_initialize() == 0;
+    // enet_initialize only sets up the socket layer (a no-op on Linux) and may be called again; the
+    // allocator it is given is the same every time, and in place before the first host exists.
+    ENetCallbacks memory{PacketMemoryAllocate, PacketMemoryFree, nullptr};
+    return enet_initialize_with_callbacks(ENET_VERSION, &memory) == 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "net/protocol/ValueCodec.h"
 
@@ -193,6 +194,39 @@ TEST(ValueCodec, TextThatIsNotUtf8IsRefused) {
             EXPECT_EQ(built, expected) << c.what << (bytes == &asKey ? " as a key" : " as a value");
             EXPECT_EQ(validated, expected) << c.what << " (validated only)";
         }
+    }
+}
+
+// A server only validates what it relays: that path must refuse exactly what decoding refuses, for
+// the same reason, and take exactly the bytes decoding takes. Every cut and every single-byte change
+// of a value holding every type, under tight limits so they are hit too.
+TEST(ValueCodec, ValidatingAloneAgreesWithDecoding) {
+    CustomTypeRegistry reg = GameTypes();
+    std::vector<uint8_t> bytes = EncodeToBytes(Everything(reg));
+    Limits tight;
+    tight.maxDepth = 2;
+    tight.maxStringBytes = 3;
+    tight.maxArrayLength = 4;
+    auto agree = [&](const std::vector<uint8_t>& input, const Limits& limits, const std::string& what) {
+        DecodeContext ctx{limits, nullptr};  // custom types are only checked when built
+        ByteReader built(input), validated(input);
+        Value out;
+        DecodeError b = DecodeValue(built, ctx, &out);
+        DecodeError v = DecodeValue(validated, ctx, nullptr);
+        EXPECT_EQ(b, v) << what;
+        if (b == DecodeError::None && v == DecodeError::None) {
+            EXPECT_EQ(built.Position(), validated.Position()) << what;
+        }
+    };
+    for (const Limits& limits : {Limits{}, tight}) {
+        for (size_t n = 0; n <= bytes.size(); ++n)
+            agree({bytes.begin(), bytes.begin() + n}, limits, "cut at " + std::to_string(n));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            for (uint8_t x : {0x01, 0x02, 0x80, 0xFF}) {
+                std::vector<uint8_t> changed = bytes;
+                changed[i] ^= x;
+                agree(changed, limits, "byte " + std::to_string(i) + " ^ " + std::to_string(x));
+            }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -194,6 +195,61 @@ TEST(EnetLoopback, AFullServerHostOpensAnotherUpToItsLimit) {
     serviceAll(0.3);
     EXPECT_EQ(atServer.connected, 20);
     EXPECT_EQ(ports.size(), 3u);
+}
+
+// A listening host walks only the part of its peer table in use (and some free slots): a wave of
+// more newcomers than that still gets in, and peers left in the highest slots after the lower ones
+// went are still heard and answered, while the freed slots take new peers.
+TEST(EnetLoopback, AServerHostServesItsHighestSlotsAfterTheLowerOnesLeave) {
+    EnetOptions options;
+    options.maxPeers = 1000;
+    options.maxPeersPerAddress = 1000;
+    options.maxHalfOpen = options.maxHalfOpenPerAddress = 1000;  // the whole wave is one address
+    auto server = ListenEnet({"127.0.0.1", 0}, options);
+    EnetOptions many = ClientEnetOptions();
+    many.maxPeers = 1000;
+    many.maxPeersPerAddress = 1000;
+    auto client = OpenEnet(many);
+    ASSERT_TRUE(server && client);
+    struct : Echo {
+        int closed = 0;
+        void OnDisconnected(PeerId) override { ++closed; }
+    } atServer;
+    atServer.transport = server.get();
+    struct Receiver : Counting {
+        std::set<PeerId> echoed;
+        void OnReceive(PeerId peer, Channel, std::span<const uint8_t>) override { echoed.insert(peer); }
+    } atClient;
+    auto serviceUntil = [&](const std::function<bool()>& done) {
+        for (double end = WallSeconds() + 8; !done() && WallSeconds() < end;) {
+            server->Service(0, atServer);
+            client->Service(0, atClient);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    std::vector<PeerId> peers;
+    auto connect = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            peers.push_back(*client->Connect(server->LocalAddress()));
+    };
+    connect(500);  // in one wave, more than the free slots walked at first
+    serviceUntil([&] { return atClient.connected == 500 && atServer.connected == 500; });
+    ASSERT_EQ(atServer.connected, 500);
+
+    // The first 400 leave: the last 100 came late in the wave and hold the highest slots.
+    for (int i = 0; i < 400; ++i)
+        client->Disconnect(peers[i]);
+    serviceUntil([&] { return atServer.closed == 400; });
+    ASSERT_EQ(atServer.closed, 400);
+    std::vector<uint8_t> hello{1, 2, 3};
+    for (int i = 400; i < 500; ++i)
+        client->Send(peers[i], Channel::Reliable, hello);
+    serviceUntil([&] { return atClient.echoed.size() == 100; });
+    EXPECT_EQ(atClient.echoed.size(), 100u);
+
+    connect(400);
+    serviceUntil([&] { return atClient.connected == 900 && atServer.connected == 900; });
+    EXPECT_EQ(atServer.connected, 900);
 }
 
 struct Closing : Counting {
