@@ -430,8 +430,13 @@ private:
 bool InitializeEnet() {
     // enet_initialize only sets up the socket layer (a no-op on Linux) and may be called again; the
     // allocator it is given is the same every time, and in place before the first host exists.
+#if defined(__SANITIZE_ADDRESS__)
+    // Sanitized builds keep ENet on malloc, so a block used after its free is still caught.
+    return enet_initialize() == 0;
+#else
     ENetCallbacks memory{PacketMemoryAllocate, PacketMemoryFree, nullptr};
     return enet_initialize_with_callbacks(ENET_VERSION, &memory) == 0;
+#endif
 }
 
 }  // namespace
