@@ -1,6 +1,8 @@
 #include "apps/crewfall/ReplayViewer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/Json.h"
 #include "engine/core/World.h"
@@ -11,6 +13,7 @@
 #include "game/network/NetworkTypes.h"
 #include "game/network/WireTypes.h"
 #include "game/player/NetworkedPlayerState.h"
+#include "game/settings/MainSettings.h"
 #include "net/protocol/Limits.h"
 #include "net/protocol/MessageCodec.h"
 
@@ -20,20 +23,64 @@ namespace {
 struct RecordingToView {
     std::shared_ptr<const net::Replay> replay;
 };
+
+// An object of a template keeps only its own keys: the scene's static look is written out in it.
+engine::Json StaticObjectOf(const engine::Json& object) {
+    static constexpr std::string_view kKept[] = {"MeshRenderer", "Light", "RenderSettings"};
+    engine::Json out = engine::Json::object();
+    for (const auto& [key, value] : object.items())
+        if (key != "components" && key != "children" && key != "template") out[key] = value;
+    if (const auto c = object.find("components"); c != object.end() && c->is_array()) {
+        engine::Json kept = engine::Json::array();
+        for (const engine::Json& component : *c) {
+            if (!component.is_object()) continue;
+            const std::string type = component.value("type", "");
+            if (std::find(std::begin(kKept), std::end(kKept), type) != std::end(kKept)) kept.push_back(component);
+        }
+        if (!kept.empty()) out["components"] = std::move(kept);
+    }
+    if (const auto c = object.find("children"); c != object.end() && c->is_array()) {
+        engine::Json children = engine::Json::array();
+        for (const engine::Json& child : *c)
+            if (child.is_object()) children.push_back(StaticObjectOf(child));
+        out["children"] = std::move(children);
+    }
+    return out;
+}
 }  // namespace
+
+engine::Json StaticSceneOf(const engine::Json& scene) {
+    engine::Json out = {{"name", scene.value("name", "")}, {"objects", engine::Json::array()}};
+    if (const auto objects = scene.find("objects"); objects != scene.end() && objects->is_array())
+        for (const engine::Json& object : *objects)
+            if (object.is_object()) out["objects"].push_back(StaticObjectOf(object));
+    return out;
+}
 
 void ReplayViewer::Register(engine::World& world) {
     world.Types().Register<ReplayViewer>("ReplayViewer");
-    world.Scenes().RegisterScene("ReplayView", engine::Json::parse(R"({
-        "name": "ReplayView",
-        "objects": [
-            {"name": "Floor", "scale": [80, 1, 80], "position": [0, -0.05, 0],
-             "components": [{"type": "MeshRenderer", "_mesh": "Plane"}]},
-            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 8, -12], "rotation": [35, 0, 0],
-             "components": [{"type": "Camera"}]},
-            {"name": "Sun", "rotation": [55, -35, 0], "components": [{"type": "Light"}]},
-            {"name": "Replay", "components": [{"type": "ReplayViewer"}]}
-        ]})"));
+    // Built when it opens, once the settings naming the play scene are read.
+    world.Scenes().RegisterScene("ReplayView", [](engine::Scene& scene) { BuildScene(scene); });
+}
+
+void ReplayViewer::BuildScene(engine::Scene& scene) {
+    engine::World& world = scene.GetWorld();
+    const game::MainSettings* settings = game::MainSettings::Instance(world);
+    const std::string level = settings && !settings->PlayScene().empty() ? settings->PlayScene() : "Station";
+    if (std::shared_ptr<const engine::Json> definition = world.Scenes().Definition(level)) {
+        const engine::Json geometry = StaticSceneOf(*definition);
+        for (const engine::Json& object : geometry["objects"]) world.InstantiateDefinition(object, &scene);
+    } else {
+        world.Logger().Warning("The replay plays on a bare floor: the level '" + level + "' could not be read");
+        world.InstantiateDefinition(engine::Json::parse(R"({"name": "Floor", "scale": [80, 1, 80], "position": [0, -0.05, 0],
+            "components": [{"type": "MeshRenderer", "_mesh": "Plane"}]})"), &scene);
+        world.InstantiateDefinition(
+            engine::Json::parse(R"({"name": "Sun", "rotation": [55, -35, 0], "components": [{"type": "Light"}]})"), &scene);
+    }
+    world.InstantiateDefinition(engine::Json::parse(R"({"name": "Main Camera", "tag": "MainCamera",
+        "position": [0, 8, -12], "rotation": [35, 0, 0], "components": [{"type": "Camera"}]})"), &scene);
+    world.InstantiateDefinition(engine::Json::parse(R"({"name": "Replay", "components": [{"type": "ReplayViewer"}]})"),
+                                &scene);
 }
 
 void ReplayViewer::SetRecording(engine::World& world, net::Replay replay) {

@@ -1,5 +1,5 @@
-// `crewfall --replay FILE` in the window: the recorded match played back on a floor of its own,
-// each character a capsule that walks where its owner's movement messages put it (and where the
+// `crewfall --replay FILE` in the window: the recorded match played back in the level online
+// matches are played in (its static geometry and lights only), each character a capsule that walks where its owner's movement messages put it (and where the
 // host placed it for a kill), a victim greyed and flattened; a free camera flies over it
 // (W A S D to move, Q E down and up, arrows to turn, Shift faster, Space pauses).
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Json.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "net/protocol/CustomTypes.h"
@@ -17,9 +18,14 @@
 namespace engine {
 class World;
 class GameObject;
+class Scene;
 }  // namespace engine
 
 namespace crewfall {
+
+// The scene's look without its workings: every object where it stands, holding only its mesh
+// renderers, lights and render settings (no colliders, scripts, network views, cameras or UI).
+engine::Json StaticSceneOf(const engine::Json& scene);
 
 class ReplayViewer : public engine::Component {
 public:
@@ -35,6 +41,9 @@ public:
     std::size_t Characters() const { return characters_.size(); }
 
 private:
+    // The viewer's scene: the play scene's static copy (a bare floor when it cannot be read), the
+    // free camera and the viewer.
+    static void BuildScene(engine::Scene& scene);
     void Apply(const net::ReplayRecord& record);
     engine::GameObject* CharacterFor(int id);
     void MoveCamera(float dt);

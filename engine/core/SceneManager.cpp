@@ -117,6 +117,11 @@ const SceneManager::Source* SceneManager::FindSource(std::string_view name) {
     return sources_.back().get();
 }
 
+std::shared_ptr<const Json> SceneManager::Definition(std::string_view name) {
+    const Source* src = FindSource(name);
+    return src ? src->json : nullptr;
+}
+
 bool SceneManager::HasScene(std::string_view name) const {
     for (auto& s : sources_)
         if (s->name == name) return true;

@@ -52,6 +52,9 @@ public:
     // A scene given as JSON text held in memory.
     void RegisterScene(std::string name, Json definition);
     bool HasScene(std::string_view name) const;
+    // A scene's definition as it is loaded (registered JSON or its file, read once); null for a
+    // scene made by code and for one that cannot be read (logged).
+    std::shared_ptr<const Json> Definition(std::string_view name);
 
     // Replaces (Single) or joins (Additive) the open scenes at the end of this frame.
     void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);

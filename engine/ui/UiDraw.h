@@ -80,5 +80,18 @@ bool IsShape(std::string_view name);
 // The on-screen stick and action buttons of the touch kit.
 void DrawTouchControls(UiSystem& ui, ImDrawList* d, TouchKit& kit);
 
+// Where a round touch button puts its icon and its label, in pixels from the button's centre
+// (down is positive).
+struct TouchButtonLayout {
+    float labelSize = 0.f;  // the label's font size
+    float labelTop = 0.f;   // the label's top edge
+    float iconCenter = 0.f;
+    float iconHalf = 0.f;   // the icon's half size
+};
+// A button of `radius` whose label is `widthPerPixel` wide per pixel of font size (0: the icon
+// alone, centred, and `labelSize` the size to measure the label in). The label follows the player's text scale and moves up over a shrinking icon as it grows; it
+// is made smaller than that only where it would otherwise leave the ring.
+TouchButtonLayout LayOutTouchButton(float radius, float textScale, float widthPerPixel);
+
 }  // namespace uidraw
 }  // namespace engine

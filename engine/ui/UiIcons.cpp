@@ -135,6 +135,31 @@ void DrawIcon(ImDrawList* d, std::string_view name, ImVec2 c, float r, ImU32 col
     }
 }
 
+TouchButtonLayout LayOutTouchButton(float radius, float textScale, float widthPerPixel) {
+    TouchButtonLayout out;
+    const float r = radius;
+    float px = std::max(12.f, r * 0.26f) * textScale;
+    out.labelSize = px;  // without a width: the size to pick the font to measure the label in
+    if (widthPerPixel <= 0.f) {
+        out.iconHalf = r * 0.5f;
+        return out;
+    }
+    const float inner = r * 0.9f;  // inside the ring's stroke, with a little air
+    // The largest label the ring holds is centred on it: its corners touch the inner circle.
+    px = std::min(px, 2.f * inner / std::sqrt(1.f + widthPerPixel * widthPerPixel));
+    const float halfWidth = 0.5f * widthPerPixel * px;
+    // How far from the centre the label's lower edge may go and stay clear of the ring.
+    const float lowest = std::sqrt(std::max(0.f, inner * inner - halfWidth * halfWidth));
+    out.labelSize = px;
+    out.labelTop = std::min(r * 0.45f, lowest - px);
+    // The icon keeps to the room above the label: full size at the usual text size.
+    const float iconTop = -r * 0.62f, iconBottom = out.labelTop - r * 0.07f;
+    out.iconHalf = std::clamp(0.5f * (iconBottom - iconTop), 0.f, r * 0.5f);
+    if (out.iconHalf < r * 0.1f) out.iconHalf = 0.f;  // too small to read: the label says it
+    out.iconCenter = iconBottom - out.iconHalf;
+    return out;
+}
+
 void DrawTouchControls(UiSystem& ui, ImDrawList* d, TouchKit& kit) {
     for (auto& ref : kit.Sticks()) {
         TouchStick* s = ref.Get();
@@ -157,13 +182,19 @@ void DrawTouchControls(UiSystem& ui, ImDrawList* d, TouchKit& kit) {
         Color fill = b->Held() ? Color{1.f, 0.69f, 0.18f, 0.85f} : Color{0.05f, 0.07f, 0.14f, 0.55f};
         d->AddCircleFilled(c, r, ToColor(fill * b->_color, a), 48);
         d->AddCircle(c, r, ToColor(Color{1.f, 1.f, 1.f, 0.7f} * b->_color, a), 48, std::max(2.f, r * 0.05f));
-        DrawIcon(d, b->NeutralSprite(), ImVec2(c.x, c.y - (b->_label.empty() ? 0.f : r * 0.12f)), r * 0.5f,
-                 ToColor(Color{1.f} * b->_color, a));
+        float widthPerPixel = 0.f;
+        ImFont* font = nullptr;
         if (!b->_label.empty()) {
-            float px = std::max(12.f, r * 0.26f);
-            ImFont* font = ui.FontFor(px, true);
-            ImVec2 size = font->CalcTextSizeA(px, 1e9f, 0.f, b->_label.c_str());
-            d->AddText(font, px, ImVec2(c.x - size.x * 0.5f, c.y + r * 0.45f),
+            font = ui.FontFor(LayOutTouchButton(r, ui.TextScale(), 0.f).labelSize, true);
+            widthPerPixel = font->CalcTextSizeA(100.f, 1e9f, 0.f, b->_label.c_str()).x / 100.f;
+        }
+        const TouchButtonLayout at = LayOutTouchButton(r, ui.TextScale(), widthPerPixel);
+        if (at.iconHalf > 0.f)
+            DrawIcon(d, b->NeutralSprite(), ImVec2(c.x, c.y + at.iconCenter), at.iconHalf, ToColor(Color{1.f} * b->_color, a));
+        if (font) {
+            font = ui.FontFor(at.labelSize, true);
+            ImVec2 size = font->CalcTextSizeA(at.labelSize, 1e9f, 0.f, b->_label.c_str());
+            d->AddText(font, at.labelSize, ImVec2(c.x - size.x * 0.5f, c.y + at.labelTop),
                        ToColor(Color{1.f} * b->_color, a), b->_label.c_str());
         }
     }

@@ -1,5 +1,7 @@
 #include "game/ai/ImpostorAI.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -98,6 +100,7 @@ void ImpostorAI::GenerateStats() {
     _pursueSpeed += data.speed;
     _roamRange += data.roamRange;
     _waitBeforeRoaming += data.roamWait;
+    _sightRange = std::max(1.f, _sightRange + data.sightRange);
 }
 
 void ImpostorAI::StopMonster() {

@@ -36,6 +36,21 @@ bool NetworkedPlayerBase::IsLocalPlayer() const {
     return manager && manager->LocalPlayer() == this;
 }
 
+std::string NetworkedPlayerBase::RoomNickname() const {
+    if (_spawnedBot) return {};
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager || !manager->Client().InRoom()) return {};
+    const net::RoomPlayer* p = manager->Client().GetPlayer(_id);
+    return p ? p->nickname : std::string{};
+}
+
+std::string NetworkedPlayerBase::DisplayName() const {
+    if (_spawnedBot) return "Bot " + std::to_string(_id);
+    if (std::string live = RoomNickname(); !live.empty()) return live;
+    if (!nickname_.empty()) return nickname_;
+    return "Player " + std::to_string(_id);
+}
+
 void NetworkedPlayerBase::Awake() {
     NetworkView* view = View();
     if (view && view->IsBound()) {
@@ -49,6 +64,7 @@ void NetworkedPlayerBase::Awake() {
     if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && view && view->IsBound()) {
         manager->AddNewPlayer(*this, _spawnedBot);
         registered_ = true;
+        nickname_ = RoomNickname();
     }
     StartRoutine(NameRoutine());
 }
@@ -56,6 +72,7 @@ void NetworkedPlayerBase::Awake() {
 engine::Routine NetworkedPlayerBase::NameRoutine() {
     co_await engine::NextFrame{};
     if (registered_) _stats = std::make_unique<NetworkedPlayerStats>(GetWorld(), _id, _spawnedBot);
+    if (std::string live = RoomNickname(); !live.empty()) nickname_ = live;
     std::string name = fmt::format("P{} ({})", _id, PlayerTypeName(_type));
     if (_spawnedBot) name += " | BOT";
     if (!_spawnedBot && IsMine()) name += "_MINE_";

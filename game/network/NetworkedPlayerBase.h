@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
@@ -41,6 +42,9 @@ public:
     bool IsMine() const;
     // The network manager's local character is this one.
     bool IsLocalPlayer() const;
+    // The name the player goes by on tags and the end panel: a human's nickname in the room (the
+    // one it had when it left, once it is gone; "Player N" when it never had one), "Bot N".
+    std::string DisplayName() const;
 
     // Raised when this player dies and when it is destroyed during a match.
     engine::Callback<NetworkedPlayerBase&> OnDeath;
@@ -81,6 +85,9 @@ protected:
 
 private:
     engine::Routine NameRoutine();
+    // The room's nickname for this human while it is in the room (empty otherwise).
+    std::string RoomNickname() const;
+    std::string nickname_;  // the last room nickname seen, kept once the player has left
     bool registered_ = false;
     bool appliedHidden_ = false;
 };

@@ -73,14 +73,6 @@ const NetworkedPlayer* LocalCharacterOf(engine::World& world) {
 }
 }  // namespace
 
-std::string PlayerDisplayName(const NetworkedPlayer& player) {
-    if (player.IsBot()) return "Bot " + std::to_string(player.Id());
-    if (NetworkManager* manager = NetworkManager::Instance(player.GetWorld()))
-        if (const net::RoomPlayer* p = manager->Client().GetPlayer(player.Id()); p && !p->nickname.empty())
-            return p->nickname;
-    return "Player " + std::to_string(player.Id());
-}
-
 bool PlayerTag::Allowed() const {
     NetworkedPlayer* player = Player();
     if (!player) return false;
@@ -112,7 +104,7 @@ std::string PlayerTag::LabelText() const {
     const NetworkedPlayer* player = Player();
     if (!player) return {};
     const int color = player->Color();
-    std::string text = PlayerDisplayName(*player);
+    std::string text = player->DisplayName();
     if (color >= 0 && color < int(_colorNames.size())) text += " (" + _colorNames[size_t(color)] + ")";
     return text;
 }

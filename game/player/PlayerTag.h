@@ -70,7 +70,4 @@ private:
     engine::Ref<NetworkedPlayer> player_;
 };
 
-// The name a player goes by: a human's nickname in the room ("Player N" without one), "Bot N".
-std::string PlayerDisplayName(const NetworkedPlayer& player);
-
 }  // namespace game

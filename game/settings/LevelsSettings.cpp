@@ -45,6 +45,8 @@ void LevelsSettings::ReadJson(const engine::Json& json, engine::World& world) {
     ReadSetting(json, "_enemyCost", _enemyCost);
     ReadStats(json, "_maxLevelStats", _maxLevelStats);
     ReadStats(json, "_levelStatsPowerScore", _levelStatsPowerScore);
+    ReadSetting(json, "_earlyLevels", _earlyLevels);
+    ReadSetting(json, "_earlySightRange", _earlySightRange);
     const std::string file = world.GetPaths().contentPath + "/settings/" + FileName() + ".json";
     // The bonuses are divided by the monster count: a level without monsters has no meaning.
     if (_minEnemies < 1) {
@@ -80,6 +82,11 @@ void LevelsSettings::SetTuning(int baseLevelPower, int levelPowerByLevelNumber, 
     _enemyCost = enemyCost;
     _maxLevelStats = maxLevelStats;
     _levelStatsPowerScore = levelStatsPowerScore;
+}
+
+float LevelsSettings::EarlySightBonus(int level) const {
+    if (_earlyLevels <= 0 || level < 1 || level > _earlyLevels) return 0.f;
+    return _earlySightRange * static_cast<float>(_earlyLevels - level + 1) / static_cast<float>(_earlyLevels);
 }
 
 int LevelsSettings::LoadPlayerLevel() const {
@@ -156,12 +163,13 @@ LevelsSettings::LevelData LevelsSettings::GenerateLevelData(int level, DebugStat
     if (roamRange < _maxLevelStats.RoamRange()) roamRange = _maxLevelStats.RoamRange();
     if (roamWait < _maxLevelStats.RoamWait()) roamWait = _maxLevelStats.RoamWait();
 
+    const float sight = EarlySightBonus(level);
     log.Info("Generated Level Data: Lv: " + std::to_string(level) + ", Score: " + Num(score) +
              ", Speed: " + Num(speed) + ", range: " + Num(roamRange) + ", wait: " + Num(roamWait) +
-             ", Enemies: " + std::to_string(n));
+             ", Enemies: " + std::to_string(n) + ", sight: " + Num(sight));
     debug = DebugStats(score, cost, score - cost, sums[0] * _levelStatsPowerScore.Speed(),
                        sums[1] * _levelStatsPowerScore.RoamRange(), sums[2] * _levelStatsPowerScore.RoamWait());
-    return LevelData(speed, roamRange, roamWait, n);
+    return LevelData(speed, roamRange, roamWait, n, sight);
 }
 
 }  // namespace game

@@ -37,12 +37,13 @@ public:
     // One generated level: the monsters' additive bonuses and how many there are.
     struct LevelData {
         LevelData() = default;
-        LevelData(float speed_, float roamRange_, float roamWait_, int enemies_)
-            : speed(speed_), roamRange(roamRange_), roamWait(roamWait_), enemies(enemies_) {}
+        LevelData(float speed_, float roamRange_, float roamWait_, int enemies_, float sightRange_ = 0.f)
+            : speed(speed_), roamRange(roamRange_), roamWait(roamWait_), enemies(enemies_), sightRange(sightRange_) {}
         float speed = 0.f;
         float roamRange = 0.f;
         float roamWait = 0.f;
         int enemies = 0;
+        float sightRange = 0.f;  // metres added to the monsters' sight (negative on the first levels)
     };
 
     // The figures behind the latest generation, for the debug window.
@@ -76,6 +77,11 @@ public:
     float EnemyCost() const { return _enemyCost; }
     const LevelStats& MaxLevelStats() const { return _maxLevelStats; }
     const LevelStats& LevelStatsPowerScore() const { return _levelStatsPowerScore; }
+    int EarlyLevels() const { return _earlyLevels; }
+    float EarlySightRange() const { return _earlySightRange; }
+    // The sight the monsters of `level` go without: all of `_earlySightRange` at level 1, less by
+    // an equal step each level after it, none from level `_earlyLevels + 1` on.
+    float EarlySightBonus(int level) const;
     Kelvane::Saving::SaveableAssetInt* CurrentLevelPath() const { return _currentLevelPath.get(); }
     const DebugStats& LatestDebugStats() const { return _debugStats; }
 
@@ -104,6 +110,9 @@ private:
     float _enemyCost = 100.f;
     LevelStats _maxLevelStats{3.f, 0.f, 0.f};
     LevelStats _levelStatsPowerScore{0.02f, 0.1f, -0.02f};
+    // A newcomer's first levels: the monsters see less far, by a share that shrinks each level.
+    int _earlyLevels = 0;
+    float _earlySightRange = 0.f;
     std::shared_ptr<Kelvane::Saving::SaveableAssetInt> _currentLevelPath;
     engine::World* world_ = nullptr;
     // One record per asset (the asset lives in one world), replaced by each generation.

@@ -40,8 +40,7 @@ int ScoreOf(const NetworkedPlayerBase* p) {
     return p && p->Stats() ? p->Stats()->GetScore() : 0;
 }
 std::string NameOf(const NetworkedPlayerBase* p) {
-    if (!p) return {};
-    return (p->IsBot() ? "Bot " : "Player ") + std::to_string(p->Id());
+    return p ? p->DisplayName() : std::string{};
 }
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "apps/crewfall/ReplayPlayback.h"
+#include "apps/crewfall/ReplayViewer.h"
 #include "game/runtime/LoadingScreen.h"
 #include "game/ui/MainMenu.h"
 #include "game/tasks/BaseTask.h"
@@ -16,6 +18,9 @@
 #include "engine/render/Renderer.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/NetworkView.h"
+#include "game/hiding/HidingPlace.h"
+#include "engine/physics/Collider.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/saving/SaveManager.h"
 #include "game/saving/SaveableAssetLibrary.h"
@@ -349,6 +354,36 @@ TEST(CrewfallAppTest, UnknownSceneFailsTheBootWithAnError) {
     o.frames = 1;
     CrewfallApp app(o);
     EXPECT_FALSE(app.Boot());
+}
+
+// The replay viewer plays on the play scene's look: its meshes and lights where they stand, and
+// none of its workings (no station, hiding spot, collider, network view or second camera).
+TEST(CrewfallAppTest, TheReplayViewerShowsTheStationWithoutItsWorkings) {
+    AppOptions o = HeadlessOptions("replayview");
+    o.scene = "ReplayView";
+    o.frames = 3;
+    CrewfallApp app(o);
+    app.onWorldCreated.Add([](engine::World& world) { StartReplayViewer(world, "no-such-recording.cfr"); });
+    ASSERT_TRUE(app.Boot());
+    EXPECT_EQ(app.Run(), 0);
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    ASSERT_NE(world.Find("Station"), nullptr);
+    EXPECT_GT(world.FindObjectsOfType<engine::MeshRenderer>(true).size(), 500u);
+    EXPECT_FALSE(world.FindObjectsOfType<engine::Light>().empty());
+    EXPECT_EQ(world.FindObjectsOfType<engine::RenderSettings>().size(), 1u) << "the station's own, no stand-in";
+    engine::GameObject* tasks = world.Find("Tasks");
+    ASSERT_NE(tasks, nullptr);
+    engine::Transform* taskCamera = tasks->GetTransform().Find("TaskCamera");  // the station's own, a place only
+    ASSERT_NE(taskCamera, nullptr);
+    EXPECT_EQ(taskCamera->GetGameObject().GetComponent<engine::Camera>(), nullptr);
+    ASSERT_NE(engine::Camera::Main(world), nullptr);
+    EXPECT_EQ(engine::Camera::Main(world)->GetGameObject().Name(), "Main Camera");  // the free camera
+    EXPECT_EQ(world.FindObjectOfType<game::TasksManager>(), nullptr);
+    EXPECT_EQ(world.FindObjectOfType<game::HidingPlace>(), nullptr);
+    EXPECT_TRUE(world.FindObjectsOfType<engine::BoxCollider>(true).empty());
+    EXPECT_TRUE(world.FindObjectsOfType<game::NetworkView>(true).empty());
+    EXPECT_NE(world.FindObjectOfType<ReplayViewer>(), nullptr);
 }
 
 TEST(CrewfallAppTest, StopFlagEndsAnUnboundedHeadlessRun) {

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <imgui.h>
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/TouchControls.h"
+#include "engine/input/TouchKit.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Desktop.h"
 #include "engine/ui/Graphics.h"
@@ -192,6 +195,69 @@ TEST(UiTextScale, EveryTextIsDrawnLargerInItsOwnBox) {
     EXPECT_EQ(text->_fontSize, 30.f);  // the text keeps its own size; the setting is drawn over it
     m.ui->SetTextScale(100.f);
     EXPECT_EQ(m.ui->TextScale(), 3.f);
+}
+
+// The glyphs drawn in the last UI frame (textured corners, not the shapes' white pixel), by the
+// touch button whose circle is nearest: each button's label box, and the farthest any of its
+// corners lies from the button's centre against the button's radius.
+struct LabelBox {
+    float height = 0.f;
+    float reach = 0.f;  // the farthest glyph corner over the radius (1 is the ring)
+};
+std::map<TouchButton*, LabelBox> TouchLabels(UiSystem& ui, TouchKit& kit) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(ui.Context());
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    std::map<TouchButton*, std::pair<float, float>> spans;  // top, bottom
+    std::map<TouchButton*, LabelBox> out;
+    if (ImDrawData* data = ImGui::GetDrawData())
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+                if (v.uv.x == white.x && v.uv.y == white.y) continue;
+                TouchButton* nearest = nullptr;
+                float best = 1e9f;
+                for (auto& ref : kit.Buttons())
+                    if (TouchButton* b = ref.Get()) {
+                        const float d = glm::distance(Vector2{v.pos.x, v.pos.y}, b->ScreenCenter());
+                        if (d < best) best = d, nearest = b;
+                    }
+                if (!nearest) continue;
+                auto [it, fresh] = spans.try_emplace(nearest, v.pos.y, v.pos.y);
+                it->second = {std::min(it->second.first, v.pos.y), std::max(it->second.second, v.pos.y)};
+                out[nearest].reach = std::max(out[nearest].reach, best / nearest->ScreenRadius());
+            }
+    for (auto& [b, span] : spans) out[b].height = span.second - span.first;
+    ImGui::SetCurrentContext(previous);
+    return out;
+}
+
+// The touch buttons' labels follow the text size as every other text does, and stay inside
+// their rings at the largest size (the longest, ABILITY, on a small button).
+TEST(UiTextScale, TouchButtonLabelsGrowAndStayInsideTheirButtons) {
+    PadMachine m;
+    CreateDefaultTouchRig(m.world);
+    TouchKit& kit = TouchKit::Of(m.world);
+    {  // rings drawn with the white pixel too, so only glyphs are textured
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(m.ui->Context());
+        ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+        ImGui::SetCurrentContext(previous);
+    }
+    m.Frame();
+    m.Frame();
+    const std::map<TouchButton*, LabelBox> normal = TouchLabels(*m.ui, kit);
+    ASSERT_EQ(normal.size(), 3u) << "USE, ABILITY and MAP (the pause button has no label)";
+    for (float scale : {1.25f, 1.5f, 1.75f}) {
+        m.ui->SetTextScale(scale);
+        m.Frame();
+        const std::map<TouchButton*, LabelBox> scaled = TouchLabels(*m.ui, kit);
+        ASSERT_EQ(scaled.size(), 3u) << scale;
+        for (const auto& [button, box] : scaled) {
+            const std::string& label = button->_label;
+            EXPECT_GT(box.height, normal.at(button).height * 1.1f) << label << " at " << scale;
+            EXPECT_LE(box.reach, 0.95f) << label << " at " << scale << " leaves its ring";
+        }
+    }
 }
 
 }  // namespace

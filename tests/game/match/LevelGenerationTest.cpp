@@ -102,6 +102,25 @@ TEST_F(LevelGenerationTest, Rewards) {
     EXPECT_EQ(settings.GetLevelReward(5), 350);
 }
 
+// The first levels' monsters see less far, by a share that shrinks each level, and the easing
+// takes no random number: a seed draws the same monsters and bonuses with it as without it.
+TEST_F(LevelGenerationTest, TheFirstLevelsSeeLessFarAndDrawAsWithoutIt) {
+    settings.ReadJson(engine::Json{{"_earlyLevels", 3}, {"_earlySightRange", -3.f}}, world);
+    const std::vector<std::pair<int, float>> cases = {{1, -3.f}, {2, -2.f}, {3, -1.f}, {4, 0.f}, {40, 0.f}, {0, 0.f}};
+    for (const auto& [level, sight] : cases) {
+        world.Random().Seed(5);
+        const LevelsSettings::LevelData eased = settings.GenerateLevelData(level);
+        EXPECT_FLOAT_EQ(eased.sightRange, sight) << "level " << level;
+        LevelsSettings plain;
+        plain.RuntimeInit(world);
+        world.Random().Seed(5);
+        const LevelsSettings::LevelData drawn = plain.GenerateLevelData(level);
+        EXPECT_EQ(eased.enemies, drawn.enemies) << "level " << level;
+        EXPECT_FLOAT_EQ(eased.speed, drawn.speed) << "level " << level;
+        EXPECT_FLOAT_EQ(plain.GenerateLevelData(level).sightRange, 0.f);
+    }
+}
+
 TEST_F(LevelGenerationTest, AMonsterFloorBelowOneIsAnErrorNamingTheFileAndOneIsUsed) {
     std::vector<std::string> errors;
     world.Logger().OnLine.Add([&](engine::LogLevel level, const std::string& line) {

@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/NetworkedPlayerBase.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/TasksManager.h"
 #include "game/ui/DebugTexts.h"
@@ -275,6 +276,35 @@ TEST(EndPanel, HidesTheTouchRigWhileItIsUp) {
     r.m->Do([&] { r.m->World().Destroy(panel); });
     r.cluster.Step();
     EXPECT_TRUE(rig->IsShown());
+}
+
+// The end panel names the players as their tags do: a human by the room nickname, a bot as a
+// bot; and a player who just left the room (its character not yet gone) keeps its nickname.
+TEST(EndPanel, NamesThePlayersByTheirRoomNicknames) {
+    DebugRig r;  // "host", crewmate 1
+    Machine& bob = JoinPlayWithPlayers(r.cluster, "bob");  // impostor 2
+    game::NetworkManager* network = r.m->Network();
+    r.m->Do([&] { network->SpawnBot(game::playerType::Crewmate); });
+    ASSERT_TRUE(r.cluster.RunUntil([&] { return r.m->Players().size() == 3; }));
+    game::ui::MultiplayerEndPanel* panel = r.m->Do([&] {
+        return r.m->World().CreateObject("End Panel")->AddComponent<game::ui::MultiplayerEndPanel>();
+    });
+    r.cluster.Step();
+    const std::string podium = panel->_podiumText->GetText();  // the crew won: the host and the bot
+    EXPECT_NE(podium.find("host"), std::string::npos) << podium;
+    EXPECT_NE(podium.find("Bot "), std::string::npos) << podium;
+    EXPECT_EQ(podium.find("Player "), std::string::npos) << podium;
+    EXPECT_NE(panel->_mvpImpostorScore->GetText().find("bob"), std::string::npos) << panel->_mvpImpostorScore->GetText();
+
+    std::string nameAsItLeft;
+    r.m->Do([&] {
+        network->OnPlayerLeaves.Add([&](const net::RoomPlayer& left) {
+            if (game::NetworkedPlayerBase* p = network->GetPlayerById(left.number)) nameAsItLeft = p->DisplayName();
+        });
+    });
+    r.cluster.RemoveMachine(bob);
+    ASSERT_TRUE(r.cluster.RunUntil([&] { return r.m->Players().size() == 2; }));
+    EXPECT_EQ(nameAsItLeft, "bob");
 }
 
 }  // namespace
