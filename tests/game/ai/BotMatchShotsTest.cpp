@@ -2,7 +2,7 @@
 // alone starts with bots after the lobby's wait; the local character is given a brain too so the
 // camera travels the station with it. Shots are taken while crewmate bots work at stations and
 // when an impostor bot chases somebody in front of the camera. Runs only with BOTS_SHOTS=DIR
-// (under a display, e.g. /work/shared/tools/playtest); skipped otherwise.
+// (under a display, e.g. Xvfb); skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
