@@ -126,7 +126,7 @@ bool CrewfallApp::StartOnline() {
     game::InstallGame(*world_, go);
     game::RegisterAiTypes(*world_);
     // Automatic play alone: after a short wait in the lobby the host starts with bots.
-    if (go.automatic) game::LobbyBotFill::InstallForAutomaticPlay(*world_);
+    if (go.automatic) game::LobbyBotFill::InstallForAutomaticPlay(*world_, static_cast<float>(options_.botFillWait));
     // The main menu's play button starts the campaign from there.
     if (menu || campaign) RegisterCampaignProviders(*world_);
     if (behindLoader) {
