@@ -41,7 +41,7 @@ void LobbyBotFill::Update() {
     if (filled_ || _waitSeconds < 0.f) return;
     engine::World& world = GetWorld();
     NetworkManager* network = NetworkManager::Instance(world);
-    LobbyCountdown* countdown = world.FindObjectOfType<LobbyCountdown>();
+    LobbyCountdown* countdown = LobbyCountdown::Instance(world);
     if (!network || !countdown || !network->IsHost() || !network->Client().InRoom() || countdown->Started()) return;
     RoomSettings* room = network->GetRoomSettings();
     // Counted from the host's own character: before it the lobby is not ready to start.
