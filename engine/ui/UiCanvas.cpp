@@ -96,8 +96,9 @@ void UiSystem::DrawCanvases() {
     float unscaled = world_.Time().UnscaledDeltaTime(), scaled = world_.Time().DeltaTime();
     uidraw::Ctx c{*this, ImGui::GetWindowDrawList(), 1.f, 1.f};
     c.textScale = textScale_;
+    c.paint = paint_;
     UiNavigation::Of(world_).BeginFrame();
-    if (options_.drawTouchControls)
+    if (options_.drawTouchControls && paint_)
         uidraw::DrawTouchControls(*this, ImGui::GetBackgroundDrawList(), TouchKit::Of(world_));
     for (Canvas* canvas : roots) {
         canvas->SetScreen(screenWidth_, screenHeight_);

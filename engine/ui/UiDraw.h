@@ -1,5 +1,7 @@
 // Internal to engine/ui: the drawing and hit-testing of each widget kind inside the UI system's
 // ImGui frame, and the built-in icons. Canvas units become screen pixels through the canvas scale.
+// Without `paint` (nothing will show the picture) the widgets still hit-test and change their
+// state, but add nothing to the draw lists.
 #pragma once
 
 #include <string_view>
@@ -43,6 +45,7 @@ struct Ctx {
     int drawn = 0;
     float textScale = 1.f;  // the player's text size setting, over every text's own size
     int order = 0;          // sort order of the root canvas being drawn
+    bool paint = true;      // build the picture (false: hit-testing and widget state only)
 };
 
 inline ImVec2 ToScreen(const Ctx& c, Vector2 p) {
