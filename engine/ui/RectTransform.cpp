@@ -42,7 +42,10 @@ void RectTransform::Place(Vector2 anchor, Vector2 position, Vector2 size) {
 UiRect RectTransform::Rect() const {
     const GameObject& self = GetGameObject();
     if (auto* canvas = self.GetComponent<Canvas>()) return UiRect{Vector2{0.f}, canvas->Size()};
-    UiRect parent = ParentRect(self);
+    return RectWithin(ParentRect(self));
+}
+
+UiRect RectTransform::RectWithin(const UiRect& parent) const {
     Vector2 ps = parent.Size();
     Vector2 aMin = parent.min + ps * _anchorMin;
     Vector2 aMax = parent.min + ps * _anchorMax;

@@ -37,6 +37,8 @@ public:
 
     // The rectangle in canvas units, worked out through the parents.
     UiRect Rect() const;
+    // The rectangle inside a parent's rectangle (the object's own canvas aside).
+    UiRect RectWithin(const UiRect& parent) const;
     // The nearest canvas up the hierarchy (this object's own included).
     Canvas* GetCanvas() const;
 };

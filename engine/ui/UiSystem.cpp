@@ -99,7 +99,11 @@ constexpr ImGuiKey kImGuiKeyIds[] = {
 }  // namespace
 
 UiSystem::UiSystem(World& world, const UiOptions& options)
-    : world_(world), options_(options), screenWidth_(options.width), screenHeight_(options.height) {
+    : world_(world),
+      options_(options),
+      screenWidth_(options.width),
+      screenHeight_(options.height),
+      roles_(std::make_unique<uidraw::ComponentRoles>()) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/core/World.h"
@@ -19,6 +20,9 @@ struct ImFont;
 namespace engine {
 
 class Window;
+namespace uidraw {
+class ComponentRoles;
+}
 
 struct UiOptions {
     int width = 1280;  // screen size when there is no window
@@ -63,6 +67,9 @@ public:
     int WidgetsDrawn() const { return widgetsDrawn_; }
     bool PointerOverUi() const { return pointerOverUi_; }
 
+    // The canvas walk's table of component types.
+    uidraw::ComponentRoles& Roles() { return *roles_; }
+
     // What ImGui's clipboard hooks reach: the world, and the text handed to ImGui last.
     struct ClipboardLink {
         World* world;
@@ -99,6 +106,7 @@ private:
     bool textInputOn_ = false;
     bool attachTried_ = false;
     ClipboardLink clipboardLink_{&world_, {}};
+    std::unique_ptr<uidraw::ComponentRoles> roles_;
 };
 
 // Makes the world's UI system (once) and registers the UI component types. When the world has a
