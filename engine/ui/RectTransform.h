@@ -79,6 +79,9 @@ public:
     void SetAlpha(float a) { _alpha = Clamp01(a); }
     bool Interactable() const { return _interactable; }
     void SetInteractable(bool on) { _interactable = on; }
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Product of the alphas of the enabled groups from the object up.
