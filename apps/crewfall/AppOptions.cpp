@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
+
 #include "engine/core/Utf8.h"
 
 namespace crewfall {
@@ -21,6 +23,23 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     app.add_option("--server", out.server, "Room server HOST:PORT");
     app.add_option("--region", out.region, "Region code");
     app.add_flag("--auto", out.automatic, "Network manager's automatic mode");
+    app.add_option("--bot-fill-wait", out.botFillWait,
+                   "With --auto, seconds alone in the lobby before bots fill the free seats and the match "
+                   "starts; 'never' waits for people")
+        ->transform(CLI::Validator(
+            [](std::string& value) -> std::string {
+                if (value == "never") {
+                    value = "-1";
+                    return {};
+                }
+                char* end = nullptr;
+                const double seconds = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !(seconds >= 0.0 && seconds <= 1e9))
+                    return "wants seconds (0 or more) or 'never', got '" + value + "'";
+                return {};
+            },
+            "SECONDS|never"))
+        ->capture_default_str();
     app.add_option("--record", out.record, "Record the room traffic of online play to FILE (docs/replay.md)");
     app.add_option("--replay", out.replay, "Play a recorded match back; headless, print its kills and winners");
     app.add_option("--campaign", out.campaignLevel, "Start the offline campaign at LEVEL")

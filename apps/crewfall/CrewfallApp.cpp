@@ -15,6 +15,7 @@
 #include "game/ai/LobbyBotFill.h"
 #include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
+#include "game/match/LevelManager.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/tasks/TasksRegistration.h"
 #include "game/saving/SaveManager.h"
@@ -126,7 +127,7 @@ bool CrewfallApp::StartOnline() {
     game::InstallGame(*world_, go);
     game::RegisterAiTypes(*world_);
     // Automatic play alone: after a short wait in the lobby the host starts with bots.
-    if (go.automatic) game::LobbyBotFill::InstallForAutomaticPlay(*world_);
+    if (go.automatic) game::LobbyBotFill::InstallForAutomaticPlay(*world_, static_cast<float>(options_.botFillWait));
     // The main menu's play button starts the campaign from there.
     if (menu || campaign) RegisterCampaignProviders(*world_);
     if (behindLoader) {
@@ -218,9 +219,17 @@ int CrewfallApp::Run(const std::atomic<bool>* stopFlag) {
     lo.realTime = !renderer_->IsHeadless();
     lo.vsync = lo.realTime && options_.vsync;
     // A headless game with no frame or time budget runs until it is stopped and nobody sees its
-    // frames: 30 a second are plenty (the fixed steps keep their own rate), and an idle process
-    // waiting in the lobby costs half as much. Runs with a budget keep 60, so they stay exact.
-    if (renderer_->IsHeadless() && options_.frames < 0 && options_.seconds < 0) lo.fixedDelta = 1.f / 30.f;
+    // frames: 30 a second are plenty while a match is played (the fixed steps keep their own rate
+    // and the room traffic its 30 sends a second), and 20 on the menu and in the lobby, where
+    // the game sends at half that rate and mostly waits for people. Runs with a budget keep 60,
+    // so they stay exact.
+    if (renderer_->IsHeadless() && options_.frames < 0 && options_.seconds < 0) {
+        lo.deltaFor = [](engine::World& world) {
+            const game::LevelManager* level = game::LevelManager::Instance(world);
+            const bool playing = level && level->GameMode() != game::gameMode::Lobby;
+            return playing ? 1.f / 30.f : 1.f / 20.f;
+        };
+    }
     // In a window, the picture is the last frame as the player sees it, the UI included; larger
     // pictures (and headless ones) are drawn again after the run, the scene alone.
     bool shotInFrame =

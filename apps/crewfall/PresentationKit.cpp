@@ -27,6 +27,9 @@ PresentationKit InstallPresentationKit(World& world, const PresentationKitOption
     kit.ui = &InstallUi(world);
     AudioOptions ao;
     ao.forceNullOutput = !windowed;
+    // Nobody hears a headless game: its sounds still start and end on time, mixed at the lowest
+    // rate OpenAL Soft takes rather than at 22 kHz (the mixing is most of an idle frame's sound).
+    if (!windowed) ao.loopbackRate = 8000;
     kit.audio = &InstallAudio(world, ao);
     RegisterMinimapTypes(world);
     if (options.touchRig) {

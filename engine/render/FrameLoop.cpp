@@ -33,7 +33,7 @@ FrameLoopResult FrameLoop::Run(World& world, const FrameLoopOptions& options,
             break;
         }
 
-        float dt = options.fixedDelta;
+        float dt = options.deltaFor && !options.realTime ? options.deltaFor(world) : options.fixedDelta;
         if (options.realTime) {
             const int fps = world.targetFrameRate > 0 ? world.targetFrameRate
                             : options.vsync           ? options.maxFrameRate

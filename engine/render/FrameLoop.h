@@ -16,6 +16,8 @@ struct FrameLoopOptions {
     double maxSeconds = -1.0;       // stop after this much game time (-1: no limit)
     bool realTime = true;           // pace frames to the wall clock (false: as fast as possible)
     float fixedDelta = 1.f / 60.f;  // delta of every frame when not real time
+    // When set and not real time, the delta of each frame, asked before it (fixedDelta unused).
+    std::function<float(World&)> deltaFor;
     int defaultFrameRate = 60;      // pace when the world's targetFrameRate is not set (<= 0)
     // The display's refresh paces the frames (the swap waits for it): without a target frame
     // rate the loop then only caps runaway speed, at maxFrameRate, instead of sleeping to a

@@ -1,5 +1,7 @@
-// The headless backend: draws nothing, remembers what it was handed (tests read it) and answers
-// pixel reads with each view's clear colour, so screenshots keep their size and format.
+// The headless backend: draws nothing, remembers the views it was handed (tests read them) and
+// answers pixel reads with each view's clear colour, so screenshots keep their size and format.
+// The draw items of each view are built and kept only after RecordItems(true): a headless game
+// has no use for them.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,8 @@ namespace engine {
 class NullBackend final : public RenderBackend {
 public:
     bool IsHeadless() const override { return true; }
+    bool TakesItems() const override { return recordItems_; }
+    void RecordItems(bool on) { recordItems_ = on; }
     std::string Describe() const override { return "null backend (headless)"; }
     void BeginFrame(int width, int height) override;
     void DrawView(const CameraView& view, const SceneLighting& lighting,
@@ -31,6 +35,7 @@ private:
     std::vector<RecordedView> views_;
     Color clear_{0.f, 0.f, 0.f, 1.f};
     int offW_ = 0, offH_ = 0;
+    bool recordItems_ = false;
 };
 
 // GlBackend.cpp: the OpenGL 3.3 backend for the window's current context; null with a reason

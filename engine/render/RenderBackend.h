@@ -64,6 +64,9 @@ public:
     virtual std::string Describe() const = 0;
     // Frame on a screen (or the offscreen picture of a screenshot) of this size.
     virtual void BeginFrame(int width, int height) = 0;
+    // False when the items of a view would go nowhere: the renderer then still culls (its frame
+    // stats stay true) but builds no draw items and hands DrawView an empty list.
+    virtual bool TakesItems() const { return true; }
     // Draws one camera's items (opaque ones first in the given order, then transparent ones).
     virtual void DrawView(const CameraView& view, const SceneLighting& lighting,
                           const std::vector<DrawItem>& items) = 0;

@@ -170,7 +170,10 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     bool screenCamera = !camera.targetTexture;
     camera.onPreRender.Invoke(camera);
     scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
-    BuildItems(camera, visible_, items_);
+    if (backend_->TakesItems())
+        BuildItems(camera, visible_, items_);
+    else
+        items_.clear();
 
     CameraView v;
     v.cameraName = camera.GetGameObject().Name();

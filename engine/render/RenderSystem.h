@@ -33,7 +33,7 @@ struct RendererOptions {
 struct CameraFrameStats {
     std::string camera;
     std::vector<const Renderer*> drawn;
-    int drawCalls = 0;
+    int drawCalls = 0;  // items handed to the backend (none to a backend that takes none)
 };
 
 class RenderSystem final : public WorldSystem {

@@ -42,7 +42,10 @@ void RectTransform::Place(Vector2 anchor, Vector2 position, Vector2 size) {
 UiRect RectTransform::Rect() const {
     const GameObject& self = GetGameObject();
     if (auto* canvas = self.GetComponent<Canvas>()) return UiRect{Vector2{0.f}, canvas->Size()};
-    UiRect parent = ParentRect(self);
+    return RectWithin(ParentRect(self));
+}
+
+UiRect RectTransform::RectWithin(const UiRect& parent) const {
     Vector2 ps = parent.Size();
     Vector2 aMin = parent.min + ps * _anchorMin;
     Vector2 aMax = parent.min + ps * _anchorMax;
@@ -85,7 +88,28 @@ float GroupAlpha(const GameObject& object) {
     return a;
 }
 
+void CanvasGroup::OnEnable() {
+    UiElements::Add(UiElements::Of(GetWorld()).groups, this);
+}
+void CanvasGroup::OnDisable() {
+    UiElements::Remove(UiElements::Of(GetWorld()).groups, this);
+}
+
 bool GroupsAllowInteraction(const GameObject& object) {
+    if (object.ActiveInHierarchy()) {
+        // Every parent is active, so the enabled groups up from the object are running ones:
+        // only the few running groups that lock anything need their place checked (each control
+        // asks several times a frame, and looking through every parent's components is dear).
+        for (const Ref<CanvasGroup>& ref : UiElements::Of(object.GetWorld()).groups) {
+            const CanvasGroup* g = ref.Get();
+            if (!g || (g->_interactable && g->_blocksRaycasts) || !g->Enabled()) continue;
+            const GameObject& holder = g->GetGameObject();
+            if (holder.GetComponent<CanvasGroup>() != g) continue;  // an object's first group speaks for it
+            for (const Transform* t = &object.GetTransform(); t; t = t->Parent())
+                if (&t->GetGameObject() == &holder) return false;
+        }
+        return true;
+    }
     for (const Transform* t = &object.GetTransform(); t; t = t->Parent())
         if (auto* g = t->GetGameObject().GetComponent<CanvasGroup>(); g && g->Enabled())
             if (!g->_interactable || !g->_blocksRaycasts) return false;

@@ -37,6 +37,8 @@ public:
 
     // The rectangle in canvas units, worked out through the parents.
     UiRect Rect() const;
+    // The rectangle inside a parent's rectangle (the object's own canvas aside).
+    UiRect RectWithin(const UiRect& parent) const;
     // The nearest canvas up the hierarchy (this object's own included).
     Canvas* GetCanvas() const;
 };
@@ -77,6 +79,9 @@ public:
     void SetAlpha(float a) { _alpha = Clamp01(a); }
     bool Interactable() const { return _interactable; }
     void SetInteractable(bool on) { _interactable = on; }
+
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Product of the alphas of the enabled groups from the object up.

@@ -76,6 +76,7 @@ struct Piece {
 
 void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
                   int align, ImU32 color, bool wrap, bool bold) {
+    if (!c.paint) return;
     pixelSize *= c.textScale;
     std::vector<TextRun> runs;
     if (rich)
@@ -151,7 +152,7 @@ void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2
 }
 
 void DrawText(Ctx& c, Text& text, const UiRect& rect) {
-    if (text._text.empty()) return;
+    if (!c.paint || text._text.empty()) return;
     ImVec2 min = ToScreen(c, rect.min), max = ToScreen(c, rect.max);
     DrawRichText(c, text._text, text._richText, min, max, text._fontSize * c.scale, text._alignment,
                  ToColor(text.DrawColor(), c.alpha), text._wrap, text._bold);
@@ -164,6 +165,7 @@ void DrawImage(Ctx& c, Image& image, const UiRect& rect) {
     ImU32 col = ToColor(image.DrawColor(), c.alpha);
     if ((col >> IM_COL32_A_SHIFT) == 0) return;
     if (image._raycastTarget && PointerIn(min, max)) c.pointerOver = true;
+    if (!c.paint) return;
     float fill = image.Type() == ImageType::Filled ? Clamp01(image.FillAmount()) : 1.f;
     if (fill <= 0.f) return;
     auto method = static_cast<FillMethod>(image._fillMethod);
@@ -212,7 +214,7 @@ void DoButton(Ctx& c, Button& button, const UiRect& rect) {
     bool clicked = Hit(&button, min, max, &hovered, &held);
     bool can = button.IsInteractable();
     button.SetPointerState(can && hovered, can && held);
-    if (!button.TargetGraphic()) {  // a bare button still looks like one
+    if (c.paint && !button.TargetGraphic()) {  // a bare button still looks like one
         ImU32 bg = held ? kAccentDark : hovered ? kAccent : WithAlpha(kAccent, 0.9f);
         c.draw->AddRectFilled(min, max, WithAlpha(can ? bg : kMuted, c.alpha), 14.f * c.scale);
     }
@@ -225,7 +227,7 @@ void DoToggle(Ctx& c, Toggle& toggle, const UiRect& rect) {
     bool clicked = Hit(&toggle, min, max, &hovered, &held);
     bool can = toggle.IsInteractable();
     toggle.SetPointerState(can && hovered, can && held);
-    if (!toggle._graphic) {
+    if (c.paint && !toggle._graphic) {
         float side = std::min(max.y - min.y, 40.f * c.scale);
         ImVec2 bmin(min.x, (min.y + max.y - side) * 0.5f), bmax(bmin.x + side, bmin.y + side);
         Color tint = toggle.TargetGraphic()                             ? Color{1.f}
@@ -256,6 +258,7 @@ void DoSlider(Ctx& c, Slider& slider, const UiRect& rect) {
         if (dir == SliderDirection::RightToLeft || dir == SliderDirection::BottomToTop) t = 1.f - t;
         slider.SetNormalizedValue(t);
     }
+    if (!c.paint) return;
     float t = slider.NormalizedValue();
     if (dir == SliderDirection::RightToLeft || dir == SliderDirection::BottomToTop) t = 1.f - t;
     float thick = (vertical ? max.x - min.x : max.y - min.y);
@@ -293,15 +296,16 @@ void DoDropdown(Ctx& c, Dropdown& dropdown, const UiRect& rect) {
     bool can = dropdown.IsInteractable();
     dropdown.SetPointerState(can && hovered, can && held);
     float rounding = 12.f * c.scale;
-    if (!dropdown.TargetGraphic())
+    if (c.paint && !dropdown.TargetGraphic())
         c.draw->AddRectFilled(min, max, WithAlpha(hovered ? IM_COL32(34, 42, 70, 245) : kPanel, c.alpha),
                               rounding);
     float pad = 14.f * c.scale;
     float arrow = (max.y - min.y) * 0.18f;
     ImVec2 ac(max.x - pad - arrow, (min.y + max.y) * 0.5f);
-    c.draw->AddTriangleFilled(ImVec2(ac.x - arrow, ac.y - arrow * 0.5f),
-                              ImVec2(ac.x + arrow, ac.y - arrow * 0.5f), ImVec2(ac.x, ac.y + arrow * 0.6f),
-                              WithAlpha(kAccent, c.alpha));
+    if (c.paint)
+        c.draw->AddTriangleFilled(ImVec2(ac.x - arrow, ac.y - arrow * 0.5f),
+                                  ImVec2(ac.x + arrow, ac.y - arrow * 0.5f), ImVec2(ac.x, ac.y + arrow * 0.6f),
+                                  WithAlpha(kAccent, c.alpha));
     DrawRichText(c, dropdown.CaptionText(), true, ImVec2(min.x + pad, min.y),
                  ImVec2(ac.x - arrow - pad, max.y), dropdown._fontSize * c.scale, int(TextAnchor::MiddleLeft),
                  WithAlpha(kTextColor, can ? c.alpha : c.alpha * 0.5f), false, false);
@@ -331,7 +335,7 @@ void DoDropdown(Ctx& c, Dropdown& dropdown, const UiRect& rect) {
         ImVec2 rmin(origin.x, origin.y + row * float(i)), rmax(origin.x + (max.x - min.x), rmin.y + row);
         bool h = false, d = false;
         if (Hit(&dropdown.Options()[i], rmin, rmax, &h, &d)) choose = int(i);
-        if (int(i) == dropdown.Value() || h)
+        if (c.paint && (int(i) == dropdown.Value() || h))
             c.draw->AddRectFilled(
                 rmin, rmax,
                 WithAlpha(int(i) == dropdown.Value() ? kAccentDark : IM_COL32(60, 70, 110, 255), c.alpha));
@@ -352,9 +356,11 @@ void DoInputField(Ctx& c, InputField& field, const UiRect& rect) {
     ImVec2 min = ToScreen(c, rect.min), max = ToScreen(c, rect.max);
     bool can = field.IsInteractable();
     float rounding = 12.f * c.scale;
-    if (!field.TargetGraphic()) c.draw->AddRectFilled(min, max, WithAlpha(kTrack, c.alpha), rounding);
-    c.draw->AddRect(min, max, WithAlpha(field.IsFocused() ? kAccent : kMuted, c.alpha), rounding, 0,
-                    2.f * c.scale);
+    if (c.paint) {
+        if (!field.TargetGraphic()) c.draw->AddRectFilled(min, max, WithAlpha(kTrack, c.alpha), rounding);
+        c.draw->AddRect(min, max, WithAlpha(field.IsFocused() ? kAccent : kMuted, c.alpha), rounding, 0,
+                        2.f * c.scale);
+    }
     float px = field._fontSize * c.scale * c.textScale;
     ImFont* font = c.ui.FontFor(px, false);
     float pad = 14.f * c.scale;

@@ -1,8 +1,13 @@
 // Internal to engine/ui: the drawing and hit-testing of each widget kind inside the UI system's
 // ImGui frame, and the built-in icons. Canvas units become screen pixels through the canvas scale.
+// Without `paint` (nothing will show the picture) the widgets still hit-test and change their
+// state, but add nothing to the draw lists.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 
 #include <imgui.h>
 
@@ -23,8 +28,32 @@ class EventTrigger;
 class Scrollbar;
 class ScrollRect;
 class TouchKit;
+class Component;
 
 namespace uidraw {
+
+// What the canvas walk does with a component of some type, worked out with dynamic_cast once per
+// type and kept by the world's UI system (a walk visits thousands of components a frame).
+struct ComponentRole {
+    enum class Widget : std::uint8_t { None, Image, Text, Button, Toggle, Slider, Dropdown, InputField, EventTrigger, Scrollbar };
+    Widget widget = Widget::None;
+    bool graphic = false;     // fades (Graphic)
+    bool navigable = false;   // offered to pad and keyboard navigation (a Selectable, not a scrollbar)
+    bool canvas = false;
+    bool group = false;       // CanvasGroup
+    bool rectTransform = false;
+    bool scrollRect = false;
+};
+
+class ComponentRoles {
+public:
+    const ComponentRole& Of(const Component& component);
+
+private:
+    // By the component's dynamic type; a type seen twice under two type_info objects (one per
+    // shared library) just has two entries with the same role.
+    std::unordered_map<const std::type_info*, ComponentRole> roles_;
+};
 
 // The game's look: deep blue panels, warm accent, white text.
 inline constexpr ImU32 kPanel = IM_COL32(22, 28, 48, 235);
@@ -43,6 +72,7 @@ struct Ctx {
     int drawn = 0;
     float textScale = 1.f;  // the player's text size setting, over every text's own size
     int order = 0;          // sort order of the root canvas being drawn
+    bool paint = true;      // build the picture (false: hit-testing and widget state only)
 };
 
 inline ImVec2 ToScreen(const Ctx& c, Vector2 p) {

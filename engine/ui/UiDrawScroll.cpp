@@ -24,6 +24,7 @@ void DoScrollbar(Ctx& c, Scrollbar& bar, const UiRect& rect) {
         float along = vertical ? m.y - min.y : m.x - min.x;
         bar.SetValue((along - handle * 0.5f) / travel);
     }
+    if (!c.paint) return;
     float start = travel * bar.Value();
     float thick = vertical ? max.x - min.x : max.y - min.y;
     float r = thick * 0.5f;

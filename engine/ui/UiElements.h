@@ -11,11 +11,13 @@
 namespace engine {
 
 class Canvas;
+class CanvasGroup;
 class LayoutGroup;
 
 struct UiElements {
     std::vector<Ref<Canvas>> canvases;
     std::vector<Ref<LayoutGroup>> layouts;
+    std::vector<Ref<CanvasGroup>> groups;
 
     static UiElements& Of(World& world) {
         if (auto* e = world.Registry().Get<UiElements>()) return *e;

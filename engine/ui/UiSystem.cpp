@@ -99,7 +99,11 @@ constexpr ImGuiKey kImGuiKeyIds[] = {
 }  // namespace
 
 UiSystem::UiSystem(World& world, const UiOptions& options)
-    : world_(world), options_(options), screenWidth_(options.width), screenHeight_(options.height) {
+    : world_(world),
+      options_(options),
+      screenWidth_(options.width),
+      screenHeight_(options.height),
+      roles_(std::make_unique<uidraw::ComponentRoles>()) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);
@@ -243,10 +247,12 @@ void UiSystem::LateFrame(World& world) {
             rs->onDrawOverlay.Add([this] { DrawOverlay(); });
     }
     ContextScope scope(context_);
+    RenderSystem* renderer = world.Registry().Get<RenderSystem>();
+    paint_ = window_ != nullptr || !renderer || !renderer->IsHeadless();
     if (window_ && window_->IsOpen())
         SetScreenSize(window_->DrawableWidth(), window_->DrawableHeight());
-    else if (auto* rs = world.Registry().Get<RenderSystem>())
-        SetScreenSize(rs->ScreenWidth(), rs->ScreenHeight());
+    else if (renderer)
+        SetScreenSize(renderer->ScreenWidth(), renderer->ScreenHeight());
     FeedInput();
     if (glReady_) ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
@@ -254,7 +260,7 @@ void UiSystem::LateFrame(World& world) {
     DrawCanvases();
     UiNavigation& nav = UiNavigation::Of(world);
     nav.EndFrame(world, Input::Of(world), Cursor::Of(world).Visible(), world.Time().UnscaledDeltaTime());
-    if (nav.ShowFocus()) {
+    if (paint_ && nav.ShowFocus()) {
         const UiRect& r = nav.FocusRect();
         ImGui::GetForegroundDrawList()->AddRect(ImVec2(r.min.x - 4.f, r.min.y - 4.f), ImVec2(r.max.x + 4.f, r.max.y + 4.f),
                                                 uidraw::kAccent, 14.f, 0, 4.f);

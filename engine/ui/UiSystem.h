@@ -2,11 +2,14 @@
 // ImGui hit-test the controls against the pointer (so clicks, drags and typing reach the widgets)
 // and builds the picture; with a window it then draws that picture over the scene through
 // ImGui's OpenGL 3 backend. Each world has its own ImGui context, made current around every use,
-// so several worlds in one process never share UI state. Headless, the same frame is built and
-// simply not drawn.
+// so several worlds in one process never share UI state. With the renderer's null backend
+// (headless) the same frame is laid out and hit-tested, so clicks and navigation work as in a
+// window, but no picture is built: nobody would draw it. Without any renderer the picture is
+// built (tests read it).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/core/World.h"
@@ -17,6 +20,9 @@ struct ImFont;
 namespace engine {
 
 class Window;
+namespace uidraw {
+class ComponentRoles;
+}
 
 struct UiOptions {
     int width = 1280;  // screen size when there is no window
@@ -40,6 +46,8 @@ public:
     // Takes the window: ImGui's OpenGL 3 backend starts and the cursor follows the window.
     bool AttachWindow(Window& window);
     bool IsHeadless() const { return window_ == nullptr; }
+    // True while the frames build a picture: with a window, or with no renderer at all.
+    bool Paints() const { return paint_; }
 
     ImGuiContext* Context() const { return context_; }
     World& GetWorld() const { return world_; }
@@ -58,6 +66,9 @@ public:
     std::int64_t FramesBuilt() const { return framesBuilt_; }
     int WidgetsDrawn() const { return widgetsDrawn_; }
     bool PointerOverUi() const { return pointerOverUi_; }
+
+    // The canvas walk's table of component types.
+    uidraw::ComponentRoles& Roles() { return *roles_; }
 
     // What ImGui's clipboard hooks reach: the world, and the text handed to ImGui last.
     struct ClipboardLink {
@@ -88,12 +99,14 @@ private:
     std::int64_t framesBuilt_ = 0;
     int widgetsDrawn_ = 0;
     bool pointerOverUi_ = false;
+    bool paint_ = true;
     bool releasePending_ = false;  // a tap that went down and up between two frames
     bool pressDeferred_ = false;   // a press at a fresh spot, fed on the next frame
     Vector2 lastPointer_{-1.f, -1.f};
     bool textInputOn_ = false;
     bool attachTried_ = false;
     ClipboardLink clipboardLink_{&world_, {}};
+    std::unique_ptr<uidraw::ComponentRoles> roles_;
 };
 
 // Makes the world's UI system (once) and registers the UI component types. When the world has a

@@ -25,23 +25,23 @@ void LobbyBotFill::Register(engine::World& world) {
         .Field("_abilityCooldown", &LobbyBotFill::_abilityCooldown);
 }
 
-void LobbyBotFill::InstallForAutomaticPlay(engine::World& world) {
+void LobbyBotFill::InstallForAutomaticPlay(engine::World& world, float waitSeconds) {
     Register(world);
-    world.Scenes().sceneLoaded.Add([&world](engine::Scene& scene, engine::LoadSceneMode) {
+    world.Scenes().sceneLoaded.Add([&world, waitSeconds](engine::Scene& scene, engine::LoadSceneMode) {
         const MainSettings* settings = MainSettings::Instance(world);
         if (!settings || scene.Name() != settings->LobbyScene()) return;
         engine::Scene* previous = world.Scenes().GetActiveScene();
         world.Scenes().SetActiveScene(&scene);
-        world.CreateObject("LobbyBotFill")->AddComponent<LobbyBotFill>();
+        world.CreateObject("LobbyBotFill")->AddComponent<LobbyBotFill>()->_waitSeconds = waitSeconds;
         world.Scenes().SetActiveScene(previous);
     });
 }
 
 void LobbyBotFill::Update() {
-    if (filled_) return;
+    if (filled_ || _waitSeconds < 0.f) return;
     engine::World& world = GetWorld();
     NetworkManager* network = NetworkManager::Instance(world);
-    LobbyCountdown* countdown = world.FindObjectOfType<LobbyCountdown>();
+    LobbyCountdown* countdown = LobbyCountdown::Instance(world);
     if (!network || !countdown || !network->IsHost() || !network->Client().InRoom() || countdown->Started()) return;
     RoomSettings* room = network->GetRoomSettings();
     // Counted from the host's own character: before it the lobby is not ready to start.

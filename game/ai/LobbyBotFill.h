@@ -17,13 +17,14 @@ namespace game {
 class LobbyBotFill : public engine::Component {
 public:
     static void Register(engine::World& world);
-    // Adds the filler to every lobby scene this world loads from now on.
-    static void InstallForAutomaticPlay(engine::World& world);
+    // Adds the filler to every lobby scene this world loads from now on; it waits `waitSeconds`
+    // alone in the lobby before it fills the seats (a negative wait never fills them).
+    static void InstallForAutomaticPlay(engine::World& world, float waitSeconds = 5.f);
 
     void Update() override;
     bool Filled() const { return filled_; }
 
-    // Scene values.
+    // Scene values. A negative wait leaves the lobby waiting for people.
     float _waitSeconds = 5.f;
     std::uint8_t _impostorSeats = 2;
     std::uint8_t _crewmateSeats = 8;

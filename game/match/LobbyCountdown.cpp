@@ -18,7 +18,15 @@ void LobbyCountdown::Register(engine::World& world) {
         .Method("CancelMatch", &LobbyCountdown::CancelMatch);
 }
 
+LobbyCountdown* LobbyCountdown::Instance(engine::World& world) {
+    LobbyCountdown* countdown = world.Registry().Get<LobbyCountdown>();
+    return countdown && !countdown->IsDestroying() && countdown->IsActiveAndEnabled() ? countdown : nullptr;
+}
+
 void LobbyCountdown::Awake() {
+    // The newest countdown holds the entry; one that goes clears it only while it is still its
+    // own (a lobby loaded beside the old one may have woken first).
+    GetWorld().Registry().Set<LobbyCountdown>(this);
     _startMatchCountdown.SetTime(_countdownSeconds, false);
     Subscribe();
 }
@@ -39,6 +47,7 @@ void LobbyCountdown::Start() {
 }
 
 void LobbyCountdown::OnDestroy() {
+    GetWorld().Registry().Clear<LobbyCountdown>(this);
     if (LevelManager* level = LevelManager::Instance(GetWorld())) {
         level->OnCountdownStarted.Remove(countdownSub_);
         level->OnMatchConfirmed.Remove(confirmSub_);

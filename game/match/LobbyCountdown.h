@@ -3,7 +3,9 @@
 // time since the host's request, so a late joiner catches up), and on the host confirms the
 // start when the countdown ends. With `_autoStart` the host presses start by itself once every
 // player in the room has a character (automatic play and tests). The lobby window adds the
-// controls and texts on top of the same steps.
+// controls and texts on top of the same steps. The lobby's countdown is in the world's registry
+// while it lives: the lobby window and the bot fill reach it through Instance() every frame
+// instead of looking through the scenes.
 #pragma once
 
 #include "engine/core/Callback.h"
@@ -19,6 +21,8 @@ namespace game {
 class LobbyCountdown : public engine::Component {
 public:
     static void Register(engine::World& world);
+    // The lobby's countdown, null outside the lobby (and while it is disabled or being destroyed).
+    static LobbyCountdown* Instance(engine::World& world);
 
     // Host: draws the impostors and asks the match controller to start (event 7).
     void StartMatch();

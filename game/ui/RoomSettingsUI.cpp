@@ -31,7 +31,7 @@ RoomSettings* RoomSettingsUI::Settings() const {
     return network ? network->GetRoomSettings() : nullptr;
 }
 
-LobbyCountdown* RoomSettingsUI::Countdown() const { return GetWorld().FindObjectOfType<LobbyCountdown>(); }
+LobbyCountdown* RoomSettingsUI::Countdown() const { return LobbyCountdown::Instance(GetWorld()); }
 
 int RoomSettingsUI::RoomPlayers() const {
     NetworkManager* network = NetworkManager::Instance(GetWorld());

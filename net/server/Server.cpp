@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "net/server/GameShard.h"
@@ -186,7 +187,9 @@ double Server::Now() const {
 
 void Server::StartThreads() {
     if (running_.exchange(true)) return;
-    auto run = [this](Node* node) {
+    auto run = [this](Node* node, const char* name) {
+        // Named for top and /proc/PID/task/*/comm (at most 15 characters).
+        pthread_setname_np(pthread_self(), name);
         // ENet returns from its wait as soon as a packet arrives, and what a step queued goes out
         // at the start of the next service, so the wait only paces the node's timers; a short one
         // would wake every idle node a thousand times a second.
@@ -194,11 +197,11 @@ void Server::StartThreads() {
         while (running_.load(std::memory_order_relaxed))
             node->Step(Now(), config_.serviceWaitMs);
     };
-    threads_.emplace_back(run, nameServer_.get());
+    threads_.emplace_back(run, nameServer_.get(), "room-names");
     for (auto& m : masters_)
-        threads_.emplace_back(run, m.get());
+        threads_.emplace_back(run, m.get(), "room-master");
     for (auto& s : shards_)
-        threads_.emplace_back(run, s.get());
+        threads_.emplace_back(run, s.get(), "room-game");
     if (shared_) shared_->StartThread();
 }
 

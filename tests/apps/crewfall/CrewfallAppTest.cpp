@@ -65,6 +65,12 @@ TEST(AppOptionsTest, CommandLineFlags) {
     EXPECT_EQ(o.configDir, "/tmp/c");
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.logLevel, "warning");
+    EXPECT_EQ(o.botFillWait, 5.0);
+    for (auto [text, seconds] : {std::pair{"12.5", 12.5}, {"0", 0.0}, {"never", -1.0}}) {
+        AppOptions wait;
+        EXPECT_FALSE(Parse({"--auto", "--bot-fill-wait", text}, wait, msg)) << text << ": " << msg;
+        EXPECT_EQ(wait.botFillWait, seconds) << text;
+    }
 
     struct Bad {
         std::vector<const char*> args;
@@ -76,6 +82,8 @@ TEST(AppOptionsTest, CommandLineFlags) {
         {{"--server", "host:99999"}},
         {{"--server", ":7000"}},
         {{"--campaign", "0"}},
+        {{"--bot-fill-wait", "-1"}},  // "never" says it
+        {{"--bot-fill-wait", "soon"}},
         {{"--no-such-flag"}},
     };
     for (auto& b : bad) {

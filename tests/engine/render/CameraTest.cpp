@@ -26,6 +26,7 @@ struct CameraTest : ::testing::Test {
     Camera* cam = nullptr;
 
     CameraTest() {
+        static_cast<NullBackend&>(renderer.Backend()).RecordItems(true);  // the tests read the items
         world.Scenes().RegisterScene("Empty", Json{{"objects", Json::array()}});
         world.Scenes().LoadSceneNow("Empty");
         GameObject* go = world.CreateObject("Main Camera");

@@ -54,6 +54,25 @@ TEST_F(Widgets, ButtonClicksOnlyWhileInteractableActiveAndUnlocked) {
     EXPECT_FLOAT_EQ(GroupAlpha(b->GetGameObject()), 0.1f);
 }
 
+// A locked group locks what is under it and nothing beside it, and only while it is enabled.
+TEST_F(Widgets, ALockedGroupLocksOnlyTheControlsUnderIt) {
+    GameObject& left = CreatePanel(world, Root(), "Left", UiPlace{})->GetGameObject();
+    GameObject& right = CreatePanel(world, Root(), "Right", UiPlace{})->GetGameObject();
+    Button* under = CreateButton(world, left, "Under", "a", UiPlace{});
+    Button* beside = CreateButton(world, right, "Beside", "b", UiPlace{});
+    auto* group = left.AddComponent<CanvasGroup>();
+    group->_blocksRaycasts = false;
+    EXPECT_FALSE(under->IsInteractable());
+    EXPECT_TRUE(beside->IsInteractable());
+    group->SetEnabled(false);
+    EXPECT_TRUE(under->IsInteractable());
+    group->SetEnabled(true);
+    group->_blocksRaycasts = true;
+    group->SetInteractable(false);
+    EXPECT_FALSE(under->Click());
+    EXPECT_TRUE(beside->Click());
+}
+
 TEST_F(Widgets, ButtonStatesTintItsGraphicAndReportTransitions) {
     Button* b = CreateButton(world, Root(), "B", "Go", UiPlace{});
     std::vector<SelectionState> seen;

@@ -4,6 +4,7 @@
 
 #include "game/ai/LobbyBotFill.h"
 #include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/RoomSettings.h"
@@ -51,6 +52,31 @@ TEST(LobbyBotFill, ASecondPersonInTimeStartsTheUsualWay) {
     EXPECT_FALSE(ann.Logged("Nobody else came"));
     EXPECT_NE(ann.Network()->GetRoomSettings()->CrewmateBots().Get(), 7);
     EXPECT_LT(Bots(ann), 9);
+}
+
+// The lobby the rematch opens has a countdown of its own: the fill there must reach it, not the
+// last lobby's, which is gone.
+TEST(LobbyBotFill, BackInTheLobbyAfterARematchTheLoneHostFillsItAgain) {
+    Cluster cluster(AutomaticPlay());
+    Machine& ann = cluster.JoinLobby("ann");
+    ASSERT_TRUE(cluster.RunUntil([&] { return ann.ActiveScene() == "Play" && Bots(ann) == 9; }, 20));
+    ann.Do([&] { ann.Network()->HostRematch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return ann.ActiveScene() == "Lobby"; }, 10));
+    EXPECT_NE(ann.Find<game::LobbyCountdown>(), nullptr);
+    ann.Do([&] { EXPECT_EQ(game::LobbyCountdown::Instance(ann.World()), ann.Find<game::LobbyCountdown>()); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return ann.ActiveScene() == "Play"; }, 20));
+    EXPECT_EQ(ann.CountLog("Nobody else came"), 2);
+}
+
+// Held off, the fill leaves the lone host waiting for people.
+TEST(LobbyBotFill, ANegativeWaitNeverFills) {
+    ClusterOptions o = AutomaticPlay();
+    o.prepare = [](engine::World& w) { game::LobbyBotFill::InstallForAutomaticPlay(w, -1.f); };
+    Cluster cluster(o);
+    Machine& ann = cluster.JoinLobby("ann");
+    cluster.Run(30.0);
+    EXPECT_EQ(ann.ActiveScene(), "Lobby");
+    EXPECT_FALSE(ann.Logged("Nobody else came"));
 }
 
 }  // namespace
