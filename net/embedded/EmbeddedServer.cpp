@@ -13,9 +13,9 @@ EmbeddedServer::EmbeddedServer(uint16_t nameServerPort, std::string region) {
     config_.maxPending = kEmbeddedPeers;
     config_.socketBufferBytes = 0;  // the system's default is plenty for a few dozen peers
     // A packet ends a node's wait at once, so the wait only paces its timers (hello time-outs,
-    // refusal reports, lobby updates, room expiry; ENet pings every half second): four wakes a
-    // second of each idle node instead of a hundred.
-    config_.serviceWaitMs = 250;
+    // refusal reports, lobby updates, room expiry; ENet pings every half second): ten wakes a
+    // second of each idle node instead of a hundred; a longer wait saved little and coarsened them.
+    config_.serviceWaitMs = 100;
 }
 
 EmbeddedServer::~EmbeddedServer() {
