@@ -31,6 +31,7 @@ const char* ErrorCodeLabel(ErrorCode code) {
         case ErrorCode::ServerFull: return "ServerFull";
         case ErrorCode::NotInRoom: return "NotInRoom";
         case ErrorCode::InvalidAppId: return "InvalidAppId";
+        case ErrorCode::SeatExpired: return "SeatExpired";
     }
     return "other";
 }

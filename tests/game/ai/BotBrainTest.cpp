@@ -314,10 +314,11 @@ TEST_F(OfflineBots, TheShippedGraphLoadsCleanlyAndReachesEveryBehaviourKind) {
         for (const auto* list : {&b->NextBehaviors(), &b->AlternateBehaviors(), &b->ContingencyBehaviors()})
             for (const game::AiBehaviorBase* next : *list) {
                 const std::string kind = next->TypeName();
-                if (kind == "ChaseCrewmateBehavior" || kind == "FleeImpostorBehavior")
+                if (kind == "ChaseCrewmateBehavior" || kind == "FleeImpostorBehavior") {
                     EXPECT_TRUE(std::string(b->TypeName()) == "GoInvisibleBehavior" ||
                                 std::string(b->TypeName()) == "FleeImpostorBehavior")
                         << b->Name() << " -> " << next->Name();
+                }
             }
 }
 
