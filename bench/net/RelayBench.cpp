@@ -158,6 +158,31 @@ void Pause(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// Stops the drivers and sums up what they measured since `before`: latency percentiles over every
+// sample, messages delivered a second and per CPU second of the relay threads, load, delivered share.
+template <class Drivers>
+void SumUp(Outcome& o, Drivers& drivers, uint64_t before, double elapsed, double cpu, int relayThreads) {
+    uint64_t after = 0, sent = 0;
+    for (auto& d : drivers) {
+        after += d->Delivered();
+        sent += d->Sent();
+    }
+    for (auto& d : drivers)
+        d->Stop();
+    std::vector<float> all;
+    for (auto& d : drivers)
+        all.insert(all.end(), d->Samples().begin(), d->Samples().end());
+    if (all.empty()) return;
+    std::sort(all.begin(), all.end());
+    o.p50 = all[all.size() / 2];
+    o.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    o.delivered = (after - before) / elapsed;
+    o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
+    o.utilization = cpu / elapsed / relayThreads;
+    o.deliveredShare = sent > 0 ? static_cast<double>(after - before) / sent : 0;
+    o.ok = true;
+}
+
 Outcome Run(const Scenario& s) {
     Outcome o;
     RelayThreads relays(s);
@@ -208,26 +233,7 @@ Outcome Run(const Scenario& s) {
     double cpu = relays.CpuSinceMark();
     o.serverOver1ms = relays.ServerShareOver(0.001);
     o.serverOver5ms = relays.ServerShareOver(0.005);
-    uint64_t after = 0, sent = 0;
-    for (auto& d : drivers) {
-        after += d->Delivered();
-        sent += d->Sent();
-    }
-    for (auto& d : drivers)
-        d->Stop();
-
-    std::vector<float> all;
-    for (auto& d : drivers)
-        all.insert(all.end(), d->Samples().begin(), d->Samples().end());
-    if (all.empty()) return o;
-    std::sort(all.begin(), all.end());
-    o.p50 = all[all.size() / 2];
-    o.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-    o.delivered = (after - before) / elapsed;
-    o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
-    o.utilization = cpu / elapsed / s.serverThreads;
-    o.deliveredShare = sent > 0 ? static_cast<double>(after - before) / sent : 0;
-    o.ok = true;
+    SumUp(o, drivers, before, elapsed, cpu, s.serverThreads);
     return o;
 }
 
@@ -271,26 +277,7 @@ Outcome RunRaw(int players, double seconds) {
         for (auto& d : drivers)
             d->SetMeasuring(false);
         double elapsed = WallSeconds() - t0, cpu = cpuNow.load() - cpu0;
-        uint64_t after = 0, sent = 0;
-        for (auto& d : drivers) {
-            after += d->Delivered();
-            sent += d->Sent();
-        }
-        for (auto& d : drivers)
-            d->Stop();
-        std::vector<float> all;
-        for (auto& d : drivers)
-            all.insert(all.end(), d->Samples().begin(), d->Samples().end());
-        if (!all.empty()) {
-            std::sort(all.begin(), all.end());
-            o.p50 = all[all.size() / 2];
-            o.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-            o.delivered = (after - before) / elapsed;
-            o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
-            o.utilization = cpu / elapsed;
-            o.deliveredShare = sent > 0 ? static_cast<double>(after - before) / sent : 0;
-            o.ok = true;
-        }
+        SumUp(o, drivers, before, elapsed, cpu, 1);
     } else {
         std::fprintf(stderr, "raw relay: not every player registered\n");
     }
