@@ -74,20 +74,34 @@ struct Piece {
 
 }  // namespace
 
-void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
-                  int align, ImU32 color, bool wrap, bool bold) {
-    if (!c.paint) return;
-    pixelSize *= c.textScale;
+namespace {
+
+struct Line {
+    size_t first, last;  // pieces [first, last)
+    float width = 0.f, height = 0.f;
+};
+
+struct LaidOutText {
+    std::vector<Piece> pieces;
+    std::vector<Line> lines;
+    float total = 0.f;  // the lines' height, in pixels
+};
+
+// Cuts marked-up text into words and lines the way it is drawn: `pixelSize` is the text's own size
+// and `runScale` what a run's own size is multiplied by, both with the player's text size in.
+LaidOutText LayOutRichText(const UiSystem& ui, std::string_view markup, bool rich, float maxWidth, float pixelSize,
+                           float runScale, ImU32 color, bool wrap, bool bold) {
+    LaidOutText out;
     std::vector<TextRun> runs;
     if (rich)
         runs = ParseRichText(markup);
     else
         runs.push_back(TextRun{std::string(markup)});
     // Cut the runs into words (each keeps its trailing space) and explicit line breaks.
-    std::vector<Piece> pieces;
+    std::vector<Piece>& pieces = out.pieces;
     bool breakNext = false;
     for (const TextRun& r : runs) {
-        float size = r.size > 0.f ? r.size * c.scale * c.textScale : pixelSize;
+        float size = r.size > 0.f ? r.size * runScale : pixelSize;
         ImU32 col = r.hasColor ? ToColor(r.color, ImGui::ColorConvertU32ToFloat4(color).w) : color;
         bool b = bold || r.bold;
         size_t i = 0;
@@ -108,16 +122,11 @@ void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2
             i = nl + 1;
         }
     }
-    float maxWidth = max.x - min.x;
-    struct Line {
-        size_t first, last;  // pieces [first, last)
-        float width = 0.f, height = 0.f;
-    };
-    std::vector<Line> lines;
+    std::vector<Line>& lines = out.lines;
     Line cur{0, 0};
     for (size_t i = 0; i < pieces.size(); ++i) {
         Piece& p = pieces[i];
-        ImFont* font = c.ui.FontFor(p.size, p.bold);
+        ImFont* font = ui.FontFor(p.size, p.bold);
         p.width = font->CalcTextSizeA(p.size, FLT_MAX, 0.f, p.text.c_str(), p.text.c_str() + p.text.size()).x;
         bool overflow = wrap && cur.last > cur.first && cur.width + p.width > maxWidth + 0.5f;
         if (p.newline || overflow) {
@@ -129,11 +138,33 @@ void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2
         cur.height = std::max(cur.height, p.size * 1.2f);
     }
     if (cur.last > cur.first || breakNext) lines.push_back(cur);
-    float total = 0.f;
     for (auto& l : lines) {
         if (l.height == 0.f) l.height = pixelSize * 1.2f;
-        total += l.height;
+        out.total += l.height;
     }
+    return out;
+}
+
+}  // namespace
+
+float TextHeight(const UiSystem& ui, const Text& text, float width, float scale) {
+    if (text._text.empty() || scale <= 0.f) return 0.f;
+    const float textScale = ui.TextScale();
+    const LaidOutText laid = LayOutRichText(ui, text._text, text._richText, width * scale,
+                                            text._fontSize * scale * textScale, scale * textScale, IM_COL32_WHITE,
+                                            text._wrap, text._bold);
+    return laid.total / scale;
+}
+
+void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
+                  int align, ImU32 color, bool wrap, bool bold) {
+    if (!c.paint) return;
+    pixelSize *= c.textScale;
+    const LaidOutText laid =
+        LayOutRichText(c.ui, markup, rich, max.x - min.x, pixelSize, c.scale * c.textScale, color, wrap, bold);
+    const std::vector<Piece>& pieces = laid.pieces;
+    const std::vector<Line>& lines = laid.lines;
+    const float total = laid.total;
     int h = align % 3, v = align / 3;
     float y = v == 0 ? min.y : v == 1 ? (min.y + max.y - total) * 0.5f : max.y - total;
     for (const Line& l : lines) {

@@ -85,6 +85,10 @@ ImU32 ToColor(const Color& color, float alpha);
 bool Hit(const void* id, ImVec2 min, ImVec2 max, bool* hovered, bool* held);
 
 void DrawText(Ctx& c, Text& text, const UiRect& rect);
+// The height, in canvas units, that a text takes drawn `width` canvas units wide on a canvas of
+// `scale` pixels per unit, at the player's text size: the lines DrawText would draw, wrapped as
+// it would wrap them.
+float TextHeight(const UiSystem& ui, const Text& text, float width, float scale);
 // Draws marked-up text in a rectangle: `align` as TextAnchor, sizes in pixels.
 void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
                   int align, ImU32 color, bool wrap, bool bold);

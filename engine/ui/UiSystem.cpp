@@ -233,9 +233,18 @@ void UiSystem::FeedInput() {
 }
 
 void UiSystem::RebuildLayouts() {
-    auto layouts = UiElements::Of(world_).layouts;  // a rebuild may enable or disable others
-    for (auto& g : layouts)
-        if (g && (g->IsDirty() || g->ChildrenChanged())) g->Rebuild();
+    // A group that grows to its content marks the group around it, which may have had its turn
+    // already: a few passes settle nested groups in the same frame.
+    for (int pass = 0; pass < 4; ++pass) {
+        auto layouts = UiElements::Of(world_).layouts;  // a rebuild may enable or disable others
+        bool rebuilt = false;
+        for (auto& g : layouts)
+            if (g && (g->IsDirty() || g->ChildrenChanged())) {
+                g->Rebuild();
+                rebuilt = true;
+            }
+        if (!rebuilt) break;
+    }
 }
 
 void UiSystem::LateFrame(World& world) {

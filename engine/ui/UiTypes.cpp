@@ -133,13 +133,15 @@ void RegisterUiTypes(World& world) {
     t.Register<LayoutElement>("LayoutElement")
         .Field("_preferredWidth", &LayoutElement::_preferredWidth)
         .Field("_preferredHeight", &LayoutElement::_preferredHeight)
-        .Field("_ignoreLayout", &LayoutElement::_ignoreLayout);
+        .Field("_ignoreLayout", &LayoutElement::_ignoreLayout)
+        .Field("_fitText", &LayoutElement::_fitText);
     t.Register<LayoutGroup>("LayoutGroup")
         .Field("_padding", &LayoutGroup::_padding)
         .Field("_spacing", &LayoutGroup::_spacing)
         .Field("_childControlWidth", &LayoutGroup::_childControlWidth)
         .Field("_childControlHeight", &LayoutGroup::_childControlHeight)
-        .Field("_childAlignment", &LayoutGroup::_childAlignment);
+        .Field("_childAlignment", &LayoutGroup::_childAlignment)
+        .Field("_fitContent", &LayoutGroup::_fitContent);
     t.Register<VerticalLayoutGroup, LayoutGroup>("VerticalLayoutGroup");
     t.Register<HorizontalLayoutGroup, LayoutGroup>("HorizontalLayoutGroup");
 }
