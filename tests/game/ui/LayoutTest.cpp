@@ -1,8 +1,10 @@
 // The screen of a lobby and of a match at the landscape phone sizes and a portrait window: every
 // control of the touch rig, the minimap, the HUD, the lobby window and the debug toggler on the
-// screen and none over another. Each block is a top-level element of a canvas (a panel with its
+// screen and none over another, and so for the end panel's. Each block is a top-level element of a canvas (a panel with its
 // own children inside counts once) or a touch control's circle, in screen pixels.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -10,9 +12,12 @@
 #include "engine/input/TouchControls.h"
 #include "engine/input/TouchKit.h"
 #include "engine/minimap/MiniMap.h"
+#include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "game/ui/MultiplayerEndPanel.h"
+#include "game/ui/MultiplayerUI.h"
 #include "game/ui/UiRegistration.h"
 #include "tests/integration/Cluster.h"
 
@@ -30,11 +35,12 @@ bool Overlap(const engine::UiRect& a, const engine::UiRect& b) {
     return w > 0.5f && h > 0.5f;
 }
 
-// Every top-level visible element of every canvas, and the touch controls.
-std::vector<Block> Blocks(engine::World& w) {
+// Every top-level visible element of every canvas (or of the one named), and the touch controls.
+std::vector<Block> Blocks(engine::World& w, const std::string& only = {}) {
     std::vector<Block> out;
     for (engine::Canvas* canvas : w.FindObjectsOfType<engine::Canvas>()) {
         if (!canvas->GetGameObject().ActiveInHierarchy()) continue;
+        if (!only.empty() && canvas->GetGameObject().Name() != only) continue;
         const float scale = canvas->Scale();
         const engine::Vector2 full = canvas->Size();
         std::function<void(engine::Transform&)> walk = [&](engine::Transform& parent) {
@@ -123,6 +129,24 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
         Named(w, "Kill Bar")->SetActive(true);
         cluster.Step();
         ExpectApartAndOnScreen(Blocks(w), size.width, size.height, what + " match");
+
+        // The end of the match: the HUD's end panel over everything, with the guest's countdown
+        // and the host's rematch button both up.
+        game::ui::MultiplayerEndPanel* end = m.Do([&] {
+            auto* hud = w.FindObjectOfType<game::ui::MultiplayerUI>();
+            return w.CreateObject("End Panel", hud ? &hud->GetTransform() : nullptr)
+                ->AddComponent<game::ui::MultiplayerEndPanel>();
+        });
+        cluster.Step();
+        end->_rematchButton->GetGameObject().SetActive(true);
+        end->_rematchCounter->GetGameObject().SetActive(true);
+        end->_rematchCounter->SetText("10");
+        cluster.Step();
+        const std::vector<Block> ending = Blocks(w, "End Canvas");
+        for (const char* control : {"Rematch", "Leave", "Double Reward", "Counter", "Podium"})
+            EXPECT_TRUE(std::any_of(ending.begin(), ending.end(), [&](const Block& b) { return b.name == control; }))
+                << what << ": the end panel shows no " << control;
+        ExpectApartAndOnScreen(ending, size.width, size.height, what + " end panel");
     }
 }
 
