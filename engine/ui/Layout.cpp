@@ -70,7 +70,7 @@ std::uint64_t LayoutGroup::Signature() const {
             texts = true;
         }
     }
-    if (texts)
+    if (texts || _crossFollowsText > 0.f)
         if (const auto* ui = GetWorld().Registry().Get<UiSystem>())
             h = Mix(Mix(h, Bits(ui->TextScale())), Bits(DrawScale(GetGameObject(), *ui)));
     return h;
@@ -144,6 +144,19 @@ void LayoutGroup::Rebuild() {
         if (TakesPart(c->GetGameObject()) && !c->GetGameObject().GetComponent<RectTransform>())
             c->GetGameObject().AddComponent<RectTransform>();
     UiRect own = RectOf(GetGameObject());
+    const int cross = 1 - axis;
+    if (auto* self = GetComponent<RectTransform>(); self && _crossFollowsText > 0.f && self->_anchorMin[cross] == self->_anchorMax[cross]) {
+        const auto* le = GetComponent<LayoutElement>();
+        const float base = le ? (vertical ? le->_preferredWidth : le->_preferredHeight) : -1.f;
+        const auto* ui = GetWorld().Registry().Get<UiSystem>();
+        if (base > 0.f && ui) {
+            const float length = base * (1.f + std::max(0.f, ui->TextScale() - 1.f) * _crossFollowsText);
+            if (std::abs(length - self->_sizeDelta[cross]) > 0.01f) {
+                self->_sizeDelta[cross] = length;
+                own = RectOf(GetGameObject());
+            }
+        }
+    }
     if (auto* self = GetComponent<RectTransform>(); self && _fitContent && self->_anchorMin[axis] == self->_anchorMax[axis]) {
         const float length = FittedLength(own.Size());
         if (std::abs(length - self->_sizeDelta[axis]) > 0.01f) {

@@ -37,6 +37,10 @@ public:
     // and never falls below its LayoutElement's preferred length; an outer group of the same axis
     // counts it at that length. For a group not stretched along its axis (or placed by a group).
     bool _fitContent = false;
+    // Across its axis the group widens (a vertical group) or heightens with the player's text size:
+    // its LayoutElement's preferred length times 1 + (text size - 1) x this share, so large text
+    // wraps less instead of running a list off the screen. 0 keeps the length as placed.
+    float _crossFollowsText = 0.f;
 
     // Places the children now.
     void Rebuild();

@@ -141,7 +141,8 @@ void RegisterUiTypes(World& world) {
         .Field("_childControlWidth", &LayoutGroup::_childControlWidth)
         .Field("_childControlHeight", &LayoutGroup::_childControlHeight)
         .Field("_childAlignment", &LayoutGroup::_childAlignment)
-        .Field("_fitContent", &LayoutGroup::_fitContent);
+        .Field("_fitContent", &LayoutGroup::_fitContent)
+        .Field("_crossFollowsText", &LayoutGroup::_crossFollowsText);
     t.Register<VerticalLayoutGroup, LayoutGroup>("VerticalLayoutGroup");
     t.Register<HorizontalLayoutGroup, LayoutGroup>("HorizontalLayoutGroup");
 }

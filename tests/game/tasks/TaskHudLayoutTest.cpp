@@ -95,14 +95,27 @@ TEST(TaskHudLayout, LinesTakeTheHeightOfTheirWrappedTextAtEveryTextSize) {
             tallest = std::max(tallest, r.Size().y);
         }
         if (scale == 1.f) EXPECT_FLOAT_EQ(back.Size().y, 290.f);
+        // The panel widens with the text, so the deck's names keep to one row each and the list
+        // stays short enough for the screen; at the usual size it keeps its width.
+        if (scale == 1.f) EXPECT_FLOAT_EQ(back.Size().x, 380.f);
+        if (scale == 1.75f) EXPECT_GT(back.Size().x, 380.f * 1.5f);
     }
-    EXPECT_GT(tallest, 80.f) << "at 175 % the long names wrap onto a second row";
+    EXPECT_LT(tallest, 60.f) << "a name of the deck wraps in the widened panel";
+
+    // A name too long even for the widened panel (a longer language) wraps, and its line takes
+    // the height of both rows.
+    engine::GameObject* longest = world.Instantiate("TaskLine", engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, lines);
+    longest->GetComponent<engine::Text>()->SetText("Realign the secondary navigation beacons along the outer hull");
+    world.Frame(1.f / 60.f);
+    EXPECT_GT(rectOf(*longest).Size().y, 80.f) << "at 175 % the longest name wraps onto a second row";
+    EXPECT_LE(rectOf(*rows.back()).max.y, rectOf(*longest).min.y);
+    EXPECT_LE(rectOf(*longest).max.y, rectOf(panel).max.y) << "the long line hangs below the panel";
 
     // A refill's line, dealt into a laid-out list: the panel grows around it in the same frame.
     engine::GameObject* refill = world.Instantiate("TaskLine", engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, lines);
     refill->GetComponent<engine::Text>()->SetText(kNames[0]);
     world.Frame(1.f / 60.f);
-    EXPECT_LE(rectOf(*rows.back()).max.y, rectOf(*refill).min.y);
+    EXPECT_LE(rectOf(*longest).max.y, rectOf(*refill).min.y);
     EXPECT_LE(rectOf(*refill).max.y, rectOf(panel).max.y) << "the refill hangs below the panel";
 }
 
