@@ -121,14 +121,6 @@ HIDING = [
 ]
 
 
-def r3(v):
-    return round(float(v), 3)
-
-
-def vec(*v):
-    return [r3(x) for x in v]
-
-
 def room(name):
     for r in ROOMS:
         if r[0] == name:
@@ -138,24 +130,10 @@ def room(name):
     raise KeyError(name)
 
 
-def obj(name, position=(0, 0, 0), rotation=None, scale=None, components=None, children=None,
-        tag=None, layer=None, active=None):
-    o = {"name": name, "position": vec(*position)}
-    if rotation is not None:
-        o["rotation"] = vec(*rotation)
-    if scale is not None:
-        o["scale"] = vec(*scale)
-    if tag is not None:
-        o["tag"] = tag
-    if layer is not None:
-        o["layer"] = layer
-    if active is not None:
-        o["active"] = active
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
+# Scene objects are written by the one builder the minigame panels use, so both stay alike.
+obj = station_minigames.node
+r3 = station_minigames.r3
+vec = station_minigames.vec
 
 
 def renderer(mesh, *materials):
