@@ -18,11 +18,6 @@ namespace {
 using game::NetworkedPlayer;
 using game::PlayerTag;
 
-NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
 // The shipped tag's working parts, without its look.
 const char* kTag = R"({"name": "PlayerTag",
     "components": [{"type": "Canvas"},

@@ -82,11 +82,6 @@ Machine& Join(Cluster& cluster, const std::string& name) {
     return m;
 }
 
-NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
 game::DetectHidingSpotEvents* Coordinator(Machine& m) {
     return m.Do([&] { return game::DetectHidingSpotEvents::Instance(m.World()); });
 }

@@ -22,19 +22,6 @@ namespace fs = std::filesystem;
 using engine::Vector3;
 using game::NetworkedPlayer;
 
-NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
-void Place(Machine& owner, int id, const Vector3& where, float yaw = 0.f) {
-    owner.Do([&] {
-        NetworkedPlayer* p = PlayerOn(owner, id);
-        p->SetPositionRotation(where, yaw);
-        p->BroadCastPosition();
-    });
-}
-
 struct TempDir {
     fs::path path = fs::temp_directory_path() / ("crewfall-replay-" + std::to_string(::getpid()));
     TempDir() { fs::create_directories(path); }

@@ -13,11 +13,6 @@ namespace {
 using engine::Vector3;
 using game::NetworkEvents;
 
-game::NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<game::NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
 // Collects the events of one code that reach the machine.
 void Watch(Machine& m, NetworkEvents code, std::vector<net::ReceivedEvent>& seen) {
     m.Do([&] {

@@ -23,11 +23,6 @@ using game::NetworkEvents;
 // A hiding spot as the kill test sees it: a trigger on the spots' layer.
 class TestHidingSpot : public engine::Component, public game::IHidingSpot {};
 
-NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
 int Count(NetworkEvents code, const std::vector<net::ReceivedEvent>& seen) {
     int n = 0;
     for (const auto& e : seen)
@@ -45,14 +40,6 @@ void Watch(Machine& m, std::vector<net::ReceivedEvent>& seen) {
 }
 
 // Puts a player somewhere on every machine: its owner moves it and announces the teleport.
-void Place(Machine& owner, int id, const Vector3& where, float yaw = 0.f) {
-    owner.Do([&] {
-        NetworkedPlayer* p = PlayerOn(owner, id);
-        p->SetPositionRotation(where, yaw);
-        p->BroadCastPosition();
-    });
-}
-
 ClusterOptions WithHidingSpot() {
     ClusterOptions options;
     options.prepare = [](engine::World& w) { w.Types().Register<TestHidingSpot>("TestHidingSpot"); };

@@ -31,19 +31,6 @@ namespace {
 using engine::Vector3;
 using game::NetworkedPlayer;
 
-NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
-void Place(Machine& owner, int id, const Vector3& where, float yaw) {
-    owner.Do([&] {
-        NetworkedPlayer* p = PlayerOn(owner, id);
-        p->SetPositionRotation(where, yaw);
-        p->BroadCastPosition();
-    });
-}
-
 // Each machine's player wears its own hat (hats 2, 3, 4 by machine).
 class TestLook final : public game::IPlayerLook {
 public:

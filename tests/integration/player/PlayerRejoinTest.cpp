@@ -12,19 +12,6 @@ namespace {
 using engine::Vector3;
 using game::NetworkedPlayer;
 
-NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
-void Place(Machine& owner, int id, const Vector3& where, float yaw = 0.f) {
-    owner.Do([&] {
-        NetworkedPlayer* p = PlayerOn(owner, id);
-        p->SetPositionRotation(where, yaw);
-        p->BroadCastPosition();
-    });
-}
-
 TEST(PlayerRejoin, ACrewmateKilledWhileAwayComesBackToItsOwnDeadCharacter) {
     Cluster cluster;
     Machine& ann = JoinPlayWithPlayers(cluster, "ann");  // host, crewmate 1

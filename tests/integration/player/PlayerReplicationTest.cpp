@@ -13,11 +13,6 @@ namespace {
 
 using engine::Vector3;
 
-game::NetworkedPlayer* PlayerOn(Machine& m, int id) {
-    game::NetworkManager* n = m.Network();
-    return n ? dynamic_cast<game::NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
-}
-
 float Flat(const Vector3& a, const Vector3& b) {
     return glm::distance(Vector3(a.x, 0.f, a.z), Vector3(b.x, 0.f, b.z));
 }

@@ -62,4 +62,17 @@ Machine& JoinPlayWithPlayers(Cluster& cluster, const std::string& name, const st
     return m;
 }
 
+game::NetworkedPlayer* PlayerOn(Machine& m, int id) {
+    game::NetworkManager* n = m.Network();
+    return n ? dynamic_cast<game::NetworkedPlayer*>(n->GetPlayerById(id)) : nullptr;
+}
+
+void Place(Machine& owner, int id, const engine::Vector3& where, float yaw) {
+    owner.Do([&] {
+        game::NetworkedPlayer* p = PlayerOn(owner, id);
+        p->SetPositionRotation(where, yaw);
+        p->BroadCastPosition();
+    });
+}
+
 }  // namespace crewfall::test
