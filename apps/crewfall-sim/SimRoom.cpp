@@ -144,6 +144,7 @@ bool Room::Boot(Machine& m, bool host) {
     options.contentDir = plan_.contentDir;
     options.logLevel = plan_.logLevel;
     options.presentationKit = false;
+    options.simHost = true;
     m.host = host;
     m.app = std::make_unique<CrewfallApp>(options);
     const bool virtualClock = !plan_.server;

@@ -53,8 +53,6 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         ->capture_default_str();
     app.add_option("--width", out.width, "Window width")->check(CLI::Range(64, 16384));
     app.add_option("--height", out.height, "Window height")->check(CLI::Range(64, 16384));
-    app.add_option("--demo-crew", out.demoCrew, "Primitive characters walking the scene (0: none)")
-        ->check(CLI::Range(0, 64));
     app.add_option("--render-scale", out.renderScale, "Render scale of the main camera")
         ->check(CLI::Range(0.1f, 1.f));
     app.add_flag("!--no-vsync", out.vsync, "Do not wait for the display's refresh");

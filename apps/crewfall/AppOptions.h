@@ -27,11 +27,12 @@ struct AppOptions {
     std::string logLevel = "info";
     int width = 1280;
     int height = 720;
-    int demoCrew = 6;
     float renderScale = 1.f;
     bool vsync = true;
     int msaaSamples = 4;
-    bool presentationKit = true;  // input, UI, audio, minimap and the demo's touch rig
+    bool presentationKit = true;  // input, UI, audio, minimap and the on-screen controls
+    // A headless machine of the match simulator (not a command-line flag: crewfall-sim sets it).
+    bool simHost = false;
     std::string record;  // --record FILE: the room traffic of online play (docs/replay.md)
     std::string replay;  // --replay FILE: a recording to play back instead of playing
 };

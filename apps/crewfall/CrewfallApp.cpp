@@ -2,34 +2,16 @@
 
 #include <filesystem>
 
-#include "apps/crewfall/CampaignProviders.h"
-#include "apps/crewfall/DemoCrew.h"
-#include "apps/crewfall/MatchView.h"
-#include "engine/anim/Animator.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/locomotion/Locomotion.h"
-#include "engine/nav/Navigation.h"
-#include "game/ai/AiRegistration.h"
 #include "game/economy/EconomyRegistration.h"
-#include "game/ai/LobbyBotFill.h"
-#include "game/hiding/HidingRegistration.h"
-#include "game/match/GameInstall.h"
 #include "game/match/LevelManager.h"
 #include "game/network/CustomRoomSettings.h"
-#include "game/tasks/TasksRegistration.h"
 #include "game/saving/SaveManager.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SettingsAssets.h"
-#include "game/player/NetworkedPlayer.h"
 #include "game/runtime/LoadingScreen.h"
-#include "game/runtime/RuntimeServices.h"
-#include "game/runtime/scene/SceneComponents.h"
-#include "game/ui/UiRegistration.h"
 #include "net/embedded/EmbeddedServer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/ui/UiSystem.h"
 
 namespace crewfall {
 
@@ -48,8 +30,20 @@ bool CrewfallApp::Boot() {
     world_ = std::make_unique<engine::World>(wo);
     engine::World::Scope scope(*world_);
     onWorldCreated.Invoke(*world_);
-    auto& log = world_->Logger();
+    if (!AssembleMachine(*this)) return false;
+    world_->Logger().Infof("Assembled the {} machine", MachineKindName(Kind()));
+    return true;
+}
 
+MachineKind CrewfallApp::Kind() const {
+    if (!options_.replay.empty()) return MachineKind::ReplayViewer;
+    if (PlaysOnline()) return options_.simHost ? MachineKind::SimHost : MachineKind::Online;
+    if (PlaysCampaign()) return MachineKind::Campaign;
+    if (OpensMainMenu()) return MachineKind::Menu;
+    return MachineKind::Scene;
+}
+
+bool CrewfallApp::InstallRendererStep() {
     engine::RendererOptions ro;
     ro.headless = options_.headless;
     ro.width = options_.width;
@@ -59,37 +53,13 @@ bool CrewfallApp::Boot() {
     ro.msaaSamples = options_.msaaSamples;
     renderer_ = &engine::InstallRenderer(*world_, ro);
     if (renderer_->IsHeadless() && options_.frames < 0 && options_.seconds < 0)
-        log.Info("Running headless until SIGINT or SIGTERM");
-
-    // Physics and the locomotion kit before the scene, so its colliders are real.
-    engine::InstallLocomotion(*world_);
-    engine::InstallNavigation(*world_);  // also knows the level's place markers
-    engine::RegisterAnimTypes(world_->Types());
-    RegisterDemoDeck(*world_);
-    RegisterShowcase(*world_);
-    // The station's hiding spots, task stations and their rigs are read with the first scene.
-    game::RegisterHidingTypes(*world_);
-    game::RegisterTaskTypes(*world_);
-    // Scene scripting, sound, display settings and the loader, before any scene holds them.
-    engine::RegisterUiTypes(*world_);
-    engine::RegisterAudioTypes(*world_);
-    game::RegisterSceneComponents(*world_);
-    game::RegisterRuntimeServices(*world_);
-    // The game's sounds are made before any scene names them (doors, monsters, task stations).
-    engine::SynthesizeGameClips(engine::ClipLibrary::Of(*world_));
-    game::ui::RegisterUiScreens(*world_);
-    // The bodies, before the first scene: the main menu's store dresses a preview body at once.
-    game::RegisterPlayerTypes(*world_);
-    StartSaving();  // before the first scene's components wake up and read them
-    if (!OpenScene()) return false;
-    EnsureViewpoint();
-    InstallPresentation(*this);
-    return StartOnline();
+        world_->Logger().Info("Running headless until SIGINT or SIGTERM");
+    return true;
 }
 
 void CrewfallApp::StartSaving() {
-    // The player's progress is loaded before anything reads it; until the game has a main menu
-    // scene to hold it, the save manager is built here and survives every scene load.
+    // The player's progress is loaded before anything reads it; the save manager is built here
+    // and survives every scene load.
     game::LoadSettingsAssets(*world_);
     game::LoadCustomRoomSettings(*world_);
     // The shop settings give the save its first-run owned hats, so they load before the save
@@ -99,8 +69,8 @@ void CrewfallApp::StartSaving() {
     if (!Kelvane::Saving::SaveManager::Instance(*world_)) world_->Instantiate("SaveManager");
 }
 
-bool CrewfallApp::StartOnline() {
-    game::GameOptions go;
+bool CrewfallApp::PrepareGameOptions() {
+    game::GameOptions& go = gameOptions_;
     go.server = options_.server;
     go.region = options_.region;
     go.automatic = options_.automatic;
@@ -108,8 +78,7 @@ bool CrewfallApp::StartOnline() {
     onGameOptions.Invoke(go);
     // Automatic play with no room service named plays on one embedded in this process, and so
     // does the main menu's online play.
-    const bool menu = OpensMainMenu();
-    if (go.server.empty() && (go.automatic || menu)) {
+    if (go.server.empty() && (go.automatic || OpensMainMenu())) {
         embedded_ = std::make_unique<net::EmbeddedServer>();
         if (!embedded_->Start()) {
             world_->Logger().Error("The embedded room server could not start");
@@ -119,31 +88,25 @@ bool CrewfallApp::StartOnline() {
         if (go.region.empty()) go.region = "local";
         world_->Logger().Info("Playing online on the embedded room server at " + go.server);
     }
-    const bool campaign = go.server.empty() && PlaysCampaign();
-    const bool online = !go.server.empty();
-    const bool behindLoader = options_.scene == "Loader" && world_->FindObjectOfType<game::LoadingScreen>();
-    // The camera rig and minimap stand in the scene before its match controller wakes.
-    if (!behindLoader && (online || campaign)) InstallMatchView(*world_, options_.presentationKit);
-    game::InstallGame(*world_, go);
-    game::RegisterAiTypes(*world_);
-    // Automatic play alone: after a short wait in the lobby the host starts with bots.
-    if (go.automatic) game::LobbyBotFill::InstallForAutomaticPlay(*world_, static_cast<float>(options_.botFillWait));
-    // The main menu's play button starts the campaign from there.
-    if (menu || campaign) RegisterCampaignProviders(*world_);
-    if (behindLoader) {
-        // The scene the loader brings up gets its camera rig (and its campaign) once the loader's
-        // own scene, with its camera, is gone.
-        auto started = std::make_shared<bool>(false);
-        world_->Scenes().sceneUnloaded.Add([this, started, online, campaign](engine::Scene& scene) {
-            if (*started || scene.Name() != "Loader") return;
-            *started = true;
-            if (online || campaign) InstallMatchView(*world_, options_.presentationKit);
-            if (campaign) game::StartCampaign(*world_, options_.campaignLevel);
-        });
-        return true;
+    return true;
+}
+
+bool CrewfallApp::BehindLoader() const {
+    return options_.scene == "Loader" && world_->FindObjectOfType<game::LoadingScreen>();
+}
+
+void CrewfallApp::WhenSceneIsUp(std::function<void(CrewfallApp&)> step) {
+    if (!BehindLoader()) {
+        step(*this);
+        return;
     }
-    if (!campaign) return true;
-    return game::StartCampaign(*world_, options_.campaignLevel);
+    // The scene the loader brings up gets it once the loader's own scene, with its camera, is gone.
+    auto done = std::make_shared<bool>(false);
+    world_->Scenes().sceneUnloaded.Add([this, done, step = std::move(step)](engine::Scene& scene) {
+        if (*done || scene.Name() != "Loader") return;
+        *done = true;
+        step(*this);
+    });
 }
 
 bool CrewfallApp::PlaysCampaign() const {
@@ -175,13 +138,8 @@ bool CrewfallApp::OpenScene() {
     if (options_.scene == "Loader" && (PlaysOnline() || options_.campaignLevel > 0)) options_.scene = BroughtUpScene();
     std::string name = options_.scene;
     if (!scenes.HasScene(name)) {
-        if (name == "Station" && scenes.HasScene("DemoDeck")) {
-            log.Warning("The station scene is missing; opening the demo deck instead");
-            name = "DemoDeck";
-        } else {
-            log.Errorf("There is no scene named '{}'", name);
-            return false;
-        }
+        log.Errorf("There is no scene named '{}'", name);
+        return false;
     }
     if (!scenes.LoadSceneNow(name)) {
         log.Errorf("The scene '{}' could not be opened", name);

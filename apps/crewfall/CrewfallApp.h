@@ -1,25 +1,25 @@
-// The game application: one World made from the command line, its renderer (a window or the
-// null backend), the opening scene and the frame loop. Tests drive it in-process; main() only
-// adds signal handling. Presentation parts (input, UI, audio, minimap) install themselves in
-// InstallPresentation (Presentation.cpp), the seam where they join the frame.
+// The game application: one World made from the command line and assembled by the machine
+// declaration (MachineDeclaration.h) for its kind, its renderer (a window or the null backend),
+// the opening scene and the frame loop. Tests and the match simulator drive it in-process;
+// main() only adds signal handling.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "apps/crewfall/AppOptions.h"
+#include "apps/crewfall/MachineDeclaration.h"
 #include "engine/core/World.h"
 #include "engine/render/FrameLoop.h"
+#include "game/match/GameInstall.h"
 
 namespace engine {
 class RenderSystem;
 }
 namespace net {
 class EmbeddedServer;
-}
-namespace game {
-struct GameOptions;
 }
 
 namespace crewfall {
@@ -29,8 +29,8 @@ public:
     explicit CrewfallApp(AppOptions options);
     ~CrewfallApp();
 
-    // Builds the world, the renderer and the scene; false (and a logged error) when the scene
-    // cannot be opened.
+    // Builds the world and assembles it as the machine its options make (Kind()); false (and a
+    // logged error) when a part cannot be made, such as a scene that cannot be opened.
     bool Boot();
     // Runs the frame loop until a budget, a quit or `stopFlag` (set by signal handlers).
     // Returns the process exit code.
@@ -51,6 +51,8 @@ public:
     // The run starts on the main menu (the default), which plays online on an embedded room
     // server unless --server names one.
     bool OpensMainMenu() const;
+    // The kind of machine this run is (fully known once the settings assets are loaded).
+    MachineKind Kind() const;
 
     // Raised by Boot() as soon as the world exists, before anything is installed or loaded into
     // it: the place to add types and scenes of one's own (tests do).
@@ -60,15 +62,26 @@ public:
     engine::Callback<game::GameOptions&> onGameOptions;
 
 private:
+    friend class MachineSteps;  // the declaration's steps that need the app's own state
+
+    bool InstallRendererStep();
     bool OpenScene();
-    // The save manager with the player's progress, loaded from the save file.
+    // The settings assets, the economy and the save manager with the player's progress, loaded
+    // from the save file.
     void StartSaving();
-    // The game's online side (with --auto and no --server, on an embedded room server), or the
-    // campaign offline.
-    bool StartOnline();
+    // The online options (and, with --auto or the main menu and no --server, the embedded room
+    // server they name); false when that server cannot start.
+    bool PrepareGameOptions();
+    // The run went online: a room service is named (or embedded).
+    bool GoesOnline() const { return !gameOptions_.server.empty(); }
+    // The first scene is the loader, which brings up the next scene of the build order.
+    bool BehindLoader() const;
+    // Runs `step` once the scene the run plays is up: now, or once the loader's scene is gone.
+    void WhenSceneIsUp(std::function<void(CrewfallApp&)> step);
     void EnsureViewpoint();
 
     AppOptions options_;
+    game::GameOptions gameOptions_;  // the online side's, made by PrepareGameOptions
     std::unique_ptr<net::EmbeddedServer> embedded_;  // outlives the world, whose client talks to it
     std::unique_ptr<engine::World> world_;
     engine::RenderSystem* renderer_ = nullptr;
@@ -76,8 +89,8 @@ private:
     engine::FrameLoopResult lastRun_;
 };
 
-// Presentation.cpp: the renderer's companions (and, in a scene that is only shown, the demo crew)
-// join the world here.
+// Presentation.cpp: the renderer's companions (input, UI, sound, the on-screen controls) join the
+// world here.
 void InstallPresentation(CrewfallApp& app);
 
 }  // namespace crewfall

@@ -1,4 +1,4 @@
-// The presentation kit and the demo controls.
+// The presentation kit and the game's keys.
 #include "apps/crewfall/PresentationKit.h"
 
 #include <algorithm>
@@ -37,7 +37,6 @@ PresentationKit InstallPresentationKit(World& world, const PresentationKitOption
         // The controls stay on screen from scene to scene (the lobby, the match, back).
         world.DontDestroyOnLoad(&kit.rig->GetGameObject());
     }
-    if (options.widgetPanel) kit.panel = BuildSampleWidgetPanel(world);
     if (options.minimap) kit.map = world.CreateObject("MiniMap")->AddComponent<MiniMap>();
     GameObject* keys = world.CreateObject("Demo Keys");
     keys->AddComponent<DemoKeys>();
@@ -54,48 +53,6 @@ PresentationKit InstallPresentationKit(World& world, const PresentationKitOption
         }
     }
     return kit;
-}
-
-MapItem* AddMapIcon(GameObject& character, const Color& color, const std::string& icon) {
-    World& world = character.GetWorld();
-    GameObject* obj = world.CreateObject(character.Name() + " Map Icon", &character.GetTransform());
-    auto* item = obj->AddComponent<MapItem>();
-    item->_icon = icon;
-    item->_color = color;
-    return item;
-}
-
-void TouchKitMover::Update() {
-    World& world = GetWorld();
-    Vector2 move = TouchKit::Of(world).Movement();
-    float dt = world.Time().DeltaTime();
-    moving_ = glm::length(move) > 0.05f;
-    if (!moving_) {
-        stepTimer_ = 0.f;
-        return;
-    }
-    // Screen up is the camera's heading flattened onto the floor.
-    Vector3 forward = Forward();
-    if (Camera* cam = Camera::Main(world)) forward = cam->GetTransform().Forward();
-    forward.y = 0.f;
-    if (glm::length(forward) < 1e-3f) forward = Forward();
-    forward = glm::normalize(forward);
-    Vector3 right{forward.z, 0.f, -forward.x};
-    Vector3 dir = forward * move.y + right * move.x;
-    Transform& t = GetTransform();
-    t.Translate(dir * _speed * dt);
-    float want = std::atan2(dir.x, dir.z) * kRadToDeg;
-    float have = t.EulerAngles().y;
-    float step = _turnSpeed * dt;
-    t.SetEulerAngles(Vector3{0.f, have + std::clamp(DeltaAngle(have, want), -step, step), 0.f});
-    stepTimer_ -= dt;
-    if (stepTimer_ <= 0.f) {
-        stepTimer_ = _stepInterval / std::max(0.3f, glm::length(move));
-        if (auto* audio = GetComponent<AudioSource>()) {
-            constexpr const char* kSteps[] = {"Footstep", "Footstep2", "Footstep3"};
-            audio->PlayOneShot(ClipLibrary::Of(world).Find(kSteps[world.Random().Range(0, 3)]), 0.8f);
-        }
-    }
 }
 
 void DemoKeys::Update() {

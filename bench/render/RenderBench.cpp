@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
     crewfall::AppOptions o;
     o.width = width;
     o.height = height;
-    o.demoCrew = 10;
     o.vsync = false;
     o.msaaSamples = msaa;
     o.presentationKit = hud;

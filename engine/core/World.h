@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     // as a silent default.
     template <class T>
     T* Provider(std::string_view name);
+    // The parts (by the names Provider is asked with) this kind of machine goes without on
+    // purpose (a headless host has no music): their lookups are silent here. Everywhere else a miss is a wiring fault
+    // that the boot test catches.
+    void SetOptionalParts(std::set<std::string> names) { optionalParts_ = std::move(names); }
+    bool IsOptional(std::string_view name) const { return optionalParts_.count(std::string(name)) > 0; }
     TypeRegistry& Types() { return types_; }
     TemplateLibrary& Templates() { return *templates_; }
     engine::Layers& Layers() { return layers_; }
@@ -178,6 +184,7 @@ private:
     std::unique_ptr<TemplateLibrary> templates_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<WorldSystem*> systems_;
+    std::set<std::string> optionalParts_;
 
     std::vector<Component*> running_;
     bool runningDirty_ = false;
@@ -201,7 +208,7 @@ private:
 template <class T>
 T* World::Provider(std::string_view name) {
     T* found = registry_.Get<T>();
-    if (!found && registry_.FirstMiss<T>())
+    if (!found && !IsOptional(name) && registry_.FirstMiss<T>())
         log_.Warningf("Nothing provides {} in this world; the part that needs it goes without", name);
     return found;
 }

@@ -58,9 +58,5 @@ ScrollRect* CreateScrollView(World& world, GameObject& parent, const std::string
 VolumeBar* CreateVolumeBar(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
                            float value);
 
-// The demo's panel of sample widgets (a title, a button that counts its clicks, a toggle, a
-// volume slider with its value, a region drop-down with rich-text pings and a room-name field
-// with paste and submit). Returns its canvas.
-Canvas* BuildSampleWidgetPanel(World& world);
 
 }  // namespace engine

@@ -258,7 +258,6 @@ struct BootProbe : engine::Component {
 TEST(CrewfallAppTest, TheFirstScenesComponentsWakeUpToLoadedSettingsAndSave) {
     AppOptions o = HeadlessOptions("bootorder");
     o.frames = 2;
-    o.demoCrew = 0;
     o.presentationKit = false;
     std::filesystem::remove_all(o.dataDir);
     {
@@ -396,7 +395,6 @@ TEST(CrewfallAppTest, TheReplayViewerShowsTheStationWithoutItsWorkings) {
 
 TEST(CrewfallAppTest, StopFlagEndsAnUnboundedHeadlessRun) {
     AppOptions o = HeadlessOptions("stop");
-    o.demoCrew = 0;
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());
     std::atomic<bool> stop{false};

@@ -48,8 +48,6 @@ pid_t Start(const Folders& f, const std::string& out, std::vector<std::string> e
     std::vector<std::string> args = {CREWFALL_SAVE_WRITER_BINARY,
                                      "--headless",
                                      "--no-hud",
-                                     "--demo-crew",
-                                     "0",
                                      "--scene",
                                      "Lobby",
                                      "--data-dir",

@@ -6,6 +6,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
+#include "tests/engine/ui/SampleWidgetPanel.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {

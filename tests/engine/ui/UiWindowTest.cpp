@@ -16,6 +16,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
+#include "tests/engine/ui/SampleWidgetPanel.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/apps/crewfall/XvfbDisplay.h"
 
