@@ -112,7 +112,9 @@ void NetworkManager::OnJoinedRoom() {
     _roomSettings =
         std::make_unique<RoomSettings>(world, settings ? settings->MultiplayerMaxPlayers() : 3, false);
     OnRoomJoined.Invoke();
-    if (_autoMode) SpawnPlayer(LocalNumber(), nullptr);
+    // Automatic play spawns at once when the room's scene is already open; a scene still on its
+    // way (the lobby a joined room walks into) asks for the spawn from its match controller.
+    if (_autoMode && Match()) SpawnPlayer(LocalNumber(), nullptr);
 }
 
 void NetworkManager::OnPlayerEnteredRoom(const net::RoomPlayer& player) {

@@ -2,6 +2,7 @@
 // wait for a line or for the exit with a timeout, and stop it (SIGTERM, then SIGKILL).
 #pragma once
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>

@@ -1,0 +1,212 @@
+// Every scene of the shipped game booted as a player reaches it, from the one machine declaration:
+// the main menu with its settings, accessibility and store opened, automatic online play into a
+// match with bots, the campaign, the connection-lost screen after the room server dies, and a
+// data folder whose save cannot be used. A part that asks for a provider nobody installed says
+// "Nothing provides ..." in the log, and any such line (or a warning that a configured part is
+// missing) fails the boot.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "apps/crewfall/CrewfallApp.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/RectTransform.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "tests/apps/match/Processes.h"
+
+namespace crewfall::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The wiring faults a boot must never log.
+bool IsWiringFault(const std::string& line) {
+    return line.find("Nothing provides") != std::string::npos ||
+           line.find("is missing") != std::string::npos || line.find("goes without") != std::string::npos;
+}
+
+class Boot {
+public:
+    Boot(const std::string& name, AppOptions options) : dir_(fs::temp_directory_path() / ("crewfall-boot-" + name + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        options.headless = true;
+        options.dataDir = (dir_ / "data").string();
+        options.configDir = (dir_ / "config").string();
+        options.logLevel = "warning";
+        app_ = std::make_unique<CrewfallApp>(options);
+        app_->onWorldCreated.Add([this](engine::World& world) {
+            world.Logger().OnLine.Add([this](engine::LogLevel level, const std::string& line) {
+                if (level >= engine::LogLevel::Warning) warnings_.push_back(line);
+            });
+        });
+    }
+    ~Boot() {
+        if (booted_) {
+            engine::World::Scope scope(World());
+            World().Quit();
+        }
+        app_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& Dir() const { return dir_; }
+    bool Start() { return booted_ = app_->Boot(); }
+    engine::World& World() { return app_->GetWorld(); }
+    std::string Scene() {
+        engine::Scene* s = World().Scenes().GetActiveScene();
+        return s ? s->Name() : std::string();
+    }
+    void Step() {
+        engine::World::Scope scope(World());
+        World().Frame(1.f / 60.f);
+        // Online machines pace their room traffic to the wall clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    bool RunUntil(const std::function<bool()>& done, double realSeconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (done()) return true;
+            Step();
+        }
+        return done();
+    }
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) Step();
+    }
+    engine::Button* Button(const std::string& name) {
+        for (engine::Button* b : World().FindObjectsOfType<engine::Button>())
+            if (b->GetGameObject().Name() == name && b->GetGameObject().ActiveInHierarchy()) return b;
+        return nullptr;
+    }
+    // A person's click on the named button, once it is on screen.
+    bool Click(const std::string& name) {
+        if (!RunUntil([&] { return Button(name) != nullptr; }, 10)) return false;
+        auto* rect = Button(name)->GetComponent<engine::RectTransform>();
+        engine::Canvas* canvas = rect->GetCanvas();
+        const engine::Vector2 at = rect->Rect().Center() * (canvas ? canvas->Scale() : 1.f);
+        engine::Input& input = engine::Input::Of(World());
+        input.InjectPointerPosition(at);
+        Step();
+        input.InjectPointerButton(0, true);
+        Run(2);
+        input.InjectPointerButton(0, false);
+        Run(2);
+        return true;
+    }
+    // The wiring faults logged so far, one a line.
+    std::string Faults() const {
+        std::string out;
+        for (const std::string& line : warnings_)
+            if (IsWiringFault(line)) out += line + "\n";
+        return out;
+    }
+    std::string Warnings() const {
+        std::string out;
+        for (const std::string& line : warnings_) out += line + "\n";
+        return out;
+    }
+
+private:
+    fs::path dir_;
+    std::unique_ptr<CrewfallApp> app_;
+    std::vector<std::string> warnings_;
+    bool booted_ = false;
+};
+
+#define EXPECT_WIRED(boot) EXPECT_EQ((boot).Faults(), "") << "every warning:\n" << (boot).Warnings()
+
+game::LevelManager* Level(Boot& b) {
+    return game::LevelManager::Instance(b.World());
+}
+
+TEST(ShippedGameBoot, MainMenuWithSettingsAccessibilityAndStore) {
+    Boot b("menu", AppOptions{});
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "MainMenu"; }, 20)) << b.Scene();
+    for (const char* button : {"Settings Button", "Accessibility", "Back", "Back", "Store Button", "Colours Tab",
+                               "Hats Tab", "Back"})
+        ASSERT_TRUE(b.Click(button)) << button << "\n" << b.Warnings();
+    b.Run(30);
+    EXPECT_WIRED(b);
+}
+
+TEST(ShippedGameBoot, OnlineLobbyIntoAMatchWithBots) {
+    AppOptions o;
+    o.automatic = true;
+    o.botFillWait = 0.5;
+    Boot b("online", o);
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
+    ASSERT_TRUE(b.RunUntil(
+        [&] {
+            game::LevelManager* level = Level(b);
+            game::NetworkManager* network = game::NetworkManager::Instance(b.World());
+            if (!level || level->GameMode() != game::gameMode::Multiplayer || !network) return false;
+            for (game::NetworkedPlayerBase* p : network->PlayerInstances())
+                if (p->IsBot()) return true;
+            return false;
+        },
+        40))
+        << b.Scene() << "\n" << b.Warnings();
+    b.Run(120);
+    EXPECT_WIRED(b);
+}
+
+TEST(ShippedGameBoot, CampaignLevel) {
+    AppOptions o;
+    o.campaignLevel = 1;
+    Boot b("campaign", o);
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(b.RunUntil([&] { return Level(b) != nullptr; }, 20));
+    b.Run(240);
+    EXPECT_EQ(Level(b)->GameMode(), game::gameMode::Campaing);
+    EXPECT_WIRED(b);
+}
+
+TEST(ShippedGameBoot, ConnectionLostWhenTheRoomServerDies) {
+    const int port = FreeUdpPort();
+    int region = FreeUdpPort();
+    while (region == port) region = FreeUdpPort();
+    AppOptions o;
+    o.automatic = true;
+    o.botFillWait = -1;
+    o.server = "127.0.0.1:" + std::to_string(port);
+    o.region = "local";
+    Boot b("lost", o);
+    auto server = std::make_unique<Process>(
+        CREWFALL_SERVER_BINARY,
+        std::vector<std::string>{"--host", "127.0.0.1", "--port", std::to_string(port), "--regions",
+                                 "local:" + std::to_string(region)},
+        (b.Dir() / "server.log").string());
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
+    server.reset();  // the room service goes away under the player
+    ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "ConnectionLost"; }, 60)) << b.Scene();
+    b.Run(60);
+    EXPECT_WIRED(b);
+}
+
+TEST(ShippedGameBoot, DataFolderWhoseSaveCannotBeUsed) {
+    Boot b("badsave", AppOptions{});
+    {
+        std::ofstream bad(b.Dir() / "data" / "company.dat", std::ios::binary);
+        bad << "\x01\x02 not a save at all";
+    }
+    ASSERT_TRUE(b.Start());
+    ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "MainMenu"; }, 20)) << b.Scene();
+    b.Run(60);
+    EXPECT_WIRED(b);
+}
+
+}  // namespace
+}  // namespace crewfall::test
