@@ -6,6 +6,7 @@
 #include "apps/crewfall/CampaignProviders.h"
 #include "apps/crewfall/CrewfallApp.h"
 #include "apps/crewfall/MatchView.h"
+#include "apps/crewfall/ReplayPlayback.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -56,6 +57,12 @@ public:
     static bool Renderer(CrewfallApp& app) { return app.InstallRendererStep(); }
     static bool Saving(CrewfallApp& app) {
         app.StartSaving();
+        return true;
+    }
+    static bool Replay(CrewfallApp& app) {
+        // The recording plays on a scene of its own, made from the play scene's look.
+        app.options_.scene = "ReplayView";
+        StartReplayViewer(app.GetWorld(), app.options_.replay);
         return true;
     }
     static bool FirstScene(CrewfallApp& app) { return app.OpenScene(); }
@@ -132,6 +139,7 @@ const std::vector<MachinePart>& MachineParts() {
         // Before the first scene: the main menu's store dresses a preview body at once.
         {"players and bodies", kAll, [](CrewfallApp& a) { return Types(&game::RegisterPlayerTypes, a); }},
         {"settings, economy and the save", kAll, &MachineSteps::Saving},
+        {"the recording and its scene", {K::ReplayViewer}, &MachineSteps::Replay},
         {"first scene", kAll, &MachineSteps::FirstScene},
         {"viewpoint", kAll, &MachineSteps::Viewpoint},
         {"input, UI, sound and the on-screen controls", kSeen, &MachineSteps::Presentation},

@@ -25,13 +25,10 @@ int main(int argc, char** argv) {
         // Headless: what happened, printed. In the window: the match played back.
         int printed = crewfall::PrintReplay(options.replay, stdout, stderr);
         if (printed != 0 || options.headless) return printed;
-        options.scene = "ReplayView";
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     crewfall::CrewfallApp app(options);
-    if (!options.replay.empty())
-        app.onWorldCreated.Add([&options](engine::World& world) { crewfall::StartReplayViewer(world, options.replay); });
     if (!app.Boot()) return 1;
     return app.Run(&gStop);
 }

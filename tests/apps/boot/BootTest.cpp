@@ -140,26 +140,43 @@ TEST(ShippedGameBoot, MainMenuWithSettingsAccessibilityAndStore) {
     EXPECT_WIRED(b);
 }
 
-TEST(ShippedGameBoot, OnlineLobbyIntoAMatchWithBots) {
+// Into a match with bots, as the player's automatic play and as a simulator host; the player's
+// recording of it is then watched in the replay viewer.
+TEST(ShippedGameBoot, OnlineLobbyIntoAMatchWithBotsThenItsReplay) {
+    const fs::path recording = fs::temp_directory_path() / ("crewfall-boot-" + std::to_string(::getpid()) + ".cfr");
+    for (bool simHost : {false, true}) {
+        SCOPED_TRACE(simHost ? "simulator host" : "automatic play");
+        AppOptions o;
+        o.automatic = true;
+        o.botFillWait = 0.5;
+        o.simHost = simHost;
+        o.presentationKit = !simHost;
+        if (!simHost) o.record = recording.string();
+        Boot b(simHost ? "simhost" : "online", o);
+        ASSERT_TRUE(b.Start());
+        ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
+        ASSERT_TRUE(b.RunUntil(
+            [&] {
+                game::LevelManager* level = Level(b);
+                game::NetworkManager* network = game::NetworkManager::Instance(b.World());
+                if (!level || level->GameMode() != game::gameMode::Multiplayer || !network) return false;
+                for (game::NetworkedPlayerBase* p : network->PlayerInstances())
+                    if (p->IsBot()) return true;
+                return false;
+            },
+            40))
+            << b.Scene() << "\n" << b.Warnings();
+        b.Run(120);
+        EXPECT_WIRED(b);
+    }
     AppOptions o;
-    o.automatic = true;
-    o.botFillWait = 0.5;
-    Boot b("online", o);
-    ASSERT_TRUE(b.Start());
-    ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
-    ASSERT_TRUE(b.RunUntil(
-        [&] {
-            game::LevelManager* level = Level(b);
-            game::NetworkManager* network = game::NetworkManager::Instance(b.World());
-            if (!level || level->GameMode() != game::gameMode::Multiplayer || !network) return false;
-            for (game::NetworkedPlayerBase* p : network->PlayerInstances())
-                if (p->IsBot()) return true;
-            return false;
-        },
-        40))
-        << b.Scene() << "\n" << b.Warnings();
-    b.Run(120);
-    EXPECT_WIRED(b);
+    o.replay = recording.string();
+    Boot viewer("replay", o);
+    ASSERT_TRUE(viewer.Start());
+    viewer.Run(60);
+    EXPECT_EQ(viewer.Scene(), "ReplayView");
+    EXPECT_WIRED(viewer);
+    fs::remove(recording);
 }
 
 TEST(ShippedGameBoot, CampaignLevel) {

@@ -367,10 +367,9 @@ TEST(CrewfallAppTest, UnknownSceneFailsTheBootWithAnError) {
 // none of its workings (no station, hiding spot, collider, network view or second camera).
 TEST(CrewfallAppTest, TheReplayViewerShowsTheStationWithoutItsWorkings) {
     AppOptions o = HeadlessOptions("replayview");
-    o.scene = "ReplayView";
+    o.replay = "no-such-recording.cfr";
     o.frames = 3;
     CrewfallApp app(o);
-    app.onWorldCreated.Add([](engine::World& world) { StartReplayViewer(world, "no-such-recording.cfr"); });
     ASSERT_TRUE(app.Boot());
     EXPECT_EQ(app.Run(), 0);
     engine::World& world = app.GetWorld();
