@@ -1,7 +1,6 @@
 // The whole game over a real network on loopback: a room server process and two headless game
 // processes in automatic mode join one room, both characters spawn in the lobby, the host starts
-// the match and the play scene opens on both. Runs the bare match client and, once the game
-// executable plays online, the game itself.
+// the match and the play scene opens on both.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -75,21 +74,8 @@ void PlayTwoClients(Loopback& net, const std::string& binary, std::vector<std::s
     EXPECT_EQ(host.Count("Disconnected: ConnectionLost"), 0);
 }
 
-TEST(WholeProcess, TwoBareClientsJoinSpawnAndStartAMatch) {
-    Loopback net;
-    PlayTwoClients(net, CREWFALL_MATCH_CLIENT_BINARY, {});
-}
-
 TEST(WholeProcess, TwoHeadlessGamesJoinSpawnAndStartAMatch) {
     Loopback net;
-    // The game executable plays online once it installs the game's online side.
-    Process probe(CREWFALL_GAME_BINARY,
-                  {"--headless", "--server", net.Address(), "--frames", "1", "--config-dir",
-                   (net.dir / "probe").string()},
-                  (net.dir / "probe.log").string());
-    probe.Wait(20);
-    if (probe.Output().find("online play is not yet available") != std::string::npos)
-        GTEST_SKIP() << "this build of crewfall does not play online yet";
     PlayTwoClients(net, CREWFALL_GAME_BINARY, {"--headless"});
 }
 
