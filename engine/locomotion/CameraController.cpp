@@ -76,8 +76,16 @@ void CameraController::SetFirstPerson(bool firstPerson) {
         }
 }
 
+float CameraController::MinPitch() const {
+    return IsFirstPerson() ? minPitch_ : thirdPersonMinPitch_;
+}
+
+float CameraController::MaxPitch() const {
+    return IsFirstPerson() ? maxPitch_ : thirdPersonMaxPitch_;
+}
+
 void CameraController::AddPitch(float degrees) {
-    pitch_ = std::clamp(pitch_ + degrees, minPitch_, maxPitch_);
+    pitch_ = std::clamp(pitch_ + degrees, MinPitch(), MaxPitch());
 }
 
 void CameraController::SnapToTarget() {
@@ -92,29 +100,52 @@ void CameraController::LateUpdate() {
     Place(GetWorld().Time().DeltaTime(), false);
 }
 
+float CameraController::FreeDistance(const Vector3& from, const Vector3& direction, float distance) const {
+    PhysicsWorld* physics = GetPhysics(GetWorld());
+    Transform* target = target_.Get();
+    if (!physics || !target || distance <= 0.f) return std::max(distance, 0.f);
+    RaycastHit hit;
+    if (physics->SphereCast(from, collisionRadius_, direction, hit, distance, collisionMask_,
+                            QueryTriggerInteraction::Ignore, &target->Root()))
+        return std::max(hit.distance - 0.05f, 0.f);
+    return distance;
+}
+
 void CameraController::Place(float dt, bool snap) {
     Transform* target = target_.Get();
     if (!target || viewTypes_.empty()) return;
+    // A pitch kept from the other view type comes back inside this one's limits.
+    pitch_ = std::clamp(pitch_, MinPitch(), MaxPitch());
     const Vector3 f = target->Forward();
     const float yaw = std::atan2(f.x, f.z) * kRadToDeg;
-    const Quaternion look = AngleAxis(yaw, Up()) * AngleAxis(pitch_, Right());
+    Quaternion look = AngleAxis(yaw, Up()) * AngleAxis(pitch_, Right());
     const Vector3 anchor = CameraAnchorPosition();
-    Vector3 goal = anchor;
-    if (!IsFirstPerson()) {
-        const Vector3 back = look * -Forward();
-        float distance = distance_;
-        // Keep walls between the target and the camera out of the view.
-        if (PhysicsWorld* physics = GetPhysics(GetWorld())) {
-            RaycastHit hit;
-            if (physics->SphereCast(anchor, collisionRadius_, back, hit, distance_, collisionMask_,
-                                    QueryTriggerInteraction::Ignore, &target->Root()))
-                distance = std::max(hit.distance - 0.05f, 0.f);
-        }
-        goal = anchor + back * distance;
-    }
     Transform& t = GetTransform();
+    if (IsFirstPerson()) {
+        currentDistance_ = 0.f;
+        t.SetPositionAndRotation(anchor, look);
+        return;
+    }
+    const Vector3 back = look * -Forward();
+    // Walls between the character and the camera pull it in at once (a camera easing in would be
+    // behind the wall for a few frames); with the way clear it eases back out.
+    const float free = FreeDistance(anchor, back, distance_);
     const float blend = snap ? 1.f : 1.f - std::exp(-followSharpness_ * std::max(dt, 0.f));
-    const Vector3 position = IsFirstPerson() ? goal : glm::mix(t.Position(), goal, blend);
+    if (currentDistance_ < 0.f || free < currentDistance_ || snap)
+        currentDistance_ = free;
+    else
+        currentDistance_ += (free - currentDistance_) * blend;
+    Vector3 position = anchor + back * currentDistance_;
+    if (currentDistance_ < minDistance_) {
+        // No room behind the character (its back to a wall, a corner): rise over its head, as far
+        // as the ceiling lets, and look down at it from there, still clear of the walls.
+        const float lift = FreeDistance(anchor, Up(), liftHeight_);
+        const Vector3 raised = anchor + Up() * lift;
+        const float behind = FreeDistance(raised, back, minDistance_);
+        position = raised + back * behind;
+        const Vector3 toAnchor = anchor + f * 0.5f - position;
+        if (glm::length(toAnchor) > 1e-3f) look = LookRotation(glm::normalize(toAnchor));
+    }
     t.SetPositionAndRotation(position, look);
 }
 

@@ -1,6 +1,8 @@
 // The camera rig of the local character: follows a target in third person (behind and above it,
-// pulled in front of walls) or sits at the target's camera anchor in first person. It moves the
-// Transform of its own object; the renderer's Camera component sits on that object.
+// never inside a wall or the character itself: pulled in at once when something comes between,
+// lifted over the character's head when there is no room behind it, eased back out) or sits at
+// the target's camera anchor in first person. It moves the Transform of its own object; the
+// renderer's Camera component sits on that object.
 #pragma once
 
 #include <string>
@@ -65,7 +67,14 @@ public:
     void SetDistance(float distance) { distance_ = distance; }
 
     float Pitch() const { return pitch_; }
+    // Tilts the view, within the current view's limits (a third-person camera never dips under
+    // the character's feet to stare at the ceiling).
     void AddPitch(float degrees);
+    // The pitch range of the current view type.
+    float MinPitch() const;
+    float MaxPitch() const;
+    // Metres from the anchor to the camera in third person as placed last (after walls).
+    float CurrentDistance() const { return currentDistance_; }
     // Puts the camera at its goal at once (no smoothing).
     void SnapToTarget();
 
@@ -80,16 +89,25 @@ public:
 private:
     friend void RegisterLocomotionTypes(TypeRegistry& types);
     void Place(float dt, bool snap);
+    // The farthest the camera can stand from `from` along `direction`, up to `distance`, with its
+    // sphere clear of the walls (not of the target).
+    float FreeDistance(const Vector3& from, const Vector3& direction, float distance) const;
 
     Ref<Transform> target_;
     std::string anchorName_ = "CameraAnchor";
     float anchorHeight_ = 1.6f;
     float distance_ = 4.f;
     float pitch_ = 20.f;
-    float minPitch_ = -60.f;
+    float minPitch_ = -60.f;  // first person
     float maxPitch_ = 75.f;
+    float thirdPersonMinPitch_ = -10.f;
+    float thirdPersonMaxPitch_ = 60.f;
+    // Closer than this the camera would stand in the character's body: it rises over the head.
+    float minDistance_ = 1.2f;
+    float liftHeight_ = 1.1f;  // metres over the anchor at most, less under a low ceiling
     float followSharpness_ = 12.f;  // 1/s
     float collisionRadius_ = 0.2f;
+    float currentDistance_ = -1.f;  // eased back out after a wall pulled it in; <0 before the first place
     std::uint32_t collisionMask_ = 1u;  // the default layer only: walls, not players
     std::vector<ViewType> viewTypes_;
     int viewIndex_ = 0;
