@@ -53,6 +53,11 @@ public:
         o.logLevel = "warning";
         o.campaignLevel = campaignLevel;
         app_ = std::make_unique<CrewfallApp>(o);
+        app_->onWorldCreated.Add([this](engine::World& w) {
+            w.Logger().OnLine.Add([this](engine::LogLevel level, const std::string& line) {
+                if (level == engine::LogLevel::Warning) warnings.push_back(line);
+            });
+        });
     }
     ~Game() {
         if (!booted_) return;
@@ -107,6 +112,8 @@ public:
             if (t->GetGameObject().ActiveInHierarchy()) out.push_back(t->GetText());
         return out;
     }
+
+    std::vector<std::string> warnings;
 
 private:
     std::unique_ptr<CrewfallApp> app_;
@@ -323,6 +330,25 @@ TEST(SettingsApp, AMonsterThatSeesThePlayerTurnsTheMusicToDangerAndBackToIdleWhe
     locomotion->SetPosition(spawn);
     EXPECT_TRUE(game.RunUntil([&] { return playing() == sound->IdleMusic(); }, 30 * 60)) << playing();
     EXPECT_FALSE(game::LevelManager::Instance(world)->GameOver()) << "the player got away";
+}
+
+// The way a new player goes: the settings, then Play into the campaign until the monsters move.
+// Every part on it finds the parts it needs (a missing one is logged as "Nothing provides ...").
+TEST(SettingsApp, FromTheMainMenusSettingsIntoTheCampaignNothingGoesWithoutAPart) {
+    fs::remove_all(Folder("providers"));
+    Game game("providers");
+    ASSERT_TRUE(game.Boot());
+    ASSERT_TRUE(game.ToMainMenu());
+    ASSERT_TRUE(game.Click("Settings Button"));
+    game.Named<engine::VolumeBar>("Music Bar")->SetValue(0.7f);
+    game.Named<engine::VolumeBar>("Look sensitivity Bar")->SetValue(0.8f);
+    ASSERT_TRUE(game.Click("Resolution"));
+    game.Named<engine::Dropdown>("Resolution")->Select(1);
+    ASSERT_TRUE(game.Click("Back"));
+    ASSERT_TRUE(game.Click("Play"));
+    ASSERT_TRUE(game.RunUntil([&] { return game.Scene() == "Station"; }, 600));
+    game.Step(12 * 60);  // past the monsters' grace: their trees run
+    for (const std::string& w : game.warnings) EXPECT_EQ(w.find("Nothing provides"), std::string::npos) << w;
 }
 
 // A save file cut short: its first entry's blob length runs past the end of the file.
