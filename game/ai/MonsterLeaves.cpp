@@ -34,7 +34,8 @@ TaskStatus KillPlayer::OnUpdate() {
 }
 
 TaskStatus SetMusicAction::OnUpdate() {
-    if (auto* music = GetWorld().Provider<MusicManager>(MusicManager::kProviderName)) music->MusicModeIndex(mode_);
+    if (auto* music = GetWorld().Provider<MusicManager>(MusicManager::kProviderName))
+        music->MusicModeIndex(mode_);
     return TaskStatus::Success;
 }
 

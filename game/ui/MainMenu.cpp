@@ -62,8 +62,8 @@ void MainMenu::Build() {
     _selectedLevelText =
         Ref<Text>(MakeText(picker, "Level", "Level 1", At(Vector2{0.5f, 0.f}, 0.f, 70.f, 300.f, 50.f), 40.f, true));
     // "Level power 125": a caption and the number the menu writes, side by side under the level.
-    Text* powerCaption =
-        MakeText(picker, "Power Caption", "Level power", At(Vector2{0.5f, 0.f}, -64.f, 122.f, 180.f, 30.f), 22.f);
+    Text* powerCaption = MakeText(picker, "Power Caption", "Level power",
+                                  At(Vector2{0.5f, 0.f}, -64.f, 122.f, 180.f, 30.f), 22.f);
     powerCaption->_alignment = int(TextAnchor::MiddleRight);
     Text* power = MakeText(picker, "Power", "", At(Vector2{0.5f, 0.f}, 90.f, 122.f, 120.f, 30.f), 22.f, true);
     power->_alignment = int(TextAnchor::MiddleLeft);

@@ -9,7 +9,9 @@
 namespace game::ui {
 
 void PlayerLookSensitivity::Register(engine::World& world) {
-    world.Types().Register<PlayerLookSensitivity>("PlayerLookSensitivity").Method("Apply", &PlayerLookSensitivity::Apply);
+    world.Types()
+        .Register<PlayerLookSensitivity>("PlayerLookSensitivity")
+        .Method("Apply", &PlayerLookSensitivity::Apply);
 }
 
 void PlayerLookSensitivity::Start() {

@@ -30,12 +30,14 @@ void SaveNoticeView::Awake() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Save Notice Canvas", 110);
     // Top middle, between the HUD's pause button and task list on the left and its map on the
     // right; a sentence takes two lines.
-    Image* panel = CreatePanel(GetWorld(), canvas->GetGameObject(), "Notice",
-                               At(Vector2{0.5f, 0.f}, 0.f, 14.f, 460.f, 86.f), Color{0.55f, 0.32f, 0.05f, 0.94f});
+    Image* panel =
+        CreatePanel(GetWorld(), canvas->GetGameObject(), "Notice",
+                    At(Vector2{0.5f, 0.f}, 0.f, 14.f, 460.f, 86.f), Color{0.55f, 0.32f, 0.05f, 0.94f});
     panel->_raycastTarget = false;  // a notice, not a control: taps go to the menu under it
     panel->_cornerRadius = 10.f;
     _panel = Ref<GameObject>(&panel->GetGameObject());
-    _text = Ref<Text>(MakeText(panel->GetGameObject(), "Text", "", Centered(0.f, 0.f, 430.f, 78.f), 21.f, true));
+    _text =
+        Ref<Text>(MakeText(panel->GetGameObject(), "Text", "", Centered(0.f, 0.f, 430.f, 78.f), 21.f, true));
     _text->_raycastTarget = false;
     _panel->SetActive(false);
 }

@@ -19,7 +19,8 @@ template <class Choice>
 std::vector<std::string> ChoiceNames(const std::vector<Choice>& choices) {
     std::vector<std::string> names;
     names.reserve(choices.size());
-    for (const Choice& c : choices) names.push_back(c.Name());
+    for (const Choice& c : choices)
+        names.push_back(c.Name());
     return names;
 }
 

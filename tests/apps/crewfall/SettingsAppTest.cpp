@@ -72,7 +72,8 @@ public:
     }
     void Step(int frames = 1) {
         engine::World::Scope scope(World());
-        for (int i = 0; i < frames; ++i) World().Frame(1.f / 60.f);
+        for (int i = 0; i < frames; ++i)
+            World().Frame(1.f / 60.f);
     }
     bool RunUntil(const std::function<bool()>& done, int maxFrames) {
         for (int i = 0; i < maxFrames; ++i) {
@@ -83,7 +84,8 @@ public:
     }
     // The main menu once the loader has gone.
     bool ToMainMenu() {
-        return RunUntil([&] { return Scene() == "MainMenu" && !World().Scenes().GetSceneByName("Loader"); }, 600);
+        return RunUntil([&] { return Scene() == "MainMenu" && !World().Scenes().GetSceneByName("Loader"); },
+                        600);
     }
     template <class T>
     T* Named(const std::string& name) {
@@ -152,7 +154,8 @@ TEST(SettingsApp, TheVolumeBarsSetTheMixerAndAreKeptForTheNextStart) {
     Game again("volumes");
     ASSERT_TRUE(again.Boot());
     ASSERT_TRUE(again.ToMainMenu());
-    EXPECT_NEAR(MixerDecibels(again.World(), "MusicVolume"), 20.f * std::log(0.5f), 1e-4f) << "applied at start";
+    EXPECT_NEAR(MixerDecibels(again.World(), "MusicVolume"), 20.f * std::log(0.5f), 1e-4f)
+        << "applied at start";
     EXPECT_FLOAT_EQ(MixerDecibels(again.World(), "SFXVolume"), engine::AudioMixer::kSilentDecibels);
     ASSERT_TRUE(again.Click("Settings Button"));
     EXPECT_FLOAT_EQ(again.Named<engine::VolumeBar>("Music Bar")->Value(), 0.5f) << "the bar shows it";
@@ -193,13 +196,16 @@ TEST(SettingsApp, TheResolutionAndFrameRateListsShowTheirEntriesApplyAndKeepTheC
     Game again("display", 1);
     ASSERT_TRUE(again.Boot());
     engine::World& world = again.World();
-    ASSERT_TRUE(again.RunUntil([&] { return game::LevelManager::Instance(world) && game::LevelManager::Instance(world)->Player(); }, 120));
+    ASSERT_TRUE(again.RunUntil(
+        [&] { return game::LevelManager::Instance(world) && game::LevelManager::Instance(world)->Player(); },
+        120));
     again.Step(3);
     EXPECT_EQ(world.targetFrameRate, 30);
     auto* manager = game::GameSettingsManager::Instance(world);
     ASSERT_NE(manager, nullptr);
     ASSERT_FALSE(manager->ManagedCameras().empty()) << "the station's camera is managed";
-    for (game::CameraSettings* camera : manager->ManagedCameras()) EXPECT_FLOAT_EQ(camera->_resolution, 0.5f);
+    for (game::CameraSettings* camera : manager->ManagedCameras())
+        EXPECT_FLOAT_EQ(camera->_resolution, 0.5f);
     engine::World::Scope scope(world);
     game::ui::SettingsMenu* settings = game::ui::SettingsMenu::Instance(world);
     ASSERT_NE(settings, nullptr);
@@ -247,10 +253,12 @@ float YawForADrag(const std::string& name, std::optional<float> storedSensitivit
     EXPECT_TRUE(game.Boot());
     engine::World& world = game.World();
     engine::GameObject* player = nullptr;
-    EXPECT_TRUE(game.RunUntil([&] {
-        game::LevelManager* level = game::LevelManager::Instance(world);
-        return level && (player = level->Player());
-    }, 120));
+    EXPECT_TRUE(game.RunUntil(
+        [&] {
+            game::LevelManager* level = game::LevelManager::Instance(world);
+            return level && (player = level->Player());
+        },
+        120));
     if (!player) return 0.f;
     game.Step(10);
     auto* locomotion = player->GetComponentInChildren<engine::CharacterLocomotion>(true);
@@ -304,10 +312,12 @@ TEST(SettingsApp, AMonsterThatSeesThePlayerTurnsTheMusicToDangerAndBackToIdleWhe
         return source && source->Clip() && source->IsPlaying() ? source->Clip()->name : std::string();
     };
     engine::GameObject* player = nullptr;
-    ASSERT_TRUE(game.RunUntil([&] {
-        game::LevelManager* level = game::LevelManager::Instance(world);
-        return level && (player = level->Player());
-    }, 120));
+    ASSERT_TRUE(game.RunUntil(
+        [&] {
+            game::LevelManager* level = game::LevelManager::Instance(world);
+            return level && (player = level->Player());
+        },
+        120));
     EXPECT_EQ(playing(), sound->IdleMusic()) << "the station plays the idle music";
     auto* locomotion = player->GetComponentInChildren<engine::CharacterLocomotion>(true);
     ASSERT_NE(locomotion, nullptr);
@@ -348,14 +358,16 @@ TEST(SettingsApp, FromTheMainMenusSettingsIntoTheCampaignNothingGoesWithoutAPart
     ASSERT_TRUE(game.Click("Play"));
     ASSERT_TRUE(game.RunUntil([&] { return game.Scene() == "Station"; }, 600));
     game.Step(12 * 60);  // past the monsters' grace: their trees run
-    for (const std::string& w : game.warnings) EXPECT_EQ(w.find("Nothing provides"), std::string::npos) << w;
+    for (const std::string& w : game.warnings)
+        EXPECT_EQ(w.find("Nothing provides"), std::string::npos) << w;
 }
 
 // A save file cut short: its first entry's blob length runs past the end of the file.
 void WriteDamagedSave(const std::string& name) {
     fs::remove_all(Folder(name));
     fs::create_directories(Folder(name) / "data");
-    std::ofstream(Folder(name) / "data" / "company.dat", std::ios::binary) << std::string("\x02UD\x00\x01\x00\x00", 7);
+    std::ofstream(Folder(name) / "data" / "company.dat", std::ios::binary)
+        << std::string("\x02UD\x00\x01\x00\x00", 7);
 }
 
 TEST(SettingsApp, ADamagedSaveIsNoticedOnTheScreenTheGameOpensOn) {
@@ -369,12 +381,15 @@ TEST(SettingsApp, ADamagedSaveIsNoticedOnTheScreenTheGameOpensOn) {
         WriteDamagedSave(c.name);
         Game game(c.name, c.campaignLevel);
         ASSERT_TRUE(game.Boot());
-        ASSERT_TRUE(game.RunUntil([&] { return game.Scene() == c.scene && !game.World().Scenes().GetSceneByName("Loader"); }, 600));
+        ASSERT_TRUE(game.RunUntil(
+            [&] { return game.Scene() == c.scene && !game.World().Scenes().GetSceneByName("Loader"); }, 600));
         game.Step(5);
         std::vector<std::string> texts = game.ShownTexts();
-        EXPECT_NE(std::find(texts.begin(), texts.end(), "Your saved progress was damaged; what could be read is loaded"),
+        EXPECT_NE(std::find(texts.begin(), texts.end(),
+                            "Your saved progress was damaged; what could be read is loaded"),
                   texts.end());
-        EXPECT_FALSE(Kelvane::Saving::DamagedSaveCopies((Folder(c.name) / "data" / "company.dat").string()).empty())
+        EXPECT_FALSE(
+            Kelvane::Saving::DamagedSaveCopies((Folder(c.name) / "data" / "company.dat").string()).empty())
             << "the file was set aside";
     }
 }
