@@ -64,7 +64,7 @@ void ApplyGameStyle() {
     c[ImGuiCol_Text] = ImVec4(0.96f, 0.96f, 0.98f, 1.f);
     c[ImGuiCol_TextDisabled] = ImVec4(0.59f, 0.63f, 0.73f, 1.f);
     c[ImGuiCol_WindowBg] = ImVec4(0.09f, 0.11f, 0.19f, 0.94f);
-    c[ImGuiCol_PopupBg] = ImVec4(0.09f, 0.11f, 0.19f, 0.97f);
+    c[ImGuiCol_PopupBg] = ImVec4(0.09f, 0.11f, 0.19f, 1.f);  // an open list hides the rows under it
     c[ImGuiCol_FrameBg] = ImVec4(0.f, 0.f, 0.f, 0.f);
     c[ImGuiCol_FrameBgHovered] = ImVec4(0.f, 0.f, 0.f, 0.f);
     c[ImGuiCol_FrameBgActive] = ImVec4(0.f, 0.f, 0.f, 0.f);

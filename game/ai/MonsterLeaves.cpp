@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "game/ai/ImpostorAI.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/runtime/MusicManager.h"
 
 namespace game {
 
@@ -33,7 +34,8 @@ TaskStatus KillPlayer::OnUpdate() {
 }
 
 TaskStatus SetMusicAction::OnUpdate() {
-    if (auto* music = GetWorld().Provider<IMusicManager>(kMusicManagerName)) music->SetMusicMode(mode_);
+    if (auto* music = GetWorld().Provider<MusicManager>(MusicManager::kProviderName))
+        music->MusicModeIndex(mode_);
     return TaskStatus::Success;
 }
 

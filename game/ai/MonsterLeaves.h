@@ -10,14 +10,6 @@ namespace game {
 
 class ImpostorAI;
 
-// What the music mode leaf switches: the music manager's modes (menu, idle, danger).
-class IMusicManager {
-public:
-    virtual ~IMusicManager() = default;
-    virtual void SetMusicMode(int mode) = 0;
-};
-inline constexpr const char* kMusicManagerName = "music manager";
-
 // A leaf acting on the tree's monster; failure (logged once) on an object without one.
 class MonsterAction : public engine::bt::Action {
 public:
@@ -53,6 +45,7 @@ public:
     engine::bt::TaskStatus OnUpdate() override;
 };
 
+// Switches the music manager (game/runtime) to `_mode`: 0 menu, 1 idle, 2 danger.
 class SetMusicAction : public engine::bt::Action {
 public:
     void Configure(engine::bt::TaskConfig& config) override { config.Int("_mode", mode_); }

@@ -88,6 +88,9 @@ void GameSettingsManager::Apply() {
     if (_resolutionSettings.empty() || _fpsSettings.empty()) return;
     const float scale = _resolutionSettings[static_cast<size_t>(Resolution())]._value;
     const int fps = _fpsSettings[static_cast<size_t>(FPS())]._value;
+    // The pace is the game's, not a camera's: a screen without a game camera (the main menu,
+    // whose menus draw on the UI alone) follows the choice at once too.
+    GetWorld().targetFrameRate = fps;
     for (CameraSettings* c : ManagedCameras()) {
         c->SetResolution(scale);
         c->SetFrameRate(fps);

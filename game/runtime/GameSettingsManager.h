@@ -34,6 +34,8 @@ class GameSettingsManager : public engine::Component {
 public:
     static constexpr const char* RESOLUTION_PATH = "_Resolution__";
     static constexpr const char* FPS_PATH = "_FPS__";
+    // The name the settings menu looks the live manager up by.
+    static constexpr const char* kProviderName = "the display settings manager";
 
     static GameSettingsManager* Instance(engine::World& world);
     static void Register(engine::World& world);

@@ -21,6 +21,8 @@ public:
 
     static constexpr const char* MIXER_GROUP_MUSIC = "MusicVolume";
     static constexpr const char* MIXER_GROUP_SFX = "SFXVolume";
+    // The name the settings menu and the monsters' music leaf look the live manager up by.
+    static constexpr const char* kProviderName = "the music manager";
 
     // The world's manager; a new "Music Manager" object when there is none. Such a manager has
     // no music source of its own (the scenes are expected to hold a configured one): it still

@@ -209,6 +209,7 @@ Result SaveManager::Load() {
 
     log.Error("Save file " + path + " is damaged: " + Joined(problems) +
               ". The values that could be read are loaded; the others keep their defaults");
+    ShowNotice("Your saved progress was damaged; what could be read is loaded");
     damagedBytes_ = std::move(bytes);
     damagedPending_ = true;
     // The process that holds the folder keeps the copy; this one never writes.

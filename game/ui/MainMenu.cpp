@@ -7,12 +7,12 @@
 #include "game/match/GameInstall.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
+#include "game/settings/LevelsSettings.h"
 #include "game/settings/MainSettings.h"
 #include "game/ui/MenuRules.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
-#include "game/ui/UiProviders.h"
 #include "game/ui/store/StoreScreen.h"
 
 namespace game::ui {
@@ -61,8 +61,13 @@ void MainMenu::Build() {
                [this] { SwitchLevel(true); });
     _selectedLevelText =
         Ref<Text>(MakeText(picker, "Level", "Level 1", At(Vector2{0.5f, 0.f}, 0.f, 70.f, 300.f, 50.f), 40.f, true));
-    _levelPowerText =
-        Ref<Text>(MakeText(picker, "Power", "", At(Vector2{0.5f, 0.f}, 0.f, 122.f, 300.f, 30.f), 22.f));
+    // "Level power 125": a caption and the number the menu writes, side by side under the level.
+    Text* powerCaption = MakeText(picker, "Power Caption", "Level power",
+                                  At(Vector2{0.5f, 0.f}, -64.f, 122.f, 180.f, 30.f), 22.f);
+    powerCaption->_alignment = int(TextAnchor::MiddleRight);
+    Text* power = MakeText(picker, "Power", "", At(Vector2{0.5f, 0.f}, 90.f, 122.f, 120.f, 30.f), 22.f, true);
+    power->_alignment = int(TextAnchor::MiddleLeft);
+    _levelPowerText = Ref<Text>(power);
     MakeButton(picker, "Play", "PLAY", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 300.f, 84.f), [this] { Play(); });
 
     // The other ways out of the title, a column on the right.
@@ -111,8 +116,9 @@ void MainMenu::Start() {
 void MainMenu::RefreshLevelTexts() {
     if (Text* t = _selectedLevelText.Get()) t->SetText("Level " + std::to_string(_selectedLevel));
     if (Text* t = _levelPowerText.Get()) {
-        ILevelPower* power = GetWorld().Provider<ILevelPower>(kLevelPowerName);
-        t->SetText(power ? "Power " + std::to_string(power->GetLevelPower(_selectedLevel)) : std::string());
+        // The campaign generator's difficulty budget for the level, the number the player weighs.
+        const LevelsSettings* levels = LevelsSettings::Instance(GetWorld());
+        t->SetText(levels ? std::to_string(levels->GetLevelPower(_selectedLevel)) : std::string());
     }
 }
 

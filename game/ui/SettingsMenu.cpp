@@ -4,13 +4,27 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/ScrollWidgets.h"
+#include "game/runtime/GameSettingsManager.h"
+#include "game/runtime/MusicManager.h"
 #include "game/ui/AccessibilitySettings.h"
 #include "game/ui/ScreenKit.h"
-#include "game/ui/UiProviders.h"
 
 namespace game::ui {
 
 using namespace engine;
+
+namespace {
+
+template <class Choice>
+std::vector<std::string> ChoiceNames(const std::vector<Choice>& choices) {
+    std::vector<std::string> names;
+    names.reserve(choices.size());
+    for (const Choice& c : choices)
+        names.push_back(c.Name());
+    return names;
+}
+
+}  // namespace
 
 void SettingsMenu::Register(World& world) {
     world.Types()
@@ -91,30 +105,40 @@ void SettingsMenu::Init() {
     // Setting a bar notifies, and the bars' notifications are the toggles below.
     if (VolumeBar* b = MusicVolume.Get()) b->SetValue(prefs.GetFloat("MusicVolume", 1.f));
     if (VolumeBar* b = SFXVolume.Get()) b->SetValue(prefs.GetFloat("SFXVolume", 1.f));
-    if (VolumeBar* b = LookSensitivity.Get()) b->SetValue(prefs.GetFloat(SENSITIVITY_PATH, 0.5f));
-    if (IDisplayChoices* display = world.Registry().Get<IDisplayChoices>()) {
+    // A bar already at the stored value does not notify, so the stored sensitivity is taken here
+    // as well: a player who saved the bar at its end still looks at that speed next time.
+    const float sensitivity = prefs.GetFloat(SENSITIVITY_PATH, 0.5f);
+    _lookSensitivityMultiplier = _sensitivityMultiplier * sensitivity;
+    if (VolumeBar* b = LookSensitivity.Get()) b->SetValue(sensitivity);
+    // The display settings manager is app-wide: the loader brings it, and a scene opened without
+    // the loader (a test's, a developer's --scene) may have none, which leaves both lists empty.
+    if (GameSettingsManager* display = DisplaySettings()) {
         if (Dropdown* d = _resolution.Get()) {
             d->ClearOptions();
-            d->AddOptions(display->ResolutionNames());
+            d->AddOptions(ChoiceNames(display->ResolutionSettingsList()));
             d->onValueChanged.AddListener([this](int i) { SetResolution(i); });
             d->SetValueWithoutNotify(display->Resolution());
         }
         if (Dropdown* d = _fps.Get()) {
             d->ClearOptions();
-            d->AddOptions(display->FpsNames());
+            d->AddOptions(ChoiceNames(display->FpsSettingsList()));
             d->onValueChanged.AddListener([this](int i) { SetFps(i); });
-            d->SetValueWithoutNotify(display->Fps());
+            d->SetValueWithoutNotify(display->FPS());
         }
     }
 }
 
+GameSettingsManager* SettingsMenu::DisplaySettings() {
+    return GetWorld().Provider<GameSettingsManager>(GameSettingsManager::kProviderName);
+}
+
 void SettingsMenu::ToggleSFX(float value) {
-    if (IAudioVolumes* audio = GetWorld().Provider<IAudioVolumes>(kAudioVolumesName)) audio->SetSfxVolume(value);
+    if (MusicManager* audio = GetWorld().Provider<MusicManager>(MusicManager::kProviderName)) audio->ToggleSFX(value);
     OnSettingsChanged.Invoke();
 }
 
 void SettingsMenu::ToggleMusic(float value) {
-    if (IAudioVolumes* audio = GetWorld().Provider<IAudioVolumes>(kAudioVolumesName)) audio->SetMusicVolume(value);
+    if (MusicManager* audio = GetWorld().Provider<MusicManager>(MusicManager::kProviderName)) audio->ToggleMusic(value);
     OnSettingsChanged.Invoke();
 }
 
@@ -125,11 +149,11 @@ void SettingsMenu::ToggleSensitivity(float value) {
 }
 
 void SettingsMenu::SetResolution(std::int32_t index) {
-    if (IDisplayChoices* display = GetWorld().Registry().Get<IDisplayChoices>()) display->SetResolution(index);
+    if (GameSettingsManager* display = DisplaySettings()) display->SetResolution(index);
 }
 
 void SettingsMenu::SetFps(std::int32_t index) {
-    if (IDisplayChoices* display = GetWorld().Registry().Get<IDisplayChoices>()) display->SetFps(index);
+    if (GameSettingsManager* display = DisplaySettings()) display->SetFPS(index);
 }
 
 void SettingsMenu::Show(bool show) {

@@ -16,6 +16,10 @@ class VolumeBar;
 class Dropdown;
 }  // namespace engine
 
+namespace game {
+class GameSettingsManager;
+}
+
 namespace game::ui {
 
 class SettingsMenu : public engine::Component {
@@ -52,6 +56,7 @@ public:
 
 private:
     void Build();
+    GameSettingsManager* DisplaySettings();
     bool _init = false;
     float _lookSensitivityMultiplier = 1.f;
 };

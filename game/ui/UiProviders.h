@@ -1,52 +1,13 @@
 // What the menus and the HUD need from parts built elsewhere, as small interfaces owned here and
 // registered by the providing part (looked up with world.Provider<T>, which logs a missing one
-// once by name): the level picker's level power, the audio volumes, the display choices.
+// once by name): the tasks left, the bot takeover. The music and display settings managers are
+// looked up as themselves (game/runtime), and the level power is the levels settings' own.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace game::ui {
-
-// The campaign generator's difficulty budget of a level (its "power").
-class ILevelPower {
-public:
-    virtual ~ILevelPower() = default;
-    virtual int GetLevelPower(int level) = 0;
-};
-
-inline constexpr const char* kLevelPowerName = "level power";
-
-}  // namespace game::ui
-
-namespace game::ui {
-
-// The audio manager's two volumes (0 … 1), which it stores under "MusicVolume" and "SFXVolume".
-class IAudioVolumes {
-public:
-    virtual ~IAudioVolumes() = default;
-    virtual void SetMusicVolume(float value) = 0;
-    virtual void SetSfxVolume(float value) = 0;
-};
-
-// The display settings manager's resolution and frame-rate entries and the stored choices.
-class IDisplayChoices {
-public:
-    virtual ~IDisplayChoices() = default;
-    virtual std::vector<std::string> ResolutionNames() = 0;
-    virtual std::vector<std::string> FpsNames() = 0;
-    virtual int Resolution() = 0;
-    virtual int Fps() = 0;
-    virtual void SetResolution(int index) = 0;
-    virtual void SetFps(int index) = 0;
-};
-
-inline constexpr const char* kAudioVolumesName = "audio volumes";
-inline constexpr const char* kDisplayChoicesName = "display settings";
-
-}  // namespace game::ui
 
 namespace game::ui {
 

@@ -10,7 +10,9 @@
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/PauseMenu.h"
+#include "game/ui/PlayerLookSensitivity.h"
 #include "game/ui/RoomSettingsUI.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
 
@@ -23,6 +25,7 @@ void RegisterUiScreens(engine::World& world) {
     MessagesManager::Register(world);
     ExitConfirmationWindow::Register(world);
     SettingsMenu::Register(world);
+    PlayerLookSensitivity::Register(world);
     MainMenu::Register(world);
     MultiplayerMenu::Register(world);
     ConnectionLost::Register(world);
@@ -31,6 +34,9 @@ void RegisterUiScreens(engine::World& world) {
     MultiplayerEndPanel::Register(world);
     PauseMenu::Register(world);
     DebugWindow::Register(world);
+    // Before the save loads, so a damaged file found at start-up reaches the screen.
+    world.Types().Register<SaveNoticeView>("SaveNoticeView");
+    SaveNoticeBoard::Install(world);
 }
 
 }  // namespace game::ui
