@@ -22,13 +22,12 @@
 #include "game/match/GameInstall.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/player/NetworkedPlayer.h"
-#include "game/ai/MonsterLeaves.h"
+#include "game/runtime/MusicManager.h"
 #include "game/runtime/RuntimeServices.h"
 #include "game/runtime/scene/SceneComponents.h"
 #include "game/saving/SaveManager.h"
 #include "game/settings/SettingsAssets.h"
 #include "game/tasks/TasksRegistration.h"
-#include "game/ui/UiProviders.h"
 #include "game/ui/UiRegistration.h"
 
 namespace crewfall {
@@ -159,8 +158,7 @@ const std::vector<MachinePart>& MachineParts() {
 
 const std::vector<OptionalPart>& OptionalParts() {
     static const std::vector<OptionalPart> parts = {
-        {game::kMusicManagerName, {K::SimHost, K::ReplayViewer}, "nobody hears a simulator host or a replay"},
-        {game::ui::kLevelPowerName, {K::SimHost, K::ReplayViewer}, "no level picker"},
+        {game::MusicManager::kProviderName, {K::SimHost, K::ReplayViewer}, "nobody hears a simulator host or a replay"},
     };
     return parts;
 }
