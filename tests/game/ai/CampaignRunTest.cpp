@@ -226,6 +226,79 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
     return run;
 }
 
+// A player who stands where the level put it and never moves.
+class StillPlayer final : public IPlayerCommandSource {
+public:
+    PlayerCommand NextCommand() override { return PlayerCommand{}; }
+};
+
+struct Sighting {
+    bool caught = false;
+    float seenAt = -1.f;    // first frame a monster chased the player
+    float caughtAt = -1.f;  // the level's lose event
+    float closest = 1e9f;   // nearest any monster came while not killing
+    int monsters = 0;
+};
+
+// Plays `level` with a player who never moves, and notes when a monster first saw it (its
+// chase started) and when the level was lost.
+Sighting PlayStill(const std::string& name, int level, float limit) {
+    crewfall::CrewfallApp app(Options(name));
+    EXPECT_TRUE(app.Boot());
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    auto& library = Kelvane::Saving::SaveableAssetLibrary::Of(world);
+    auto savedLevel = library.FindAs<Kelvane::Saving::SaveableAssetInt>("CurrentLevel");
+    if (level > 1) {
+        savedLevel->Saveable().Value = level;
+        LevelManager::SetSelectedLevel(world, level);
+        world.Frame(1.f / 60.f);
+        LevelManager::Instance(world)->RestartGame();
+    }
+    for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);
+    Sighting run;
+    EXPECT_EQ(LevelManager::Instance(world)->CurrentLevel(), level);
+    engine::GameObject* player = world.FindWithTag("Player");
+    EXPECT_NE(player, nullptr);
+    if (!player) return run;
+    player->GetComponent<NetworkedPlayer>()->SetCommandSource(std::make_shared<StillPlayer>());
+    auto* end = world.FindObjectOfType<EndGame>();
+    EXPECT_NE(end, nullptr);
+    if (!end) return run;
+    float seconds = 0.f;
+    end->OnLoseEvent.AddListener([&] {
+        run.caught = true;
+        run.caughtAt = seconds;
+    });
+    run.monsters = static_cast<int>(world.FindObjectsOfType<ImpostorAI>().size());
+    while (seconds < limit && !run.caught) {
+        world.Frame(1.f / 60.f);
+        seconds += 1.f / 60.f;
+        for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>()) {
+            if (m->Chasing() && run.seenAt < 0.f) run.seenAt = seconds;
+            if (!m->Killing())
+                run.closest = std::min(run.closest, glm::distance(m->GetTransform().Position(), player->GetTransform().Position()));
+        }
+    }
+    return run;
+}
+
+// A monster that has seen a player standing still reaches it and catches it: the chase must not
+// stall short of the player (it used to stop at the edge of its sight when the patrol it broke
+// off dropped the shared agent's path).
+TEST(CampaignRunTest, AMonsterThatSeesAStillPlayerCatchesIt) {
+    for (int level : {1, 10, 40}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Sighting run = PlayStill("still-" + std::to_string(level), level, 400.f);
+        std::printf("level %d, still player: seen at %.1f s, %s at %.1f s (%d monsters, closest %.1f m)\n", level,
+                    run.seenAt, run.caught ? "caught" : "not caught", run.caughtAt, run.monsters, run.closest);
+        ASSERT_GE(run.seenAt, 0.f) << "no monster saw the player in 400 s";
+        ASSERT_TRUE(run.caught) << "seen at " << run.seenAt << " s, never caught; closest " << run.closest << " m";
+        // Seen, it walks the few metres of its sight and takes the kill's short hold.
+        EXPECT_LT(run.caughtAt - run.seenAt, 15.f);
+    }
+}
+
 TEST(CampaignRunTest, AScriptedPlayerDoingTheTasksWinsLevelOne) {
     Outcome run = Play("win", 1, 6, 300.f);
     std::printf("level 1: %s after %.1f s of game time against %d monsters\n", run.won ? "won" : "lost", run.seconds, run.monsters);
