@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "game/match/CampaignProviders.h"
 #include "game/settings/LevelsSettings.h"
+#include "game/settings/TasksSettings.h"
 
 namespace game {
 
@@ -14,9 +15,7 @@ class SettingsLevelRules final : public ILevelRules {
 public:
     SettingsLevelRules(engine::World& world, LevelsSettings& settings) : world_(world), settings_(settings) {}
     LevelsSettings::LevelData GenerateLevelData(int level) override { return settings_.GenerateLevelData(level); }
-    // The task settings' challenge rate, 120 to 300 seconds, until the tasks part brings its
-    // own settings asset.
-    float ChallengeTaskTime() override { return world_.Random().Range(120.f, 300.f); }
+    float ChallengeTaskTime() override { return DrawChallengeTaskTime(world_); }
     int RewardForLevel(int level) override { return settings_.GetLevelReward(level); }
 
 private:
@@ -25,6 +24,16 @@ private:
 };
 
 }  // namespace
+
+float DrawChallengeTaskTime(engine::World& world) {
+    // Read at every draw, so the settings as loaded now count; without them, the range the task
+    // settings start from.
+    const TasksSettings* settings = TasksSettings::Instance(world);
+    if (!settings) world.Logger().Warning("TasksSettings is not loaded; the challenge timer draws from its default range");
+    const Kelvane::Utilities::AdvanceRange range =
+        settings ? settings->ChallengeTaskRate() : TasksSettings().ChallengeTaskRate();
+    return world.Random().Range(range.MinRange(), range.MaxRange());
+}
 
 void RegisterLevelRules(engine::World& world) {
     LevelsSettings* settings = LevelsSettings::Instance(world);

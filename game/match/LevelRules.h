@@ -8,6 +8,9 @@ class World;
 
 namespace game {
 
+// A fresh challenge timer length in seconds: a draw from the task settings' challenge rate.
+float DrawChallengeTaskTime(engine::World& world);
+
 // Registers the rules (owned by the registry); without a loaded LevelsSettings it logs and
 // registers nothing, so the match controller reports the missing rules by name.
 void RegisterLevelRules(engine::World& world);
