@@ -1,7 +1,7 @@
 // Hiding in the campaign as the game ships it: the station's lockers and vents, the shipped
-// crewmate and its hide key. The spot is handed over without a host, the camera looks out from
-// the hidden crewmate's eyes, a monster's kill skips the hidden player, and the key again lets
-// it out a little above where it went in.
+// crewmate and its hide key. The spot is handed over without a host (the player counts as hidden,
+// which the monsters' tree reads), the camera looks out from the hidden crewmate's eyes (between
+// a locker's slats), and the key again lets it out a little above where it went in.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
