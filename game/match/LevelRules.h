@@ -1,5 +1,6 @@
 // The level rules of the campaign read from LevelsSettings: the generated level, its reward and
-// the challenge timer's length. RegisterLevelRules puts them in the world's registry.
+// the challenge timer's length, and the level power the main menu's picker shows.
+// RegisterLevelRules puts them in the world's registry.
 #pragma once
 
 namespace engine {
