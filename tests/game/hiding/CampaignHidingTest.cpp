@@ -82,6 +82,12 @@ TEST(CampaignHidingTest, TheHideKeyTakesTheCampaignPlayerIntoALockerOrAVentAndOu
         std::printf("%s: feet at %.2f m, eyes at %.2f m\n", c.path, object->GetTransform().Position().y, eye);
         EXPECT_GE(eye, c.eyeLow);
         EXPECT_LE(eye, c.eyeHigh);
+        // Measured on the way in: the rig's first-person camera sits on the anchor, so nothing
+        // is taken off and the eyes are the anchor's height above the spot's standing point.
+        const game::HidingCamera& shared = game::HidingCamera::Of(world);
+        EXPECT_TRUE(shared.measured);
+        EXPECT_NEAR(shared.CameraOffset.y, 0.f, 1e-3f);
+        EXPECT_NEAR(eye - object->GetTransform().Position().y, camera->CameraAnchorPosition().y - object->GetTransform().Position().y, 1e-3f);
 
         engine::Input::Of(world).TapKey(engine::KeyCode::F);
         run(6);
