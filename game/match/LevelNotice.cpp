@@ -27,11 +27,12 @@ void LevelNotice::Start() {
     using engine::UiPlace;
     using engine::Vector2;
     engine::World& world = GetWorld();
+    // Low in the middle, between the stick and the buttons, clear of the task list and the map.
     engine::Image* band = engine::CreatePanel(world, GetGameObject(), "Band",
-                                              UiPlace{Vector2{0.5f, 0.f}, Vector2{0.f, 70.f}, Vector2{760.f, 56.f}},
+                                              UiPlace{Vector2{0.5f, 1.f}, Vector2{0.f, -150.f}, Vector2{700.f, 52.f}},
                                               engine::Color{0.09f, 0.11f, 0.19f, 0.86f});
     engine::CreateText(world, band->GetGameObject(), "Message", _message,
-                       UiPlace{Vector2{0.5f}, Vector2{0.f}, Vector2{740.f, 48.f}}, 24.f);
+                       UiPlace{Vector2{0.5f}, Vector2{0.f}, Vector2{680.f, 44.f}}, 22.f);
     StartRoutine(Expire());
 }
 

@@ -1,4 +1,4 @@
-// A line across the top of the screen for a few seconds at the start of a campaign level: what
+// A line low on the screen for a few seconds at the start of a campaign level: what
 // the player should know about the level it got (a level asked for that is not reached yet is
 // played as the highest one reached). It removes itself when its time is up.
 #pragma once
