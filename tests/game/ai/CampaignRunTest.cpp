@@ -10,6 +10,7 @@
 
 #include "apps/crewfall/CrewfallApp.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/nav/Navigation.h"
 #include "engine/render/RenderSystem.h"
 #include "game/ai/ImpostorAI.h"
@@ -242,7 +243,8 @@ struct Sighting {
 
 // Plays `level` with a player who never moves, and notes when a monster first saw it (its
 // chase started) and when the level was lost.
-Sighting PlayStill(const std::string& name, int level, float limit) {
+// With `spot`, the player first hides there (the hide key at the spot's zone) and stays inside.
+Sighting PlayStill(const std::string& name, int level, float limit, const char* spot = nullptr) {
     crewfall::CrewfallApp app(Options(name));
     EXPECT_TRUE(app.Boot());
     engine::World& world = app.GetWorld();
@@ -261,7 +263,20 @@ Sighting PlayStill(const std::string& name, int level, float limit) {
     engine::GameObject* player = world.FindWithTag("Player");
     EXPECT_NE(player, nullptr);
     if (!player) return run;
-    player->GetComponent<NetworkedPlayer>()->SetCommandSource(std::make_shared<StillPlayer>());
+    auto* crewmate = player->GetComponent<NetworkedPlayer>();
+    if (spot) {
+        engine::GameObject* zone = world.Find(std::string(spot) + "/Trigger");
+        EXPECT_NE(zone, nullptr);
+        if (!zone) return run;
+        engine::Vector3 front = zone->GetTransform().Position();
+        front.y = 0.f;
+        crewmate->SetPositionRotation(front, 0.f);
+        for (int i = 0; i < 5; ++i) world.Frame(1.f / 60.f);
+        engine::Input::Of(world).TapKey(engine::KeyCode::F);
+        for (int i = 0; i < 6; ++i) world.Frame(1.f / 60.f);
+        EXPECT_TRUE(crewmate->Hiden());
+    }
+    crewmate->SetCommandSource(std::make_shared<StillPlayer>());
     auto* end = world.FindObjectOfType<EndGame>();
     EXPECT_NE(end, nullptr);
     if (!end) return run;
@@ -297,6 +312,15 @@ TEST(CampaignRunTest, AMonsterThatSeesAStillPlayerCatchesIt) {
         // Seen, it walks the few metres of its sight and takes the kill's short hold.
         EXPECT_LT(run.caughtAt - run.seenAt, 15.f);
     }
+}
+
+// The same monsters leave a player hidden in a locker alone, however long it stays there.
+TEST(CampaignRunTest, APlayerHiddenInALockerIsNotCaught) {
+    Sighting run = PlayStill("hidden-40", 40, 180.f, "Station/HidingSpots/Locker04");
+    std::printf("level 40, hidden player: %s, closest monster %.1f m (%d monsters)\n", run.caught ? "caught" : "not caught",
+                run.closest, run.monsters);
+    EXPECT_FALSE(run.caught);
+    EXPECT_LT(run.closest, 6.f) << "a monster came by and left it alone";
 }
 
 TEST(CampaignRunTest, AScriptedPlayerDoingTheTasksWinsLevelOne) {
