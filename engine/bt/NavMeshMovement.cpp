@@ -100,7 +100,8 @@ TaskStatus Seek::OnUpdate() {
     // never be asked for again).
     Vector3 moved = goal - Agent()->Destination();
     moved.y = 0.f;
-    if ((!Agent()->HasPath() || glm::dot(moved, moved) > 0.25f) && !SetDestination(goal)) return TaskStatus::Failure;
+    if ((!Agent()->HasPath() || glm::dot(moved, moved) > 0.25f) && !SetDestination(goal))
+        return TaskStatus::Failure;
     if (!HasArrived()) return TaskStatus::Running;
     // Arrived at the end of a partial path: the goal itself cannot be reached.
     Vector3 left = goal - Agent()->NextPosition();

@@ -65,7 +65,8 @@ void EndGame::Start() {
 
 void EndGame::OnDestroy() {
     engine::World& world = GetWorld();
-    if (engine::GameObject* controls = hiddenControls_.Get(); controls && !controls->IsDestroying() && !world.IsQuitting())
+    if (engine::GameObject* controls = hiddenControls_.Get();
+        controls && !controls->IsDestroying() && !world.IsQuitting())
         controls->SetActive(true);
     if (LevelManager* level = LevelManager::Instance(world)) level->OnPlayerSpawned.Remove(spawnSubscription_);
     for (auto& [monster, id] : monsterSubscriptions_)

@@ -32,7 +32,8 @@ float DrawChallengeTaskTime(engine::World& world) {
     // Read at every draw, so the settings as loaded now count; without them, the range the task
     // settings start from.
     const TasksSettings* settings = TasksSettings::Instance(world);
-    if (!settings) world.Logger().Warning("TasksSettings is not loaded; the challenge timer draws from its default range");
+    if (!settings)
+        world.Logger().Warning("TasksSettings is not loaded; the challenge timer draws from its default range");
     const Kelvane::Utilities::AdvanceRange range =
         settings ? settings->ChallengeTaskRate() : TasksSettings().ChallengeTaskRate();
     return world.Random().Range(range.MinRange(), range.MaxRange());

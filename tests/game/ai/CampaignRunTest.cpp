@@ -292,7 +292,8 @@ Sighting PlayStill(const std::string& name, int level, float limit, const char* 
         for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>()) {
             if (m->Chasing() && run.seenAt < 0.f) run.seenAt = seconds;
             if (!m->Killing())
-                run.closest = std::min(run.closest, glm::distance(m->GetTransform().Position(), player->GetTransform().Position()));
+                run.closest = std::min(run.closest, glm::distance(m->GetTransform().Position(),
+                                                                  player->GetTransform().Position()));
         }
     }
     return run;
@@ -317,8 +318,8 @@ TEST(CampaignRunTest, AMonsterThatSeesAStillPlayerCatchesIt) {
 // The same monsters leave a player hidden in a locker alone, however long it stays there.
 TEST(CampaignRunTest, APlayerHiddenInALockerIsNotCaught) {
     Sighting run = PlayStill("hidden-40", 40, 180.f, "Station/HidingSpots/Locker04");
-    std::printf("level 40, hidden player: %s, closest monster %.1f m (%d monsters)\n", run.caught ? "caught" : "not caught",
-                run.closest, run.monsters);
+    std::printf("level 40, hidden player: %s, closest monster %.1f m (%d monsters)\n",
+                run.caught ? "caught" : "not caught", run.closest, run.monsters);
     EXPECT_FALSE(run.caught);
     EXPECT_LT(run.closest, 6.f) << "a monster came by and left it alone";
 }

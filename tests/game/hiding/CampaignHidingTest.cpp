@@ -87,7 +87,7 @@ TEST(CampaignHidingTest, TheHideKeyTakesTheCampaignPlayerIntoALockerOrAVentAndOu
         const game::HidingCamera& shared = game::HidingCamera::Of(world);
         EXPECT_TRUE(shared.measured);
         EXPECT_NEAR(shared.CameraOffset.y, 0.f, 1e-3f);
-        EXPECT_NEAR(eye - object->GetTransform().Position().y, camera->CameraAnchorPosition().y - object->GetTransform().Position().y, 1e-3f);
+        EXPECT_NEAR(eye, camera->CameraAnchorPosition().y, 1e-3f);
 
         engine::Input::Of(world).TapKey(engine::KeyCode::F);
         run(6);

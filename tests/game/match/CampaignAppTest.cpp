@@ -31,7 +31,8 @@ using crewfall::AppOptions;
 using crewfall::CrewfallApp;
 
 AppOptions Options(const std::string& name, bool fresh = true) {
-    auto dir = std::filesystem::temp_directory_path() / ("crewfall-campaign-app-" + name + "-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("crewfall-campaign-app-" + name + "-" + std::to_string(::getpid()));
     if (fresh) std::filesystem::remove_all(dir);
     AppOptions o;
     o.headless = true;
