@@ -94,10 +94,14 @@ void Seek::OnStart() {
 TaskStatus Seek::OnUpdate() {
     Vector3 goal;
     if (!Agent() || !Goal(goal)) return TaskStatus::Failure;
-    // Following a moving target: a new path only once it moved away from the old destination.
+    // Following a moving target: a new path once it moved away from the old destination, or
+    // when the agent lost its path (another movement of the same tree, interrupted as this one
+    // took over, dropped the path the agent shares; a goal that stands still would otherwise
+    // never be asked for again).
     Vector3 moved = goal - Agent()->Destination();
     moved.y = 0.f;
-    if (glm::dot(moved, moved) > 0.25f && !SetDestination(goal)) return TaskStatus::Failure;
+    if ((!Agent()->HasPath() || glm::dot(moved, moved) > 0.25f) && !SetDestination(goal))
+        return TaskStatus::Failure;
     if (!HasArrived()) return TaskStatus::Running;
     // Arrived at the end of a partial path: the goal itself cannot be reached.
     Vector3 left = goal - Agent()->NextPosition();

@@ -183,8 +183,14 @@ void DetectHidingSpotEvents::RequestHideInSpot(engine::Component& spotComponent,
 
 void DetectHidingSpotEvents::RequestExitSpot(engine::Component& spotComponent, NetworkedPlayer& player) {
     auto* spot = dynamic_cast<HidingPlace*>(&spotComponent);
+    if (!spot) return;
     NetworkView* view = View();
-    if (!spot || !view) return;
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!view || !manager || !manager->Client().InRoom()) {
+        // Nobody else holds a copy of the spot: the player is out at once.
+        player.ExitHidingSpot();
+        return;
+    }
     view->RPC("RequestExitSpotServer", net::RpcTarget::MasterClient,
               {MakeUIntValue(spot->Id()), net::Value(player.Id())}, true);
 }

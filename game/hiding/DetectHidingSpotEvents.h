@@ -2,6 +2,7 @@
 // id order, relays the local player's zone and hiding to the scene's events, and carries the four
 // remote calls by which owners ask the host for a spot and for the way out. Online the host keeps
 // who hides where in the room property "HS" (one byte per spot: 0 free, else the player's id).
+// Without a room (the campaign) nobody shares a spot: a request is granted and an exit done at once.
 #pragma once
 
 #include <cstdint>

@@ -122,12 +122,27 @@ void HidingPlace::ToggleOccluder(bool entered, NetworkedPlayer& character) {
     if (entered)
         if (CharacterAvatar* avatar = character.Avatar()) avatar->SetVisible(false);
     if (entered) {
-        if (camera) camera->SetFirstPerson(true);
+        if (camera) {
+            camera->SetFirstPerson(true);
+            MeasureCameraOffset(*camera);
+        }
         if (loco) loco->SetMovementType(1);
         OnActivatedHidingSpot.Invoke();
     } else {
         StartRoutine(RestorePerspective(loco, &character));
     }
+}
+
+void HidingPlace::MeasureCameraOffset(engine::CameraController& camera) {
+    HidingCamera& shared = HidingCamera::Of(GetWorld());
+    // A scene that set its own offset keeps it.
+    if (shared.measured || shared.CameraOffset != engine::Vector3{0.f}) return;
+    shared.measured = true;
+    engine::Vector3 offset = camera.CameraAnchorPosition() - camera.Position();
+    GetWorld().Logger().Infof("Hiding spots' camera offset: ({:.3f}, {:.3f}, {:.3f})", offset.x, offset.y, offset.z);
+    // Only the height counts: the spot decides where the crewmate stands.
+    offset.x = offset.z = 0.f;
+    shared.CameraOffset = offset;
 }
 
 engine::Routine HidingPlace::RestorePerspective(engine::Ref<engine::CharacterLocomotion> character,

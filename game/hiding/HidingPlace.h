@@ -22,11 +22,15 @@ class World;
 namespace game {
 
 // What all spots of a world share: the scene's camera controller and the offset added to
-// teleport points (one per world, made on first use). Our camera rig puts the first-person camera
-// on the character's own anchor, so the offset stays zero unless a scene sets one.
+// teleport points (one per world, made on first use). A teleport point is where the hidden
+// crewmate stands, so its eyes are the camera anchor's height above it; the offset takes off
+// whatever the first-person camera sits above or below that anchor, so the view from inside is
+// at the spot's height whatever the rig. It is measured once, the first time the local player
+// goes in (the camera is in first person then: outside it may be behind and above the player).
 struct HidingCamera {
     engine::Ref<engine::CameraController> CameraManager;
     engine::Vector3 CameraOffset{0.f};
+    bool measured = false;
     static HidingCamera& Of(engine::World& world);
 };
 
@@ -71,6 +75,8 @@ private:
     // Whether the collider counts for the zone: the local crewmate online, the campaign
     // player's "PlayerTrigger" offline.
     bool CountsForZone(engine::Collider& other) const;
+    // The shared camera offset, from the camera in first person on the local player.
+    void MeasureCameraOffset(engine::CameraController& camera);
     engine::Routine RestorePerspective(engine::Ref<engine::CharacterLocomotion> character,
                                        engine::Ref<NetworkedPlayer> player);
 

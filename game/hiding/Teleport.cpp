@@ -9,7 +9,6 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "game/hiding/HidingPlace.h"
-#include "game/network/MatchLink.h"
 #include "game/player/NetworkedPlayer.h"
 
 namespace game {
@@ -19,11 +18,6 @@ void Teleport::Register(engine::World& world) {
 }
 
 namespace {
-bool Online(engine::World& world) {
-    IMatchController* match = world.Registry().Get<IMatchController>();
-    return match && match->GetGameMode() == gameMode::Multiplayer;
-}
-
 float YawOf(const engine::Quaternion& rotation) {
     const engine::Vector3 f = rotation * engine::Forward();
     return std::atan2(f.x, f.z) * engine::kRadToDeg;
@@ -42,22 +36,22 @@ NetworkedPlayer* Teleport::FindPlayer() {
 
 bool Teleport::ValidateDetectedObject(engine::GameObject& object) {
     NetworkedPlayer* player = FindPlayer();
-    const bool online = Online(GetWorld());
     HidingPlace* spot = nullptr;
-    if (online && player && !player->HideSpotRejected())
-        // Granted: the spot is the one the host gave, whatever else the sphere touches.
+    if (player && !player->HideSpotRejected())
+        // Handed out: the spot is the one the player was given, whatever else the sphere touches.
         spot = dynamic_cast<HidingPlace*>(player->HidingSpotTrigger());
     else if (DetectObjectAbility::ValidateDetectedObject(object))
         spot = object.GetComponent<HidingPlace>();
     if (!spot) return false;
     _hidingSpot = spot;
-    if (online && player) player->SetHideSpotTrigger(spot);
+    // The hide key asks for this spot, online from the host, offline from the coordinator.
+    if (player) player->SetHideSpotTrigger(spot);
     return true;
 }
 
 void Teleport::OnDetectedObjectLeft(engine::GameObject& object) {
     NetworkedPlayer* player = FindPlayer();
-    if (!player || !Online(GetWorld()) || player->RequestingHide()) return;
+    if (!player || player->RequestingHide()) return;
     // Only the zone the player's trigger names is forgotten; leaving another one changes nothing.
     if (engine::Component* trigger = player->HidingSpotTrigger(); trigger && &trigger->GetGameObject() == &object)
         player->SetHideSpotTrigger(nullptr);
@@ -66,19 +60,17 @@ void Teleport::OnDetectedObjectLeft(engine::GameObject& object) {
 bool Teleport::CanStartAbility() {
     NetworkedPlayer* player = FindPlayer();
     if (!player || player->Dead()) return false;
-    if (Online(GetWorld()))
-        // Online the host decides: the kit's own key cannot start it, only a granted request.
-        return player->Hiden() && !player->HideSpotRejected() &&
-               dynamic_cast<HidingPlace*>(player->HidingSpotTrigger()) != nullptr;
-    return DetectedObject() != nullptr && _hidingSpot;
+    // Only a spot handed to the player starts it: online the host's grant, offline the
+    // coordinator's (nobody shares a spot there). The kit's own key alone starts nothing.
+    return player->Hiden() && !player->HideSpotRejected() &&
+           dynamic_cast<HidingPlace*>(player->HidingSpotTrigger()) != nullptr;
 }
 
 void Teleport::OnAbilityStart() {
     NetworkedPlayer* player = FindPlayer();
     engine::CharacterLocomotion* loco = Character();
-    if (Online(GetWorld()))
-        if (auto* granted = dynamic_cast<HidingPlace*>(player ? player->HidingSpotTrigger() : nullptr))
-            _hidingSpot = granted;
+    if (auto* granted = dynamic_cast<HidingPlace*>(player ? player->HidingSpotTrigger() : nullptr))
+        _hidingSpot = granted;
     HidingPlace* spot = _hidingSpot.Get();
     if (!player || !loco || !spot) return;
     engine::Transform& root = player->GetTransform();
@@ -110,7 +102,9 @@ void Teleport::OnAbilityStop() {
         loco->SetSpeedMultiplier(savedSpeed_);
     }
     if (!player) return;
-    if (spot && Online(GetWorld()))
+    // Online the host frees the spot and tells everybody; offline the coordinator lets the
+    // player out at once.
+    if (spot)
         if (IHideCoordinator* coordinator = GetWorld().Provider<IHideCoordinator>("IHideCoordinator"))
             coordinator->RequestExitSpot(*spot, *player);
     if (spot) spot->ToggleOccluder(false, *player);

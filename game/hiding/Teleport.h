@@ -1,7 +1,8 @@
 // The hide ability of the locomotion kit: it finds the hiding spot the character stands at, and
 // when it starts it moves the character into the spot and holds it there; when it stops it brings
-// the character back out, a little above where it went in. Online it starts only once the host
-// granted the spot; offline (the campaign) the kit's own ability key starts it.
+// the character back out, a little above where it went in. It starts only for a spot handed to
+// the player by the crewmate's hide step: online the host grants it, offline (the campaign) the
+// scene's coordinator hands it over at once. The kit's own ability key is not used.
 #pragma once
 
 #include "engine/core/Math.h"

@@ -65,6 +65,9 @@ void EndGame::Start() {
 
 void EndGame::OnDestroy() {
     engine::World& world = GetWorld();
+    if (engine::GameObject* controls = hiddenControls_.Get();
+        controls && !controls->IsDestroying() && !world.IsQuitting())
+        controls->SetActive(true);
     if (LevelManager* level = LevelManager::Instance(world)) level->OnPlayerSpawned.Remove(spawnSubscription_);
     for (auto& [monster, id] : monsterSubscriptions_)
         if (auto* m = dynamic_cast<ICampaignMonster*>(monster.Get())) m->OnKillPlayer().Remove(id);
@@ -145,7 +148,13 @@ void EndGame::EndGameEvents() {
     ShowCursor(true);
     if (auto* minimap = dynamic_cast<engine::Component*>(FindInScene<IMinimap>(world)))
         world.Destroy(&minimap->GetGameObject());
-    if (auto* gamepad = world.FindObjectOfType<engine::GamepadManager>()) world.Destroy(&gamepad->GetGameObject());
+    // The on-screen controls (with the gamepad's mapping) step aside for the end panel. They
+    // stay on from scene to scene, so they are put away, not destroyed: leaving the scene by any
+    // of the panel's ways (try again, next level, main menu) gives them back (OnDestroy).
+    if (auto* gamepad = world.FindObjectOfType<engine::GamepadManager>()) {
+        hiddenControls_ = &gamepad->GetGameObject();
+        gamepad->GetGameObject().SetActive(false);
+    }
     _onGameEnd.Invoke();
 }
 

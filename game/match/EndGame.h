@@ -73,6 +73,8 @@ private:
     ICampaignDeck* deck_ = nullptr;
     std::vector<std::pair<engine::Ref<engine::Component>, engine::SubscriptionId>> monsterSubscriptions_;
     bool decided_ = false;
+    // The on-screen controls put away for the end panel, shown again when the scene goes.
+    engine::Ref<engine::GameObject> hiddenControls_;
 };
 
 }  // namespace game

@@ -1,12 +1,15 @@
 #include "game/match/GameInstall.h"
 
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "engine/core/World.h"
 #include "game/match/AISpawner.h"
 #include "game/match/EndGame.h"
 #include "game/match/EndPanel.h"
 #include "game/match/LevelManager.h"
+#include "game/match/LevelNotice.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/match/MatchRegistration.h"
 #include "game/network/CustomRoomSettings.h"
@@ -146,13 +149,32 @@ bool StartCampaign(engine::World& world, int level) {
         world.Logger().Error("The campaign's play scene '" + play + "' does not exist");
         return false;
     }
-    if (level > 0) LevelManager::SetSelectedLevel(world, level);
-    scenes.sceneLoaded.Add([&world, play](engine::Scene& scene, engine::LoadSceneMode) {
+    // A level above the highest one reached is not played: the highest reached is, and the
+    // player is told so at the start of it.
+    auto notice = std::make_shared<std::string>();
+    if (level > 0) {
+        LevelManager::SetSelectedLevel(world, level);
+        if (const int playing = LevelManager::SelectedLevel(world); playing < level) {
+            *notice = "Level " + std::to_string(level) + " is not reached yet: playing level " +
+                      std::to_string(playing) + ", the highest reached";
+            world.Logger().Warning(*notice);
+        }
+    }
+    auto setUp = [&world, notice](engine::Scene& scene) {
+        SetUpCampaignScene(world, scene);
+        if (notice->empty()) return;
+        engine::Scene* previous = world.Scenes().GetActiveScene();
+        world.Scenes().SetActiveScene(&scene);
+        LevelNotice::Show(world, *notice);
+        world.Scenes().SetActiveScene(previous);
+        notice->clear();  // once: a level played again is the one chosen
+    };
+    scenes.sceneLoaded.Add([&world, play, setUp](engine::Scene& scene, engine::LoadSceneMode) {
         // Online, the same scene is the match; only without a network manager is it the campaign.
-        if (scene.Name() == play && !NetworkManager::Instance(world)) SetUpCampaignScene(world, scene);
+        if (scene.Name() == play && !NetworkManager::Instance(world)) setUp(scene);
     });
     if (engine::Scene* open = scenes.GetActiveScene(); open && open->Name() == play)
-        SetUpCampaignScene(world, *open);
+        setUp(*open);
     else
         scenes.LoadScene(play);
     return true;

@@ -3,6 +3,7 @@
 #include "game/match/LevelManager.h"
 
 #include "engine/core/World.h"
+#include "game/match/LevelRules.h"
 #include "game/match/PlayerCommand.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -127,8 +128,8 @@ void LevelManager::Awake() {
         _currentLevel = SelectedLevel(world);
         ILevelRules* rules = Rules();
         _levelData = rules ? rules->GenerateLevelData(_currentLevel) : LevelData{};
-        // Without level rules (logged), the task settings' default challenge rate: 120 to 300 s.
-        float challenge = rules ? rules->ChallengeTaskTime() : world.Random().Range(120.f, 300.f);
+        // Without level rules (logged), still the task settings' challenge rate.
+        float challenge = rules ? rules->ChallengeTaskTime() : DrawChallengeTaskTime(world);
         _challengeTaskTime = Kelvane::Utilities::Timer(challenge);
         _challengeTaskTime.Reset();
         if (engine::GameObject* player = world.FindWithTag("Player"))

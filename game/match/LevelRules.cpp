@@ -5,19 +5,21 @@
 #include "engine/core/World.h"
 #include "game/match/CampaignProviders.h"
 #include "game/settings/LevelsSettings.h"
+#include "game/settings/TasksSettings.h"
+#include "game/ui/UiProviders.h"
 
 namespace game {
 
 namespace {
 
-class SettingsLevelRules final : public ILevelRules {
+// Also the main menu's level power: the same budget the generation spends.
+class SettingsLevelRules final : public ILevelRules, public ui::ILevelPower {
 public:
     SettingsLevelRules(engine::World& world, LevelsSettings& settings) : world_(world), settings_(settings) {}
     LevelsSettings::LevelData GenerateLevelData(int level) override { return settings_.GenerateLevelData(level); }
-    // The task settings' challenge rate, 120 to 300 seconds, until the tasks part brings its
-    // own settings asset.
-    float ChallengeTaskTime() override { return world_.Random().Range(120.f, 300.f); }
+    float ChallengeTaskTime() override { return DrawChallengeTaskTime(world_); }
     int RewardForLevel(int level) override { return settings_.GetLevelReward(level); }
+    int GetLevelPower(int level) override { return settings_.GetLevelPower(level); }
 
 private:
     engine::World& world_;
@@ -25,6 +27,17 @@ private:
 };
 
 }  // namespace
+
+float DrawChallengeTaskTime(engine::World& world) {
+    // Read at every draw, so the settings as loaded now count; without them, the range the task
+    // settings start from.
+    const TasksSettings* settings = TasksSettings::Instance(world);
+    if (!settings)
+        world.Logger().Warning("TasksSettings is not loaded; the challenge timer draws from its default range");
+    const Kelvane::Utilities::AdvanceRange range =
+        settings ? settings->ChallengeTaskRate() : TasksSettings().ChallengeTaskRate();
+    return world.Random().Range(range.MinRange(), range.MaxRange());
+}
 
 void RegisterLevelRules(engine::World& world) {
     LevelsSettings* settings = LevelsSettings::Instance(world);
@@ -34,6 +47,7 @@ void RegisterLevelRules(engine::World& world) {
     }
     auto& rules = world.Registry().Adopt(std::make_unique<SettingsLevelRules>(world, *settings));
     world.Registry().Set<ILevelRules>(&rules);
+    world.Registry().Set<ui::ILevelPower>(&rules);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "game/match/EndGame.h"
 #include "game/match/EndPanel.h"
 #include "game/match/LevelManager.h"
+#include "game/match/LevelNotice.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/match/MatchFollowers.h"
 
@@ -15,6 +16,7 @@ void RegisterMatchTypes(engine::World& world) {
     EndGame::Register(world);
     EndPanel::Register(world);
     LobbyCountdown::Register(world);
+    LevelNotice::Register(world);
     RegisterMatchFollowers(world);
 }
 

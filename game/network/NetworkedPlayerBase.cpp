@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/NetworkProviders.h"
 #include "game/network/NetworkView.h"
 
 namespace game {
@@ -59,6 +60,13 @@ void NetworkedPlayerBase::Awake() {
             _color = data[0].GetOr<std::uint8_t>(0);
             _hat = data[1].GetOr<std::uint8_t>(0);
             _spawnedBot = data[2].GetOr<bool>(false);
+        }
+    } else if (!NetworkManager::Instance(GetWorld())) {
+        // Nobody made this player through a room: it is the campaign's own, dressed as the
+        // player chose in the store.
+        if (const IPlayerLook* look = GetWorld().Provider<IPlayerLook>("the player's saved look")) {
+            _color = look->SavedColor();
+            _hat = look->SavedHat();
         }
     }
     if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && view && view->IsBound()) {

@@ -1,7 +1,8 @@
 // The crewmate's hide step: the hide press asks the scene's coordinator for the spot the player
-// stands at (the host decides), the host's answer puts the player in or leaves it out, and the
-// press while hidden takes it out again. The moving in and out is the locomotion kit's hide
-// ability (game/hiding's Teleport), found on the character as its IHideAbility.
+// stands at (online the host decides; in the campaign the coordinator hands it over at once), the
+// answer puts the player in or leaves it out, and the press while hidden takes it out again. The
+// moving in and out is the locomotion kit's hide ability (game/hiding's Teleport), found on the
+// character as its IHideAbility.
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "game/player/NetworkedPlayer.h"

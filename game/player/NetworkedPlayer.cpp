@@ -373,7 +373,8 @@ void NetworkedPlayer::HeightCheck() {
     if (!level || !physics) return;
     const engine::Vector3 p = GetTransform().Position();
     const float minimum = level->MinLevelHeight();
-    if (p.y >= minimum) return;
+    // A crewmate hidden in a vent stands in the shaft under the floor on purpose.
+    if (p.y >= minimum || _hiden) return;
     engine::RaycastHit hit;
     if (!physics->Raycast({p.x, minimum + 2.f, p.z}, -engine::Up(), hit, 10.f)) return;
     SetPosition(hit.point + engine::Up());

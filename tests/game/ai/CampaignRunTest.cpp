@@ -10,6 +10,7 @@
 
 #include "apps/crewfall/CrewfallApp.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/nav/Navigation.h"
 #include "engine/render/RenderSystem.h"
 #include "game/ai/ImpostorAI.h"
@@ -224,6 +225,103 @@ Outcome Play(const std::string& name, int level, std::size_t places, float limit
         run.losePanel = panel->LosePanel() && panel->LosePanel()->ActiveSelf();
     }
     return run;
+}
+
+// A player who stands where the level put it and never moves.
+class StillPlayer final : public IPlayerCommandSource {
+public:
+    PlayerCommand NextCommand() override { return PlayerCommand{}; }
+};
+
+struct Sighting {
+    bool caught = false;
+    float seenAt = -1.f;    // first frame a monster chased the player
+    float caughtAt = -1.f;  // the level's lose event
+    float closest = 1e9f;   // nearest any monster came while not killing
+    int monsters = 0;
+};
+
+// Plays `level` with a player who never moves, and notes when a monster first saw it (its
+// chase started) and when the level was lost.
+// With `spot`, the player first hides there (the hide key at the spot's zone) and stays inside.
+Sighting PlayStill(const std::string& name, int level, float limit, const char* spot = nullptr) {
+    crewfall::CrewfallApp app(Options(name));
+    EXPECT_TRUE(app.Boot());
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    auto& library = Kelvane::Saving::SaveableAssetLibrary::Of(world);
+    auto savedLevel = library.FindAs<Kelvane::Saving::SaveableAssetInt>("CurrentLevel");
+    if (level > 1) {
+        savedLevel->Saveable().Value = level;
+        LevelManager::SetSelectedLevel(world, level);
+        world.Frame(1.f / 60.f);
+        LevelManager::Instance(world)->RestartGame();
+    }
+    for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);
+    Sighting run;
+    EXPECT_EQ(LevelManager::Instance(world)->CurrentLevel(), level);
+    engine::GameObject* player = world.FindWithTag("Player");
+    EXPECT_NE(player, nullptr);
+    if (!player) return run;
+    auto* crewmate = player->GetComponent<NetworkedPlayer>();
+    if (spot) {
+        engine::GameObject* zone = world.Find(std::string(spot) + "/Trigger");
+        EXPECT_NE(zone, nullptr);
+        if (!zone) return run;
+        engine::Vector3 front = zone->GetTransform().Position();
+        front.y = 0.f;
+        crewmate->SetPositionRotation(front, 0.f);
+        for (int i = 0; i < 5; ++i) world.Frame(1.f / 60.f);
+        engine::Input::Of(world).TapKey(engine::KeyCode::F);
+        for (int i = 0; i < 6; ++i) world.Frame(1.f / 60.f);
+        EXPECT_TRUE(crewmate->Hiden());
+    }
+    crewmate->SetCommandSource(std::make_shared<StillPlayer>());
+    auto* end = world.FindObjectOfType<EndGame>();
+    EXPECT_NE(end, nullptr);
+    if (!end) return run;
+    float seconds = 0.f;
+    end->OnLoseEvent.AddListener([&] {
+        run.caught = true;
+        run.caughtAt = seconds;
+    });
+    run.monsters = static_cast<int>(world.FindObjectsOfType<ImpostorAI>().size());
+    while (seconds < limit && !run.caught) {
+        world.Frame(1.f / 60.f);
+        seconds += 1.f / 60.f;
+        for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>()) {
+            if (m->Chasing() && run.seenAt < 0.f) run.seenAt = seconds;
+            if (!m->Killing())
+                run.closest = std::min(run.closest, glm::distance(m->GetTransform().Position(),
+                                                                  player->GetTransform().Position()));
+        }
+    }
+    return run;
+}
+
+// A monster that has seen a player standing still reaches it and catches it: the chase must not
+// stall short of the player (it used to stop at the edge of its sight when the patrol it broke
+// off dropped the shared agent's path).
+TEST(CampaignRunTest, AMonsterThatSeesAStillPlayerCatchesIt) {
+    for (int level : {1, 10, 40}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Sighting run = PlayStill("still-" + std::to_string(level), level, 400.f);
+        std::printf("level %d, still player: seen at %.1f s, %s at %.1f s (%d monsters, closest %.1f m)\n", level,
+                    run.seenAt, run.caught ? "caught" : "not caught", run.caughtAt, run.monsters, run.closest);
+        ASSERT_GE(run.seenAt, 0.f) << "no monster saw the player in 400 s";
+        ASSERT_TRUE(run.caught) << "seen at " << run.seenAt << " s, never caught; closest " << run.closest << " m";
+        // Seen, it walks the few metres of its sight and takes the kill's short hold.
+        EXPECT_LT(run.caughtAt - run.seenAt, 15.f);
+    }
+}
+
+// The same monsters leave a player hidden in a locker alone, however long it stays there.
+TEST(CampaignRunTest, APlayerHiddenInALockerIsNotCaught) {
+    Sighting run = PlayStill("hidden-40", 40, 180.f, "Station/HidingSpots/Locker04");
+    std::printf("level 40, hidden player: %s, closest monster %.1f m (%d monsters)\n",
+                run.caught ? "caught" : "not caught", run.closest, run.monsters);
+    EXPECT_FALSE(run.caught);
+    EXPECT_LT(run.closest, 6.f) << "a monster came by and left it alone";
 }
 
 TEST(CampaignRunTest, AScriptedPlayerDoingTheTasksWinsLevelOne) {

@@ -1,7 +1,8 @@
-// A hiding spot on one machine, as the campaign plays it: the kit's hide key takes the crewmate
-// in and out, the camera goes first person and comes back 0.02 s after the way out, the occluder
-// shows while inside; the zone counts only the campaign player's "PlayerTrigger". Online, the
-// kit's key alone starts nothing: only the host's grant does.
+// A hiding spot on one machine, as the campaign plays it: the crewmate's hide key takes it in
+// (the coordinator hands the spot over without a host) and out, the camera goes first person and
+// comes back 0.02 s after the way out, the occluder shows while inside; the zone counts only the
+// campaign player's "PlayerTrigger". Online, the kit's key alone starts nothing: only the host's
+// grant does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,7 +72,7 @@ struct HidingSpot : ::testing::Test {
             {"type": "NetworkedPlayer", "_type": 0, "_playerAvatar": "CrewmateBody"}],
           "children": [{"name": "HideAbility", "tag": "PlayerTrigger", "layer": 11, "components": [
             {"type": "SphereCollider", "center": [0, 1, 0], "radius": 0.5, "isTrigger": true},
-            {"type": "Teleport", "detectionLayers": 4096, "inputKey": "F"}]}]})"));
+            {"type": "Teleport", "detectionLayers": 4096}]}]})"));
         world.Scenes().RegisterScene("Test", engine::Json::parse(R"({"name": "Test", "objects": [
             {"name": "Floor", "position": [0, -0.5, 0],
              "components": [{"type": "BoxCollider", "size": [100, 1, 100]}]},
