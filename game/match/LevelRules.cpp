@@ -6,20 +6,17 @@
 #include "game/match/CampaignProviders.h"
 #include "game/settings/LevelsSettings.h"
 #include "game/settings/TasksSettings.h"
-#include "game/ui/UiProviders.h"
 
 namespace game {
 
 namespace {
 
-// Also the main menu's level power: the same budget the generation spends.
-class SettingsLevelRules final : public ILevelRules, public ui::ILevelPower {
+class SettingsLevelRules final : public ILevelRules {
 public:
     SettingsLevelRules(engine::World& world, LevelsSettings& settings) : world_(world), settings_(settings) {}
     LevelsSettings::LevelData GenerateLevelData(int level) override { return settings_.GenerateLevelData(level); }
     float ChallengeTaskTime() override { return DrawChallengeTaskTime(world_); }
     int RewardForLevel(int level) override { return settings_.GetLevelReward(level); }
-    int GetLevelPower(int level) override { return settings_.GetLevelPower(level); }
 
 private:
     engine::World& world_;
@@ -47,7 +44,6 @@ void RegisterLevelRules(engine::World& world) {
     }
     auto& rules = world.Registry().Adopt(std::make_unique<SettingsLevelRules>(world, *settings));
     world.Registry().Set<ILevelRules>(&rules);
-    world.Registry().Set<ui::ILevelPower>(&rules);
 }
 
 }  // namespace game

@@ -182,24 +182,4 @@ TEST(CampaignAppTest, ALevelNotReachedYetPlaysTheHighestReachedAndSaysSo) {
     EXPECT_EQ(plain.GetWorld().FindObjectOfType<game::LevelNotice>(), nullptr);
 }
 
-// The main menu's level picker shows each level's power, the budget its generation spends.
-TEST(CampaignAppTest, TheLevelPickerShowsTheLevelsPower) {
-    AppOptions o = Options("power");
-    o.campaignLevel = 0;
-    o.scene = "MainMenu";
-    CrewfallApp app(o);
-    ASSERT_TRUE(app.Boot());
-    engine::World& world = app.GetWorld();
-    engine::World::Scope scope(world);
-    Saved(world, "CurrentLevel")->Saveable().Value = 3;
-    Frames(world, 3);
-    auto* menu = world.FindObjectOfType<game::ui::MainMenu>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(menu->_levelPowerText);
-    // The picker opens on the level reached, 3: 100 + 3 x 25; one down is 25 less.
-    EXPECT_EQ(menu->_levelPowerText->GetText(), "Power 175");
-    menu->SwitchLevel(false);
-    EXPECT_EQ(menu->_levelPowerText->GetText(), "Power 150");
-}
-
 }  // namespace
