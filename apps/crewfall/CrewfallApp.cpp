@@ -111,7 +111,7 @@ void CrewfallApp::WhenSceneIsUp(std::function<void(CrewfallApp&)> step) {
 
 bool CrewfallApp::PlaysCampaign() const {
     if (PlaysOnline()) return false;
-    if (options_.campaignLevel > 0) return true;
+    if (options_.campaignLevel > 0 || startsCampaignFromMenu_) return true;
     const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
     return settings && BroughtUpScene() == settings->PlayScene();
 }
@@ -128,7 +128,7 @@ bool CrewfallApp::OpensMainMenu() const {
     const game::MainSettings* settings = world_ ? game::MainSettings::Instance(*world_) : nullptr;
     // --campaign and --auto play straight away, whichever scene opens first.
     return settings && BroughtUpScene() == settings->MainMenuScene() && options_.campaignLevel <= 0 &&
-           !options_.automatic;
+           !options_.automatic && !startsCampaignFromMenu_;
 }
 
 bool CrewfallApp::OpenScene() {
@@ -136,6 +136,15 @@ bool CrewfallApp::OpenScene() {
     auto& log = world_->Logger();
     // Online play and a chosen campaign level load their own scenes: they skip the loader.
     if (options_.scene == "Loader" && (PlaysOnline() || options_.campaignLevel > 0)) options_.scene = BroughtUpScene();
+    // The play scene opened offline is the campaign at the saved level, started as the main
+    // menu's Play starts it: from the main menu scene, whose app-wide parts (adverts, analytics,
+    // messages) then stay for the level.
+    const game::MainSettings* settings = game::MainSettings::Instance(*world_);
+    if (settings && !PlaysOnline() && options_.campaignLevel <= 0 && options_.scene == settings->PlayScene() &&
+        scenes.HasScene(settings->MainMenuScene())) {
+        startsCampaignFromMenu_ = true;
+        options_.scene = settings->MainMenuScene();
+    }
     std::string name = options_.scene;
     if (!scenes.HasScene(name)) {
         log.Errorf("There is no scene named '{}'", name);

@@ -81,7 +81,8 @@ private:
     void EnsureViewpoint();
 
     AppOptions options_;
-    game::GameOptions gameOptions_;  // the online side's, made by PrepareGameOptions
+    game::GameOptions gameOptions_;
+    bool startsCampaignFromMenu_ = false;  // the play scene was asked for offline  // the online side's, made by PrepareGameOptions
     std::unique_ptr<net::EmbeddedServer> embedded_;  // outlives the world, whose client talks to it
     std::unique_ptr<engine::World> world_;
     engine::RenderSystem* renderer_ = nullptr;

@@ -179,15 +179,22 @@ TEST(ShippedGameBoot, OnlineLobbyIntoAMatchWithBotsThenItsReplay) {
     fs::remove(recording);
 }
 
+// The campaign as --campaign 1 and as the play scene opened offline (--scene Station).
 TEST(ShippedGameBoot, CampaignLevel) {
-    AppOptions o;
-    o.campaignLevel = 1;
-    Boot b("campaign", o);
-    ASSERT_TRUE(b.Start());
-    ASSERT_TRUE(b.RunUntil([&] { return Level(b) != nullptr; }, 20));
-    b.Run(240);
-    EXPECT_EQ(Level(b)->GameMode(), game::gameMode::Campaing);
-    EXPECT_WIRED(b);
+    for (bool byScene : {false, true}) {
+        SCOPED_TRACE(byScene ? "--scene Station" : "--campaign 1");
+        AppOptions o;
+        if (byScene)
+            o.scene = "Station";
+        else
+            o.campaignLevel = 1;
+        Boot b(byScene ? "campaign-scene" : "campaign", o);
+        ASSERT_TRUE(b.Start());
+        ASSERT_TRUE(b.RunUntil([&] { return Level(b) != nullptr && b.Scene() == "Station"; }, 20)) << b.Scene();
+        b.Run(240);
+        EXPECT_EQ(Level(b)->GameMode(), game::gameMode::Campaing);
+        EXPECT_WIRED(b);
+    }
 }
 
 TEST(ShippedGameBoot, ConnectionLostWhenTheRoomServerDies) {
