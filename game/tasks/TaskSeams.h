@@ -37,14 +37,6 @@ public:
     virtual engine::Callback<int, int>& OnAdsStateChanged() = 0;
 };
 
-// A minimap icon the player can click (the impostor's sabotage icons); the map part's clickable
-// item implements it.
-class IClickableMapItem {
-public:
-    virtual ~IClickableMapItem() = default;
-    virtual void AddClickEvent(std::function<void()> onClick) = 0;
-};
-
 inline constexpr const char* kInteractMessagePanelName = "interact message panel";
 inline constexpr const char* kMoneyBalanceName = "money balance";
 inline constexpr const char* kRewardedAdsEventsName = "rewarded ads events";

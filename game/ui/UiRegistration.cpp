@@ -10,6 +10,7 @@
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/PauseMenu.h"
+#include "game/ui/PlayerHud.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
@@ -31,6 +32,7 @@ void RegisterUiScreens(engine::World& world) {
     MultiplayerEndPanel::Register(world);
     PauseMenu::Register(world);
     DebugWindow::Register(world);
+    RegisterPlayerHud(world);
 }
 
 }  // namespace game::ui
