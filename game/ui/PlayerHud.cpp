@@ -94,7 +94,8 @@ void InteractableDetector::Detect() {
     NetworkedPlayer* local = LocalPlayer(world);
     engine::PhysicsWorld* physics = engine::GetPhysics(world);
     InputManager* input = InputManager::Instance(world);
-    if (!local || !physics) return;
+    // An impostor online has no use of the crew's stations: nothing to offer it.
+    if (!local || !physics || !MachineShowsTasks(world)) return;
     engine::GameObject& character = local->GetGameObject();
     engine::Collider* hits[5] = {};
     const int count = physics->OverlapSphere(character.GetTransform().Position(), _detectDistance, hits, 5,
