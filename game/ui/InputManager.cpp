@@ -8,6 +8,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/input/TouchKit.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
 #include "game/hiding/DetectHidingSpotEvents.h"
 #include "game/match/LevelManager.h"
 #include "game/player/KeyBindings.h"
@@ -41,6 +42,7 @@ void InputManager::Register(engine::World& world) {
         .Field("_promptPanel", &InputManager::_promptPanel)
         .Field("_usageText", &InputManager::_usageText)
         .Field("_usageDetailText", &InputManager::_usageDetailText)
+        .Field("_promptHeights", &InputManager::_promptHeights)
         .Field("_useButtonIcon", &InputManager::_useButtonIcon)
         .Field("_hideButtonIcon", &InputManager::_hideButtonIcon)
         .Field("_hideMessage", &InputManager::_hideMessage)
@@ -173,7 +175,11 @@ void InputManager::ApplyUseButton() {
         text->SetText(detail_);
         text->GetGameObject().SetActive(!detail_.empty());
     }
-    if (engine::GameObject* panel = _promptPanel.Get()) panel->SetActive(!usage_.empty());
+    if (engine::GameObject* panel = _promptPanel.Get()) {
+        panel->SetActive(!usage_.empty());
+        if (auto* rect = panel->GetComponent<engine::RectTransform>())
+            rect->_sizeDelta.y = detail_.empty() ? _promptHeights.x : _promptHeights.y;
+    }
 }
 
 void InputManager::EnableInput(bool enable) {

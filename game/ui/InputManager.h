@@ -10,6 +10,7 @@
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/input/KeyCode.h"
 
@@ -69,6 +70,8 @@ public:
     engine::Ref<engine::GameObject> _promptPanel;
     engine::Ref<engine::Text> _usageText;
     engine::Ref<engine::Text> _usageDetailText;
+    // The prompt panel's height with one line (hide) and with the station's name under it.
+    engine::Vector2 _promptHeights{56.f, 92.f};
     std::string _useButtonIcon = "Use";
     std::string _hideButtonIcon = "Hide";
     std::string _hideMessage = "Press F to hide";
