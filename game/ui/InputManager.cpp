@@ -13,6 +13,7 @@
 #include "game/match/LevelManager.h"
 #include "game/player/KeyBindings.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/tasks/TasksManager.h"
 
 namespace game::ui {
 
@@ -176,7 +177,7 @@ void InputManager::ApplyUseButton() {
         text->GetGameObject().SetActive(!detail_.empty());
     }
     if (engine::GameObject* panel = _promptPanel.Get()) {
-        panel->SetActive(!usage_.empty());
+        panel->SetActive(!usage_.empty() && !LocalStationOpen(GetWorld()));
         if (auto* rect = panel->GetComponent<engine::RectTransform>())
             rect->_sizeDelta.y = detail_.empty() ? _promptHeights.x : _promptHeights.y;
     }
@@ -198,7 +199,17 @@ float InputManager::GetCooldown() const {
     return 1.f - part(local->InvisibleCooldown());
 }
 
+bool LocalStationOpen(engine::World& world) {
+    TasksManager* tasks = TasksManager::Instance(world);
+    return tasks && tasks->CurrentTask();
+}
+
 void InputManager::Update() {
+    // The open station's view is the player's whole screen: no prompt over it.
+    if (engine::GameObject* panel = _promptPanel.Get()) {
+        const bool show = !usage_.empty() && !LocalStationOpen(GetWorld());
+        if (panel->ActiveSelf() != show) panel->SetActive(show);
+    }
     if (!_ready) return;
     LevelManager* level = LevelManager::Instance(GetWorld());
     if (level && level->GameMode() == gameMode::Campaing) return;

@@ -33,6 +33,9 @@ namespace game::ui {
 // not in it.
 std::string PromptWithKey(const std::string& message, engine::KeyCode defaultKey, engine::KeyCode key);
 
+// The local player has a station open (its view takes the screen).
+bool LocalStationOpen(engine::World& world);
+
 // The look of a control that is not ready: drawn at this opacity and not pressable.
 void ShowButtonReady(engine::TouchButton& button, bool ready, float dimAlpha);
 

@@ -96,6 +96,8 @@ void InteractableDetector::Detect() {
     InputManager* input = InputManager::Instance(world);
     // An impostor online has no use of the crew's stations: nothing to offer it.
     if (!local || !physics || !MachineShowsTasks(world)) return;
+    // The station in use keeps the button as it was until its view closes.
+    if (LocalStationOpen(world)) return;
     engine::GameObject& character = local->GetGameObject();
     engine::Collider* hits[5] = {};
     const int count = physics->OverlapSphere(character.GetTransform().Position(), _detectDistance, hits, 5,
@@ -157,7 +159,14 @@ const std::string& InteractMessageUI::Message() const {
 }
 
 void InteractMessageUI::LateUpdate() {
-    if (!_messageTime.Running()) return;
+    if (!shown_.empty() && LocalStationOpen(GetWorld())) _messageTime.Clear();
+    if (!_messageTime.Running()) {
+        if (!shown_.empty()) {
+            shown_.clear();
+            if (engine::Text* text = _messageText.Get()) text->SetText("");
+        }
+        return;
+    }
     if (!_messageTime.Tick()) return;
     shown_.clear();
     if (engine::Text* text = _messageText.Get()) text->SetText("");

@@ -129,6 +129,18 @@ TEST(PlayerHudTest, TheUseButtonsPromptReadsHideAtALockerAndActivateWithTheNameA
     ASSERT_NE(message, nullptr) << "the HUD provides the interaction message panel";
     EXPECT_EQ(message->Message(), "Press F to open");
 
+    // The open station's view takes the screen: neither line stays over it; both come back after.
+    game::TasksManager* tasks = game::TasksManager::Instance(world);
+    ASSERT_TRUE(tasks->TaskCanBeOpened(*station));
+    tasks->OpenTask(*station);
+    Play(world, 1.f);
+    ASSERT_EQ(tasks->CurrentTask(), station);
+    EXPECT_EQ(game.Prompt(), "");
+    EXPECT_EQ(message->Message(), "");
+    tasks->CloseTask(false);
+    Play(world, 1.f);
+    EXPECT_EQ(game.Prompt(), "Press F to activate");
+
     // A station taken off the deck refuses the player: no prompt there.
     game::BaseTask* retired = nullptr;
     for (game::BaseTask* s : world.FindObjectsOfType<game::BaseTask>())
@@ -189,6 +201,21 @@ TEST(PlayerHudTest, TheMapKeyOpensTheFullMapWithAFreeCursorAndIsIgnoredWhilePaus
     Play(world, 0.1f);
     EXPECT_FALSE(map->IsFullScreen());
     EXPECT_FALSE(engine::Cursor::Of(world).Visible());
+
+    // At an open station the cursor is the station's: the map key leaves it as the station set it
+    // (and the map, put away with the rest of the HUD, stays away).
+    game::TasksManager* tasks = game::TasksManager::Instance(world);
+    game::BaseTask* station = game::TaskList::Instance(world)->ChosenTasks().front();
+    tasks->OpenTask(*station);
+    Play(world, 1.f);
+    ASSERT_EQ(tasks->CurrentTask(), station);
+    const bool stationCursor = engine::Cursor::Of(world).Visible();
+    engine::Input::Of(world).TapKey(engine::KeyCode::E);
+    Play(world, 0.1f);
+    EXPECT_FALSE(map->IsFullScreen());
+    EXPECT_EQ(engine::Cursor::Of(world).Visible(), stationCursor);
+    tasks->CloseTask(false);
+    Play(world, 1.f);
 
     engine::Input::Of(world).TapKey(engine::KeyCode::Escape);
     Play(world, 0.1f);
