@@ -192,4 +192,50 @@ TEST(PlayerHudOnlineTest, TheImpostorsKillButtonAndSabotageIconsFollowTheHost) {
     EXPECT_FALSE(challenges[0]->Active());
 }
 
+TEST(PlayerHudOnlineTest, ACrewmatesAbilityButtonIsDimUntilItsInvisibilityIsReady) {
+    OnlineGame game("online-crew");
+    ASSERT_TRUE(game.app.Boot());
+    engine::World& world = game.World();
+    engine::World::Scope scope(world);
+    ASSERT_TRUE(game.Until([&] { return game.InMode(game::gameMode::Lobby); }, 20.0)) << "the lobby";
+    game::RoomSettings* room = game::NetworkManager::Instance(world)->GetRoomSettings();
+    room->CustomSettings().Set(true);
+    // Every impostor seat goes to a bot, so the person plays the crew.
+    room->TotalImpostors().Set(2);
+    room->ImpostorBots().Set(2);
+    room->TotalCrewmates().Set(2);
+    room->CrewmateBots().Set(1);
+    game.For(0.3);
+    game::LobbyCountdown::Instance(world)->StartMatch();
+    ASSERT_TRUE(game.Until([&] { return game.InMode(game::gameMode::Multiplayer); }, 30.0)) << "the match";
+    game::NetworkedPlayer* me = game.Local();
+    ASSERT_EQ(me->Type(), game::playerType::Crewmate);
+    game.For(0.5);
+    game::ui::InputManager* hud = game::ui::InputManager::Instance(world);
+    ASSERT_NE(hud, nullptr);
+    engine::TouchButton* ability = hud->AbilityButton();
+    ASSERT_NE(ability, nullptr);
+    EXPECT_EQ(ability->NeutralSprite(), "Invisible");
+
+    struct Case {
+        const char* what;
+        float cooldownLeft, invisibleLeft;
+        bool ready;
+    } cases[] = {
+        {"cooldown over", 0.f, 0.f, true},
+        {"cooldown running", 5.f, 0.f, false},
+        {"invisible now", 0.f, 4.f, false},
+    };
+    for (const Case& c : cases) {
+        me->InvisibleCooldownTimer().Clear();
+        me->InvisibleDurationTimer().Clear();
+        if (c.cooldownLeft > 0.f) me->InvisibleCooldownTimer().Reset();
+        if (c.invisibleLeft > 0.f) me->InvisibleDurationTimer().Reset();
+        world.Frame(1.f / 60.f);
+        EXPECT_EQ(hud->GetCooldown() >= 1.f, c.ready) << c.what;
+        EXPECT_EQ(ability->_interactable, c.ready) << c.what;
+        EXPECT_FLOAT_EQ(ability->_color.a, c.ready ? 1.f : 0.1f) << c.what;
+    }
+}
+
 }  // namespace
