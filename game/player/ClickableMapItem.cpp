@@ -56,8 +56,4 @@ void ClickableMapItem::AddClickEvent(std::function<void()> onClick) {
         pending_.push_back(std::move(onClick));
 }
 
-void ClickableMapItem::Click() {
-    if (engine::EventTrigger* trigger = _trigger.Get()) trigger->OnPointerClick();
-}
-
 }  // namespace game

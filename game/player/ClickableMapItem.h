@@ -30,10 +30,8 @@ public:
     void AddClickEvent(std::function<void(Arg)> onClick, Arg argument) {
         AddClickEvent([onClick = std::move(onClick), argument] { onClick(argument); });
     }
-    // Raised clicks so far (the pointer's, or Click()).
+    // Clicks the icon has heard so far.
     int Clicks() const { return clicks_; }
-    // A click as the pointer would make it (tests, the keyboard-driven map).
-    void Click();
     engine::EventTrigger* Trigger() const;
 
     // ---- scene values ----

@@ -17,6 +17,7 @@
 #include "engine/input/TouchControls.h"
 #include "engine/minimap/MiniMap.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
@@ -185,8 +186,17 @@ TEST(PlayerHudOnlineTest, TheImpostorsKillButtonAndSabotageIconsFollowTheHost) {
     game.For(0.2);
     ASSERT_TRUE(engine::MiniMap::Of(world)->IsFullScreen());
     ASSERT_TRUE(second->IconItem() && second->IconItem()->ActiveInHierarchy());
-    second->Click();
-    EXPECT_EQ(second->Clicks(), 1);
+    // The pointer clicks the bolt where the map draws it.
+    auto* rect = second->IconItem()->GetComponent<engine::RectTransform>();
+    engine::Canvas* canvas = rect->GetCanvas();
+    engine::Input& input = engine::Input::Of(world);
+    input.InjectPointerPosition(rect->Rect().Center() * (canvas ? canvas->Scale() : 1.f));
+    game.For(0.1);
+    input.InjectPointerButton(0, true);
+    game.For(0.1);
+    input.InjectPointerButton(0, false);
+    game.For(0.1);
+    EXPECT_EQ(second->Clicks(), 1) << "one click on the map, one request";
     ASSERT_TRUE(game.Until([&] { return manager->TasksLocked(); }, 5.0)) << "the host granted the lock";
     EXPECT_TRUE(challenges[1]->Active()) << "the station that was clicked is the one to fix";
     EXPECT_FALSE(challenges[0]->Active());
