@@ -5,7 +5,6 @@
 // Also the one rule every task part asks: does this machine show the crew's tasks?
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/core/Callback.h"
