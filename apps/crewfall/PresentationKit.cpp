@@ -14,6 +14,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiSystem.h"
+#include "game/player/MiniMapManager.h"
 
 namespace crewfall {
 
@@ -58,7 +59,8 @@ PresentationKit InstallPresentationKit(World& world, const PresentationKitOption
 void DemoKeys::Update() {
     World& world = GetWorld();
     TouchKit& kit = TouchKit::Of(world);
-    if (kit.GetKeyDown(KeyCode::E))
+    // A played scene's HUD has its own map opener, with the match's rules (game::MiniMapManager).
+    if (kit.GetKeyDown(KeyCode::E) && !world.Registry().Get<game::MiniMapManager>())
         if (MiniMap* map = MiniMap::Of(world)) map->ToggleSize();
     if (kit.GetKeyDown(KeyCode::F12)) world.fullScreen = !world.fullScreen;
 }

@@ -453,6 +453,7 @@ def tasks_rig():
     return [obj(TASKS_PATH, components=[
         {"type": "NetworkView", "_sceneViewId": TASKS_VIEW_ID},
         {"type": "TaskList", "TaskTextPrefab": "TaskLine", "MiniMapIconPrefab": "TaskMapIcon",
+         "_minimapSabotageTaskItem": "SabotageMapIcon",
          "_challengeTasks": challenges, "TaskCount": 6, "_maxConcurrentTasks": 6},
         {"type": "TasksManager", "_hudTemplate": "TasksHud", "_taskCamera": f"{TASKS_PATH}/TaskCamera",
          "_cameraOpenDelay": station_minigames.OPEN_DELAY, "_taskControlsLayer": 1 << TASK_CONTROLS},

@@ -69,6 +69,7 @@ void RegisterInputTypes(World& world) {
         .Field("_label", &TouchButton::_label)
         .Field("_icon", &TouchButton::_icon)
         .Field("_interactable", &TouchButton::_interactable)
+        .Field("_disabledAlpha", &TouchButton::_disabledAlpha)
         .Method("SetNeutralSprite", &TouchButton::SetNeutralSprite);
     t.Register<TouchStick, TouchControl>("TouchStick").Field("_deadZone", &TouchStick::_deadZone);
     t.Register<TouchControlRig>("TouchControlRig")

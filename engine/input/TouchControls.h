@@ -56,6 +56,8 @@ public:
     std::string _label;         // short text under the icon ("USE")
     std::string _icon = "Use";  // the neutral picture: a built-in icon name of the UI toolkit
     bool _interactable = true;
+    // How opaque the button is drawn while it cannot be pressed (times its colour's alpha).
+    float _disabledAlpha = 0.4f;
 
     KeyCode Key() const { return _key; }
     // The picture shown while the button is not pressed (the use button swaps use and hide).

@@ -178,7 +178,7 @@ void DrawTouchControls(UiSystem& ui, ImDrawList* d, TouchKit& kit) {
         if (!b || !b->IsActiveAndEnabled()) continue;
         ImVec2 c(b->ScreenCenter().x, b->ScreenCenter().y);
         float r = b->ScreenRadius();
-        float a = b->_interactable ? 1.f : 0.4f;
+        float a = b->_interactable ? 1.f : b->_disabledAlpha;
         Color fill = b->Held() ? Color{1.f, 0.69f, 0.18f, 0.85f} : Color{0.05f, 0.07f, 0.14f, 0.55f};
         d->AddCircleFilled(c, r, ToColor(fill * b->_color, a), 48);
         d->AddCircle(c, r, ToColor(Color{1.f, 1.f, 1.f, 0.7f} * b->_color, a), 48, std::max(2.f, r * 0.05f));

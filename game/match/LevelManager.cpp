@@ -241,8 +241,8 @@ engine::Routine LevelManager::PlayerReadyRoutine(engine::Ref<engine::GameObject>
         const MainSettings* settings = MainSettings::Instance(GetWorld());
         if (settings && GetWorld().Templates().Has(settings->PlayerMinimapIcon()))
             _playerMinimapIcon =
-                GetWorld().Instantiate(settings->PlayerMinimapIcon(), engine::Vector3{0.f},
-                                       engine::Quaternion{1, 0, 0, 0}, &player->GetTransform());
+                GetWorld().Instantiate(settings->PlayerMinimapIcon(), player->GetTransform().Position(),
+                                       player->GetTransform().Rotation(), &player->GetTransform());
     }
 }
 

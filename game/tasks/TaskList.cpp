@@ -291,8 +291,14 @@ engine::GameObject* TaskList::MakeLine(const std::string& text) {
 engine::GameObject* TaskList::MakeIcon(BaseTask& task) {
     engine::World& world = GetWorld();
     if (MiniMapIconPrefab.empty() || !world.Templates().Has(MiniMapIconPrefab)) return nullptr;
-    return world.Instantiate(MiniMapIconPrefab, engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0},
-                             &task.GetTransform());
+    // On the station itself: placed where the station stands, then held at its local origin.
+    engine::GameObject* icon = world.Instantiate(MiniMapIconPrefab, task.GetTransform().Position(),
+                                                 task.GetTransform().Rotation(), &task.GetTransform());
+    if (icon) {
+        icon->GetTransform().SetLocalPosition(engine::Vector3{0.f});
+        icon->GetTransform().SetLocalRotation(engine::Quaternion{1, 0, 0, 0});
+    }
+    return icon;
 }
 
 // The entry's line, icon (where tasks are shown) and completion listener; the last entry of the

@@ -9,6 +9,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/player/ClickableMapItem.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TaskSeams.h"
@@ -97,12 +98,11 @@ void TaskList::CreateSabotageIcons() {
             _minimapSabotageTaskItem, task->GetTransform().Position(), engine::Quaternion{1, 0, 0, 0});
         if (!icon) continue;
         _sabotageIcons.emplace_back(icon);
-        const std::uint32_t id = task->Id();
-        for (const auto& comp : icon->Components())
-            if (auto* clickable = dynamic_cast<IClickableMapItem*>(comp.get())) {
-                clickable->AddClickEvent([this, id] { TrySabotageTask(id); });
-                break;
-            }
+        // A click asks the host for this station's lock, as the sabotage control does.
+        if (auto* clickable = icon->GetComponentInChildren<ClickableMapItem>(true))
+            clickable->AddClickEvent<std::uint32_t>([this](std::uint32_t id) { TrySabotageTask(id); }, task->Id());
+        else
+            world.Logger().Warning("The sabotage icon '" + _minimapSabotageTaskItem + "' has no ClickableMapItem");
     }
 }
 

@@ -5,7 +5,6 @@
 // Also the one rule every task part asks: does this machine show the crew's tasks?
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/core/Callback.h"
@@ -35,14 +34,6 @@ class IRewardedAdsEvents {
 public:
     virtual ~IRewardedAdsEvents() = default;
     virtual engine::Callback<int, int>& OnAdsStateChanged() = 0;
-};
-
-// A minimap icon the player can click (the impostor's sabotage icons); the map part's clickable
-// item implements it.
-class IClickableMapItem {
-public:
-    virtual ~IClickableMapItem() = default;
-    virtual void AddClickEvent(std::function<void()> onClick) = 0;
 };
 
 inline constexpr const char* kInteractMessagePanelName = "interact message panel";

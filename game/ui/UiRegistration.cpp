@@ -11,6 +11,7 @@
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayerLookSensitivity.h"
+#include "game/ui/PlayerHud.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "game/ui/SaveNotice.h"
 #include "game/ui/ScreenKit.h"
@@ -37,6 +38,7 @@ void RegisterUiScreens(engine::World& world) {
     // Before the save loads, so a damaged file found at start-up reaches the screen.
     world.Types().Register<SaveNoticeView>("SaveNoticeView");
     SaveNoticeBoard::Install(world);
+    RegisterPlayerHud(world);
 }
 
 }  // namespace game::ui

@@ -118,6 +118,8 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
         ASSERT_NE(Named(w, "Match Settings"), nullptr) << "the lobby window is up";
         // A real character shows its ability bar in the lobby too.
         Named(w, "Invisibility Bar")->SetActive(true);
+        // The use button's prompt, as at a station (its longest form, with the station's name).
+        Named(w, "PromptPanel")->SetActive(true);
         cluster.Step();
         ExpectApartAndOnScreen(Blocks(w), size.width, size.height, what + " lobby");
 
