@@ -332,21 +332,30 @@ TEST(CrewfallAppTest, TheMainMenusPlayOpensTheCampaignWithItsPlayer) {
 
 TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
     AppOptions o = HeadlessOptions("walk");
-    o.scene = "Station";  // straight into the station: the walking crewmate lives there
+    o.scene = "Station";  // the campaign on the station: the walking crewmate lives there
     o.seconds = 5.0;
     CrewfallApp app(o);
     ASSERT_TRUE(app.Boot());
     engine::World::Scope scope(app.GetWorld());
-    engine::GameObject* player = app.GetWorld().FindWithTag("Player");
-    ASSERT_NE(player, nullptr);
-    const engine::Vector3 start = player->GetTransform().Position();
-    engine::Vector3 atFourSeconds{0.f};
+    // The station comes up from the main menu scene a frame or two after the boot.
+    engine::Ref<engine::GameObject> player;
+    engine::Vector3 start{0.f}, atFourSeconds{0.f};
+    int seen = -1;
     app.Loop().afterFrame.push_back([&](engine::World& w) {
-        if (w.Time().FrameCount() == 240) atFourSeconds = player->GetTransform().Position();
+        if (!player) {
+            player.Reset(w.FindWithTag("Player"));
+            if (!player) return;
+            start = player->GetTransform().Position();
+            seen = static_cast<int>(w.Time().FrameCount());
+            // The player starts east of the atrium's middle, facing it (west): A steps to its
+            // left, south.
+            engine::Input::Of(w).InjectKey(engine::KeyCode::A, true);
+        }
+        if (static_cast<int>(w.Time().FrameCount()) == seen + 230) atFourSeconds = player->GetTransform().Position();
     });
-    // The player starts east of the atrium's middle, facing it (west): A steps to its left, south.
-    engine::Input::Of(app.GetWorld()).InjectKey(engine::KeyCode::A, true);
     ASSERT_EQ(app.Run(), 0);
+    ASSERT_TRUE(player);
+    EXPECT_LT(seen, 10) << "the station is up within a few frames";
     const engine::Vector3 end = player->GetTransform().Position();
     EXPECT_LT(end.z - start.z, -5.f) << "the player walked south";
     // The atrium's south wall stands at z = -7.15 (0.3 thick) between its two doors.
