@@ -196,6 +196,13 @@ void BaseTask::SetAsCompleted() {
         return;
     }
     _active = false;
+    // A finish heard from another machine walks the follow-up chain as a finish here does: the
+    // furnace's wiring done elsewhere leaves it waiting for its burners, and the burners done
+    // elsewhere serve the waiting wiring, so every machine agrees which station may open next.
+    if (_subTask.Get() || !_parentTasks.empty()) {
+        Complete();
+        return;
+    }
     _progress = 1.f;
     _completionStatus = completionStatus::Complete;
     Outline(false);
