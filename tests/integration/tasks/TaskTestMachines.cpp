@@ -123,7 +123,8 @@ Tasks TasksOn(Machine& m) {
 }
 
 void StandAt(Cluster& cluster, Tasks& who, const game::BaseTask& station) {
-    const engine::Vector3 front = station.GetTransform().Position() + engine::Vector3{0.f, 0.f, -1.5f};
+    const engine::Transform& at = station.GetTransform();
+    const engine::Vector3 front = at.Position() + at.Rotation() * engine::Vector3{0.f, 0.f, 1.5f};
     Place(*who.m, who.PlayerId(), front);
     cluster.Run(0.3);
 }
