@@ -241,5 +241,34 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
+// A countdown, once started, runs to its end whether or not its station stays open: the level
+// binds that end to the station's completion.
+TEST_F(StationPlaythrough, AStartedCountdownRunsOnAfterItsStationClosesAndFinishesIt) {
+    struct Case {
+        const char* name;
+        bool closeOnStart;  // the station closes itself as the timer starts
+    };
+    for (const Case c : {Case{"closes as its timer starts", true}, Case{"left by the player", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* s = StationOf<TimerTask>();
+        ASSERT_NE(s, nullptr);
+        s->_closeOnStartTimer = c.closeOnStart;
+        int ended = 0;
+        const auto listener = s->_onTimerEnds.AddListener([&] { ++ended; });
+        OpenView(*s);
+        ButtonOf(*s, "Start").Click();
+        if (!c.closeOnStart) manager->CloseTask(false);
+        Step(2);
+        EXPECT_EQ(manager->CurrentTask(), nullptr);
+        EXPECT_FALSE(s->Opened());
+        EXPECT_EQ(s->CompletionStatus(), Status::Idle) << "still counting";
+        Step(static_cast<int>(std::ceil(s->_timer.Time() * 60.f)) + 5);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(s->CompletionStatus(), Status::Complete);
+        EXPECT_TRUE(s->GetTransform().Find("Panel/Layout/Finished")->GetGameObject().ActiveSelf());
+        s->_onTimerEnds.RemoveListener(listener);
+    }
+}
+
 }  // namespace
 }  // namespace game
