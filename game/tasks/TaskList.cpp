@@ -17,6 +17,7 @@
 #include "game/network/RoomSettings.h"
 #include "game/network/WireTypes.h"
 #include "game/tasks/BaseTask.h"
+#include "game/tasks/HostCalls.h"
 #include "game/tasks/TaskSeams.h"
 #include "game/tasks/TasksManager.h"
 
@@ -204,7 +205,8 @@ engine::Routine TaskList::GenerateRoutine() {
     SetupDeck();
 }
 
-void TaskList::BroadcastTasks(const RpcInfo&, net::Value seed) {
+void TaskList::BroadcastTasks(const RpcInfo& info, net::Value seed) {
+    if (!SentByHost(GetWorld(), info, "BroadcastTasks")) return;
     StartRoutine(ReceiveSeedRoutine(ReadUInt(seed).value_or(0)));
 }
 

@@ -15,6 +15,7 @@
 #include "game/settings/SoundSettings.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/CompletionClaim.h"
+#include "game/tasks/HostCalls.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TaskSeams.h"
 
@@ -138,16 +139,6 @@ void TasksManager::AnswerAsker(const RpcInfo& info, const char* method, net::Obj
     network->Client().RpcTo(view->ViewId(), method, {info.sender}, args);
 }
 
-bool TasksManager::SentByHost(const RpcInfo& info) const {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
-    if (!network) return false;
-    const net::RoomClient& client = network->Client();
-    if (info.sender == client.HostNumber()) return true;
-    // A buffered completion replayed to a late machine after the host that sent it has left.
-    const net::RoomInfo* room = client.CurrentRoom();
-    return room && room->players.count(info.sender) == 0;
-}
-
 std::string TasksManager::CompletionRefusal(const RpcInfo& info, BaseTask& task, std::uint8_t playerId) const {
     engine::World& world = GetWorld();
     NetworkManager* network = NetworkManager::Instance(world);
@@ -218,7 +209,7 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
 }
 
 void TasksManager::ConfirmOpenTaskClient(const RpcInfo& info, net::Value taskIdValue, std::uint8_t playerId) {
-    if (!SentByHost(info) || !MachineOwnsPlayer(GetWorld(), playerId)) return;
+    if (!SentByHost(GetWorld(), info, "ConfirmOpenTaskClient") || !MachineOwnsPlayer(GetWorld(), playerId)) return;
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
     if (BaseTask* task = FindTask(taskId)) ConfirmedOpenTask(*task, playerId);
     OnOpenTaskConfirmationReceive.Invoke(taskId, playerId);
@@ -341,17 +332,15 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
 
 void TasksManager::ConfirmCloseTaskClient(const RpcInfo& info, net::Value, bool completed,
                                           std::uint8_t playerId) {
-    if (!SentByHost(info) || !MachineOwnsPlayer(GetWorld(), playerId)) return;
+    if (!SentByHost(GetWorld(), info, "ConfirmCloseTaskClient") || !MachineOwnsPlayer(GetWorld(), playerId))
+        return;
     ConfirmCloseTask(completed, playerId == LocalPlayerId());
 }
 
 void TasksManager::CompleteTaskOnClient(const RpcInfo& info, net::Value taskIdValue, bool complete,
                                         std::uint8_t playerId) {
     // Only the host credits completions; the same call from a guest is a forged claim.
-    if (!SentByHost(info)) {
-        GetWorld().Logger().Warningf("Dropped completion from P: {}: only the host announces them", info.sender);
-        return;
-    }
+    if (!SentByHost(GetWorld(), info, "CompleteTaskOnClient")) return;
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
     NetworkManager* network = NetworkManager::Instance(GetWorld());
     if (network && network->LocalPlayer()) {

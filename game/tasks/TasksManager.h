@@ -149,8 +149,6 @@ private:
 
     // The host's answer to the asking machine alone.
     void AnswerAsker(const RpcInfo& info, const char* method, net::ObjectArray args);
-    // A call only the host makes: from the host, or replayed from a host that has left.
-    bool SentByHost(const RpcInfo& info) const;
     // Why the host does not credit the completion of `task` by `playerId` (empty: it does).
     std::string CompletionRefusal(const RpcInfo& info, BaseTask& task, std::uint8_t playerId) const;
     void ConfirmedOpenTask(BaseTask& task, std::uint8_t playerId);

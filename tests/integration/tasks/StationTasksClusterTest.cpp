@@ -235,14 +235,29 @@ TEST_F(StationTasks, AHostileGuestsClaimsCountForNothingAndAnHonestFinishCountsO
     ClaimDone(crew(), haunted, crewId);
     EXPECT_EQ(refused("the player is dead"), 1);
 
-    // The host's own announcement, forged by the guest, is dropped everywhere.
-    crew().m->Do([&] {
-        crew().List()->GetComponent<game::NetworkView>()->RPC(
-            "CompleteTaskOnClient", net::RpcTarget::AllBuffered,
-            {game::MakeUIntValue(faked), net::Value(true), net::Value(impId)}, true);
-    });
-    cluster->Run(0.4);
-    for (Tasks& t : all) EXPECT_TRUE(t.m->Logged("Dropped completion from P: " + std::to_string(crewId))) << t.m->name;
+    // The host's own announcements, forged by the guest: a completion, a new deck, a lock.
+    const std::vector<std::uint32_t> deck = host().Deck();
+    struct Forged {
+        const char* method;
+        net::ObjectArray args;
+    };
+    for (const Forged& f : {Forged{"CompleteTaskOnClient", {game::MakeUIntValue(faked), net::Value(true), net::Value(impId)}},
+                            Forged{"BroadcastTasks", {game::MakeUIntValue(12345)}},
+                            Forged{"ResponseSabotageClient", {net::Value(std::uint8_t{0})}}}) {
+        SCOPED_TRACE(f.method);
+        crew().m->Do([&] {
+            crew().List()->GetComponent<game::NetworkView>()->RPC(f.method, net::RpcTarget::AllBuffered, f.args, true);
+        });
+        cluster->Run(0.4);
+        for (Tasks& t : all)
+            EXPECT_TRUE(t.m->Logged(std::string("Dropped ") + f.method + " from P: " + std::to_string(crewId)))
+                << t.m->name;
+    }
+    for (Tasks& t : all) {
+        SCOPED_TRACE(t.m->name);
+        EXPECT_EQ(t.Deck(), deck);
+        EXPECT_FALSE(t.Manager()->TasksLocked());
+    }
 
     EXPECT_EQ(Counts(), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(ScoreOf(crewId), 1);
