@@ -13,8 +13,7 @@ bool SentByHost(engine::World& world, const RpcInfo& info, const char* method) {
     // A buffered call replayed to a late machine after the host that sent it has left.
     const net::RoomInfo* room = client.CurrentRoom();
     const bool left = room && room->players.count(info.sender) == 0;
-    if (!left)
-        world.Logger().Warningf("Dropped {} from P: {}: only the host sends it", method, info.sender);
+    if (!left) world.Logger().Warningf("Dropped {} from P: {}: only the host sends it", method, info.sender);
     return left;
 }
 

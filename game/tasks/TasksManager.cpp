@@ -139,7 +139,8 @@ void TasksManager::AnswerAsker(const RpcInfo& info, const char* method, net::Obj
     network->Client().RpcTo(view->ViewId(), method, {info.sender}, args);
 }
 
-std::string TasksManager::CompletionRefusal(const RpcInfo& info, BaseTask& task, std::uint8_t playerId) const {
+std::string TasksManager::CompletionRefusal(const RpcInfo& info, BaseTask& task,
+                                            std::uint8_t playerId) const {
     engine::World& world = GetWorld();
     NetworkManager* network = NetworkManager::Instance(world);
     NetworkedPlayerBase* player = network ? network->GetPlayerById(playerId) : nullptr;
@@ -209,7 +210,8 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
 }
 
 void TasksManager::ConfirmOpenTaskClient(const RpcInfo& info, net::Value taskIdValue, std::uint8_t playerId) {
-    if (!SentByHost(GetWorld(), info, "ConfirmOpenTaskClient") || !MachineOwnsPlayer(GetWorld(), playerId)) return;
+    if (!SentByHost(GetWorld(), info, "ConfirmOpenTaskClient") || !MachineOwnsPlayer(GetWorld(), playerId))
+        return;
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
     if (BaseTask* task = FindTask(taskId)) ConfirmedOpenTask(*task, playerId);
     OnOpenTaskConfirmationReceive.Invoke(taskId, playerId);
@@ -303,7 +305,8 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
         log.Info("Task not opened by this player");
         return;
     }
-    if (completed && task) {
+    if (completed && !task) completed = false;
+    if (completed) {
         // A finish the host cannot believe closes the station without credit, so the holder's
         // view still comes back.
         if (const std::string why = CompletionRefusal(info, *task, playerId); !why.empty()) {
@@ -320,7 +323,8 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
                     stats->AddScore();
                     stats->Update();
                 }
-    AnswerAsker(info, "ConfirmCloseTaskClient", {MakeUIntValue(taskId), net::Value(completed), net::Value(playerId)});
+    AnswerAsker(info, "ConfirmCloseTaskClient",
+                {MakeUIntValue(taskId), net::Value(completed), net::Value(playerId)});
     if (NetworkView* view = View(); view && completed)
         view->RPC("CompleteTaskOnClient", net::RpcTarget::OthersBuffered,
                   {MakeUIntValue(taskId), net::Value(true), net::Value(playerId)});

@@ -434,7 +434,8 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
         Record(bytes);
         for (size_t i = 0; i < m.players.size(); ++i) {
             const int32_t number = m.players[i];
-            if (std::find(m.players.begin(), m.players.begin() + i, number) != m.players.begin() + i) continue;
+            if (std::find(m.players.begin(), m.players.begin() + i, number) != m.players.begin() + i)
+                continue;
             if (PeerId peer = PeerOf(number)) out_.SendTo(peer, Channel::Reliable, bytes);
         }
         return;

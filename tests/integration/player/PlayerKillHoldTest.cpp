@@ -36,11 +36,13 @@ TEST(KillHold, AStillVictimIsHeldOnTheKillersVictimPivotForTheWholeKill) {
     game::NetworkedPlayer* killer = PlayerOn(imp, 2);
     killer->SetAiControlled(true);
     killer->PressKillInput();
-    ASSERT_TRUE(cluster.RunUntil([&] {
-        for (Machine* m : cluster.Machines())
-            if (!PlayerOn(*m, 3)->Dead() || !PlayerOn(*m, 2)->Killing()) return false;
-        return true;
-    }, 3));
+    ASSERT_TRUE(cluster.RunUntil(
+        [&] {
+            for (Machine* m : cluster.Machines())
+                if (!PlayerOn(*m, 3)->Dead() || !PlayerOn(*m, 2)->Killing()) return false;
+            return true;
+        },
+        3));
 
     double elapsed = 0;
     for (double at : {0.3, 2.0, 4.5}) {

@@ -32,13 +32,12 @@ namespace fs = std::filesystem;
 using game::BaseTask;
 using Status = BaseTask::completionStatus;
 
-constexpr std::uint32_t kWiring = 9;   // "Rewire the furnace panel"
+constexpr std::uint32_t kWiring = 9;    // "Rewire the furnace panel"
 constexpr std::uint32_t kBurners = 19;  // its follow-up, "Tune the furnace burners"
 
 struct Recordings {
-    fs::path dir = fs::temp_directory_path() /
-                   ("crewfall-station-tasks-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::path dir = fs::temp_directory_path() / ("crewfall-station-tasks-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     Recordings() { fs::create_directories(dir); }
     ~Recordings() { fs::remove_all(dir); }
     fs::path Of(const std::string& machine) const { return dir / (machine + ".rec"); }
@@ -52,7 +51,8 @@ struct Recordings {
         net::Limits limits;
         for (const net::ReplayRecord& r : replay->records) {
             net::ServerMessage message;
-            if (net::DecodeServerMessage(r.message, {limits}, false, message) != net::DecodeError::None) continue;
+            if (net::DecodeServerMessage(r.message, {limits}, false, message) != net::DecodeError::None)
+                continue;
             if (const auto* call = std::get_if<net::RpcCallMsg>(&message)) n += call->method == method;
         }
         return n;
@@ -94,7 +94,8 @@ struct StationTasks : ::testing::Test {
     // A deck station other than the furnace's, still to do.
     std::uint32_t Free(int skip = 0) {
         for (std::uint32_t id : host().Deck())
-            if (id != kWiring && host().Station(id)->CompletionStatus() == Status::Idle && skip-- == 0) return id;
+            if (id != kWiring && host().Station(id)->CompletionStatus() == Status::Idle && skip-- == 0)
+                return id;
         return 0;
     }
     std::uint8_t HeldBy(std::uint32_t station) {
@@ -128,7 +129,8 @@ struct StationTasks : ::testing::Test {
     }
     std::vector<int> Counts() {
         std::vector<int> counts;
-        for (const Tasks& t : all) counts.push_back(t.List()->GetCompletedTasks());
+        for (const Tasks& t : all)
+            counts.push_back(t.List()->GetCompletedTasks());
         return counts;
     }
     int ScoreOf(std::uint8_t player) {
@@ -164,7 +166,8 @@ TEST_F(StationTasks, TheFurnacesBurnersOpenOnlineOnceItsWiringIsDoneAndServeItOn
         SCOPED_TRACE(t.m->name);
         EXPECT_EQ(t.Station(kWiring)->CompletionStatus(), Status::Complete);
         EXPECT_EQ(t.Station(kBurners)->CompletionStatus(), Status::Complete);
-        EXPECT_EQ(t.List()->GetCompletedTasks(), 1) << "the follow-up finishes its wiring, it is not a task of its own";
+        EXPECT_EQ(t.List()->GetCompletedTasks(), 1)
+            << "the follow-up finishes its wiring, it is not a task of its own";
     }
 }
 
@@ -241,16 +244,19 @@ TEST_F(StationTasks, AHostileGuestsClaimsCountForNothingAndAnHonestFinishCountsO
         const char* method;
         net::ObjectArray args;
     };
-    for (const Forged& f : {Forged{"CompleteTaskOnClient", {game::MakeUIntValue(faked), net::Value(true), net::Value(impId)}},
-                            Forged{"BroadcastTasks", {game::MakeUIntValue(12345)}},
-                            Forged{"ResponseSabotageClient", {net::Value(std::uint8_t{0})}}}) {
+    for (const Forged& f :
+         {Forged{"CompleteTaskOnClient", {game::MakeUIntValue(faked), net::Value(true), net::Value(impId)}},
+          Forged{"BroadcastTasks", {game::MakeUIntValue(12345)}},
+          Forged{"ResponseSabotageClient", {net::Value(std::uint8_t{0})}}}) {
         SCOPED_TRACE(f.method);
         crew().m->Do([&] {
-            crew().List()->GetComponent<game::NetworkView>()->RPC(f.method, net::RpcTarget::AllBuffered, f.args, true);
+            crew().List()->GetComponent<game::NetworkView>()->RPC(f.method, net::RpcTarget::AllBuffered,
+                                                                  f.args, true);
         });
         cluster->Run(0.4);
         for (Tasks& t : all)
-            EXPECT_TRUE(t.m->Logged(std::string("Dropped ") + f.method + " from P: " + std::to_string(crewId)))
+            EXPECT_TRUE(
+                t.m->Logged(std::string("Dropped ") + f.method + " from P: " + std::to_string(crewId)))
                 << t.m->name;
     }
     for (Tasks& t : all) {
@@ -262,7 +268,8 @@ TEST_F(StationTasks, AHostileGuestsClaimsCountForNothingAndAnHonestFinishCountsO
     EXPECT_EQ(Counts(), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(ScoreOf(crewId), 1);
     for (std::uint32_t id : {never, afar, faked, haunted})
-        for (Tasks& t : all) EXPECT_EQ(t.Station(id)->CompletionStatus(), Status::Idle) << t.m->name << " " << id;
+        for (Tasks& t : all)
+            EXPECT_EQ(t.Station(id)->CompletionStatus(), Status::Idle) << t.m->name << " " << id;
     EXPECT_FALSE(host().m->Level()->GameOver());
 }
 
@@ -281,7 +288,8 @@ TEST_F(StationTasks, TasksLeftInTheDeckNeverGoBelowNoneAndEachFinishCountsOnceEv
         SCOPED_TRACE(t.m->name);
         std::vector<std::string> left;
         for (const std::string& line : t.m->Log())
-            if (auto at = line.find("Tasks left in deck: "); at != std::string::npos) left.push_back(line.substr(at + 20));
+            if (auto at = line.find("Tasks left in deck: "); at != std::string::npos)
+                left.push_back(line.substr(at + 20));
         EXPECT_EQ(left, std::vector<std::string>(deck.size(), "0"));
         EXPECT_TRUE(t.m->Level()->GameOver());
         EXPECT_EQ(t.m->Level()->Winners(), game::playerType::Crewmate);
