@@ -107,6 +107,12 @@ bool TasksManager::PlayerOppenedTask(std::uint32_t taskId, std::uint8_t playerId
     return holder && *holder == playerId;
 }
 
+bool TasksManager::LocalPlayerHolds(const BaseTask& task) const {
+    if (!Online()) return true;
+    const std::optional<std::uint8_t> holder = HolderOf(task.Id());
+    return holder && *holder == LocalPlayerId();
+}
+
 bool TasksManager::TaskCanBeOpened(const BaseTask& task) const {
     if (!task.Available()) return false;
     if (_tasksLocked) return !task.CanBeLocked();

@@ -67,6 +67,9 @@ public:
     void CloseTask(bool completed, std::uint32_t taskId, std::uint8_t playerId);
     void LocalForceClose() override;
     bool LocalStationOpen() const override { return _currentTask.Get() != nullptr; }
+    // Offline always; online while the host's record ("OT") names this machine's player for the
+    // station: only then is a finish here one the host will credit.
+    bool LocalPlayerHolds(const BaseTask& task) const;
     // Id 0: always; campaign: a station is open; online: "OT" names that player for the id.
     bool PlayerOppenedTask(std::uint32_t taskId, std::uint8_t playerId) const;
     // The station the player holds in "OT" (0: none).

@@ -5,6 +5,7 @@
 // shows, not from its hidden sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -243,6 +244,26 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
 
 // A countdown, once started, runs to its end whether or not its station stays open: the level
 // binds that end to the station's completion.
+// The furnace's wiring is one task of the deck: its stage finishing again while it waits for the
+// burners adds nothing, nor do the burners themselves.
+TEST_F(StationPlaythrough, TheFurnacesWiringCountsOnceForItsDealHoweverOftenItsStageFinishes) {
+    TaskList* deck = world.FindObjectOfType<TaskList>(true);
+    BaseTask* wiring = deck->GetTaskById(9);
+    ASSERT_NE(wiring, nullptr);
+    const auto dealt = deck->ChosenTasks();
+    ASSERT_NE(std::find(dealt.begin(), dealt.end(), wiring), dealt.end()) << "the campaign deals the wiring";
+    BaseTask* burners = wiring->SubTask();
+    ASSERT_NE(burners, nullptr);
+    wiring->SetProgress(1.f);
+    EXPECT_EQ(deck->GetCompletedTasks(), 1);
+    EXPECT_EQ(wiring->CompletionStatus(), Status::WaitSubtask);
+    wiring->SetProgress(1.f);
+    EXPECT_EQ(deck->GetCompletedTasks(), 1) << "one deal counts once";
+    burners->SetProgress(1.f);
+    EXPECT_EQ(wiring->CompletionStatus(), Status::Complete);
+    EXPECT_EQ(deck->GetCompletedTasks(), 1);
+}
+
 TEST_F(StationPlaythrough, AStartedCountdownRunsOnAfterItsStationClosesAndFinishesIt) {
     struct Case {
         const char* name;

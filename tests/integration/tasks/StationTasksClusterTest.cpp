@@ -19,6 +19,7 @@
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
+#include "game/tasks/minigames/InputStations.h"
 #include "net/protocol/MessageCodec.h"
 #include "net/protocol/Replay.h"
 #include "tests/integration/ai/StationMachines.h"
@@ -169,6 +170,38 @@ TEST_F(StationTasks, TheFurnacesBurnersOpenOnlineOnceItsWiringIsDoneAndServeItOn
         EXPECT_EQ(t.List()->GetCompletedTasks(), 1)
             << "the follow-up finishes its wiring, it is not a task of its own";
     }
+}
+
+// The hull diagnostic's countdown runs on after its player leaves; its end then finishes nothing
+// that the host could not credit, so every machine still agrees. Stayed through, it counts once.
+TEST_F(StationTasks, AHullDiagnosticLeftRunningEndsWithoutCountingAndCountsOnceWhenStayedThrough) {
+    constexpr std::uint32_t kDiagnostic = 10;
+    ASSERT_TRUE(Dealt(kDiagnostic)) << "this seed deals the hull diagnostic";
+    auto* timer = dynamic_cast<game::TimerTask*>(crew().Station(kDiagnostic));
+    ASSERT_NE(timer, nullptr);
+    int ended = 0;
+    timer->_onTimerEnds.AddListener([&] { ++ended; });
+
+    ASSERT_TRUE(Open(crew(), kDiagnostic));
+    crew().m->Do([&] {
+        timer->StartTimer();
+        crew().Manager()->CloseTask(false);
+    });
+    cluster->Run(timer->_timer.Time() + 0.5f);
+    EXPECT_EQ(ended, 1) << "the countdown ran on with the station closed";
+    EXPECT_TRUE(crew().m->Logged("finished while not held here, not counted"));
+    EXPECT_EQ(Counts(), (std::vector<int>{0, 0, 0}));
+    for (Tasks& t : all)
+        EXPECT_EQ(t.Station(kDiagnostic)->CompletionStatus(), Status::Idle) << t.m->name;
+
+    ASSERT_TRUE(Open(crew(), kDiagnostic));
+    crew().m->Do([&] { timer->StartTimer(); });
+    cluster->Run(timer->_timer.Time() + 0.5f);
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(Counts(), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(crew().Manager()->CurrentTask(), nullptr);
+    for (Tasks& t : all)
+        EXPECT_EQ(t.Station(kDiagnostic)->CompletionStatus(), Status::Complete) << t.m->name;
 }
 
 TEST_F(StationTasks, TheHostsGrantsAndClosesReachTheAskerAlone) {
