@@ -205,7 +205,8 @@ void LookForTaskBehavior::OnUpdate(AiController& ai) const {
             return;
         }
         const bool open = HeldBy(manager, *task, self->Id());
-        const bool done = task->CompletionStatus() == BaseTask::completionStatus::Complete;
+        // A stage waiting for its follow-up is done for this bot: it cannot be opened again.
+        const bool done = task->CompletionStatus() != BaseTask::completionStatus::Idle;
         if (open && !done) {
             if (ai.Now() - data.TimeStamp >= task->CompletionTime()) {
                 // Done the way a finished minigame is: the station is closed as completed.

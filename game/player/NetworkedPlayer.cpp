@@ -365,6 +365,7 @@ void NetworkedPlayer::ManagedFixedUpdate() {
 
 void NetworkedPlayer::LateUpdate() {
     if (!IsLocalPlayer()) AvatarRoutine();
+    HoldVictim();
 }
 
 void NetworkedPlayer::HeightCheck() {
@@ -412,6 +413,9 @@ NetworkedPlayer* NetworkedPlayer::TestTarget(bool& hitVent) {
 
 void NetworkedPlayer::PerformKill(NetworkedPlayer& target) {
     _killing = true;
+    heldVictim_ = &target;
+    victimPivot_ = VictimPivot();
+    target.StopForKill();
     if (CharacterAvatar* avatar = _avatar.Get())
         if (engine::Animator* animator = avatar->GetAnimator()) {
             animator->SetUpdateMode(engine::AnimatorUpdateMode::AnimatePhysics);
@@ -454,6 +458,7 @@ engine::Routine NetworkedPlayer::KillSequence(engine::Ref<NetworkedPlayer> victi
         v->SwapGhostAvatar();
     }
     _killing = false;
+    heldVictim_.Reset();
     LevelManager* level = LevelManager::Instance(GetWorld());
     if (level) level->TrySetGame();
     if ((level && level->GameOver()) || !IsOwner()) co_return;

@@ -140,6 +140,11 @@ public:
     NetworkedPlayer* TestTarget(bool& hitVent);
     void PerformKill(NetworkedPlayer& target);
     void PerformDeath(NetworkedPlayer& killer);
+    // The impostor body's "VictimPivot", where its victim is held while the kill plays (none
+    // without an impostor body, or without that part).
+    engine::Transform* VictimPivot() const;
+    // The victim this impostor holds, while its kill plays.
+    NetworkedPlayer* HeldVictim() const { return _killing ? heldVictim_.Get() : nullptr; }
 
     // ---- the host's kill arbitration (NetworkedPlayerKills.cpp) ----
     NetworkedPlayerBase* KillTarget(bool& hitVent) override;
@@ -266,6 +271,12 @@ private:
     const SpeedSettings* RoomSpeed() const;
     void KillStep();
     void RequestKill();
+    // Every frame of the kill, on every copy: the victim stays on the killer's pivot.
+    void HoldVictim();
+    // The victim's side of the hold: whoever moves it lets go of it.
+    void StopForKill();
+    engine::Ref<NetworkedPlayer> heldVictim_;
+    engine::Ref<engine::Transform> victimPivot_;
     void HeightCheck();
     void OnHostMigration();
     void InitHideAbility();

@@ -116,6 +116,16 @@ void BaseTask::VirtuallyClose(engine::GameObject* closer) {
 // ---- progress ----
 
 void BaseTask::SetProgress(float progress, bool) {
+    if (progress >= 1.f) {
+        // Online a finish counts only from the player the host granted the station to; one
+        // reached here without that grant (a countdown that ended after its player left) would
+        // count on this machine alone.
+        TasksManager* manager = TasksManager::Instance(GetWorld());
+        if (manager && !manager->LocalPlayerHolds(*this)) {
+            GetWorld().Logger().Info("Task: " + Describe() + " finished while not held here, not counted");
+            return;
+        }
+    }
     _active = progress < 1.f;
     _progress = progress;
     if (progress >= 1.f) {
@@ -196,6 +206,13 @@ void BaseTask::SetAsCompleted() {
         return;
     }
     _active = false;
+    // A finish heard from another machine walks the follow-up chain as a finish here does: the
+    // furnace's wiring done elsewhere leaves it waiting for its burners, and the burners done
+    // elsewhere serve the waiting wiring, so every machine agrees which station may open next.
+    if (_subTask.Get() || !_parentTasks.empty()) {
+        Complete();
+        return;
+    }
     _progress = 1.f;
     _completionStatus = completionStatus::Complete;
     Outline(false);

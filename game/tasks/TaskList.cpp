@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -16,6 +17,7 @@
 #include "game/network/RoomSettings.h"
 #include "game/network/WireTypes.h"
 #include "game/tasks/BaseTask.h"
+#include "game/tasks/HostCalls.h"
 #include "game/tasks/TaskSeams.h"
 #include "game/tasks/TasksManager.h"
 
@@ -203,7 +205,8 @@ engine::Routine TaskList::GenerateRoutine() {
     SetupDeck();
 }
 
-void TaskList::BroadcastTasks(const RpcInfo&, net::Value seed) {
+void TaskList::BroadcastTasks(const RpcInfo& info, net::Value seed) {
+    if (!SentByHost(GetWorld(), info, "BroadcastTasks")) return;
     StartRoutine(ReceiveSeedRoutine(ReadUInt(seed).value_or(0)));
 }
 
@@ -313,7 +316,15 @@ void TaskList::DealEntry(BaseTask& task, bool showTasks) {
     if (task.Name().empty()) return;
     engine::Ref<engine::GameObject> line = entry->line, icon = entry->icon;
     engine::Ref<BaseTask> taskRef(&task);
-    task.OnComplete().AddListener([this, line, icon, taskRef] { OnTaskCompleted(line, icon, taskRef); });
+    // One deal counts once: a station finished again before it is dealt anew (a follow-up's
+    // parent finishing its stage twice, a completion heard twice) adds nothing. The listener
+    // goes with the deal, so a later deal counts again.
+    auto counted = std::make_shared<bool>(false);
+    task.OnComplete().AddListener([this, line, icon, taskRef, counted] {
+        if (*counted) return;
+        *counted = true;
+        OnTaskCompleted(line, icon, taskRef);
+    });
 }
 
 // ---- completions ----
@@ -325,10 +336,7 @@ void TaskList::OnTaskCompleted(engine::Ref<engine::GameObject> line, engine::Ref
         if (auto* text = l->GetComponentInChildren<engine::Text>(true)) text->SetColor(kDoneColor);
     if (engine::GameObject* i = icon.Get())
         if (auto* item = i->GetComponent<engine::MapItem>()) item->Hide();
-    const std::int64_t left = static_cast<std::int64_t>(TaskCount) -
-                              static_cast<std::int64_t>(_maxConcurrentTasks) -
-                              static_cast<std::int64_t>(CompletedTasksCount);
-    world.Logger().Info("Tasks left in deck: " + std::to_string(left));
+    world.Logger().Info("Tasks left in deck: " + std::to_string(TasksLeftInDeck()));
     ++CompletedTasksCount;
     if (InOnlineMatch(world)) {
         const std::int64_t spare =
@@ -350,6 +358,15 @@ void TaskList::OnTaskCompleted(engine::Ref<engine::GameObject> line, engine::Ref
         StartRoutine(FinishRoutine());
     }
     OnTaskComplete.Invoke();
+}
+
+std::int64_t TaskList::TasksLeftInDeck() const {
+    // Once the refills are spent the remaining completions only turn lines green: none is left
+    // to deal, however many the crew still has to finish.
+    const std::int64_t left = static_cast<std::int64_t>(TaskCount) -
+                              static_cast<std::int64_t>(_maxConcurrentTasks) -
+                              static_cast<std::int64_t>(CompletedTasksCount);
+    return std::max<std::int64_t>(left, 0);
 }
 
 engine::Routine TaskList::FinishRoutine() {
@@ -389,7 +406,11 @@ void TaskList::ArmRefill(BaseTask& task) {
 }
 
 void TaskList::Update() {
-    if (deferredArms_.empty()) return;
+    SettleDeals();
+}
+
+void TaskList::SettleDeals() {
+    if (deferredArms_.empty() || completing_) return;
     auto arms = std::move(deferredArms_);
     deferredArms_.clear();
     for (auto& t : arms)
@@ -406,7 +427,26 @@ BaseTask* TaskList::GetTaskById(std::uint32_t id) const {
         if (c->Id() == id) return c.Get();
         if (BaseTask* pair = c->PairTask(); pair && pair->Id() == id) return pair;
     }
+    auto followUp = [id](BaseTask* from) -> BaseTask* {
+        // Bounded: a chain that loops back must not hang the lookup.
+        for (int depth = 0; from && depth < 32; ++depth) {
+            from = from->SubTask();
+            if (from && from->Id() == id) return from;
+        }
+        return nullptr;
+    };
+    for (const auto& t : _taskPool)
+        if (BaseTask* found = followUp(t.Get())) return found;
+    for (const auto& c : _challengeTasks) {
+        if (BaseTask* found = followUp(c.Get())) return found;
+        if (BaseTask* found = followUp(c ? c->PairTask() : nullptr)) return found;
+    }
     return nullptr;
+}
+
+bool TaskList::Dealt(const BaseTask& task) const {
+    return std::any_of(_chosenTasks.begin(), _chosenTasks.end(),
+                       [&task](const DeckEntry& e) { return e.task.Get() == &task; });
 }
 
 BaseTask* TaskList::GetRandomTask() const {

@@ -62,7 +62,13 @@ public:
 
     // ---- the deck ----
     void GenerateTasks();
+    // The pool, then each challenge station with its pair, then the follow-ups of them all (a
+    // follow-up starts switched off, so it is in no pool, yet its holder closes it by id).
     BaseTask* GetTaskById(std::uint32_t id) const;
+    // The station is in the deck now.
+    bool Dealt(const BaseTask& task) const;
+    // Arms now the stations a refill dealt again while their last completion was being counted.
+    void SettleDeals();
     BaseTask* GetRandomTask() const;
     BaseTask* GetRandomSabotageTask() const;
     static bool TasksSorter(const BaseTask* a, const BaseTask* b);
@@ -114,6 +120,8 @@ private:
     void DealEntry(BaseTask& task, bool showTasks);
     void OnTaskCompleted(engine::Ref<engine::GameObject> line, engine::Ref<engine::GameObject> icon,
                          engine::Ref<BaseTask> task);
+    // "Tasks left in deck": the stations still to be dealt, never below none.
+    std::int64_t TasksLeftInDeck() const;
     void AddNextTask();
     engine::GameObject* MakeLine(const std::string& text);
     engine::GameObject* MakeIcon(BaseTask& task);

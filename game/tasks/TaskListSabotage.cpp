@@ -11,6 +11,7 @@
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/player/ClickableMapItem.h"
 #include "game/tasks/BaseTask.h"
+#include "game/tasks/HostCalls.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TaskSeams.h"
 #include "game/tasks/TasksManager.h"
@@ -83,7 +84,8 @@ void TaskList::RequestSabotageServer(const RpcInfo& info, std::uint8_t taskIndex
         view->RPC("ResponseSabotageClient", net::RpcTarget::All, {net::Value(taskIndex)}, true);
 }
 
-void TaskList::ResponseSabotageClient(const RpcInfo&, std::uint8_t taskIndex) {
+void TaskList::ResponseSabotageClient(const RpcInfo& info, std::uint8_t taskIndex) {
+    if (!SentByHost(GetWorld(), info, "ResponseSabotageClient")) return;
     GetWorld().Logger().Info("Locking tasks from server: " + std::to_string(taskIndex));
     if (TasksManager* manager = TasksManager::Instance(GetWorld())) manager->LockTasks(true, taskIndex);
 }

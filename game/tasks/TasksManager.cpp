@@ -14,6 +14,8 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/settings/SoundSettings.h"
 #include "game/tasks/BaseTask.h"
+#include "game/tasks/CompletionClaim.h"
+#include "game/tasks/HostCalls.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TaskSeams.h"
 
@@ -105,6 +107,12 @@ bool TasksManager::PlayerOppenedTask(std::uint32_t taskId, std::uint8_t playerId
     return holder && *holder == playerId;
 }
 
+bool TasksManager::LocalPlayerHolds(const BaseTask& task) const {
+    if (!Online()) return true;
+    const std::optional<std::uint8_t> holder = HolderOf(task.Id());
+    return holder && *holder == LocalPlayerId();
+}
+
 bool TasksManager::TaskCanBeOpened(const BaseTask& task) const {
     if (!task.Available()) return false;
     if (_tasksLocked) return !task.CanBeLocked();
@@ -112,8 +120,8 @@ bool TasksManager::TaskCanBeOpened(const BaseTask& task) const {
 }
 
 namespace {
-// The room service cannot address one machine, so answers meant for the asker go to all and
-// only the machine that moves the player (its own device, the host for a bot) takes them.
+// An answer for a player is taken only by the machine that moves it (its own device, the host for
+// a bot), whoever else a stray copy reaches.
 bool MachineOwnsPlayer(engine::World& world, std::uint8_t playerId) {
     NetworkManager* network = NetworkManager::Instance(world);
     if (!network) return false;
@@ -128,6 +136,38 @@ bool SenderMayAskFor(engine::World& world, const RpcInfo& info, std::uint8_t pla
     return info.sender == playerId || info.sender == network->Client().LocalPlayerNumber();
 }
 }  // namespace
+
+void TasksManager::AnswerAsker(const RpcInfo& info, const char* method, net::ObjectArray args) {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    NetworkView* view = View();
+    if (!network || !view) return;
+    // Who holds which station is nobody else's business, and the others would only drop it.
+    network->Client().RpcTo(view->ViewId(), method, {info.sender}, args);
+}
+
+std::string TasksManager::CompletionRefusal(const RpcInfo& info, BaseTask& task,
+                                            std::uint8_t playerId) const {
+    engine::World& world = GetWorld();
+    NetworkManager* network = NetworkManager::Instance(world);
+    NetworkedPlayerBase* player = network ? network->GetPlayerById(playerId) : nullptr;
+    CompletionClaim claim;
+    const std::optional<std::uint8_t> holder = HolderOf(task.Id());
+    claim.holder = holder && *holder == playerId;
+    claim.playerKnown = player != nullptr;
+    if (player) {
+        claim.alive = !player->Dead() && !(player->Stats() && player->Stats()->GetDead());
+        claim.crewmate = player->Type() == playerType::Crewmate;
+        claim.distance = glm::distance(player->GetTransform().Position(), task.GetTransform().Position());
+    }
+    claim.reach = _stationReach;
+    claim.appliedHere = network && info.sender == network->Client().LocalPlayerNumber() &&
+                        playerId == LocalPlayerId();
+    claim.stillToDo = task.CompletionStatus() == BaseTask::completionStatus::Idle && task.Progress() < 1.f;
+    const TaskList* list = _taskList.Get();
+    claim.inPlay = (list && list->Dealt(task)) || (!task.ParentTasks().empty() && task.Awaited()) ||
+                   task.Active();
+    return std::string(RefuseCompletion(claim));
+}
 
 // ---- opening ----
 
@@ -171,13 +211,13 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
     net::Dictionary opened = OpenedTasks();
     opened.Set(net::Value(static_cast<std::int32_t>(taskId)), net::Value(playerId));
     StoreOpenedTasks(opened);
-    if (NetworkView* view = View())
-        view->RPC("ConfirmOpenTaskClient", net::RpcTarget::All, {MakeUIntValue(taskId), net::Value(playerId)},
-                  true);
+    AnswerAsker(info, "ConfirmOpenTaskClient", {MakeUIntValue(taskId), net::Value(playerId)});
+    if (NetworkManager* network = NetworkManager::Instance(world)) network->Client().Flush();
 }
 
-void TasksManager::ConfirmOpenTaskClient(const RpcInfo&, net::Value taskIdValue, std::uint8_t playerId) {
-    if (!MachineOwnsPlayer(GetWorld(), playerId)) return;
+void TasksManager::ConfirmOpenTaskClient(const RpcInfo& info, net::Value taskIdValue, std::uint8_t playerId) {
+    if (!SentByHost(GetWorld(), info, "ConfirmOpenTaskClient") || !MachineOwnsPlayer(GetWorld(), playerId))
+        return;
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
     if (BaseTask* task = FindTask(taskId)) ConfirmedOpenTask(*task, playerId);
     OnOpenTaskConfirmationReceive.Invoke(taskId, playerId);
@@ -265,9 +305,21 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
         task = FindTask(taskId);
         log.Info("Opened task is: " + std::to_string(taskId) + " | " + (task ? task->Describe() : "None"));
     }
-    if (std::optional<std::uint8_t> holder = HolderOf(taskId); holder && *holder != playerId) {
+    // Only the player the host granted the station to may close it; a close for a station it
+    // never got is someone else's station or a forged claim.
+    if (std::optional<std::uint8_t> holder = HolderOf(taskId); !holder || *holder != playerId) {
         log.Info("Task not opened by this player");
         return;
+    }
+    if (completed && !task) completed = false;
+    if (completed) {
+        // A finish the host cannot believe closes the station without credit, so the holder's
+        // view still comes back.
+        if (const std::string why = CompletionRefusal(info, *task, playerId); !why.empty()) {
+            log.Warning("Refused completion of task (" + std::to_string(taskId) + ") " + task->Describe() +
+                        " from P: " + std::to_string(playerId) + ": " + why);
+            completed = false;
+        }
     }
     CloseTaskFinal(task, completed, playerId);
     if (completed)
@@ -277,26 +329,28 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
                     stats->AddScore();
                     stats->Update();
                 }
-    if (NetworkView* view = View()) {
-        view->RPC("ConfirmCloseTaskClient", net::RpcTarget::All,
-                  {MakeUIntValue(taskId), net::Value(completed), net::Value(playerId)});
-        if (completed)
-            view->RPC("CompleteTaskOnClient", net::RpcTarget::OthersBuffered,
-                      {MakeUIntValue(taskId), net::Value(true), net::Value(playerId)});
-        if (NetworkManager* network = NetworkManager::Instance(world)) network->Client().Flush();
-    }
+    AnswerAsker(info, "ConfirmCloseTaskClient",
+                {MakeUIntValue(taskId), net::Value(completed), net::Value(playerId)});
+    if (NetworkView* view = View(); view && completed)
+        view->RPC("CompleteTaskOnClient", net::RpcTarget::OthersBuffered,
+                  {MakeUIntValue(taskId), net::Value(true), net::Value(playerId)});
+    if (NetworkManager* network = NetworkManager::Instance(world)) network->Client().Flush();
     net::Dictionary opened = OpenedTasks();
     opened.Erase(net::Value(static_cast<std::int32_t>(taskId)));
     StoreOpenedTasks(opened);
 }
 
-void TasksManager::ConfirmCloseTaskClient(const RpcInfo&, net::Value, bool completed, std::uint8_t playerId) {
-    if (!MachineOwnsPlayer(GetWorld(), playerId)) return;
+void TasksManager::ConfirmCloseTaskClient(const RpcInfo& info, net::Value, bool completed,
+                                          std::uint8_t playerId) {
+    if (!SentByHost(GetWorld(), info, "ConfirmCloseTaskClient") || !MachineOwnsPlayer(GetWorld(), playerId))
+        return;
     ConfirmCloseTask(completed, playerId == LocalPlayerId());
 }
 
-void TasksManager::CompleteTaskOnClient(const RpcInfo&, net::Value taskIdValue, bool complete,
+void TasksManager::CompleteTaskOnClient(const RpcInfo& info, net::Value taskIdValue, bool complete,
                                         std::uint8_t playerId) {
+    // Only the host credits completions; the same call from a guest is a forged claim.
+    if (!SentByHost(GetWorld(), info, "CompleteTaskOnClient")) return;
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
     NetworkManager* network = NetworkManager::Instance(GetWorld());
     if (network && network->LocalPlayer()) {
@@ -327,6 +381,9 @@ void TasksManager::ApplyCompletion(std::uint32_t taskId, bool complete, std::uin
 
 void TasksManager::CloseTaskFinal(BaseTask* task, bool completed, std::uint8_t playerId) {
     if (!task) return;
+    // A station that a refill dealt again in this frame is armed first, so that this completion
+    // counts for the new deal instead of finding the last one's finish.
+    if (TaskList* list = _taskList.Get()) list->SettleDeals();
     if (completed) {
         // This machine's own player finished the station itself, and that completion was counted
         // then. If a refill has dealt the same station again meanwhile, completing it here would

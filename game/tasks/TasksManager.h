@@ -67,6 +67,9 @@ public:
     void CloseTask(bool completed, std::uint32_t taskId, std::uint8_t playerId);
     void LocalForceClose() override;
     bool LocalStationOpen() const override { return _currentTask.Get() != nullptr; }
+    // Offline always; online while the host's record ("OT") names this machine's player for the
+    // station: only then is a finish here one the host will credit.
+    bool LocalPlayerHolds(const BaseTask& task) const;
     // Id 0: always; campaign: a station is open; online: "OT" names that player for the id.
     bool PlayerOppenedTask(std::uint32_t taskId, std::uint8_t playerId) const;
     // The station the player holds in "OT" (0: none).
@@ -122,6 +125,9 @@ public:
     engine::Ref<engine::GameObject> _taskListUI;
     float _cameraOpenDelay = 0.5f;
     std::uint32_t _taskControlsLayer = 1u;
+    // The farthest (metres, from the station's origin) the host lets a player stand from the
+    // station it claims to have finished: a player uses a station from its front, a bot from 3 m.
+    float _stationReach = 4.f;
     engine::Ref<engine::AudioSource> _tasksAudio;
     engine::SceneEvent<> _onTaskOpened, _onTaskClosed;
     engine::SceneEvent<> _onTasksLocked, _onTasksUnlocked;
@@ -144,6 +150,10 @@ private:
     void StoreOpenedTasks(const net::Dictionary& opened);
     bool HolderStillPlays(std::uint8_t playerId) const;
 
+    // The host's answer to the asking machine alone.
+    void AnswerAsker(const RpcInfo& info, const char* method, net::ObjectArray args);
+    // Why the host does not credit the completion of `task` by `playerId` (empty: it does).
+    std::string CompletionRefusal(const RpcInfo& info, BaseTask& task, std::uint8_t playerId) const;
     void ConfirmedOpenTask(BaseTask& task, std::uint8_t playerId);
     void CloseTaskFinal(BaseTask* task, bool completed, std::uint8_t playerId);
     void ConfirmCloseTask(bool completed, bool localTask);

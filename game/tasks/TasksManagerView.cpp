@@ -21,6 +21,7 @@
 #include "game/settings/MainSettings.h"
 #include "game/settings/TasksSettings.h"
 #include "game/tasks/BaseTask.h"
+#include "game/tasks/HostCalls.h"
 #include "game/tasks/ITaskClickable.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TaskSeams.h"
@@ -292,6 +293,7 @@ void TasksManager::BroadcastCooldownFromHost() {
 }
 
 void TasksManager::BroadcastSabotageCooldown(const RpcInfo& info, float) {
+    if (!SentByHost(GetWorld(), info, "BroadcastSabotageCooldown")) return;
     NetworkManager* network = NetworkManager::Instance(GetWorld());
     _sabotageCooldownValue = ConfiguredCooldown();
     _sabotageCooldown.SetTime(_sabotageCooldownValue, true);

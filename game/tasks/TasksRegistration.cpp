@@ -91,6 +91,7 @@ void TasksManager::Register(engine::World& world) {
         .Field("_taskListUI", &TasksManager::_taskListUI)
         .Field("_cameraOpenDelay", &TasksManager::_cameraOpenDelay)
         .Field("_taskControlsLayer", &TasksManager::_taskControlsLayer)
+        .Field("_stationReach", &TasksManager::_stationReach)
         .Field("_tasksAudio", &TasksManager::_tasksAudio)
         .Field("_onTaskOpened", &TasksManager::_onTaskOpened)
         .Field("_onTaskClosed", &TasksManager::_onTaskClosed)

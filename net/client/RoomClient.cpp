@@ -504,6 +504,18 @@ bool RoomClient::Rpc(int32_t viewId, const std::string& method, RpcTarget target
     return true;
 }
 
+bool RoomClient::RpcTo(int32_t viewId, const std::string& method, const std::vector<int32_t>& players,
+                       const ObjectArray& args) {
+    if (!InRoom() || players.empty()) return false;
+    RpcMsg m;
+    m.viewId = viewId;
+    m.method = method;
+    m.args.value = Value(args);
+    m.players = players;
+    Queue(m);
+    return true;
+}
+
 bool RoomClient::RemoveRpcs(int32_t viewId) {
     if (!InRoom()) return false;
     Queue(RemoveRpcsMsg{viewId, std::nullopt});

@@ -106,6 +106,9 @@ public:
                         uint8_t group, const ObjectArray& data, bool roomObject = false);
     bool Destroy(int32_t viewId);
     bool Rpc(int32_t viewId, const std::string& method, RpcTarget target, const ObjectArray& args = {});
+    // A call for these players only (the sender too when listed); never buffered.
+    bool RpcTo(int32_t viewId, const std::string& method, const std::vector<int32_t>& players,
+               const ObjectArray& args = {});
     bool RemoveRpcs(int32_t viewId);
     bool RemoveRpcs(int32_t viewId, const std::string& method);
     const std::map<int32_t, NetworkObject>& Objects() const { return objects_; }

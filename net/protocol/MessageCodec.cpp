@@ -59,6 +59,10 @@ struct Writer {
     bool TrailingVec(const std::vector<T>& items, size_t max, F&& field) {
         return items.empty() ? true : Vec(items, max, field);
     }
+    template <typename T, typename F>
+    bool NonEmptyTrailingVec(const std::vector<T>& items, size_t max, F&& field) {
+        return TrailingVec(items, max, field);
+    }
 };
 
 struct Reader {
@@ -145,6 +149,13 @@ struct Reader {
         items.clear();
         return r.Remaining() == 0 ? true : Vec(items, max, field);
     }
+    // A trailing list that is never written empty: an empty one is bytes that mean nothing.
+    template <typename T, typename F>
+    bool NonEmptyTrailingVec(std::vector<T>& items, size_t max, F&& field) {
+        const bool present = r.Remaining() > 0;
+        if (!TrailingVec(items, max, field)) return false;
+        return present && items.empty() ? Set(DecodeError::TrailingBytes) : true;
+    }
 };
 
 // Limits differ by direction: a writer writes what it has, a reader refuses what is too long.
@@ -226,7 +237,8 @@ bool IoFields(IO& io, DestroyMsg& m) {
 template <typename IO>
 bool IoFields(IO& io, RpcMsg& m) {
     return io.I32(m.viewId) && io.Enum(m.target, RpcTarget::OthersBuffered) && io.Str(m.method) &&
-           io.Pay(m.args);
+           io.Pay(m.args) &&
+           io.NonEmptyTrailingVec(m.players, io_maxTargets(io), [&](auto& n) { return io.I32(n); });
 }
 template <typename IO>
 bool IoFields(IO& io, RemoveRpcsMsg& m) {

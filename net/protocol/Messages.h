@@ -193,6 +193,9 @@ struct RpcMsg {
     RpcTarget target = RpcTarget::All;
     std::string method;
     Payload args;  // an object array
+    // Players the call goes to instead of the target group (an answer meant for one machine);
+    // never buffered. Empty: the target group, and the message has the bytes it always had.
+    std::vector<int32_t> players;
 };
 struct RemoveRpcsMsg {
     int32_t viewId = 0;

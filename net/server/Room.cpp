@@ -427,9 +427,20 @@ void Room::OnRpc(Player& sender, const RpcMsg& m, double now) {
         Refuse(sender, MsgType::Rpc, ErrorCode::InvalidRequest, "bad method name or arguments");
         return;
     }
-    bool buffered = m.target == RpcTarget::AllBuffered || m.target == RpcTarget::OthersBuffered;
     const std::vector<uint8_t>& bytes =
         Encode(RpcCallMsg{m.viewId, sender.number, now, m.method, {Value(), m.args.raw}});
+    // A call for named players (an answer meant for the asker alone) reaches only them.
+    if (!m.players.empty()) {
+        Record(bytes);
+        for (size_t i = 0; i < m.players.size(); ++i) {
+            const int32_t number = m.players[i];
+            if (std::find(m.players.begin(), m.players.begin() + i, number) != m.players.begin() + i)
+                continue;
+            if (PeerId peer = PeerOf(number)) out_.SendTo(peer, Channel::Reliable, bytes);
+        }
+        return;
+    }
+    bool buffered = m.target == RpcTarget::AllBuffered || m.target == RpcTarget::OthersBuffered;
     size_t cost = bytes.size() + m.method.size() + kEntryOverhead;
     if (buffered && !ReplayHasRoom(sender, MsgType::Rpc, cost)) return;
     switch (m.target) {

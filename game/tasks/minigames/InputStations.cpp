@@ -110,7 +110,7 @@ void TimerTask::ShowRemaining() {
     }
 }
 
-void TimerTask::OpenedRoutine() {
+void TimerTask::Update() {
     if (_timer.CurrentTime() <= 0.f) return;
     const bool ended = _timer.Tick(GetWorld().Time().DeltaTime());
     ShowRemaining();

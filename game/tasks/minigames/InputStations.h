@@ -81,9 +81,12 @@ public:
     // Optional: shows the seconds left on the panel.
     engine::Ref<engine::Text> _remainingText;
 
+    // Counts down every frame, open or not: a countdown started and then left runs on, so a
+    // station that closes when its timer starts still hears the end.
+    void Update() override;
+
 protected:
     void InternalOpen() override { ShowRemaining(); }
-    void OpenedRoutine() override;
 
 private:
     void ShowRemaining();

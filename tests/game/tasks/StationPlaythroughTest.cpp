@@ -5,6 +5,7 @@
 // shows, not from its hidden sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -239,6 +240,55 @@ TEST_F(StationPlaythrough, EveryMinigameIsPlayedToItsEndWithThePointerAndItsButt
         Step(5);
     }
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// A countdown, once started, runs to its end whether or not its station stays open: the level
+// binds that end to the station's completion.
+// The furnace's wiring is one task of the deck: its stage finishing again while it waits for the
+// burners adds nothing, nor do the burners themselves.
+TEST_F(StationPlaythrough, TheFurnacesWiringCountsOnceForItsDealHoweverOftenItsStageFinishes) {
+    TaskList* deck = world.FindObjectOfType<TaskList>(true);
+    BaseTask* wiring = deck->GetTaskById(9);
+    ASSERT_NE(wiring, nullptr);
+    const auto dealt = deck->ChosenTasks();
+    ASSERT_NE(std::find(dealt.begin(), dealt.end(), wiring), dealt.end()) << "the campaign deals the wiring";
+    BaseTask* burners = wiring->SubTask();
+    ASSERT_NE(burners, nullptr);
+    wiring->SetProgress(1.f);
+    EXPECT_EQ(deck->GetCompletedTasks(), 1);
+    EXPECT_EQ(wiring->CompletionStatus(), Status::WaitSubtask);
+    wiring->SetProgress(1.f);
+    EXPECT_EQ(deck->GetCompletedTasks(), 1) << "one deal counts once";
+    burners->SetProgress(1.f);
+    EXPECT_EQ(wiring->CompletionStatus(), Status::Complete);
+    EXPECT_EQ(deck->GetCompletedTasks(), 1);
+}
+
+TEST_F(StationPlaythrough, AStartedCountdownRunsOnAfterItsStationClosesAndFinishesIt) {
+    struct Case {
+        const char* name;
+        bool closeOnStart;  // the station closes itself as the timer starts
+    };
+    for (const Case c : {Case{"closes as its timer starts", true}, Case{"left by the player", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* s = StationOf<TimerTask>();
+        ASSERT_NE(s, nullptr);
+        s->_closeOnStartTimer = c.closeOnStart;
+        int ended = 0;
+        const auto listener = s->_onTimerEnds.AddListener([&] { ++ended; });
+        OpenView(*s);
+        ButtonOf(*s, "Start").Click();
+        if (!c.closeOnStart) manager->CloseTask(false);
+        Step(2);
+        EXPECT_EQ(manager->CurrentTask(), nullptr);
+        EXPECT_FALSE(s->Opened());
+        EXPECT_EQ(s->CompletionStatus(), Status::Idle) << "still counting";
+        Step(static_cast<int>(std::ceil(s->_timer.Time() * 60.f)) + 5);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(s->CompletionStatus(), Status::Complete);
+        EXPECT_TRUE(s->GetTransform().Find("Panel/Layout/Finished")->GetGameObject().ActiveSelf());
+        s->_onTimerEnds.RemoveListener(listener);
+    }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // prompt, virtual opening, the highlight that keeps a console's colours, and the deck's draw.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/World.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "game/player/PredictableRandomNumberGenerator.h"
 #include "game/tasks/BaseTask.h"
+#include "game/tasks/CompletionClaim.h"
 #include "game/tasks/TaskHighlight.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksRegistration.h"
@@ -192,6 +195,42 @@ TEST(DeckDraw, OneSeedGivesOneDealAndAShortPoolGivesUp) {
     PredictableRandomNumberGenerator rng(1);
     EXPECT_FALSE(DrawFromPool(pool, pool, rng)) << "every try hits a dealt station";
     EXPECT_FALSE(DrawFromPool({}, {}, rng));
+}
+
+// The host's test of a claimed finish: each fact alone refuses it; the host's own player's finish
+// is already applied, so a station that reads done still counts for it.
+TEST(CompletionClaimTest, EachFactTheHostHoldsCanRefuseAClaim) {
+    CompletionClaim honest{true, true, true, true, 1.5f, 4.f, false, true, true};
+    struct Case {
+        const char* name;
+        void (*change)(CompletionClaim&);
+        const char* refusal;  // empty: credited
+    };
+    const Case cases[] = {
+        {"honest", [](CompletionClaim&) {}, ""},
+        {"never granted", [](CompletionClaim& c) { c.holder = false; }, "not open for this player"},
+        {"unknown player", [](CompletionClaim& c) { c.playerKnown = false; }, "no such player"},
+        {"dead", [](CompletionClaim& c) { c.alive = false; }, "dead"},
+        {"impostor", [](CompletionClaim& c) { c.crewmate = false; }, "not a crewmate"},
+        {"far away", [](CompletionClaim& c) { c.distance = 30.f; }, "reach"},
+        {"no position", [](CompletionClaim& c) { c.distance = std::nanf(""); }, "reach"},
+        {"already done", [](CompletionClaim& c) { c.stillToDo = false; }, "already completed"},
+        {"not in play", [](CompletionClaim& c) { c.inPlay = false; }, "not in play"},
+        {"the host's own, applied here",
+         [](CompletionClaim& c) { c.appliedHere = true, c.stillToDo = false, c.inPlay = false; }, ""},
+        {"the host's own, from afar",
+         [](CompletionClaim& c) { c.appliedHere = true, c.distance = 30.f; }, "reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompletionClaim claim = honest;
+        c.change(claim);
+        const std::string why(RefuseCompletion(claim));
+        if (*c.refusal == '\0')
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+    }
 }
 
 }  // namespace

@@ -21,10 +21,12 @@ using game::BaseTask;
 
 namespace {
 
-// A crewmate's whole use of a station: the open request, the host's grant, the minigame's finish.
+// A crewmate's whole use of a station: the walk up to it, the open request, the host's grant,
+// the minigame's finish.
 bool PlayStation(Cluster& cluster, Tasks& who, std::uint32_t id) {
     BaseTask* station = who.Station(id);
     if (!station) return false;
+    StandAt(cluster, who, *station);
     who.m->Do([&] { who.Manager()->OpenTask(*station); });
     if (!cluster.RunUntil([&] { return who.Manager()->CurrentTask() == station; }, 3)) return false;
     who.m->Do([&] { station->SetProgress(1.f); });

@@ -133,6 +133,7 @@ TEST_F(OpeningCluster, RequestsForAnotherMachinesPlayerAndEmptyClosesChangeNothi
 
 TEST_F(OpeningCluster, ALateMachineCountsTheBufferedCompletionsOnceItsPlayerIsIn) {
     const std::uint32_t id = FreeStation();
+    StandAt(*cluster, host(), *host().Station(id));
     host().m->Do([&] { host().Manager()->OpenTask(*host().Station(id)); });
     ASSERT_TRUE(cluster->RunUntil([&] { return host().Manager()->CurrentTask() != nullptr; }));
     host().m->Do([&] { host().Station(id)->SetProgress(1.f); });

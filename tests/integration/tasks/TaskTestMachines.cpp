@@ -1,5 +1,8 @@
 #include "tests/integration/tasks/TaskTestMachines.h"
 
+#include "engine/core/Transform.h"
+#include "tests/integration/player/PlayerTestMachines.h"
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiSystem.h"
@@ -117,6 +120,13 @@ std::uint8_t Tasks::PlayerId() const {
 
 Tasks TasksOn(Machine& m) {
     return Tasks{&m};
+}
+
+void StandAt(Cluster& cluster, Tasks& who, const game::BaseTask& station) {
+    const engine::Transform& at = station.GetTransform();
+    const engine::Vector3 front = at.Position() + at.Rotation() * engine::Vector3{0.f, 0.f, 1.5f};
+    Place(*who.m, who.PlayerId(), front);
+    cluster.Run(0.3);
 }
 
 }  // namespace crewfall::test

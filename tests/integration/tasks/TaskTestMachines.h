@@ -42,4 +42,8 @@ struct Tasks {
 
 Tasks TasksOn(Machine& m);
 
+// The machine's own character walks up to the station (a step in front of it) and every machine
+// has seen it get there: the host credits a finish only from a player at the station.
+void StandAt(Cluster& cluster, Tasks& who, const game::BaseTask& station);
+
 }  // namespace crewfall::test
