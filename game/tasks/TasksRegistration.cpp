@@ -12,7 +12,6 @@
 #include "game/network/RemoteCalls.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/ChallengeRepair.h"
-#include "game/tasks/PlaceholderTask.h"
 #include "game/tasks/TaskHud.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
@@ -53,15 +52,6 @@ void BaseTask::Register(engine::World& world) {
         .Method("Fail", &BaseTask::Fail)
         .Method("Outline", &BaseTask::Outline)
         .Method("RequireFixing", &BaseTask::RequireFixing);
-}
-
-void PlaceholderTask::Register(engine::World& world) {
-    world.Types()
-        .Register<PlaceholderTask, BaseTask>("PlaceholderTask")
-        .Field("_clickTarget", &PlaceholderTask::_clickTarget)
-        .Field("_finishKey", &PlaceholderTask::_finishKey)
-        .Field("_minigame", &PlaceholderTask::_minigame)
-        .Method("Finish", &PlaceholderTask::Finish);
 }
 
 void TaskList::Register(engine::World& world) {
@@ -115,7 +105,6 @@ void RegisterTaskTypes(engine::World& world) {
     // The deck and the manager share a scene object's network view.
     if (!world.Types().Find<NetworkView>()) NetworkView::Register(world);
     BaseTask::Register(world);
-    PlaceholderTask::Register(world);
     TaskList::Register(world);
     TasksManager::Register(world);
     ChallengeRepair::Register(world);

@@ -18,6 +18,7 @@
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
 #include "game/tasks/TasksRegistration.h"
+#include "tests/support/PlaceholderTask.h"
 
 namespace game {
 namespace {
@@ -122,6 +123,7 @@ protected:
         engine::RegisterRenderTypes(world);
         engine::RegisterUiTypes(world);
         RegisterTaskTypes(world);
+        crewfall::test::PlaceholderTask::Register(world);
         Kelvane::Tools::UpdateManager::Register(world);
         world.Types().Register<FakeEndGame>("FakeEndGame");
         world.Types().Register<FakeCrewmate>("FakeCrewmate");

@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "tests/integration/player/PlayerTestMachines.h"
+#include "tests/support/PlaceholderTask.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
@@ -80,6 +81,7 @@ ClusterOptions TaskClusterOptions(const TaskScene& scene, float sabotageCooldown
         engine::RegisterUiTypes(w);
         engine::RegisterAudioTypes(w);
         game::RegisterTaskTypes(w);
+        PlaceholderTask::Register(w);
         w.Registry().Emplace<game::TasksSettings>();
         w.Templates().Register("TestTaskLine",
                                engine::Json{{"name", "TestTaskLine"}, {"components", {{{"type", "Text"}}}}});

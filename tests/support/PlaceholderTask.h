@@ -1,6 +1,6 @@
-// The stand-in minigame of every station until the real minigames arrive: while it is open, a
-// click on its screen (a widget on the task controls layer) or the confirm key finishes it. It
-// shows that a station plays end to end: open, task camera, finish, close.
+// A station for the task tests whose minigame is one press: while it is open, a click on its
+// screen (a widget on the task controls layer) or the confirm key finishes it, so a test drives a
+// station end to end (open, task camera, finish, close) without playing a real minigame.
 #pragma once
 
 #include <string>
@@ -14,10 +14,11 @@ namespace engine {
 class World;
 }
 
-namespace game {
+namespace crewfall::test {
 
-class PlaceholderTask : public BaseTask, public ITaskClickable {
+class PlaceholderTask : public game::BaseTask, public game::ITaskClickable {
 public:
+    // Registers the type (after the game's task types).
     static void Register(engine::World& world);
 
     void OnClickDown() override { Finish(); }
@@ -32,11 +33,11 @@ public:
     // The object whose collider takes the click (its screen); empty: none.
     engine::Ref<engine::GameObject> _clickTarget;
     engine::KeyCode _finishKey = engine::KeyCode::Return;
-    // The minigame's name in the level data (which real minigame will take its place).
+    // The minigame's name in the level data.
     std::string _minigame;
 
 protected:
     void OpenedRoutine() override;
 };
 
-}  // namespace game
+}  // namespace crewfall::test

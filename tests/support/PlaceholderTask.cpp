@@ -1,11 +1,23 @@
-#include "game/tasks/PlaceholderTask.h"
+#include "tests/support/PlaceholderTask.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "game/tasks/TasksManager.h"
 
-namespace game {
+namespace crewfall::test {
+
+using game::TasksManager;
+
+void PlaceholderTask::Register(engine::World& world) {
+    world.Types()
+        .Register<PlaceholderTask, game::BaseTask>("PlaceholderTask")
+        .Field("_clickTarget", &PlaceholderTask::_clickTarget)
+        .Field("_finishKey", &PlaceholderTask::_finishKey)
+        .Field("_minigame", &PlaceholderTask::_minigame)
+        .Method("Finish", &PlaceholderTask::Finish);
+}
+
 
 void PlaceholderTask::Start() {
     BaseTask::Start();
@@ -29,4 +41,4 @@ void PlaceholderTask::OpenedRoutine() {
     if (engine::Input::Of(GetWorld()).GetKeyDown(_finishKey)) Finish();
 }
 
-}  // namespace game
+}  // namespace crewfall::test
