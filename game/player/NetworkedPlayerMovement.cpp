@@ -174,13 +174,7 @@ void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
         }
         // The copy walks the first state, each step and the owner's state at sending: all of it
         // must be somewhere the character can be.
-        std::vector<engine::Vector3> path;
-        path.reserve(message->deltas.size() + 2);
-        path.push_back(message->first.Position);
-        for (std::size_t i = 0; i < message->deltas.size(); ++i)
-            path.push_back(path.back() + message->deltas[i].PositionStep());
-        path.push_back(message->current.Position);
-        if (!AcceptMove(path)) return;
+        if (!AcceptMove(message->Path())) return;
         replay_.Receive(*message, NetworkTime());  // an older message than the one played is dropped
         return;
     }
