@@ -21,10 +21,8 @@ int PrintReplay(const std::string& path, std::FILE* out, std::FILE* err) {
 }
 
 void StartReplayViewer(engine::World& world, const std::string& path) {
-    std::string error;
-    std::optional<net::Replay> replay = net::ReadReplayFile(path, error);
     ReplayViewer::Register(world);
-    if (replay) ReplayViewer::SetRecording(world, std::move(*replay));
+    ReplayViewer::SetRecordingFile(world, path);
 }
 
 }  // namespace crewfall
