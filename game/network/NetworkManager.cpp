@@ -277,7 +277,7 @@ engine::Routine NetworkManager::GoOnlineNextFrame() {
 }
 
 void NetworkManager::GoOffline() {
-    client_->Disconnect();
+    LeaveAndDisconnect();
 }
 
 void NetworkManager::SelectRegion(const std::string& region) {
