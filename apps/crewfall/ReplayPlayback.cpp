@@ -9,20 +9,20 @@ namespace crewfall {
 
 int PrintReplay(const std::string& path, std::FILE* out, std::FILE* err) {
     std::string error;
-    std::optional<net::Replay> replay = net::ReadReplayFile(path, error);
-    if (!replay) {
+    // Read as a stream: a damaged file of any size is refused at its fault, a whole one summed up
+    // one record at a time.
+    std::optional<game::ReplaySummary> summary = game::SummarizeReplayFile(path, error);
+    if (!summary) {
         std::fprintf(err, "crewfall --replay: %s\n", error.c_str());
         return 1;
     }
-    std::fputs(game::FormatReplaySummary(game::SummarizeReplay(*replay)).c_str(), out);
+    std::fputs(game::FormatReplaySummary(*summary).c_str(), out);
     return 0;
 }
 
 void StartReplayViewer(engine::World& world, const std::string& path) {
-    std::string error;
-    std::optional<net::Replay> replay = net::ReadReplayFile(path, error);
     ReplayViewer::Register(world);
-    if (replay) ReplayViewer::SetRecording(world, std::move(*replay));
+    ReplayViewer::SetRecordingFile(world, path);
 }
 
 }  // namespace crewfall

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "engine/core/Json.h"
@@ -16,12 +17,41 @@
 #include "game/settings/MainSettings.h"
 #include "net/protocol/Limits.h"
 #include "net/protocol/MessageCodec.h"
+#include "net/protocol/ReplayReader.h"
 
 namespace crewfall {
 
+// Reads the recording as the playback reaches it, so the viewer holds one record, not the file.
+struct RecordingStream {
+    std::FILE* file = nullptr;
+    std::unique_ptr<net::ReplayReader> reader;
+    net::ReplayRecord next;
+    bool hasNext = false;
+    std::string error;
+
+    ~RecordingStream() {
+        if (file) std::fclose(file);
+    }
+    bool Open(const std::string& path) {
+        file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            error = "cannot open '" + path + "'";
+            return false;
+        }
+        reader = std::make_unique<net::ReplayReader>(
+            [f = file](std::span<std::uint8_t> out) { return std::fread(out.data(), 1, out.size(), f); });
+        if (!reader->ReadHeader(error)) return false;
+        Advance();
+        return true;
+    }
+    void Advance() {
+        hasNext = reader && reader->Read(next, error) == net::ReplayReader::Next::Record;
+    }
+};
+
 namespace {
 struct RecordingToView {
-    std::shared_ptr<const net::Replay> replay;
+    std::string path;
 };
 
 // An object of a template keeps only its own keys: the scene's static look is written out in it.
@@ -83,31 +113,40 @@ void ReplayViewer::BuildScene(engine::Scene& scene) {
                                 &scene);
 }
 
-void ReplayViewer::SetRecording(engine::World& world, net::Replay replay) {
-    world.Registry().Emplace<RecordingToView>().replay =
-        std::make_shared<const net::Replay>(std::move(replay));
+void ReplayViewer::SetRecordingFile(engine::World& world, const std::string& path) {
+    world.Registry().Emplace<RecordingToView>().path = path;
 }
 
 void ReplayViewer::Start() {
     game::RegisterGameWireTypes(types_);
-    if (const auto* to = GetWorld().Registry().Get<RecordingToView>()) replay_ = to->replay;
-    if (!replay_ || replay_->records.empty()) {
-        GetWorld().Logger().Warning("Nothing to play back: no recording");
+    const auto* to = GetWorld().Registry().Get<RecordingToView>();
+    auto stream = std::make_shared<RecordingStream>();
+    if (!to || !stream->Open(to->path) || !stream->hasNext) {
+        GetWorld().Logger().Warning("Nothing to play back: no recording" +
+                                    (stream->error.empty() ? std::string() : " (" + stream->error + ")"));
         return;
     }
-    firstAt_ = replay_->records.front().at;
+    stream_ = std::move(stream);
+    firstAt_ = stream_->next.at;
 }
 
 void ReplayViewer::Update() {
     engine::World& world = GetWorld();
     const float dt = world.Time().DeltaTime();
     MoveCamera(dt);
-    if (!replay_) return;
+    if (!stream_) return;
     if (engine::Input::Of(world).GetKeyDown(engine::KeyCode::Space)) paused_ = !paused_;
     if (paused_) return;
     time_ += dt;
-    while (next_ < replay_->records.size() && replay_->records[next_].at - firstAt_ <= time_)
-        Apply(replay_->records[next_++]);
+    while (stream_->hasNext && stream_->next.at - firstAt_ <= time_) {
+        Apply(stream_->next);
+        ++next_;
+        stream_->Advance();
+        if (!stream_->hasNext && !stream_->error.empty()) {
+            world.Logger().Warning("The recording stops here: " + stream_->error);
+            stream_->error.clear();
+        }
+    }
 }
 
 engine::GameObject* ReplayViewer::CharacterFor(int id) {

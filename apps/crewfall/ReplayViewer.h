@@ -27,12 +27,14 @@ namespace crewfall {
 // renderers, lights and render settings (no colliders, scripts, network views, cameras or UI).
 engine::Json StaticSceneOf(const engine::Json& scene);
 
+struct RecordingStream;
+
 class ReplayViewer : public engine::Component {
 public:
     // Registers the viewer type and the "ReplayView" scene that holds it.
     static void Register(engine::World& world);
-    // The recording the viewer plays (read before the scene opens).
-    static void SetRecording(engine::World& world, net::Replay replay);
+    // The recording the viewer plays, read as it plays (a record at a time, whatever its length).
+    static void SetRecordingFile(engine::World& world, const std::string& path);
 
     void Start() override;
     void Update() override;
@@ -48,7 +50,8 @@ private:
     engine::GameObject* CharacterFor(int id);
     void MoveCamera(float dt);
 
-    std::shared_ptr<const net::Replay> replay_;
+    // The next record and the open file it came from.
+    std::shared_ptr<RecordingStream> stream_;
     net::CustomTypeRegistry types_;
     std::size_t next_ = 0;
     double time_ = 0;

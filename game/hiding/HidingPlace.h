@@ -40,7 +40,7 @@ public:
 
     std::uint32_t Id() const { return _id; }
     // Where the hidden character stands: the teleport point lifted by the camera offset.
-    engine::Vector3 GetTeleportPoint() const;
+    engine::Vector3 GetTeleportPoint() const override;
     engine::Quaternion GetTeleportRotation() const;
     // The character goes in (`entered`) or comes out: gravity, the campaign's occluder, and for
     // the local player the camera perspective and movement type.

@@ -158,9 +158,10 @@ void NetworkManager::OnDestroy() {
     engine::World& world = GetWorld();
     world.RemoveSystem(pump_.get());
     world.Scenes().sceneLoaded.Remove(sceneLoadedSubscription_);
-    // Our own teardown is not a lost connection: nobody hears about it.
+    // Our own teardown is not a lost connection: nobody hears about it. The room does: leaving
+    // for the main menu frees the seat at once.
     client_->Callbacks() = net::RoomClientCallbacks{};
-    client_->Disconnect();
+    LeaveAndDisconnect();
     for (auto& [id, view] : views_)
         if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
     DropDeathSubscriptions();
@@ -173,6 +174,29 @@ void NetworkManager::OnApplicationQuit() {
     if (!client_) return;
     // Quitting is not a lost connection either.
     client_->Callbacks() = net::RoomClientCallbacks{};
+    LeaveAndDisconnect();
+}
+
+void NetworkManager::LeaveAndDisconnect() {
+    // The goodbye has to reach the room before the connection goes: a leave sent in the same
+    // instant as the transport's own goodbye is dropped with it, and the room would hold the seat
+    // (and the match wait for it) as for a crash. So the game leaves first and waits, a moment at
+    // most, for the room to confirm. The wait runs on the wall clock: a machine on a clock of
+    // its own (the in-process rigs, whose network only moves when they step it) disconnects at
+    // once, its in-memory network losing nothing.
+    auto* env = GetWorld().Registry().Get<NetworkEnvironment>();
+    const bool wallClock = !env || !env->clock;
+    if (client_->LeaveRoom() && wallClock) {
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        const double now = Now();
+        for (;;) {
+            const double waited = std::chrono::duration<double>(clock::now() - start).count();
+            if (client_->State() != net::ClientState::Leaving || waited >= kQuitGoodbyeSeconds) break;
+            client_->Service(now + waited);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     client_->Disconnect();
 }
 
@@ -253,7 +277,7 @@ engine::Routine NetworkManager::GoOnlineNextFrame() {
 }
 
 void NetworkManager::GoOffline() {
-    client_->Disconnect();
+    LeaveAndDisconnect();
 }
 
 void NetworkManager::SelectRegion(const std::string& region) {

@@ -227,6 +227,9 @@ public:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+    // Quitting, or leaving online play, leaves the room and waits up to this long (wall clock) for
+    // the room to confirm before it disconnects.
+    static constexpr double kQuitGoodbyeSeconds = 1.0;
     void OnApplicationQuit() override;
 
     // Scene values.
@@ -248,6 +251,7 @@ private:
     void OnPlayerPropertiesUpdate(const net::RoomPlayer& target, const net::PropertyTable& changed);
     void OnRoomPropertiesUpdate(const net::PropertyTable& changed);
     void OnDisconnected(net::DisconnectCause cause);
+    void LeaveAndDisconnect();
     void OnRemoteInstantiate(const net::NetworkObject& object);
     void OnRemoteDestroy(std::int32_t viewId);
     void OnRegionsPinged(const std::string& bestRegion);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/network/NetworkTypes.h"
+#include "net/protocol/CustomTypes.h"
+#include "net/protocol/Limits.h"
 #include "net/protocol/Replay.h"
 
 namespace game {
@@ -32,7 +34,24 @@ struct ReplaySummary {
     std::size_t malformedEvents = 0;  // kill or winner announcements that did not read (skipped)
 };
 
+// Builds a summary one record at a time, so a recording of any length is read in bounded memory.
+class ReplaySummarizer {
+public:
+    ReplaySummarizer();
+    void Add(const net::ReplayRecord& record);
+    const ReplaySummary& Summary() const { return summary_; }
+
+private:
+    net::CustomTypeRegistry types_;
+    net::Limits limits_;
+    ReplaySummary summary_;
+    std::uint8_t lastBot_ = kFirstBotIdBase;
+    bool first_ = true;
+};
+
 ReplaySummary SummarizeReplay(const net::Replay& replay);
+// Streams the file through a summarizer; none with `error` when the file is refused.
+std::optional<ReplaySummary> SummarizeReplayFile(const std::string& path, std::string& error);
 // The printed form: a header line, one "KILL" line per kill and one "WINNERS" line per match.
 std::string FormatReplaySummary(const ReplaySummary& summary);
 

@@ -3,6 +3,8 @@
 // answer puts the player in or leaves it out, and the press while hidden takes it out again. The
 // moving in and out is the locomotion kit's hide ability (game/hiding's Teleport), found on the
 // character as its IHideAbility.
+#include <limits>
+
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "game/player/NetworkedPlayer.h"
@@ -62,6 +64,16 @@ void NetworkedPlayer::ConfirmHide(bool available, engine::Component& spot) {
         answer(requester, available);
     }
     if (!available) return;
+    if (!IsOwner()) {
+        // The host sent the player into the spot: the jump in is its own grant, and so is the
+        // way back out to where the player stood.
+        const double now = NetworkTime();
+        hideReturn_ = acceptance_.Position();
+        if (const auto* inside = dynamic_cast<const IHidingSpot*>(&spot))
+            acceptance_.Allow(MovementAcceptance::Grant::Place, inside->GetTeleportPoint(), now,
+                              now + MovementAcceptance::GRANT_SECONDS);
+        acceptance_.Allow(MovementAcceptance::Grant::Return, hideReturn_, now, std::numeric_limits<double>::infinity());
+    }
     if (IsOwner()) {
         _hidingSpotTrigger.Reset(&spot);
         if (engine::CharacterLocomotion* loco = _locomotion.Get()) loco->SetManualMove(false);
@@ -76,10 +88,17 @@ engine::Routine NetworkedPlayer::StartHideAbilityNextFrame() {
 }
 
 void NetworkedPlayer::ExitHidingSpot() {
+    const bool wasHidden = _hiden;
     _hiden = false;
     _hideSpotRejected = true;
     RefreshAvatarVisibility();
-    if (IsOwner()) BroadCastPosition();
+    if (IsOwner()) {
+        BroadCastPosition();
+    } else if (wasHidden) {
+        const double now = NetworkTime();
+        acceptance_.Allow(MovementAcceptance::Grant::Return, hideReturn_, now,
+                          now + MovementAcceptance::GRANT_SECONDS);
+    }
 }
 
 }  // namespace game

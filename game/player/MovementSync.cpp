@@ -39,6 +39,16 @@ std::optional<MovementMessage> MovementMessage::FromPayload(const net::Value& pa
     return MovementMessage{*id, std::move(*deltas), *firstState, *currentState, *time};
 }
 
+std::vector<engine::Vector3> MovementMessage::Path() const {
+    std::vector<engine::Vector3> path;
+    path.reserve(deltas.size() + 2);
+    path.push_back(first.Position);
+    for (const MovementDelta& delta : deltas)
+        path.push_back(path.back() + delta.PositionStep());
+    path.push_back(current.Position);
+    return path;
+}
+
 net::Value PositionBroadcast::ToPayload() const {
     return net::Value(net::ObjectArray{
         net::Value(playerId),

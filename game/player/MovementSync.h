@@ -72,6 +72,9 @@ struct MovementMessage {
     net::Value ToPayload() const;
     // None for anything but an object array of 5 with well-formed parts.
     static std::optional<MovementMessage> FromPayload(const net::Value& payload);
+    // Every position a copy's replay walks through: the first state, after each step, and the
+    // owner's state at sending.
+    std::vector<engine::Vector3> Path() const;
 };
 
 // The content of raised event 12.

@@ -187,6 +187,8 @@ void NetworkedPlayer::Init() {
     _avatarPosition = _oldAvatarPosition = _thisPosition;
     // Copies start where they were created, not at the origin, until the first message.
     replay_.Reset(NetworkedPlayerState(_thisPosition, RootYaw(), 0.0));
+    // The host lets a guest's character start where it was created (the spawn it was given).
+    acceptance_.Reset(_thisPosition, NetworkTime());
     initialised_ = true;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/core/Callback.h"
@@ -22,6 +23,7 @@
 #include "game/network/KillArbitration.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/player/HidingProviders.h"
+#include "game/player/MovementAcceptance.h"
 #include "game/player/MovementSync.h"
 #include "game/player/PlayerCommandInput.h"
 #include "game/player/PlayerVisibility.h"
@@ -55,6 +57,8 @@ struct RpcInfo;
 class IHidingSpot {
 public:
     virtual ~IHidingSpot() = default;
+    // Where a player granted the spot is put inside it (the host lets its guest jump there).
+    virtual engine::Vector3 GetTeleportPoint() const = 0;
 };
 
 // Lookup from a player's root object or body-collider object to the player (one per world).
@@ -183,6 +187,12 @@ public:
     // Event 12 from the owner: the others put the root there at once.
     void BroadCastPosition();
     void BroadCastPosition(const engine::Vector3& position, float yaw);
+    // The host's copy of a guest: the host itself sends the player to `position` (a placement of
+    // its own making), so the guest's jump there is accepted for a few seconds.
+    void AllowPlace(const engine::Vector3& position);
+    // The host's view of where this player may be, and the fastest it can walk (m/s).
+    const MovementAcceptance& Acceptance() const { return acceptance_; }
+    float MaxGroundSpeed() const;
     float GetNetworkLerpMultiplier() const;
 
     // ---- visibility ----
@@ -304,6 +314,13 @@ private:
     void AvatarRoutine();
     void OnNetworkEvent(const net::ReceivedEvent& event);
     bool FromOwner(const net::ReceivedEvent& event) const;
+    bool FromHost(const net::ReceivedEvent& event) const;
+    // A copy's check of a move its owner claims (every point of its path): the host refuses one
+    // the character cannot make and sends the player back; elsewhere it is noted and taken.
+    bool AcceptMove(std::span<const engine::Vector3> path);
+    void SendMoveCorrection(double now);
+    // Event 12 from the host for a player it does not own: where the host says it is.
+    void TakeHostCorrection(const PositionBroadcast& correction);
     double NetworkTime() const;
     float RootYaw() const;
     void PlaceRoot(const engine::Vector3& position, float yaw);
@@ -345,6 +362,8 @@ private:
 
     MovementSender sender_;
     MovementReplay replay_;
+    MovementAcceptance acceptance_;
+    engine::Vector3 hideReturn_{0.f};  // the host's copy: where the player stood when it hid
     bool initialised_ = false;
     std::int32_t savedColor_ = 0;
     engine::SubscriptionId eventSubscription_ = 0;

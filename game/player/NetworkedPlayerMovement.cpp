@@ -1,13 +1,16 @@
 // The player's side of movement replication: the owner's write step and position broadcasts,
 // the copies' handling of events 9 and 12, and the avatar step that drags the body after the
 // root on every machine.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
+#include "game/network/RoomSettings.h"
 #include "game/player/CharacterAvatar.h"
 #include "game/player/NetworkedPlayer.h"
 
@@ -36,6 +39,8 @@ void NetworkedPlayer::SetPositionRotation(const engine::Vector3& position, float
     else
         PlaceRoot(position, yaw);
     _thisPosition = position;
+    // On a copy this is the machine's own placement (a kill's, a rejoin's): where it now stands.
+    if (!IsOwner()) acceptance_.Reset(position, NetworkTime());
 }
 
 void NetworkedPlayer::SetPosition(const engine::Vector3& position) {
@@ -45,6 +50,28 @@ void NetworkedPlayer::SetPosition(const engine::Vector3& position) {
     else
         GetTransform().SetPosition(position);
     _thisPosition = position;
+    if (!IsOwner()) acceptance_.Reset(position, NetworkTime());
+}
+
+void NetworkedPlayer::AllowPlace(const engine::Vector3& position) {
+    const double now = NetworkTime();
+    acceptance_.Allow(MovementAcceptance::Grant::Place, position, now, now + MovementAcceptance::GRANT_SECONDS);
+}
+
+float NetworkedPlayer::MaxGroundSpeed() const {
+    float speed = 0.f, multiplier = 1.f;
+    if (const engine::CharacterLocomotion* loco = _locomotion.Get()) {
+        speed = std::max(loco->MotorAcceleration().x, loco->MotorAcceleration().z);
+        multiplier = std::max(multiplier, loco->SpeedMultiplier());
+        for (const engine::MovementType& type : loco->MovementTypes())
+            multiplier = std::max(multiplier, type.speedMultiplier);
+    }
+    // The owner's motor takes the room's speed when the room's own settings are on.
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
+    if (room && room->CustomSettings().Get())
+        if (const SpeedSettings* table = RoomSpeed()) speed = std::max(speed, table->PhysicalSpeed());
+    return speed * multiplier;
 }
 
 float NetworkedPlayer::GetNetworkLerpMultiplier() const {
@@ -113,16 +140,30 @@ bool NetworkedPlayer::FromOwner(const net::ReceivedEvent& event) const {
     return view && view->IsBound() && event.sender == view->OwnerNumber();
 }
 
+bool NetworkedPlayer::FromHost(const net::ReceivedEvent& event) const {
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    return manager && manager->Client().InRoom() && event.sender == manager->Client().HostNumber();
+}
+
 void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
     const auto code = static_cast<NetworkEvents>(event.code);
     if (code != NetworkEvents::NetworkPlayerState && code != NetworkEvents::BroadcastPlayerPosition) return;
     std::optional<std::uint8_t> id = MovementEventPlayerId(event.payload);
-    if (!id || *id != _id || IsOwner()) return;
+    if (!id || *id != _id) return;
     engine::Log& log = GetWorld().Logger();
-    if (!FromOwner(event)) {
-        // Only the machine that moves a player may say where it is.
-        log.Warningf("Dropped movement event {} for player {} from player {}, who does not own it",
-                     event.code, _id, event.sender);
+    const bool fromOwner = !IsOwner() && FromOwner(event);
+    if (!fromOwner) {
+        // Only the machine that moves a player may say where it is, and the host, which puts a
+        // guest back when it refused the guest's move (event 12 with the guest's id).
+        if (code == NetworkEvents::BroadcastPlayerPosition && FromHost(event)) {
+            if (std::optional<PositionBroadcast> correction = PositionBroadcast::FromPayload(event.payload))
+                TakeHostCorrection(*correction);
+            else
+                log.Warningf("Dropped movement event 12 for player {}: malformed payload", _id);
+        } else if (!IsOwner()) {
+            log.Warningf("Dropped movement event {} for player {} from player {}, who does not own it",
+                         event.code, _id, event.sender);
+        }
         return;
     }
     if (code == NetworkEvents::NetworkPlayerState) {
@@ -131,6 +172,9 @@ void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
             log.Warningf("Dropped movement event 9 for player {}: malformed payload", _id);
             return;
         }
+        // The copy walks the first state, each step and the owner's state at sending: all of it
+        // must be somewhere the character can be.
+        if (!AcceptMove(message->Path())) return;
         replay_.Receive(*message, NetworkTime());  // an older message than the one played is dropped
         return;
     }
@@ -139,9 +183,66 @@ void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
         log.Warningf("Dropped movement event 12 for player {}: malformed payload", _id);
         return;
     }
+    if (!AcceptMove(std::span<const engine::Vector3>(&broadcast->position, 1))) return;
     PlaceRoot(broadcast->position, broadcast->yaw);
     _thisPosition = broadcast->position;
     replay_.Teleport(broadcast->position, broadcast->yaw, NetworkTime(), broadcast->sendTime);
+}
+
+// ---- the host's check of its guests' moves ----
+
+bool NetworkedPlayer::AcceptMove(std::span<const engine::Vector3> path) {
+    const double now = NetworkTime();
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager || !manager->Client().IsHost()) {
+        // Only the host decides; the others keep track, so a machine that becomes host knows
+        // where everybody was.
+        if (!path.empty()) acceptance_.Reset(path.back(), now);
+        return true;
+    }
+    if (acceptance_.Accept(path, MaxGroundSpeed(), now)) return true;
+    if (acceptance_.CorrectionDue(now)) {
+        float farthest = 0.f;
+        engine::Vector3 where = acceptance_.Position();
+        for (const engine::Vector3& p : path)
+            if (const float d = glm::distance(p, acceptance_.Position()); d > farthest) {
+                farthest = d;
+                where = p;
+            }
+        GetWorld().Logger().Warningf(
+            "Refused the move of player {} to ({:.1f}, {:.1f}, {:.1f}): {:.1f} m from where the host last "
+            "saw it, farther than it can go; it is put back",
+            _id, where.x, where.y, where.z, farthest);
+        SendMoveCorrection(now);
+    }
+    return false;
+}
+
+void NetworkedPlayer::SendMoveCorrection(double now) {
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    if (!manager || !manager->Client().InRoom()) return;
+    net::RaiseEventOptions options;
+    options.receivers = net::ReceiverGroup::Others;
+    options.reliable = true;
+    manager->RaiseEvent(NetworkEvents::BroadcastPlayerPosition,
+                        PositionBroadcast{_id, acceptance_.Position(), RootYaw(), now}.ToPayload(), options);
+    manager->Client().Flush();
+}
+
+void NetworkedPlayer::TakeHostCorrection(const PositionBroadcast& correction) {
+    const double now = NetworkTime();
+    if (IsOwner()) {
+        GetWorld().Logger().Warningf("The host put player {} back at ({:.1f}, {:.1f}, {:.1f})", _id,
+                                     correction.position.x, correction.position.y, correction.position.z);
+        SetPositionRotation(correction.position, correction.yaw);
+        // Nothing queued from the refused place goes out after it.
+        sender_.Broadcast(NetworkedPlayerState(correction.position, correction.yaw, now));
+        return;
+    }
+    PlaceRoot(correction.position, correction.yaw);
+    _thisPosition = correction.position;
+    replay_.Teleport(correction.position, correction.yaw, now, correction.sendTime);
+    acceptance_.Reset(correction.position, now);
 }
 
 // ---- the avatar step ----

@@ -264,9 +264,33 @@ Result SaveManager::StoreValues(SaverInterface& saver) {
 
 Result SaveManager::WriteTable(SaverInterface& saver) {
     if (readOnly_) return Result::Fail(kHeldElsewhere);
-    if (saver.Path() == _saverInterface.Path())
+    if (saver.Path() == _saverInterface.Path()) {
+        if (Result r = CheckUnreadFile(); !r) return r;
         if (Result r = KeepDamagedCopy(); !r) return r;
+    }
     return saver.Save();
+}
+
+Result SaveManager::CheckUnreadFile() {
+    // A loaded file was checked by the load; one this manager never read (no auto-load, or a
+    // read that failed) is checked before the first write, so nothing that is not a well-formed
+    // save is lost to it.
+    if (loaded_ || fileChecked_) return Result::Ok();
+    const std::string& path = _saverInterface.Path();
+    Bytes bytes;
+    if (SavingInternal::FileExists(path)) {
+        if (Result r = ReadWholeFile(path, bytes); !r)
+            return r.WithContext("the save file is not written over before it can be read");
+        SaveTable table;
+        if (Result r = ParseSaveFile(bytes, table); !r) {
+            Logger().Error("Save file " + path + " is damaged: " + r.Error() +
+                           "; it is set aside before it is written over");
+            damagedBytes_ = std::move(bytes);
+            damagedPending_ = true;
+        }
+    }
+    fileChecked_ = true;
+    return Result::Ok();
 }
 
 Result SaveManager::DeleteSave() {

@@ -126,6 +126,7 @@ private:
     void LoadValues(SaverInterface& saver, std::vector<std::string>& problems);
     void HoldDataFolder();
     Result KeepDamagedCopy();
+    Result CheckUnreadFile();
     float ReportWriteFailure(const Result& failure);
     void ShowNotice(const std::string& text);
     engine::Log& Logger() const;
@@ -147,6 +148,7 @@ private:
     bool loaded_ = false;
     bool readOnly_ = false;
     bool damagedPending_ = false;
+    bool fileChecked_ = false;  // a file this manager did not load was looked at before a write
     Bytes damagedBytes_;  // the damaged file as read, until a copy is kept
     engine::FolderLock folderLock_;
     SaveWriteRetry retry_;

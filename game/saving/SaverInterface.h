@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/saving/SaveFileFormat.h"
 #include "game/saving/SaveTable.h"
 #include "game/saving/SerializedSaveable.h"
 
@@ -28,7 +29,7 @@ public:
     template <class T>
     Result Write(std::string_view key, const SerializedSaveable<T>& value) {
         Bytes blob;
-        if (Result r = value.Serialize(blob); !r) return r.WithContext("key '" + std::string(key) + "'");
+        if (Result r = value.Serialize(blob); !r) return r.WithContext("key '" + EscapedKey(key) + "'");
         _savedKeys.Set(key, std::move(blob));
         return Result::Ok();
     }
@@ -42,7 +43,7 @@ public:
         if (!blob) return Result::Ok();
         T decoded{};
         if (Result r = serializer.Deserialize(*blob, decoded); !r)
-            return r.WithContext("key '" + std::string(key) + "'");
+            return r.WithContext("key '" + EscapedKey(key) + "'");
         value = std::move(decoded);
         return Result::Ok();
     }

@@ -7,6 +7,7 @@
 #include "net/protocol/ByteIO.h"
 #include "net/protocol/Limits.h"
 #include "net/protocol/MessageCodec.h"
+#include "net/protocol/ReplayReader.h"
 
 namespace net {
 
@@ -45,64 +46,44 @@ void AppendReplayRecord(std::vector<uint8_t>& out, double at, std::span<const ui
     w.Bytes(message);
 }
 
-std::optional<Replay> ParseReplay(std::span<const uint8_t> bytes, std::string& error) {
-    ByteReader r(bytes);
-    std::span<const uint8_t> magic;
-    if (!r.Take(4, magic) || std::memcmp(magic.data(), kReplayMagic, 4) != 0) {
-        error = "not a match recording (it does not start with \"CFRP\")";
-        return std::nullopt;
-    }
+namespace {
+
+std::optional<Replay> Collect(ReplayReader& reader, std::string& error) {
+    if (!reader.ReadHeader(error)) return std::nullopt;
     Replay replay;
-    uint8_t format = 0;
-    if (!r.U8(format) || !r.U8(replay.protocolVersion) || !r.Str(replay.source, 1024)) {
-        error = "the recording's header is cut short";
-        return std::nullopt;
-    }
-    if (format != kReplayFormat) {
-        error = fmt::format("recording format {} is not one this game reads (it reads {})", format,
-                            kReplayFormat);
-        return std::nullopt;
-    }
-    // A recording holds what a client accepted, so a client's limits apply to it.
-    Limits limits = ClientReceiveLimits();
-    DecodeContext ctx{limits, nullptr};
-    ServerMessage scratch;
-    while (r.Remaining() > 0) {
-        size_t at = r.Position();
+    replay.protocolVersion = reader.ProtocolVersion();
+    replay.source = reader.SourceName();
+    for (;;) {
         ReplayRecord record;
-        uint32_t length = 0;
-        std::span<const uint8_t> message;
-        if (!r.F64(record.at) || !r.VarU32(length) || length == 0 || length > limits.maxMessageBytes ||
-            !r.Take(length, message)) {
-            error =
-                fmt::format("record {} at byte {} is cut short or too long", replay.records.size() + 1, at);
-            return std::nullopt;
+        switch (reader.Read(record, error)) {
+            case ReplayReader::Next::Record:
+                replay.records.push_back(std::move(record));
+                break;
+            case ReplayReader::Next::End:
+                return replay;
+            case ReplayReader::Next::Refused:
+                return std::nullopt;
         }
-        if (DecodeError e = DecodeServerMessage(message, ctx, false, scratch); e != DecodeError::None) {
-            error = fmt::format("record {} at byte {} is not a room message ({})", replay.records.size() + 1,
-                                at, DecodeErrorText(e));
-            return std::nullopt;
-        }
-        record.message.assign(message.begin(), message.end());
-        replay.records.push_back(std::move(record));
     }
-    return replay;
+}
+
+}  // namespace
+
+std::optional<Replay> ParseReplay(std::span<const uint8_t> bytes, std::string& error) {
+    ReplayReader reader = ReplayReader::OfBytes(bytes);
+    return Collect(reader, error);
 }
 
 std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = fmt::format("cannot open '{}': {}", path, std::strerror(errno));
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    std::optional<Replay> replay = ParseReplay(bytes, error);
-    if (!replay) error = "'" + path + "': " + error;
+    Replay replay;
+    const bool ok = ReadReplayStream(
+        path,
+        [&](const ReplayReader& reader) {
+            replay.protocolVersion = reader.ProtocolVersion();
+            replay.source = reader.SourceName();
+        },
+        [&](ReplayRecord&& record) { replay.records.push_back(std::move(record)); }, error);
+    if (!ok) return std::nullopt;
     return replay;
 }
 

@@ -36,7 +36,10 @@ void EncodeReplayHeader(std::vector<uint8_t>& out, const std::string& source);
 void AppendReplayRecord(std::vector<uint8_t>& out, double at, std::span<const uint8_t> message);
 
 // Reads a whole recording; none with `error` saying what and where when the bytes are not one.
-// Every message must be a server message the protocol can decode (payloads as raw bytes).
+// Every message must be a server message the protocol can decode, with finite times, positions
+// and numbers. Both read through the streaming ReplayReader (ReplayReader.h), so a damaged file is
+// refused at its first fault, whatever follows it; a reader that needs only one record at a time
+// uses ReadReplayStream and holds no more than that.
 std::optional<Replay> ParseReplay(std::span<const uint8_t> bytes, std::string& error);
 std::optional<Replay> ReadReplayFile(const std::string& path, std::string& error);
 

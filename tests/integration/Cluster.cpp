@@ -145,6 +145,7 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
                              const std::string& configDir) {
     auto m = std::make_unique<Machine>();
     m->name = name;
+    m->cluster = this;
     m->configDir = configDir.empty()
                        ? (fs::path(tempRoot_) / (name + "-" + std::to_string(nextMachine_))).string()
                        : configDir;

@@ -76,6 +76,7 @@ public:
     std::vector<game::NetworkedPlayerBase*> Players() const;
 
     std::string name;
+    class Cluster* cluster = nullptr;  // the cluster it belongs to
     std::unique_ptr<engine::World> world;
     std::string configDir;
     std::string joinScene = "Lobby";  // the scene a joined room walks into

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "apps/crewfall/CrewfallApp.h"
 #include "apps/crewfall/ReplayPlayback.h"
@@ -27,6 +29,8 @@
 #include "game/saving/SaveableAssets.h"
 #include "game/settings/MainSettings.h"
 #include "game/settings/SoundSettings.h"
+#include "net/protocol/MessageCodec.h"
+#include "net/protocol/Replay.h"
 
 using namespace crewfall;
 
@@ -399,6 +403,63 @@ TEST(CrewfallAppTest, TheReplayViewerShowsTheStationWithoutItsWorkings) {
     EXPECT_TRUE(world.FindObjectsOfType<engine::BoxCollider>(true).empty());
     EXPECT_TRUE(world.FindObjectsOfType<game::NetworkView>(true).empty());
     EXPECT_NE(world.FindObjectOfType<ReplayViewer>(), nullptr);
+}
+
+// The viewer reads the recording as it plays it: a character appears where its creation put it,
+// walks where its owner's broadcast put it, and a record the reader refuses ends the playback
+// there with a warning, leaving what was played.
+TEST(CrewfallAppTest, TheReplayViewerPlaysARecordingAsItReadsIt) {
+    const auto file = TempDir("replayplay") / "match.cfr";
+    {
+        std::vector<std::uint8_t> bytes;
+        net::EncodeReplayHeader(bytes, "room R");
+        auto record = [&](double at, const net::ServerMessage& m) {
+            std::vector<std::uint8_t> message;
+            net::EncodeMessage(message, m);
+            net::AppendReplayRecord(bytes, at, message);
+        };
+        net::InstantiatedMsg created;
+        created.viewId = 2001;
+        created.creator = 2;
+        created.templateName = "CrewmatePlayer";
+        created.position = {3.f, 0.f, 4.f};
+        created.data.value = net::Value(net::ObjectArray{net::Value(std::uint8_t{0}), net::Value(std::uint8_t{0}),
+                                                         net::Value(false)});
+        record(10.0, created);
+        net::EventMsg moved;
+        moved.code = 12;
+        moved.payload.value = net::Value(net::ObjectArray{net::Value(std::uint8_t{2}), net::Value(net::Vector3{6.f, 0.f, 8.f}),
+                                                          net::Value(0.f), net::Value(11.0)});
+        record(11.0, moved);
+        moved.payload.value = net::Value(net::ObjectArray{net::Value(std::uint8_t{2}), net::Value(net::Vector3{9.f, 0.f, 9.f}),
+                                                          net::Value(0.f), net::Value(12.0)});
+        record(std::nan(""), moved);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    AppOptions o = HeadlessOptions("replayplay");
+    o.scene = "ReplayView";
+    o.seconds = 2.0;
+    CrewfallApp app(o);
+    app.onWorldCreated.Add([&](engine::World& world) { StartReplayViewer(world, file.string()); });
+    ASSERT_TRUE(app.Boot());
+    std::vector<std::string> warnings;
+    app.GetWorld().Logger().OnLine.Add([&](engine::LogLevel level, const std::string& line) {
+        if (level == engine::LogLevel::Warning) warnings.push_back(line);
+    });
+    EXPECT_EQ(app.Run(), 0);
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    ReplayViewer* viewer = world.FindObjectOfType<ReplayViewer>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Characters(), 1u);
+    engine::GameObject* p2 = world.Find("P2");
+    ASSERT_NE(p2, nullptr);
+    EXPECT_LT(glm::distance(p2->GetTransform().Position(), engine::Vector3(6.f, 1.f, 8.f)), 0.01f);
+    bool stopped = false;
+    for (const auto& w : warnings)
+        stopped = stopped || w.find("The recording stops here: record 3 at byte") != std::string::npos;
+    EXPECT_TRUE(stopped);
 }
 
 TEST(CrewfallAppTest, StopFlagEndsAnUnboundedHeadlessRun) {

@@ -86,6 +86,13 @@ public:
         }
         return true;
     }
+    // Ends the process as a crash would: no goodbye of any kind.
+    void Kill() {
+        if (!Running()) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        exited_ = true;
+    }
     void Stop() {
         if (!Running()) return;
         kill(pid_, SIGTERM);

@@ -79,6 +79,35 @@ TEST(WholeProcess, TwoHeadlessGamesJoinSpawnAndStartAMatch) {
     PlayTwoClients(net, CREWFALL_GAME_BINARY, {"--headless"});
 }
 
+// Leaving and dying: a game that quits (SIGTERM, as the window's close and the menus' exit end
+// it) says goodbye, so the room frees its seat at once; a game that is killed says nothing, and
+// the room holds its seat for the player's time to live.
+TEST(WholeProcess, AGameThatQuitsLeavesTheRoomAtOnceAndAKilledOneKeepsItsSeat) {
+    Loopback net;
+    ASSERT_TRUE(net.server->WaitFor("serving", 10)) << net.server->Output();
+    auto args = [&](const std::string& name) {
+        return std::vector<std::string>{"--headless", "--server",     net.Address(),
+                                        "--auto",     "--config-dir", (net.dir / name).string()};
+    };
+    Process host(CREWFALL_GAME_BINARY, args("host"), (net.dir / "host.log").string());
+    ASSERT_TRUE(host.WaitFor("Joined room", 20)) << host.Output();
+    Process quitter(CREWFALL_GAME_BINARY, args("quitter"), (net.dir / "quitter.log").string());
+    ASSERT_TRUE(quitter.WaitFor("Local character: ", 20)) << quitter.Output();
+    Process killed(CREWFALL_GAME_BINARY, args("killed"), (net.dir / "killed.log").string());
+    ASSERT_TRUE(killed.WaitFor("Local character: ", 20)) << killed.Output();
+    ASSERT_EQ(host.Count("OnPlayerLeftRoom()"), 0);
+
+    quitter.Stop();
+    EXPECT_EQ(quitter.Wait(1), 0) << quitter.Output();
+    EXPECT_TRUE(host.WaitFor("OnPlayerLeftRoom()", 2)) << host.Output();
+    EXPECT_TRUE(net.server->WaitFor("(player 2) left", 1)) << net.server->Output();
+
+    killed.Kill();
+    EXPECT_TRUE(net.server->WaitFor("(player 3) dropped; its seat is held for 30 s", 20)) << net.server->Output();
+    EXPECT_EQ(host.Count("OnPlayerLeftRoom()"), 1) << "the killed game's seat is held";
+    EXPECT_EQ(net.server->Count("dropped; its seat is held"), 1) << net.server->Output();
+}
+
 TEST(WholeProcess, FourGamesStartedAtOnceAllFindRoomsAndAStaleRegionStillConnects) {
     Loopback net;
     ASSERT_TRUE(net.server->WaitFor("serving", 10)) << net.server->Output();

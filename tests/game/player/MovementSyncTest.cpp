@@ -2,8 +2,10 @@
 // scene: fixed 20 ms steps, a scripted room clock.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
+#include "game/player/MovementAcceptance.h"
 #include "game/player/MovementSync.h"
 
 using namespace game;
@@ -238,4 +240,53 @@ TEST(MovementSender, ChangesAreJudgedAgainstTheLastQueuedState) {
     ASSERT_FALSE(rig.sent.empty());
     EXPECT_FLOAT_EQ(rig.sent.back().second.current.Position.x, 0.3f);
     EXPECT_FLOAT_EQ(rig.sent.back().second.first.Position.x, 0.3f);
+}
+
+// The host's reach rule for a guest at 4 m/s, last seen at the origin at time 10: within
+// 4 × 1.25 × (elapsed, at most 3 s, + 0.5 s) + 1.5 m flat, and 20 m/s × that + 3 m up or down.
+TEST(MovementAcceptance, TakesWhatTheCharacterCanReachAndRefusesTheRest) {
+    using engine::Vector3;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<Vector3> path;
+        double at;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a walk of a tenth of a second", {{0.2f, 0.f, 0.f}, {0.4f, 0.f, 0.f}}, 10.1, true},
+        {"the edge of the reach", {{5.f * 0.6f + 1.5f - 0.01f, 0.f, 0.f}}, 10.1, true},
+        {"just past it", {{5.f * 0.6f + 1.5f + 0.01f, 0.f, 0.f}}, 10.1, false},
+        {"a 40 m jump", {{0.f, 0.f, 40.f}}, 10.1, false},
+        {"a path that goes far and comes back", {{0.5f, 0.f, 0.f}, {0.f, 0.f, 40.f}, {0.6f, 0.f, 0.f}}, 10.1, false},
+        {"a long rest buys three seconds only", {{0.f, 0.f, 5.f * 3.5f + 1.5f + 0.5f}}, 70.0, false},
+        {"a fall", {{0.f, -12.f, 0.f}}, 10.5, true},
+        {"a climb no fall check makes", {{0.f, 30.f, 0.f}}, 10.5, false},
+        {"not a number", {{nan, 0.f, 0.f}}, 10.1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game::MovementAcceptance a;
+        a.Reset({0.f, 0.f, 0.f}, 10.0);
+        EXPECT_EQ(a.Accept(c.path, 4.f, c.at), c.accepted);
+        // A refused move leaves the accepted position as it was; a taken one ends the path.
+        EXPECT_EQ(a.Position(), c.accepted ? c.path.back() : Vector3(0.f));
+    }
+}
+
+TEST(MovementAcceptance, PlacesTheHostOpensAreTakenUntilTheyClose) {
+    using engine::Vector3;
+    using Grant = game::MovementAcceptance::Grant;
+    game::MovementAcceptance a;
+    a.Reset({0.f, 0.f, 0.f}, 0.0);
+    a.Allow(Grant::Place, {30.f, 0.f, 0.f}, 1.0, 6.0);
+    a.Allow(Grant::Return, {0.f, 0.f, 0.f}, 1.0, 1e9);
+    const std::vector<Vector3> in{{0.2f, 0.f, 0.f}, {30.f, 0.f, 0.f}}, out{{0.f, 0.f, 0.f}};
+    EXPECT_TRUE(a.Accept(in, 4.f, 1.5));
+    EXPECT_TRUE(a.Accept(out, 4.f, 60.0)) << "the way back stays open while the player hides";
+    EXPECT_FALSE(a.Accept(std::vector<Vector3>{{30.f, 0.f, 0.f}}, 4.f, 61.0)) << "the spot closed after 5 s";
+    // Corrections are spaced out while stale messages keep coming.
+    EXPECT_TRUE(a.CorrectionDue(61.0));
+    EXPECT_FALSE(a.CorrectionDue(61.1));
+    EXPECT_TRUE(a.CorrectionDue(61.3));
 }

@@ -21,7 +21,9 @@ namespace {
 using engine::Vector3;
 using game::NetworkedPlayer;
 
-struct SpotMarker : engine::Component, game::IHidingSpot {};
+struct SpotMarker : engine::Component, game::IHidingSpot {
+    engine::Vector3 GetTeleportPoint() const override { return GetTransform().Position(); }
+};
 
 struct OfflinePlayers : ::testing::Test {
     static engine::WorldOptions Options() { return crewfall::test::TestWorldOptions("crewfall-player-test"); }

@@ -138,6 +138,8 @@ TEST_F(SaveFileFormatTest, CorruptFilesFailAsAWholeAndLeaveTheTableAlone) {
         {"blob length cut short", after({0x01, 'K', 0x00, 0x01})},
         {"no blob length at all", after({0x01, 'K'})},
         {"negative blob length", after({0x01, 'K', 0xFF, 0xFF, 0xFF, 0xFF})},
+        // A blob cut short by the end of the file is not taken with the bytes that remain.
+        {"blob length past the end", after({0x01, 'K', 0x10, 0x00, 0x00, 0x00, 0xAA, 0xBB})},
         {"duplicate key", after(Entry("UD", savetest::LE64(8)))},
         {"key length over five bytes", after({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
         {"key length beyond a signed count", after({0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
@@ -152,12 +154,51 @@ TEST_F(SaveFileFormatTest, CorruptFilesFailAsAWholeAndLeaveTheTableAlone) {
         EXPECT_TRUE(table.Contains("kept")) << c.what;
         EXPECT_EQ(savefuzz::ReadSaveFileOnce(c.bytes.data(), c.bytes.size()), 0) << c.what;
     }
+}
 
-    // A blob cut short by the end of the file is taken with the bytes that remain.
-    Bytes cut = after({0x01, 'K', 0x10, 0x00, 0x00, 0x00, 0xAA, 0xBB});
-    SaveTable table;
-    ASSERT_TRUE(ParseSaveFile(cut, table));
-    EXPECT_EQ(*table.Find("K"), (Bytes{0xAA, 0xBB}));
+// The save manager's reader names a bad length's key with its odd bytes escaped, and reads on
+// past it only where the later entries are certain: right after a standard 256-byte blob.
+TEST_F(SaveFileFormatTest, SalvagingAnImpossibleBlobLengthKeepsWhatIsCertain) {
+    Bytes hit = Entry("UD", savetest::LE64(7));
+    const Bytes later = [] {
+        Bytes b = Entry("Level", savetest::LE32(42));
+        Append(b, Entry("Money", savetest::LE32(999)));
+        return b;
+    }();
+    Append(hit, later);
+    const Bytes past = savetest::LE32(2000), negative = savetest::LE32(-5);
+    std::copy(past.begin(), past.end(), hit.begin() + 3);
+    Bytes hitNegative = hit;
+    std::copy(negative.begin(), negative.end(), hitNegative.begin() + 3);
+    // The last entry's length hit: no entry follows it, so nothing after it is guessed at.
+    Bytes cutLast = Entry("UD", savetest::LE64(7));
+    Append(cutLast, {0x04, 'K', '\n', 0x1B, 0xE2, 0x10, 0x00, 0x00, 0x00, 0xAA});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::string> keys;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"first length past the end", hit, {"Level", "Money"},
+         "blob length 2000 for key 'UD' at byte 0 runs past the end of the file"},
+        {"first length negative", hitNegative, {"Level", "Money"}, "negative blob length -5 for key 'UD'"},
+        {"last length past the end, odd key", cutLast, {"UD"},
+         "blob length 16 for key 'K\\x0a\\x1b\\xe2' at byte 263 runs past the end of the file (1 bytes left)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> problems;
+        const SaveTable table = SalvageSaveFile(c.bytes, problems);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+        EXPECT_EQ(problems[0].find('\n'), std::string::npos);
+        ASSERT_EQ(table.Size(), c.keys.size());
+        for (const auto& key : c.keys)
+            EXPECT_TRUE(table.Contains(key)) << key;
+        SaveTable strict;
+        EXPECT_FALSE(ParseSaveFile(c.bytes, strict));
+    }
 }
 
 TEST_F(SaveFileFormatTest, EveryTruncationOfARealFileIsReadOrRefused) {

@@ -2,7 +2,9 @@
 // save, damaged files and failing writes, two managers on one folder, and deleting the save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "SaveTestSupport.h"
 #include "game/saving/SaveFileFormat.h"
@@ -216,6 +218,11 @@ TEST_F(SaveManagerTest, DamagedFilesAreSetAsideAndTheReadableValuesKept) {
         Append(b, tail);
         return b;
     };
+    // The first entry's length overwritten with 2000: read as it stood, its blob would swallow
+    // the level and the money.
+    Bytes firstLength = progress;
+    const Bytes past = LE32(2000);
+    std::copy(past.begin(), past.end(), firstLength.begin() + 3);
     Bytes duplicate = Entry("CurrentLevel", LE32(9));
     Append(duplicate, Entry("CurrentLevel", LE32(3)));
     Append(duplicate, Entry("PlayerMoney", LE32(70)));
@@ -228,6 +235,8 @@ TEST_F(SaveManagerTest, DamagedFilesAreSetAsideAndTheReadableValuesKept) {
         {"three stray bytes appended", after({0x05, 'a', 'b'}), 42, 999999},
         {"cut blob length", after({0x02, 'U', 'D', 0x00}), 42, 999999},
         {"negative length", after({0x02, 'Z', 'Z', 0xF0, 0xFF, 0xFF, 0xFF}), 42, 999999},
+        {"blob length past the end", after({0x02, 'Z', 'Z', 0xD0, 0x07, 0x00, 0x00, 1, 2, 3}), 42, 999999},
+        {"first entry's length set to 2000", firstLength, 42, 999999},
         // The first copy counts; the entries after the second are still read.
         {"duplicate key", duplicate, 9, 70},
     };
@@ -237,6 +246,7 @@ TEST_F(SaveManagerTest, DamagedFilesAreSetAsideAndTheReadableValuesKept) {
         level->ResetValues();
         money->ResetValues();
         log.errors.clear();
+        for (const auto& copy : DamagedSaveCopies(path)) std::filesystem::remove(copy);  // only the newest few stay
         const auto copiesBefore = DamagedSaveCopies(path);
         auto* m = savetest::MakeManager(world, {{level, money, hats}}, &clock);
         EXPECT_EQ(level->Value(), c.level);
@@ -350,6 +360,51 @@ TEST_F(SaveManagerTest, AFailingWriteIsRetriedLessAndLessOftenAndReportedOncePer
     EXPECT_TRUE(log.Has("Saving works again"));
     EXPECT_FALSE(manager->WriteRetry().Failing());
     EXPECT_EQ(IntOnDisk("PlayerMoney"), 66);
+}
+
+// Random damage of every kind (noise, flipped bytes, cut files), loaded or not: whatever is not a
+// well-formed save is on disk as a copy, byte for byte, before the first write replaces it.
+TEST_F(SaveManagerTest, FilesThatAreNotWellFormedSavesAreSetAsideBeforeAnyWrite) {
+    Bytes real = Entry("UD", LE64(31));
+    Append(real, Entry("CurrentLevel", LE32(42)));
+    Append(real, Entry("PlayerMoney", LE32(999999)));
+    Append(real, Entry("UnlockedHats", Bytes{3, 0, 0, 0, 1, 1, 0}));
+    std::mt19937 random(29);
+    auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
+    int damaged = 0;
+    for (int i = 0; i < 120; ++i) {
+        Bytes file;
+        switch (i % 3) {
+            case 0:
+                file.resize(1 + random() % 900);
+                for (auto& b : file) b = byte();
+                break;
+            case 1:
+                file = real;
+                for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) file[random() % file.size()] = byte();
+                break;
+            default:
+                file.assign(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(random() % real.size()));
+                break;
+        }
+        const bool autoLoad = i % 2 == 0;
+        SCOPED_TRACE("file " + std::to_string(i) + (autoLoad ? ", loaded" : ", not loaded"));
+        for (const auto& copy : DamagedSaveCopies(path)) std::filesystem::remove(copy);
+        savetest::WriteFile(path, file);
+        SaveTable table;
+        const bool wellFormed = ParseSaveFile(file, table).IsOk();
+        auto* m = savetest::MakeManager(world, {{level, money, hats}, autoLoad}, &clock);
+        (void)m->Save(true);
+        if (!wellFormed) {
+            ++damaged;
+            const auto copies = DamagedSaveCopies(path);
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(savetest::ReadFile(copies[0]), file);
+            EXPECT_TRUE(ParseSaveFile(savetest::ReadFile(path), table)) << "what is written is whole";
+        }
+        world.DestroyImmediate(&m->GetGameObject());
+    }
+    EXPECT_GT(damaged, 80);
 }
 
 TEST_F(SaveManagerTest, WithoutALoadNeitherTheStartNorTheQuitWritesOverTheSave) {

@@ -94,12 +94,10 @@ std::vector<std::uint8_t> HostStates(Machine& host) {
     return host.Do([&] { return host.Network()->GetRoomSettings()->HidingSpotStates().Get(); });
 }
 
-// Puts an owned player somewhere at once and tells the others.
+// Puts an owned player somewhere at once and tells the others (as the host's own placement, so
+// the host does not refuse the jump).
 void Place(Machine& m, NetworkedPlayer* p, const Vector3& at) {
-    m.Do([&] {
-        p->SetPositionRotation(at, 0.f);
-        p->BroadCastPosition();
-    });
+    crewfall::test::Place(m, p->Id(), at);
 }
 
 void PressHide(Machine& m, NetworkedPlayer* p, game::HideAnswer answer = nullptr) {

@@ -21,7 +21,10 @@ using game::NetworkedPlayer;
 using game::NetworkEvents;
 
 // A hiding spot as the kill test sees it: a trigger on the spots' layer.
-class TestHidingSpot : public engine::Component, public game::IHidingSpot {};
+class TestHidingSpot : public engine::Component, public game::IHidingSpot {
+public:
+    engine::Vector3 GetTeleportPoint() const override { return GetTransform().Position(); }
+};
 
 int Count(NetworkEvents code, const std::vector<net::ReceivedEvent>& seen) {
     int n = 0;

@@ -17,28 +17,6 @@ float Flat(const Vector3& a, const Vector3& b) {
     return glm::distance(Vector3(a.x, 0.f, a.z), Vector3(b.x, 0.f, b.z));
 }
 
-// Steers the owner's character through the waypoints with its movement input.
-struct Walker {
-    std::vector<Vector3> path;
-    std::size_t next = 0;
-    bool Done() const { return next >= path.size(); }
-    void Step(game::NetworkedPlayer& p) {
-        engine::CharacterLocomotion* loco = p.Locomotion();
-        if (Done()) {
-            loco->Move({0.f, 0.f}, 0.f);
-            return;
-        }
-        Vector3 to = path[next] - p.GetTransform().Position();
-        to.y = 0.f;
-        if (glm::length(to) < 0.3f) {
-            ++next;
-            return;
-        }
-        const float want = std::atan2(to.x, to.z) * engine::kRadToDeg;
-        loco->Move({0.f, 1.f}, engine::DeltaAngle(loco->Yaw(), want));
-    }
-};
-
 struct ReplicationFixture : ::testing::Test {
     ClusterOptions Lossy() {
         ClusterOptions o;
@@ -100,12 +78,10 @@ TEST_F(ReplicationFixture, WalkedPathAndTeleportsEndWithinCentimetresEverywhere)
         EXPECT_FALSE(copy->Avatar()->Moving()) << m->name;
     }
 
-    // A teleport: the copies jump, bodies snap, without waiting for the stream.
+    // A teleport (one the host sent the player on): the copies jump, bodies snap, without
+    // waiting for the stream.
     const Vector3 far = end + Vector3(30, 0, -12);
-    bob.Do([&] {
-        walker->SetPositionRotation(far, 90.f);
-        walker->BroadCastPosition(far, 90.f);
-    });
+    Place(bob, 2, far, 90.f);
     cluster.Run(1.0);
     for (Machine* m : {&host, &cid}) {
         game::NetworkedPlayer* copy = PlayerOn(*m, 2);

@@ -1,6 +1,9 @@
 #include "tests/integration/player/PlayerTestMachines.h"
 
+#include <cmath>
+
 #include "engine/anim/Animator.h"
+#include "engine/locomotion/CharacterLocomotion.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/render/RenderSystem.h"
 #include "game/match/LevelManager.h"
@@ -68,11 +71,35 @@ game::NetworkedPlayer* PlayerOn(Machine& m, int id) {
 }
 
 void Place(Machine& owner, int id, const engine::Vector3& where, float yaw) {
+    // The host sends the player there (as it does to a spawn or a hiding spot), so it accepts the
+    // jump from the guest that follows.
+    if (owner.cluster)
+        for (Machine* host : owner.cluster->Machines())
+            if (host != &owner && host->Network() && host->Network()->Client().IsHost())
+                host->Do([&] {
+                    if (game::NetworkedPlayer* copy = PlayerOn(*host, id)) copy->AllowPlace(where);
+                });
     owner.Do([&] {
         game::NetworkedPlayer* p = PlayerOn(owner, id);
         p->SetPositionRotation(where, yaw);
         p->BroadCastPosition();
     });
+}
+
+void Walker::Step(game::NetworkedPlayer& p) {
+    engine::CharacterLocomotion* loco = p.Locomotion();
+    if (Done()) {
+        loco->Move({0.f, 0.f}, 0.f);
+        return;
+    }
+    engine::Vector3 to = path[next] - p.GetTransform().Position();
+    to.y = 0.f;
+    if (glm::length(to) < 0.3f) {
+        ++next;
+        return;
+    }
+    const float want = std::atan2(to.x, to.z) * engine::kRadToDeg;
+    loco->Move({0.f, 1.f}, engine::DeltaAngle(loco->Yaw(), want));
 }
 
 }  // namespace crewfall::test

@@ -1,12 +1,15 @@
 // libFuzzer target for the value codec, the message decoders and the match-recording reader. Whatever the bytes, decoding
 // returns an error or a value; a decoded value re-encodes to bytes that decode and encode to the same
 // bytes again.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "net/protocol/MessageCodec.h"
 #include "net/protocol/Replay.h"
+#include "net/protocol/ReplayReader.h"
 
 namespace {
 
@@ -46,9 +49,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
 
-    // A match recording is read from files anybody may hand the game.
+    // A match recording is read from files anybody may hand the game. Read as a stream in pieces
+    // of any size it gives what the whole bytes give, and what it takes has finite times only.
     std::string replayError;
-    net::ParseReplay(bytes, replayError);
+    std::optional<net::Replay> replay = net::ParseReplay(bytes, replayError);
+    size_t at = 0;
+    const size_t piece = size == 0 ? 1 : 1 + data[0] % 7;
+    net::ReplayReader pieces([&](std::span<uint8_t> out) {
+        const size_t n = std::min({out.size(), piece, size - at});
+        std::memcpy(out.data(), data + at, n);
+        at += n;
+        return n;
+    });
+    std::string piecesError;
+    size_t piecesRecords = 0;
+    bool piecesOk = pieces.ReadHeader(piecesError);
+    for (net::ReplayRecord record; piecesOk;) {
+        const net::ReplayReader::Next next = pieces.Read(record, piecesError);
+        if (next == net::ReplayReader::Next::End) break;
+        if (next == net::ReplayReader::Next::Refused) piecesOk = false;
+        else if (!std::isfinite(record.at)) std::abort();
+        else ++piecesRecords;
+    }
+    if (piecesOk != replay.has_value() || (replay && replay->records.size() != piecesRecords) ||
+        (!replay && piecesError != replayError))
+        std::abort();
 
     net::ForEachFrame(bytes, limits.maxMessageBytes, [&](std::span<const uint8_t> frame) {
         net::ClientMessage c;

@@ -32,6 +32,10 @@ int ReadSaveFileOnce(const std::uint8_t* data, std::size_t size) {
     if (!ParseSaveFile(EncodeSaveFile(salvaged), check) || check.Size() != salvaged.Size()) __builtin_trap();
     const bool clean = ParseSaveFile(bytes, table).IsOk();
     if (clean != problems.empty()) __builtin_trap();
+    // The lines go to the log: whatever bytes a key holds, none reaches it raw.
+    for (const auto& line : problems)
+        for (const char ch : line)
+            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) __builtin_trap();
     if (!clean) {
         // A file that does not parse still has its first bytes read as a blob by every type.
         DecodeAs<std::vector<bool>>(bytes, {});
