@@ -4,6 +4,8 @@
 // back, and F1 takes a picture without UI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -12,6 +14,10 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "game/ai/AiBehaviorBase.h"
+#include "game/ai/AiController.h"
+#include "game/ai/AiRegistration.h"
+#include "game/ai/BehaviorLibrary.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/player/NetworkedPlayer.h"
@@ -168,6 +174,60 @@ TEST(DebugWindow, F1HidesTheUiTakesThePictureNextFrameAndBringsTheUiBack) {
     EXPECT_FALSE(r.window->UiHidden());
     r.cluster.Step();
     EXPECT_TRUE(hud->IsActiveAndEnabled());
+}
+
+// The game's own takeover: the match controller makes the shipped debug window when the main
+// settings ask for it; its drop-down lists the shipped bot behaviours, and a choice puts a brain
+// set up like the bot template's on the local player, in that behaviour, until "---".
+TEST(DebugWindow, TheShippedWindowHandsTheLocalPlayerToAShippedBehaviour) {
+    Cluster cluster([] {
+        ClusterOptions o;
+        o.mainSettings = engine::Json{{"_showDebugWindow", true}, {"_debugWindowPrefab", "DebugWindow"}};
+        o.prepare = [](engine::World& w) {
+            engine::InstallInput(w);
+            engine::InstallUi(w);
+            game::ui::RegisterUiScreens(w);
+            game::RegisterAiTypes(w);
+        };
+        return o;
+    }());
+    AddPlayerMachine(cluster, "host");
+    Machine& m = JoinPlayWithPlayers(cluster, "host");
+    cluster.Step();
+    DebugWindow* window = m.Find<DebugWindow>();
+    ASSERT_NE(window, nullptr) << "made from the template the settings name";
+    for (const std::string& line : m.Log()) EXPECT_EQ(line.find("Nothing provides bot takeover"), std::string::npos) << line;
+
+    // Every behaviour of content/behaviours, after the dashes.
+    std::vector<std::string> shipped;
+    for (const game::AiBehaviorBase* b : game::BehaviorLibrary::Of(m.World()).All()) shipped.push_back(b->Name());
+    ASSERT_GT(shipped.size(), 5u);
+    engine::Dropdown* choices = window->_botModeType.Get();
+    ASSERT_NE(choices, nullptr);
+    std::vector<std::string> expected{"---"};
+    expected.insert(expected.end(), shipped.begin(), shipped.end());
+    EXPECT_EQ(choices->Options(), expected);
+
+    auto* player = dynamic_cast<game::NetworkedPlayer*>(m.Network()->LocalPlayer());
+    ASSERT_NE(player, nullptr);
+    const auto wander = std::find(expected.begin(), expected.end(), "CrewWander");
+    ASSERT_NE(wander, expected.end());
+    m.Do([&] { choices->Select(static_cast<int>(wander - expected.begin())); });
+    cluster.Step();
+    auto* brain = player->GetComponent<game::AiController>();
+    ASSERT_NE(brain, nullptr);
+    ASSERT_NE(brain->CurrentBehavior(), nullptr);
+    EXPECT_EQ(brain->CurrentBehavior()->Name(), "CrewWander");
+    EXPECT_EQ(brain->_visionLayer, 769u) << "the bot template's vision";
+    EXPECT_TRUE(brain->_defaultBehavior.empty()) << "not the bots' own start";
+    EXPECT_TRUE(player->AiControlled());
+    EXPECT_EQ(window->BotBehaviour(), "CrewWander");
+
+    m.Do([&] { choices->Select(0); });
+    cluster.Step();
+    EXPECT_EQ(player->GetComponent<game::AiController>(), nullptr);
+    EXPECT_FALSE(player->AiControlled());
+    EXPECT_NE(player->CommandSource(), &player->BotCommands());
 }
 
 TEST(DebugTexts, LinesKeepTheirWidthsAndTheAveragesNeverDivideByZero) {
