@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdio>
+#include <charconv>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -15,14 +15,10 @@ namespace engine {
 // ---- SliderLabel ----
 
 std::string SliderLabel::Format(float value) {
-    // The general number format: as few digits as read back the same value.
+    // The general number format: the shortest text that reads back as the same value.
     char buffer[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
-        float back = 0.f;
-        if (std::sscanf(buffer, "%f", &back) == 1 && back == value) break;
-    }
-    return buffer;
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 void SliderLabel::Start() {
