@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
 #include "engine/ui/RectTransform.h"
 #include "game/match/CampaignProviders.h"
 #include "game/match/LevelManager.h"
@@ -59,6 +60,8 @@ constexpr float kPictureWidth = 1020.f, kPictureHeight = 340.f;
 void MultiplayerEndPanel::Build() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "End Canvas", 40);
     GameObject* root = MakeLayer(canvas->GetGameObject(), "End Panel", Color{0.02f, 0.03f, 0.07f, 0.88f});
+    // The dimming backdrop stays under whatever else comes onto this canvas (a scene's additions).
+    root->AddComponent<AutoChildOrder>();
     _winnersText = Ref<Text>(MakeText(*root, "Winners", "", At(Vector2{0.5f, 0.f}, 0.f, 24.f, 900.f, 90.f), 72.f, true));
     // The stage as its camera sees it: the winners' podium on the left, the two best players on
     // the right, each named under its place.
@@ -84,8 +87,8 @@ void MultiplayerEndPanel::Build() {
                                                  At(Vector2{0.f, 1.f}, 60.f, -120.f, 300.f, 64.f),
                                                  [this] { TriggerDoubleReward(); }));
     _rematchCounter = Ref<Text>(MakeText(*root, "Counter", "", At(Vector2{0.5f, 1.f}, 0.f, -130.f, 500.f, 50.f), 30.f));
-    _rematchButton = Ref<Button>(
-        MakeButton(*root, "Rematch", "Rematch", At(Vector2{0.5f, 1.f}, 0.f, -40.f, 280.f, 80.f), [this] { Rematch(); }));
+    _rematchButton = Ref<Button>(MakeIconButton(*root, "Rematch", "Rematch", "Star",
+                                                At(Vector2{0.5f, 1.f}, 0.f, -40.f, 280.f, 80.f), [this] { Rematch(); }));
     MakeButton(*root, "Leave", "Main menu", At(Vector2{1.f, 1.f}, -60.f, -40.f, 260.f, 70.f), [this] { Leave(); });
 }
 

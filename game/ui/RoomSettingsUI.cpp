@@ -106,21 +106,26 @@ void RoomSettingsUI::Build() {
     Text* countdown = MakeText(root, "Countdown", "", Centered(0.f, -120.f, 400.f, 160.f), 120.f, true);
     _countdownText = Ref<Text>(countdown);
     countdown->GetGameObject().SetActive(false);
-    _startMatchButton = Ref<Button>(
-        MakeButton(root, "Start Match", "START", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { StartMatch(); }));
+    _startMatchButton = Ref<Button>(MakeIconButton(root, "Start Match", "START", "Check",
+                                                   At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { StartMatch(); }));
     _cancelMatchButton = Ref<Button>(
         MakeButton(root, "Cancel Match", "Cancel", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { CancelMatch(); }));
     _cancelMatchButton->GetGameObject().SetActive(false);
-    _windowToggler = Ref<GameObject>(&MakeButton(root, "Settings Toggler", "Settings",
-                                                 // Left of the map button and the minimap.
-                                                 At(Vector2{1.f, 0.f}, -420.f, 24.f, 200.f, 60.f),
-                                                 [this] { ShowTweakingWindow(true); })
+    _windowToggler = Ref<GameObject>(&MakeIconButton(root, "Settings Toggler", "Settings", "Task",
+                                                     // Left of the map button and the minimap.
+                                                     At(Vector2{1.f, 0.f}, -420.f, 24.f, 200.f, 60.f),
+                                                     [this] { ShowTweakingWindow(true); })
                                           ->GetGameObject());
 
     // The window: three columns of sliders under the room's lines on the left, clear of the
     // joystick below it and of the map button, the minimap and the action buttons on the right.
     GameObject& window = BuildWindow(root, At(Vector2{0.f, 0.f}, 24.f, 136.f, 720.f, 300.f));
     _tweakerContainer = Ref<GameObject>(&window);
+    // Opening slides it in from the left edge to its place.
+    auto* slide = window.AddComponent<UIPosition>();
+    slide->_startPosition = Vector2{-760.f, 136.f};
+    slide->_targetPosition = Vector2{24.f, 136.f};
+    slide->_speed = 3000.f;
     MakeButton(window, "Close", "X", At(Vector2{1.f, 0.f}, -10.f, 10.f, 56.f, 56.f), [this] { ShowTweakingWindow(false); });
 }
 
@@ -290,7 +295,14 @@ void RoomSettingsUI::SetPrivate(bool privateRoom) {
 }
 
 void RoomSettingsUI::ShowTweakingWindow(bool show) {
-    if (GameObject* w = _tweakerContainer.Get()) w->SetActive(show);
+    if (GameObject* w = _tweakerContainer.Get()) {
+        const bool opening = show && !w->ActiveSelf();
+        w->SetActive(show);
+        if (auto* slide = opening ? w->GetComponent<UIPosition>() : nullptr) {
+            if (auto* rect = w->GetComponent<RectTransform>()) rect->SetAnchoredPosition(slide->_startPosition);
+            slide->Move(true);
+        }
+    }
     if (GameObject* t = _windowToggler.Get()) t->SetActive(!show);
 }
 

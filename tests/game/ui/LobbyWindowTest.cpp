@@ -6,6 +6,8 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
 #include "engine/ui/UiSystem.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/PreSettings.h"
@@ -41,16 +43,22 @@ T* Named(Machine& m, const std::string& name) {
     return nullptr;
 }
 
-// A machine in its main menu with the online menu, connected, its create panel open.
-MultiplayerMenu& OpenCreatePanel(Cluster& cluster, Machine& m) {
+// A machine in its main menu with the online menu, connected.
+MultiplayerMenu& OpenOnlineMenu(Cluster& cluster, Machine& m) {
     MultiplayerMenu* menu = m.Do([&] { return m.World().CreateObject("Online")->AddComponent<MultiplayerMenu>(); });
     cluster.Step();
     m.Do([&] { menu->GoOnline(); });
     EXPECT_TRUE(cluster.RunUntil([&] { return m.Network()->Client().IsConnectedAndReady(); }));
-    m.Do([&] { menu->CreateRoom(); });
-    cluster.Step();
-    cluster.Step();
     return *menu;
+}
+
+// The same with its create panel open.
+MultiplayerMenu& OpenCreatePanel(Cluster& cluster, Machine& m) {
+    MultiplayerMenu& menu = OpenOnlineMenu(cluster, m);
+    m.Do([&] { menu.CreateRoom(); });
+    cluster.Step();
+    cluster.Step();
+    return menu;
 }
 
 // A guest that goes online and asks for any room: true when it got one.
@@ -90,6 +98,7 @@ TEST(LobbyWindow, SettingsPreparedInTheMenuReachTheRoomAndAPrivateRoomIsNeverMat
     });
     EXPECT_EQ(holder->TotalTasks().Get(), 7);
     EXPECT_TRUE(holder->Private().Get());
+    EXPECT_EQ(Named<engine::Text>(host, "Tasks Value")->GetText(), "7") << "the slider's label follows it";
 
     host.Do([&] { menu.ConfirmCreateRoom(); });
     ASSERT_TRUE(cluster.RunUntil([&] { return host.Level() && host.Network()->LocalPlayer(); }));
@@ -110,15 +119,22 @@ TEST(LobbyWindow, SettingsPreparedInTheMenuReachTheRoomAndAPrivateRoomIsNeverMat
     EXPECT_FALSE(lobby->_mainMenuMode);
     EXPECT_EQ(lobby->SliderFor("TT")->Value(), 7.f);
     EXPECT_TRUE(lobby->_privateToggle->IsOn());
+    auto* start = dynamic_cast<engine::MultiImageButton*>(Named<engine::Button>(host, "Start Match"));
+    ASSERT_NE(start, nullptr) << "the start button tints its icon with its face";
+    EXPECT_EQ(start->GetComponent<engine::MultiImageTargetGraphics>()->GetTargetGraphics().size(), 2u);
 
     EXPECT_FALSE(JoinRandom(cluster, "stranger")) << "a private room is never filled at random";
-    // A friend told the name gets in.
+    // A friend told the name types it into the online menu and presses Enter.
     Machine& friendly = cluster.AddMachine("friend");
-    game::NetworkManager& friendNet = cluster.GoOnline(friendly);
-    cluster.RunUntil([&] { return friendNet.Client().State() == net::ClientState::ConnectedToMaster; });
+    MultiplayerMenu& friendMenu = OpenOnlineMenu(cluster, friendly);
     const std::string name = room->name;
-    friendly.Do([&] { friendNet.JoinRoom(name); });
-    ASSERT_TRUE(cluster.RunUntil([&] { return friendNet.LocalPlayer() != nullptr; }));
+    friendly.Do([&] {
+        friendMenu.JoinRoom();
+        friendMenu._roomField->SetText(name);
+        friendMenu._roomField->Submit();
+    });
+    game::NetworkManager& friendNet = *friendly.Network();
+    ASSERT_TRUE(cluster.RunUntil([&] { return friendNet.LocalPlayer() != nullptr && friendly.Level(); }));
     // The friend watches the switch; only the host's counts.
     RoomSettingsUI* friendWindow = friendly.Find<RoomSettingsUI>();
     ASSERT_NE(friendWindow, nullptr);
