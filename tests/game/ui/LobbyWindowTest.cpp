@@ -9,6 +9,8 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/MenuWidgets.h"
 #include "engine/ui/UiSystem.h"
+#include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/PreSettings.h"
 #include "game/network/RoomSettings.h"
@@ -151,6 +153,39 @@ TEST(LobbyWindow, SettingsPreparedInTheMenuReachTheRoomAndAPrivateRoomIsNeverMat
     EXPECT_FALSE(network.GetRoomSettings()->Private().Fetch());
     EXPECT_FALSE(friendWindow->_privateToggle->IsOn());
     EXPECT_TRUE(JoinRandom(cluster, "passer-by"));
+}
+
+// The match closes and hides the room; the rematch opens it again, and a private room stays out
+// of the list (the settings the host carried back hold "PR").
+TEST(LobbyWindow, APrivateRoomStaysPrivateThroughTheMatchAndTheRematch) {
+    Cluster cluster(WithLobbyWindow());
+    Machine& host = cluster.AddMachine("host");
+    MultiplayerMenu& menu = OpenCreatePanel(cluster, host);
+    RoomSettingsUI* window = host.Find<RoomSettingsUI>();
+    ASSERT_NE(window, nullptr);
+    host.Do([&] {
+        window->SetPrivate(true);
+        menu.ConfirmCreateRoom();
+    });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Level() && host.Network()->LocalPlayer(); }));
+    cluster.Run(0.5);
+    game::NetworkManager& network = *host.Network();
+    host.Do([&] { host.Find<game::LobbyCountdown>()->StartMatch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.ActiveScene() == "Play" && host.Level(); }, 15));
+    cluster.Run(0.5);
+    EXPECT_FALSE(network.Client().CurrentRoom()->open);
+    EXPECT_FALSE(network.Client().CurrentRoom()->visible);
+    // Alone against nobody, the crew wins at once.
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Level()->GameOver(); }, 70));
+
+    host.Do([&] { network.HostRematch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.ActiveScene() == "Lobby" && host.Network()->LocalPlayer(); }));
+    cluster.Run(0.5);
+    EXPECT_TRUE(network.Client().CurrentRoom()->open);
+    EXPECT_FALSE(network.Client().CurrentRoom()->visible);
+    EXPECT_TRUE(network.GetRoomSettings()->Private().Fetch());
+    EXPECT_TRUE(host.Find<RoomSettingsUI>()->_privateToggle->IsOn());
+    EXPECT_FALSE(JoinRandom(cluster, "stranger"));
 }
 
 // A room made without anything prepared is public, as before.
