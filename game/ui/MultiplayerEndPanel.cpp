@@ -76,9 +76,12 @@ void MultiplayerEndPanel::Build() {
     Text* ranks = MakeText(podium, "Ranks", "", At(Vector2{0.f, 0.f}, 16.f, 10.f, 640.f, 34.f), 20.f);
     ranks->_alignment = int(TextAnchor::MiddleLeft);
     _podiumText = Ref<Text>(ranks);
-    Text* crewCaption = MakeText(*labels_, "Crew Caption", "Best crewmate", At(Vector2{0.f}, 0.f, 0.f, 240.f, 30.f), 20.f, true);
+    // Where the two best players are named until the stage's camera says where they stand.
+    Text* crewCaption = MakeText(*labels_, "Crew Caption", "Best crewmate", At(Vector2{0.f}, 560.f, 240.f, 240.f, 30.f), 20.f, true);
     Text* impostorCaption =
-        MakeText(*labels_, "Impostor Caption", "Best impostor", At(Vector2{0.f}, 0.f, 0.f, 240.f, 30.f), 20.f, true);
+        MakeText(*labels_, "Impostor Caption", "Best impostor", At(Vector2{0.f}, 800.f, 240.f, 240.f, 30.f), 20.f, true);
+    crewCaption_ = Ref<Text>(crewCaption);
+    impostorCaption_ = Ref<Text>(impostorCaption);
     _mvpCrewmateScore = Ref<Text>(MakeText(crewCaption->GetGameObject(), "Crew Score", "0", At(Vector2{0.5f, 1.f}, 0.f, 30.f, 240.f, 30.f), 22.f));
     _mvpImpostorScore =
         Ref<Text>(MakeText(impostorCaption->GetGameObject(), "Impostor Score", "0", At(Vector2{0.5f, 1.f}, 0.f, 30.f, 240.f, 30.f), 22.f));
@@ -179,7 +182,8 @@ void MultiplayerEndPanel::Start() {
         NetworkedPlayerBase& winner = *winners[i];
         const std::string line = fmt::format("{}. {}{}   {}", place, NameOf(&winner), winner.Dead() ? " (ghost)" : "", scores[i]);
         ranks += (ranks.empty() ? "" : "      ") + line;
-        if (Transform* spot = stage_ && place <= spots ? _playerSpots[place - 1].Get() : nullptr) {
+        Transform* spot = stage_ && place <= spots ? _playerSpots[place - 1].Get() : nullptr;
+        if (spot && labels_) {
             if (CharacterAvatar* avatar = Pose(winner, *spot, true)) _playerAvatars[winner.Id()] = Ref<CharacterAvatar>(avatar);
             Text* label = MakeText(*labels_, "Place " + std::to_string(place),
                                    fmt::format("{}. {}{}\n{}", place, NameOf(&winner), winner.Dead() ? " (ghost)" : "", scores[i]),
@@ -209,14 +213,12 @@ void MultiplayerEndPanel::Start() {
     if (Transform* spot = _mvpCrewmatePosition.Get()) {
         if (bestCrew)
             if (CharacterAvatar* a = Pose(*bestCrew, *spot, true)) _mvpCrewmateAvatar = Ref<CharacterAvatar>(a);
-        if (Text* caption = labels_ ? labels_->GetTransform().Find("Crew Caption")->GetGameObject().GetComponent<Text>() : nullptr)
-            PlaceLabel(*caption, *spot);
+        if (Text* caption = crewCaption_.Get()) PlaceLabel(*caption, *spot);
     }
     if (Transform* spot = _mvpImpostorPosition.Get()) {
         if (bestImpostor)
             if (CharacterAvatar* a = Pose(*bestImpostor, *spot, false)) _mvpImpostorAvatar = Ref<CharacterAvatar>(a);
-        if (Text* caption = labels_ ? labels_->GetTransform().Find("Impostor Caption")->GetGameObject().GetComponent<Text>() : nullptr)
-            PlaceLabel(*caption, *spot);
+        if (Text* caption = impostorCaption_.Get()) PlaceLabel(*caption, *spot);
     }
     Reward();
     hostSub_ = network->OnHostMigration.Add([this] { OnHostMigrated(); });

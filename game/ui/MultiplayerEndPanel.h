@@ -102,6 +102,7 @@ private:
     engine::Ref<engine::Camera> stageCamera_;
     engine::Ref<engine::Image> picture_;
     engine::Ref<engine::GameObject> labels_;
+    engine::Ref<engine::Text> crewCaption_, impostorCaption_;
 };
 
 }  // namespace game::ui
