@@ -102,9 +102,13 @@ TEST(LobbyWindow, SettingsPreparedInTheMenuReachTheRoomAndAPrivateRoomIsNeverMat
     EXPECT_TRUE(holder->Private().Get());
     EXPECT_EQ(Named<engine::Text>(host, "Tasks Value")->GetText(), "7") << "the slider's label follows it";
 
+    // Unlisted from its first moment, before the lobby has taken the prepared settings in.
+    bool listedAtJoin = true;
+    host.Network()->OnRoomJoined.Add([&] { listedAtJoin = host.Network()->Client().CurrentRoom()->visible; });
     host.Do([&] { menu.ConfirmCreateRoom(); });
     ASSERT_TRUE(cluster.RunUntil([&] { return host.Level() && host.Network()->LocalPlayer(); }));
     cluster.Run(0.5);
+    EXPECT_FALSE(listedAtJoin);
     game::NetworkManager& network = *host.Network();
     const net::RoomInfo* room = network.Client().CurrentRoom();
     ASSERT_NE(room, nullptr);
