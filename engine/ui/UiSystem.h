@@ -114,7 +114,8 @@ private:
 // overlay turn and the cursor follows the window. Install input before the UI.
 UiSystem& InstallUi(World& world, const UiOptions& options = {});
 // Registers Canvas, CanvasGroup, RectTransform, Text, Image, Button, Toggle, ToggleGroup, Slider,
-// Dropdown, InputField, EventTrigger and the layout components with their scene fields.
+// Dropdown, InputField, EventTrigger, the layout components and the menu widgets (MenuWidgets.h)
+// with their scene fields.
 void RegisterUiTypes(World& world);
 
 }  // namespace engine

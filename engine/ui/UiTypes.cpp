@@ -2,6 +2,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/MenuWidgets.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollWidgets.h"
 #include "engine/ui/UiSystem.h"
@@ -145,6 +146,7 @@ void RegisterUiTypes(World& world) {
         .Field("_crossFollowsText", &LayoutGroup::_crossFollowsText);
     t.Register<VerticalLayoutGroup, LayoutGroup>("VerticalLayoutGroup");
     t.Register<HorizontalLayoutGroup, LayoutGroup>("HorizontalLayoutGroup");
+    RegisterMenuWidgets(world);
 }
 
 }  // namespace engine

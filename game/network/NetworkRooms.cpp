@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/network/PreSettings.h"
 #include "game/network/PlayerStats.h"
 #include "game/settings/MainSettings.h"
 
@@ -18,7 +19,10 @@ void NetworkManager::CreateRoom(const std::string& name) {
     // A dropped player may come back to its seat for this long (its character waits, inactive).
     options.playerTtlMs = static_cast<std::int32_t>(std::max(0.f, _playerTimeToLive) * 1000.f);
     options.emptyRoomTtlMs = 0;
-    options.visible = true;
+    // A room prepared as private in the menu is never listed, not even before its lobby applies
+    // the prepared settings: join-random must not fill it in the meantime.
+    const PreSettingsStore* prepared = world.Registry().Get<PreSettingsStore>();
+    options.visible = !(prepared && prepared->_preSettings && prepared->_preSettings->Private().Get());
     options.open = true;
     options.publishUserId = true;
     options.maxPlayers = settings ? settings->MultiplayerMaxPlayers() : 3;

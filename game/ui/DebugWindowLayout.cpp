@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/DebugWindow.h"
 #include "game/ui/ScreenKit.h"
@@ -43,7 +44,7 @@ void DebugWindow::Build() {
     }
     _windowToggler = Ref<GameObject>(&toggler->GetGameObject());
 
-    GameObject& window = Panel(world, root, "Debug Window", Centered(0.f, 0.f, 1000.f, 470.f));
+    GameObject& window = Panel(world, root, "Debug Window", Centered(0.f, 0.f, 1000.f, 510.f));
     _windowContainer = Ref<GameObject>(&window);
     MakeText(window, "Caption", "<b>Debug</b>", At(Vector2{0.f, 0.f}, 16.f, 10.f, 120.f, 40.f), 28.f, true);
     struct Switch {
@@ -67,6 +68,11 @@ void DebugWindow::Build() {
     BuildStats(window);
     BuildSimulator(window);
     BuildBotPanel(window);
+    // Where Tab and F1 put their pictures, opened in the system's file browser.
+    Button* shots = MakeButton(window, "Screenshots", "Screenshots folder", At(Vector2{0.f, 1.f}, 12.f, -8.f, 240.f, 36.f),
+                               nullptr);
+    if (Text* label = ButtonLabel(*shots)) label->_fontSize = 18.f;
+    shots->GetGameObject().AddComponent<UrlButton>()->_url = "file://" + world.GetPaths().persistentDataPath + "/Screenshots";
 }
 
 void DebugWindow::BuildStats(GameObject& window) {

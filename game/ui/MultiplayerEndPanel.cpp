@@ -8,12 +8,19 @@
 #include "engine/input/TouchControls.h"
 #include "engine/input/TouchKit.h"
 #include "engine/ui/Controls.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MaterialLibrary.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
+#include "engine/ui/RectTransform.h"
 #include "game/match/CampaignProviders.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PlayerStats.h"
+#include "game/player/CharacterAvatar.h"
+#include "game/player/CharacterSkinner.h"
+#include "game/player/NetworkedPlayer.h"
 #include "game/settings/MainSettings.h"
 #include "game/ui/MatchScreenRules.h"
 #include "game/ui/ScreenKit.h"
@@ -29,6 +36,10 @@ void MultiplayerEndPanel::Register(World& world) {
         .Field("_impostorsTitle", &MultiplayerEndPanel::_impostorsTitle)
         .Field("_waitingHostMessage", &MultiplayerEndPanel::_waitingHostMessage)
         .Field("_allowRematchDelay", &MultiplayerEndPanel::_allowRematchDelay)
+        .Field("_podiumTemplate", &MultiplayerEndPanel::_podiumTemplate)
+        .Field("_playerSpots", &MultiplayerEndPanel::_playerSpots)
+        .Field("_mvpCrewmatePosition", &MultiplayerEndPanel::_mvpCrewmatePosition)
+        .Field("_mvpImpostorPosition", &MultiplayerEndPanel::_mvpImpostorPosition)
         .Field("_onDoubleReward", &MultiplayerEndPanel::_onDoubleReward)
         .Method("TriggerDoubleReward", &MultiplayerEndPanel::TriggerDoubleReward)
         .Method("Rematch", &MultiplayerEndPanel::Rematch)
@@ -44,27 +55,100 @@ std::string NameOf(const NetworkedPlayerBase* p) {
 }
 }  // namespace
 
+namespace {
+// Far below the station (and the store's preview), out of every other camera's reach.
+constexpr Vector3 kStageSpot{0.f, -600.f, 0.f};
+constexpr float kPictureWidth = 1020.f, kPictureHeight = 340.f;
+}  // namespace
+
 void MultiplayerEndPanel::Build() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "End Canvas", 40);
     GameObject* root = MakeLayer(canvas->GetGameObject(), "End Panel", Color{0.02f, 0.03f, 0.07f, 0.88f});
-    _winnersText = Ref<Text>(MakeText(*root, "Winners", "", At(Vector2{0.5f, 0.f}, 0.f, 30.f, 900.f, 90.f), 72.f, true));
-    GameObject& podium = CreatePanel(GetWorld(), *root, "Podium", Centered(-200.f, 0.f, 560.f, 330.f))->GetGameObject();
-    MakeText(podium, "Caption", "<b>Best of the winners</b>", At(Vector2{0.5f, 0.f}, 0.f, 14.f, 500.f, 40.f), 26.f, true);
-    _podiumText = Ref<Text>(MakeText(podium, "Ranks", "", At(Vector2{0.5f, 0.f}, 0.f, 64.f, 500.f, 250.f), 28.f));
-    GameObject& mvp = CreatePanel(GetWorld(), *root, "Best Players", Centered(330.f, 0.f, 420.f, 330.f))->GetGameObject();
-    MakeText(mvp, "Crew Caption", "Best crewmate", At(Vector2{0.5f, 0.f}, 0.f, 20.f, 380.f, 36.f), 24.f, true);
-    _mvpCrewmateScore = Ref<Text>(MakeText(mvp, "Crew Score", "0", At(Vector2{0.5f, 0.f}, 0.f, 60.f, 380.f, 60.f), 30.f));
-    MakeText(mvp, "Impostor Caption", "Best impostor", At(Vector2{0.5f, 0.f}, 0.f, 160.f, 380.f, 36.f), 24.f, true);
+    // The dimming backdrop stays under whatever else comes onto this canvas (a scene's additions).
+    root->AddComponent<AutoChildOrder>();
+    _winnersText = Ref<Text>(MakeText(*root, "Winners", "", At(Vector2{0.5f, 0.f}, 0.f, 24.f, 900.f, 90.f), 72.f, true));
+    // The stage as its camera sees it: the winners' podium on the left, the two best players on
+    // the right, each named under its place.
+    Image* picture = CreatePanel(GetWorld(), *root, "Podium", Centered(0.f, -5.f, kPictureWidth, kPictureHeight),
+                                 Color{1.f, 1.f, 1.f, 0.f});
+    picture->_sprite = "Rect";
+    picture->uv = Vector4{0.f, 1.f, 1.f, 0.f};  // the target's rows run bottom up
+    picture->_raycastTarget = false;
+    picture_ = Ref<Image>(picture);
+    GameObject& podium = picture->GetGameObject();
+    labels_ = Ref<GameObject>(MakeLayer(podium, "Labels"));
+    Text* ranks = MakeText(podium, "Ranks", "", At(Vector2{0.f, 0.f}, 16.f, 10.f, 640.f, 34.f), 20.f);
+    ranks->_alignment = int(TextAnchor::MiddleLeft);
+    _podiumText = Ref<Text>(ranks);
+    // Where the two best players are named until the stage's camera says where they stand.
+    Text* crewCaption = MakeText(*labels_, "Crew Caption", "Best crewmate", At(Vector2{0.f}, 560.f, 240.f, 240.f, 30.f), 20.f, true);
+    Text* impostorCaption =
+        MakeText(*labels_, "Impostor Caption", "Best impostor", At(Vector2{0.f}, 800.f, 240.f, 240.f, 30.f), 20.f, true);
+    crewCaption_ = Ref<Text>(crewCaption);
+    impostorCaption_ = Ref<Text>(impostorCaption);
+    _mvpCrewmateScore = Ref<Text>(MakeText(crewCaption->GetGameObject(), "Crew Score", "0", At(Vector2{0.5f, 1.f}, 0.f, 30.f, 240.f, 30.f), 22.f));
     _mvpImpostorScore =
-        Ref<Text>(MakeText(mvp, "Impostor Score", "0", At(Vector2{0.5f, 0.f}, 0.f, 200.f, 380.f, 60.f), 30.f));
+        Ref<Text>(MakeText(impostorCaption->GetGameObject(), "Impostor Score", "0", At(Vector2{0.5f, 1.f}, 0.f, 30.f, 240.f, 30.f), 22.f));
     _rewardText = Ref<Text>(MakeText(*root, "Reward", "", At(Vector2{0.f, 1.f}, 60.f, -40.f, 300.f, 70.f), 44.f, true));
     _doubleRewardButton = Ref<Button>(MakeButton(*root, "Double Reward", "x2 (video)",
                                                  At(Vector2{0.f, 1.f}, 60.f, -120.f, 300.f, 64.f),
                                                  [this] { TriggerDoubleReward(); }));
     _rematchCounter = Ref<Text>(MakeText(*root, "Counter", "", At(Vector2{0.5f, 1.f}, 0.f, -130.f, 500.f, 50.f), 30.f));
-    _rematchButton = Ref<Button>(
-        MakeButton(*root, "Rematch", "Rematch", At(Vector2{0.5f, 1.f}, 0.f, -40.f, 280.f, 80.f), [this] { Rematch(); }));
+    _rematchButton = Ref<Button>(MakeIconButton(*root, "Rematch", "Rematch", "Star",
+                                                At(Vector2{0.5f, 1.f}, 0.f, -40.f, 280.f, 80.f), [this] { Rematch(); }));
     MakeButton(*root, "Leave", "Main menu", At(Vector2{1.f, 1.f}, -60.f, -40.f, 260.f, 70.f), [this] { Leave(); });
+}
+
+void MultiplayerEndPanel::BuildStage() {
+    World& world = GetWorld();
+    if (stage_ || _podiumTemplate.empty()) return;
+    GameObject* stage = world.Templates().Has(_podiumTemplate)
+                            ? world.Instantiate(_podiumTemplate, kStageSpot, Quaternion{1, 0, 0, 0}, &GetTransform())
+                            : nullptr;
+    if (!stage) {
+        world.Logger().Warning("End panel: no podium template '" + _podiumTemplate + "'; the winners are only named");
+        return;
+    }
+    stage_ = Ref<GameObject>(stage);
+    Transform& root = stage->GetTransform();
+    if (_playerSpots.empty())
+        for (int i = 1; Transform* spot = root.Find("Spots/Spot " + std::to_string(i)); ++i) _playerSpots.emplace_back(spot);
+    if (!_mvpCrewmatePosition) _mvpCrewmatePosition = Ref<Transform>(root.Find("Best Crewmate"));
+    if (!_mvpImpostorPosition) _mvpImpostorPosition = Ref<Transform>(root.Find("Best Impostor"));
+    stageCamera_ = Ref<Camera>(stage->GetComponentInChildren<Camera>(true));
+}
+
+CharacterAvatar* MultiplayerEndPanel::Pose(NetworkedPlayerBase& player, Transform& spot, bool ghostLook) {
+    auto* full = dynamic_cast<NetworkedPlayer*>(&player);
+    CharacterAvatar* avatar = full ? full->InstantiateAvatar() : nullptr;
+    if (!avatar) return nullptr;
+    Transform& body = avatar->GetTransform();
+    body.SetParent(&stage_->GetTransform(), false);
+    body.SetPositionAndRotation(spot.Position() + engine::Up() * full->AvatarVerticalOffset(), spot.Rotation());
+    avatar->GetGameObject().SetLayerRecursively(kPodiumLayer);
+    avatar->GetGameObject().SetName(player.DisplayName() + " On The Podium");
+    if (auto* skinner = avatar->GetComponent<PlayerSkinner>()) {
+        skinner->SetAddCameraEvents(false);  // nobody looks through its eyes
+        if (ghostLook && player.Dead()) {
+            const MainSettings* settings = MainSettings::Instance(GetWorld());
+            if (MaterialPtr ghost = settings ? MaterialLibrary::Of(GetWorld()).Find(settings->PreviewGhostMaterial()) : nullptr)
+                skinner->SetMaterial(ghost);
+        }
+    }
+    return avatar;
+}
+
+void MultiplayerEndPanel::PlaceLabel(Text& label, const Transform& spot) {
+    Camera* camera = stageCamera_.Get();
+    auto* rect = label.GetComponent<RectTransform>();
+    if (!camera || !rect || camera->PixelWidth() <= 0 || camera->PixelHeight() <= 0) return;
+    // At the front foot of the spot's block, on the stage floor, so the name reads on the floor.
+    const Vector3 foot{spot.Position().x, stage_ ? stage_->GetTransform().Position().y : spot.Position().y,
+                       spot.Position().z - 0.7f};
+    const Vector3 at = camera->WorldToScreenPoint(foot);
+    const float x = at.x / float(camera->PixelWidth()) * kPictureWidth;
+    const float y = (1.f - at.y / float(camera->PixelHeight())) * kPictureHeight;
+    rect->Place(Vector2{0.f}, Vector2{x - rect->SizeDelta().x * 0.5f, y + 6.f}, rect->SizeDelta());
 }
 
 void MultiplayerEndPanel::Start() {
@@ -91,14 +175,33 @@ void MultiplayerEndPanel::Start() {
 
     std::vector<NetworkedPlayerBase*> crew = network->GetCrewmates(false);
     std::vector<NetworkedPlayerBase*> impostors = network->GetImpostors();
+    BuildStage();
     const std::vector<NetworkedPlayerBase*>& winners = crewWon ? crew : impostors;
     std::vector<int> scores;
     for (NetworkedPlayerBase* p : winners) scores.push_back(ScoreOf(p));
+    const int spots = stage_ ? static_cast<int>(_playerSpots.size()) : _podiumSpots;
     std::string ranks;
     int place = 1;
-    for (int i : PodiumOrder(scores, _podiumSpots))
-        ranks += fmt::format("{}. {}{}   {}\n", place++, NameOf(winners[i]), winners[i]->Dead() ? " (ghost)" : "", scores[i]);
-    if (Text* t = _podiumText.Get()) t->SetText(ranks);
+    for (int i : PodiumOrder(scores, spots)) {
+        NetworkedPlayerBase& winner = *winners[i];
+        const std::string line = fmt::format("{}. {}{}   {}", place, NameOf(&winner), winner.Dead() ? " (ghost)" : "", scores[i]);
+        ranks += (ranks.empty() ? "" : "      ") + line;
+        Transform* spot = stage_ && place <= spots ? _playerSpots[place - 1].Get() : nullptr;
+        if (spot && labels_) {
+            if (CharacterAvatar* avatar = Pose(winner, *spot, true)) _playerAvatars[winner.Id()] = Ref<CharacterAvatar>(avatar);
+            Text* label = MakeText(*labels_, "Place " + std::to_string(place),
+                                   fmt::format("{}. {}{}\n{}", place, NameOf(&winner), winner.Dead() ? " (ghost)" : "", scores[i]),
+                                   At(Vector2{0.f}, 0.f, 0.f, 220.f, 56.f), 22.f, place == 1);
+            PlaceLabel(*label, *spot);
+        }
+        ++place;
+    }
+    if (Text* t = _podiumText.Get()) {
+        t->SetText(ranks);
+        // With the stage up, each name stands under its place instead.
+        t->GetGameObject().SetActive(!stage_);
+    }
+    // Both sides' best: the first of each side ranked by score.
     auto best = [](const std::vector<NetworkedPlayerBase*>& side) -> NetworkedPlayerBase* {
         NetworkedPlayerBase* top = nullptr;
         for (NetworkedPlayerBase* p : side)
@@ -111,6 +214,16 @@ void MultiplayerEndPanel::Start() {
         t->SetText(bestCrew ? NameOf(bestCrew) + "  " + std::to_string(ScoreOf(bestCrew)) : "0");
     if (Text* t = _mvpImpostorScore.Get())
         t->SetText(bestImpostor ? NameOf(bestImpostor) + "  " + std::to_string(ScoreOf(bestImpostor)) : "0");
+    if (Transform* spot = _mvpCrewmatePosition.Get()) {
+        if (bestCrew)
+            if (CharacterAvatar* a = Pose(*bestCrew, *spot, true)) _mvpCrewmateAvatar = Ref<CharacterAvatar>(a);
+        if (Text* caption = crewCaption_.Get()) PlaceLabel(*caption, *spot);
+    }
+    if (Transform* spot = _mvpImpostorPosition.Get()) {
+        if (bestImpostor)
+            if (CharacterAvatar* a = Pose(*bestImpostor, *spot, false)) _mvpImpostorAvatar = Ref<CharacterAvatar>(a);
+        if (Text* caption = impostorCaption_.Get()) PlaceLabel(*caption, *spot);
+    }
     Reward();
     hostSub_ = network->OnHostMigration.Add([this] { OnHostMigrated(); });
 }
@@ -146,6 +259,15 @@ void MultiplayerEndPanel::OnDoubleRewardVideo(IEndGameAds::VideoResult result) {
     if (Text* t = _rewardText.Get()) t->SetText("+ " + std::to_string(_reward));
     if (Button* b = _doubleRewardButton.Get()) b->GetGameObject().SetActive(false);
     _onDoubleReward.Invoke();
+}
+
+void MultiplayerEndPanel::LateUpdate() {
+    if (Image* picture = picture_.Get()) {
+        Camera* camera = stageCamera_.Get();
+        picture->texture = camera && camera->targetTexture ? camera->targetTexture->NativeHandle() : 0;
+        // Until the stage is drawn the labels stand on the panel's own backdrop.
+        picture->_color.a = picture->texture ? 1.f : 0.f;
+    }
 }
 
 void MultiplayerEndPanel::Update() {

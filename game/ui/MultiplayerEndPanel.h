@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,15 @@ class World;
 class GameObject;
 class Text;
 class Button;
+class Image;
+class Camera;
+class Transform;
 }  // namespace engine
 
 namespace game {
 class NetworkManager;
+class NetworkedPlayerBase;
+class CharacterAvatar;
 }
 
 namespace game::ui {
@@ -36,6 +42,14 @@ public:
     std::string _waitingHostMessage = "Waiting for host";
     float _allowRematchDelay = 3.f;
     int _podiumSpots = 3;
+    // The stage template: "Spot 1", "Spot 2", ... (best first), "Best Crewmate", "Best Impostor"
+    // and the camera that draws it into the panel's picture.
+    std::string _podiumTemplate = "EndPodium";
+    std::vector<engine::Ref<engine::Transform>> _playerSpots;
+    engine::Ref<engine::Transform> _mvpCrewmatePosition, _mvpImpostorPosition;
+    // The preview bodies posed on the stage, by player id (the two best players have their own).
+    std::map<std::uint8_t, engine::Ref<CharacterAvatar>> _playerAvatars;
+    engine::Ref<CharacterAvatar> _mvpCrewmateAvatar, _mvpImpostorAvatar;
 
     engine::Ref<engine::Text> _winnersText, _rewardText, _rematchCounter, _podiumText;
     engine::Ref<engine::Text> _mvpCrewmateScore, _mvpImpostorScore;
@@ -54,12 +68,26 @@ public:
     void OnRematch(double timestamp);
     void OnHostMigrated();
 
+    // The stage the podium stands on (far below the station, drawn by its own camera).
+    engine::GameObject* Stage() const { return stage_.Get(); }
+    engine::Camera* StageCamera() const { return stageCamera_.Get(); }
+
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
+
+    // The layer the stage and its bodies are on: only the stage camera draws it.
+    static constexpr int kPodiumLayer = 21;
 
 private:
     void Build();
+    void BuildStage();
+    // A preview body of the player posed on `spot` (raised by its avatar offset, turned as the
+    // spot is); a dead player's in the ghost material.
+    CharacterAvatar* Pose(NetworkedPlayerBase& player, engine::Transform& spot, bool ghostLook);
+    // The label's place over the picture: just under the spot, as the stage camera sees it.
+    void PlaceLabel(engine::Text& label, const engine::Transform& spot);
     void Reward();
     int _reward = 0;
     double _rematchRequestTime = 0.0;
@@ -70,6 +98,11 @@ private:
     // The touch stick and buttons have nothing to steer here and sit under the reward line: put
     // away while the panel is up, back when it goes.
     engine::Ref<engine::Component> hiddenRig_;
+    engine::Ref<engine::GameObject> stage_;
+    engine::Ref<engine::Camera> stageCamera_;
+    engine::Ref<engine::Image> picture_;
+    engine::Ref<engine::GameObject> labels_;
+    engine::Ref<engine::Text> crewCaption_, impostorCaption_;
 };
 
 }  // namespace game::ui

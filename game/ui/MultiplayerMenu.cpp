@@ -6,6 +6,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Desktop.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollWidgets.h"
 #include "game/network/BalancingManager.h"
@@ -16,6 +17,7 @@
 #include "game/settings/MainSettings.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
+#include "game/ui/RoomSettingsUI.h"
 #include "game/ui/ScreenKit.h"
 
 namespace game::ui {
@@ -137,11 +139,14 @@ void MultiplayerMenu::Build() {
                [this] { GoOffline(); });
     _onlineOptions = Ref<GameObject>(online);
 
+    // The match settings are chosen here already, before the room exists; the lobby takes them
+    // into the room (and keeps a private room out of the list from its first moment).
     GameObject* create = BuildPanel(*root, "Create Room", "Create a room");
-    MakeText(*create, "Hint",
-             "A new public room gets a free name from the station's list.\nYou host it: the match settings are yours in the lobby.",
-             Centered(0.f, -40.f, 800.f, 120.f), 26.f);
-    MakeButton(*create, "Confirm", "Create", Centered(0.f, 100.f, 320.f, 80.f), [this] { ConfirmCreateRoom(); });
+    GameObject* tweaker = world.CreateObject("Room Settings", &create->GetTransform());
+    tweaker->SetLayer(create->Layer());
+    tweaker->AddComponent<RectTransform>()->Place(Vector2{0.5f, 0.f}, Vector2{0.f, 72.f}, Vector2{720.f, 300.f});
+    tweaker->AddComponent<RoomSettingsUI>();
+    MakeButton(*create, "Confirm", "Create", At(Vector2{0.5f, 1.f}, 0.f, -20.f, 320.f, 80.f), [this] { ConfirmCreateRoom(); });
     _createRoomOptions = Ref<GameObject>(create);
 
     GameObject* find = BuildPanel(*root, "Find Room", "Rooms");
@@ -159,7 +164,9 @@ void MultiplayerMenu::Build() {
     InputField* field = CreateInputField(world, *join, "Room Field", Centered(-90.f, -30.f, 480.f, 70.f), "Room name");
     field->_characterLimit = 12;
     field->_contentType = int(ContentType::Alphanumeric);
-    field->onSubmit.AddListener([this](std::string) { CofirmJoinRoom(); });
+    // Enter joins the typed room, as the Join button does.
+    field->GetGameObject().AddComponent<SubmitableTextField>()->_onSubmit.AddListener(
+        [this](std::string typed) { CofirmJoinRoomNamed(typed); });
     _roomField = Ref<InputField>(field);
     MakeButton(*join, "Paste", "Paste", Centered(270.f, -30.f, 180.f, 70.f), [this] { PasteFromClipboard(); });
     MakeButton(*join, "Join", "Join", Centered(0.f, 90.f, 320.f, 80.f), [this] { CofirmJoinRoom(); });

@@ -6,9 +6,14 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Desktop.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
+#include "engine/ui/RectTransform.h"
+#include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/PreSettings.h"
 #include "game/network/RoomSettings.h"
+#include "game/settings/MainSettings.h"
 #include "game/ui/MatchScreenRules.h"
 #include "game/ui/ScreenKit.h"
 
@@ -20,6 +25,7 @@ void RoomSettingsUI::Register(World& world) {
     world.Types()
         .Register<RoomSettingsUI>("RoomSettingsUI")
         .Field("_autoOpenTweaker", &RoomSettingsUI::_autoOpenTweaker)
+        .Method("SetPrivate", &RoomSettingsUI::SetPrivate)
         .Method("StartMatch", &RoomSettingsUI::StartMatch)
         .Method("CancelMatch", &RoomSettingsUI::CancelMatch)
         .Method("ShowTweakingWindow", &RoomSettingsUI::ShowTweakingWindow)
@@ -27,21 +33,27 @@ void RoomSettingsUI::Register(World& world) {
 }
 
 RoomSettings* RoomSettingsUI::Settings() const {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    World& world = GetWorld();
+    if (_mainMenuMode) return GetPreSettingsStore(world)._preSettings.get();
+    NetworkManager* network = NetworkManager::Instance(world);
     return network ? network->GetRoomSettings() : nullptr;
 }
 
 LobbyCountdown* RoomSettingsUI::Countdown() const { return LobbyCountdown::Instance(GetWorld()); }
 
 int RoomSettingsUI::RoomPlayers() const {
+    if (_mainMenuMode) return 1;  // the one who will host it
     NetworkManager* network = NetworkManager::Instance(GetWorld());
     const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
     return room ? static_cast<int>(room->players.size()) : 1;
 }
 
 void RoomSettingsUI::Start() {
+    World& world = GetWorld();
+    // No match controller: the main menu, where the settings are prepared before the room.
+    _mainMenuMode = LevelManager::Instance(world) == nullptr;
     // Only the lobby has a countdown: in the match this window has nothing to do.
-    if (!Countdown() || !Settings()) {
+    if (!_mainMenuMode && (!Countdown() || !Settings())) {
         GetGameObject().SetActive(false);
         return;
     }
@@ -58,6 +70,15 @@ void RoomSettingsUI::Start() {
         {"Crewmate bots", {0, 0, 9}, &RoomSettings::CrewmateBots, {}, {}},
         {"Time limit (min)", {5, 1, 15}, &RoomSettings::TimeLimit, {}, {}},
     };
+    if (_mainMenuMode) {
+        const MainSettings* main = MainSettings::Instance(world);
+        GetPreSettingsStore(world)._preSettings =
+            std::make_unique<RoomSettings>(world, main ? main->MultiplayerMaxPlayers() : 3, true);
+        _tweakerContainer = Ref<GameObject>(&BuildWindow(GetGameObject(), UiPlace{}));
+        _tweakerContainer->GetComponent<RectTransform>()->Stretch();
+        SetUpSliders();
+        return;
+    }
     Build();
     ShowTweakingWindow(_autoOpenTweaker);
     if (Text* t = _roomName.Get()) {
@@ -68,7 +89,6 @@ void RoomSettingsUI::Start() {
 }
 
 void RoomSettingsUI::Build() {
-    World& world = GetWorld();
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Lobby Canvas", 30);
     GameObject& root = canvas->GetGameObject();
     Text* name = MakeText(root, "Room Name", "", At(Vector2{0.f, 0.f}, 110.f, 16.f, 300.f, 44.f), 28.f);
@@ -86,37 +106,54 @@ void RoomSettingsUI::Build() {
     Text* countdown = MakeText(root, "Countdown", "", Centered(0.f, -120.f, 400.f, 160.f), 120.f, true);
     _countdownText = Ref<Text>(countdown);
     countdown->GetGameObject().SetActive(false);
-    _startMatchButton = Ref<Button>(
-        MakeButton(root, "Start Match", "START", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { StartMatch(); }));
+    _startMatchButton = Ref<Button>(MakeIconButton(root, "Start Match", "START", "Check",
+                                                   At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { StartMatch(); }));
     _cancelMatchButton = Ref<Button>(
         MakeButton(root, "Cancel Match", "Cancel", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 260.f, 80.f), [this] { CancelMatch(); }));
     _cancelMatchButton->GetGameObject().SetActive(false);
-    _windowToggler = Ref<GameObject>(&MakeButton(root, "Settings Toggler", "Settings",
-                                                 // Left of the map button and the minimap.
-                                                 At(Vector2{1.f, 0.f}, -420.f, 24.f, 200.f, 60.f),
-                                                 [this] { ShowTweakingWindow(true); })
+    _windowToggler = Ref<GameObject>(&MakeIconButton(root, "Settings Toggler", "Settings", "Task",
+                                                     // Left of the map button and the minimap.
+                                                     At(Vector2{1.f, 0.f}, -420.f, 24.f, 200.f, 60.f),
+                                                     [this] { ShowTweakingWindow(true); })
                                           ->GetGameObject());
 
     // The window: three columns of sliders under the room's lines on the left, clear of the
     // joystick below it and of the map button, the minimap and the action buttons on the right.
-    GameObject& window = CreatePanel(world, root, "Match Settings", At(Vector2{0.f, 0.f}, 24.f, 136.f, 720.f, 300.f))
-                             ->GetGameObject();
+    GameObject& window = BuildWindow(root, At(Vector2{0.f, 0.f}, 24.f, 136.f, 720.f, 300.f));
     _tweakerContainer = Ref<GameObject>(&window);
+    // Opening slides it in from the left edge to its place.
+    auto* slide = window.AddComponent<UIPosition>();
+    slide->_startPosition = Vector2{-760.f, 136.f};
+    slide->_targetPosition = Vector2{24.f, 136.f};
+    slide->_speed = 3000.f;
+    MakeButton(window, "Close", "X", At(Vector2{1.f, 0.f}, -10.f, 10.f, 56.f, 56.f), [this] { ShowTweakingWindow(false); });
+}
+
+GameObject& RoomSettingsUI::BuildWindow(GameObject& parent, const UiPlace& place) {
+    World& world = GetWorld();
+    GameObject& window = CreatePanel(world, parent, "Match Settings", place)->GetGameObject();
     Text* caption = MakeText(window, "Caption", "<b>Match settings</b>", At(Vector2{0.f}, 20.f, 18.f, 400.f, 40.f), 28.f, true);
     caption->_alignment = int(TextAnchor::MiddleLeft);
-    MakeButton(window, "Close", "X", At(Vector2{1.f, 0.f}, -10.f, 10.f, 56.f, 56.f), [this] { ShowTweakingWindow(false); });
     for (size_t i = 0; i < rows_.size(); ++i) {
         const float x = 20.f + static_cast<float>(i % 3) * 232.f;
         const float y = 64.f + static_cast<float>(i / 3) * 56.f;
         Text* label = MakeText(window, rows_[i].label, rows_[i].label, At(Vector2{0.f}, x, y, 160.f, 24.f), 18.f);
         label->_alignment = int(TextAnchor::MiddleLeft);
-        Text* value = MakeText(window, rows_[i].label + " Value", "", At(Vector2{0.f}, x + 160.f, y, 50.f, 24.f), 18.f, true);
-        rows_[i].value = Ref<Text>(value);
         Slider* slider = CreateSlider(world, window, rows_[i].label + " Slider", At(Vector2{0.f}, x, y + 24.f, 210.f, 30.f),
                                       rows_[i].range._min, rows_[i].range._max, rows_[i].range._default, true);
         slider->SetInteractable(false);  // the host's, once set up
         rows_[i].slider = Ref<Slider>(slider);
+        Text* value = MakeText(window, rows_[i].label + " Value", "", At(Vector2{0.f}, x + 160.f, y, 50.f, 24.f), 18.f, true);
+        value->GetGameObject().AddComponent<SliderLabel>()->_slider = Ref<Slider>(slider);
+        rows_[i].value = Ref<Text>(value);
     }
+    // The last row's free column: the private switch.
+    Toggle* privateRoom = CreateToggle(world, window, "Private Room", "Private",
+                                       At(Vector2{0.f}, 20.f + 2.f * 232.f, 64.f + 3.f * 56.f + 6.f, 36.f, 36.f));
+    privateRoom->SetInteractable(false);
+    privateRoom->onValueChanged.AddListener([this](bool on) { SetPrivate(on); });
+    _privateToggle = Ref<Toggle>(privateRoom);
+    return window;
 }
 
 Slider* RoomSettingsUI::SliderFor(const std::string& key) const {
@@ -146,8 +183,12 @@ void RoomSettingsUI::SetUpSliders() {
         slider->onValueChanged.AddListener([this, i](float v) { OnSlider(i, v); });
         OnSlider(i, slider->Value());
     }
+    if (Toggle* privateRoom = _privateToggle.Get()) {
+        privateRoom->SetIsOnWithoutNotify(settings->Private().Get());
+        privateRoom->SetInteractable(true);
+    }
     settings->MarkChosen();
-    settings->SaveSettings();
+    if (!_mainMenuMode) settings->SaveSettings();
 }
 
 void RoomSettingsUI::OnSlider(size_t row, float value) {
@@ -172,6 +213,11 @@ void RoomSettingsUI::ApplyConstraints() {
 }
 
 void RoomSettingsUI::Update() {
+    // The holder keeps every change as it comes; there is no room to publish it to yet.
+    if (_mainMenuMode) {
+        changed_ = false;
+        return;
+    }
     NetworkManager* network = NetworkManager::Instance(GetWorld());
     RoomSettings* settings = Settings();
     LobbyCountdown* countdown = Countdown();
@@ -216,6 +262,8 @@ void RoomSettingsUI::RefreshTexts() {
         if (!network->IsHost())
             if (Slider* s = row.slider.Get()) s->SetValueWithoutNotify(float(v));
     }
+    if (Toggle* privateRoom = _privateToggle.Get(); privateRoom && !network->IsHost())
+        privateRoom->SetIsOnWithoutNotify(settings->Private().Get());
     const net::RoomInfo* room = network->Client().CurrentRoom();
     const int players = room ? static_cast<int>(room->players.size()) : 0;
     const int maxReal = room ? room->maxPlayers : 0;
@@ -234,8 +282,27 @@ void RoomSettingsUI::CancelMatch() {
     if (LobbyCountdown* countdown = Countdown()) countdown->CancelMatch();
 }
 
+void RoomSettingsUI::SetPrivate(bool privateRoom) {
+    RoomSettings* settings = Settings();
+    if (!settings) return;
+    settings->Private().Set(privateRoom);
+    if (_mainMenuMode) return;
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    if (!network || !network->IsHost()) return;
+    changed_ = true;
+    // Listed again exactly when public; open either way, so it can still be joined by name.
+    settings->UnlockRoom();
+}
+
 void RoomSettingsUI::ShowTweakingWindow(bool show) {
-    if (GameObject* w = _tweakerContainer.Get()) w->SetActive(show);
+    if (GameObject* w = _tweakerContainer.Get()) {
+        const bool opening = show && !w->ActiveSelf();
+        w->SetActive(show);
+        if (auto* slide = opening ? w->GetComponent<UIPosition>() : nullptr) {
+            if (auto* rect = w->GetComponent<RectTransform>()) rect->SetAnchoredPosition(slide->_startPosition);
+            slide->Move(true);
+        }
+    }
     if (GameObject* t = _windowToggler.Get()) t->SetActive(!show);
 }
 

@@ -1,7 +1,9 @@
-// The lobby window of a joined room: the host's sliders for the match settings (kept inside the
-// seat constraints, so every human always has a seat), the player counts, the start and cancel
-// controls and the countdown. The other players watch the values and the countdown. The match
-// flow itself (impostor draw, events 7 and 8, the scene change) is the lobby countdown's.
+// The match-settings window. In the lobby of a joined room: the host's sliders for the match
+// settings (kept inside the seat constraints, so every human always has a seat), the private
+// switch, the player counts, the start and cancel controls and the countdown; the other players
+// watch the values and the countdown. The match flow itself (impostor draw, events 7 and 8, the
+// scene change) is the lobby countdown's. In the main menu, before any room exists, the same
+// sliders and switch fill a detached settings holder that the next lobby copies into its room.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/UiFactory.h"
 #include "game/network/RoomProperty.h"
 
 namespace engine {
@@ -18,6 +21,7 @@ class GameObject;
 class Text;
 class Button;
 class Slider;
+class Toggle;
 }  // namespace engine
 
 namespace game {
@@ -36,6 +40,8 @@ public:
     static void Register(engine::World& world);
 
     bool _autoOpenTweaker = true;
+    // Set on the first frame when there is no match controller: settings prepared before a room.
+    bool _mainMenuMode = false;
     engine::Ref<engine::GameObject> _tweakerContainer;
     engine::Ref<engine::GameObject> _windowToggler;
     engine::Ref<engine::Button> _startMatchButton;
@@ -44,10 +50,13 @@ public:
     engine::Ref<engine::Text> _players;
     engine::Ref<engine::GameObject> _roomFullLabel;
     engine::Ref<engine::Text> _roomName;
+    engine::Ref<engine::Toggle> _privateToggle;
 
     void StartMatch();
     void CancelMatch();
     void ShowTweakingWindow(bool show);
+    // A private room is left out of the room list and of join-random; joining it by name works.
+    void SetPrivate(bool privateRoom);
     // The room's name on the clipboard, to share it.
     void CopyToClipboard();
 
@@ -67,6 +76,7 @@ public:
 
 private:
     void Build();
+    engine::GameObject& BuildWindow(engine::GameObject& parent, const engine::UiPlace& place);
     void SetUpSliders();
     void OnSlider(size_t row, float value);
     void ApplyConstraints();

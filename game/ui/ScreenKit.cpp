@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 
@@ -66,6 +67,27 @@ Text* MakeText(GameObject& parent, const std::string& name, const std::string& t
     t->_bold = bold;
     t->_alignment = int(TextAnchor::MiddleCenter);
     return t;
+}
+
+Button* MakeIconButton(GameObject& parent, const std::string& name, const std::string& label, const std::string& icon,
+                       const UiPlace& place, std::function<void()> onClick) {
+    World& world = parent.GetWorld();
+    Image* face = CreatePanel(world, parent, name, place, Color{1.f, 0.69f, 0.18f, 1.f});
+    face->_cornerRadius = 16.f;
+    GameObject& obj = face->GetGameObject();
+    auto* button = obj.AddComponent<MultiImageButton>();
+    button->_highlightedColor = Color{1.1f, 1.08f, 1.f, 1.f};
+    const float side = place.size.y * 0.5f;
+    Image* mark = CreatePanel(world, obj, "Icon", At(Vector2{0.f, 0.5f}, 18.f, 0.f, side, side),
+                              Color{0.1f, 0.08f, 0.12f, 1.f});
+    mark->_sprite = icon;
+    mark->_raycastTarget = false;
+    Text* text = MakeText(obj, "Label", label, At(Vector2{0.5f}, side * 0.5f, 0.f, place.size.x - side - 36.f, place.size.y), 26.f, true);
+    text->_color = Color{0.1f, 0.08f, 0.12f, 1.f};
+    text->_raycastTarget = false;
+    obj.AddComponent<MultiImageTargetGraphics>()->_targetGraphics = {Ref<Graphic>(face), Ref<Graphic>(mark)};
+    if (onClick) button->onClick.AddListener(std::move(onClick));
+    return button;
 }
 
 Text* ButtonLabel(Button& button) {

@@ -42,6 +42,10 @@ engine::Button* MakeButton(engine::GameObject& parent, const std::string& name, 
                            const engine::UiPlace& place, std::function<void()> onClick);
 engine::Text* MakeText(engine::GameObject& parent, const std::string& name, const std::string& text,
                        const engine::UiPlace& place, float size, bool bold = false);
+// A button with an icon left of its label; its hover, press and disabled tints take the icon along
+// with the button's face (a MultiImageButton).
+engine::Button* MakeIconButton(engine::GameObject& parent, const std::string& name, const std::string& label,
+                               const std::string& icon, const engine::UiPlace& place, std::function<void()> onClick);
 // The label text of a button made above.
 engine::Text* ButtonLabel(engine::Button& button);
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/ui/UiSystem.h"
+#include "game/ui/BotTakeover.h"
 #include "game/ui/ConnectionLost.h"
 #include "game/ui/DebugWindow.h"
 #include "game/ui/MainMenu.h"
@@ -39,6 +40,8 @@ void RegisterUiScreens(engine::World& world) {
     world.Types().Register<SaveNoticeView>("SaveNoticeView");
     SaveNoticeBoard::Install(world);
     RegisterPlayerHud(world);
+    // The debug window hands the local player to the bots' behaviours through it.
+    BotTakeover::Install(world);
 }
 
 }  // namespace game::ui

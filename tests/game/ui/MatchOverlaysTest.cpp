@@ -4,6 +4,8 @@
 // back, and F1 takes a picture without UI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -12,9 +14,18 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "game/ai/AiBehaviorBase.h"
+#include "game/ai/AiController.h"
+#include "game/ai/AiRegistration.h"
+#include "game/ai/BehaviorLibrary.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/player/CharacterAvatar.h"
+#include "game/player/CharacterSkinner.h"
 #include "game/player/NetworkedPlayer.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "game/tasks/TasksManager.h"
 #include "game/ui/DebugTexts.h"
 #include "game/ui/DebugWindow.h"
@@ -170,6 +181,60 @@ TEST(DebugWindow, F1HidesTheUiTakesThePictureNextFrameAndBringsTheUiBack) {
     EXPECT_TRUE(hud->IsActiveAndEnabled());
 }
 
+// The game's own takeover: the match controller makes the shipped debug window when the main
+// settings ask for it; its drop-down lists the shipped bot behaviours, and a choice puts a brain
+// set up like the bot template's on the local player, in that behaviour, until "---".
+TEST(DebugWindow, TheShippedWindowHandsTheLocalPlayerToAShippedBehaviour) {
+    Cluster cluster([] {
+        ClusterOptions o;
+        o.mainSettings = engine::Json{{"_showDebugWindow", true}, {"_debugWindowPrefab", "DebugWindow"}};
+        o.prepare = [](engine::World& w) {
+            engine::InstallInput(w);
+            engine::InstallUi(w);
+            game::ui::RegisterUiScreens(w);
+            game::RegisterAiTypes(w);
+        };
+        return o;
+    }());
+    AddPlayerMachine(cluster, "host");
+    Machine& m = JoinPlayWithPlayers(cluster, "host");
+    cluster.Step();
+    DebugWindow* window = m.Find<DebugWindow>();
+    ASSERT_NE(window, nullptr) << "made from the template the settings name";
+    for (const std::string& line : m.Log()) EXPECT_EQ(line.find("Nothing provides bot takeover"), std::string::npos) << line;
+
+    // Every behaviour of content/behaviours, after the dashes.
+    std::vector<std::string> shipped;
+    for (const game::AiBehaviorBase* b : game::BehaviorLibrary::Of(m.World()).All()) shipped.push_back(b->Name());
+    ASSERT_GT(shipped.size(), 5u);
+    engine::Dropdown* choices = window->_botModeType.Get();
+    ASSERT_NE(choices, nullptr);
+    std::vector<std::string> expected{"---"};
+    expected.insert(expected.end(), shipped.begin(), shipped.end());
+    EXPECT_EQ(choices->Options(), expected);
+
+    auto* player = dynamic_cast<game::NetworkedPlayer*>(m.Network()->LocalPlayer());
+    ASSERT_NE(player, nullptr);
+    const auto wander = std::find(expected.begin(), expected.end(), "CrewWander");
+    ASSERT_NE(wander, expected.end());
+    m.Do([&] { choices->Select(static_cast<int>(wander - expected.begin())); });
+    cluster.Step();
+    auto* brain = player->GetComponent<game::AiController>();
+    ASSERT_NE(brain, nullptr);
+    ASSERT_NE(brain->CurrentBehavior(), nullptr);
+    EXPECT_EQ(brain->CurrentBehavior()->Name(), "CrewWander");
+    EXPECT_EQ(brain->_visionLayer, 769u) << "the bot template's vision";
+    EXPECT_TRUE(brain->_defaultBehavior.empty()) << "not the bots' own start";
+    EXPECT_TRUE(player->AiControlled());
+    EXPECT_EQ(window->BotBehaviour(), "CrewWander");
+
+    m.Do([&] { choices->Select(0); });
+    cluster.Step();
+    EXPECT_EQ(player->GetComponent<game::AiController>(), nullptr);
+    EXPECT_FALSE(player->AiControlled());
+    EXPECT_NE(player->CommandSource(), &player->BotCommands());
+}
+
 TEST(DebugTexts, LinesKeepTheirWidthsAndTheAveragesNeverDivideByZero) {
     net::TrafficStats s;
     s.outgoing.messages = 12;
@@ -305,6 +370,101 @@ TEST(EndPanel, NamesThePlayersByTheirRoomNicknames) {
     r.cluster.RemoveMachine(bob);
     ASSERT_TRUE(r.cluster.RunUntil([&] { return r.m->Players().size() == 2; }));
     EXPECT_EQ(nameAsItLeft, "bob");
+}
+
+// A player's dead flag and hat as the match would have left them.
+struct Facts : game::NetworkedPlayerBase {
+    static void Set(game::NetworkedPlayerBase& p, bool dead, int hat) {
+        p.*(&Facts::_dead) = dead;
+        p.*(&Facts::_hat) = hat;
+    }
+};
+
+// The crew wins with four crewmates and a three-spot podium: the three best stand on their spots
+// (best first) in their colours and hats, a dead one as a ghost in the preview's ghost material;
+// the fourth is not posed; both sides' best stand on their own plinths. Everything posed is on
+// the stage's layer, which only the stage camera draws, into the panel's picture.
+TEST(EndPanel, TheWinnersStandOnThePodiumInTheirLooksAndAGhostAsAGhost) {
+    DebugRig r;                                            // "host", crewmate 1
+    Machine& bob = JoinPlayWithPlayers(r.cluster, "bob");  // impostor 2
+    game::NetworkManager* network = r.m->Network();
+    r.m->Do([&] {
+        for (int i = 0; i < 3; ++i) network->SpawnBot(game::playerType::Crewmate);
+    });
+    ASSERT_TRUE(r.cluster.RunUntil([&] { return r.m->Players().size() == 5; }));
+    r.cluster.Run(0.5);
+    std::vector<game::NetworkedPlayer*> crew;
+    for (game::NetworkedPlayerBase* p : network->GetCrewmates(false)) crew.push_back(dynamic_cast<game::NetworkedPlayer*>(p));
+    ASSERT_EQ(crew.size(), 4u);
+    game::NetworkedPlayer* host = PlayerOn(*r.m, 1);
+    std::vector<game::NetworkedPlayer*> bots;
+    for (game::NetworkedPlayer* p : crew)
+        if (p != host) bots.push_back(p);
+    ASSERT_EQ(bots.size(), 3u);
+    r.m->Do([&] {
+        host->Stats()->SetScore(1);
+        bots[0]->Stats()->SetScore(3);
+        bots[1]->Stats()->SetScore(0);
+        bots[2]->Stats()->SetScore(2);
+        Facts::Set(*bots[0], true, 2);
+        Facts::Set(*bots[2], false, 5);
+    });
+    r.cluster.Run(0.3);
+
+    auto* panel = r.m->Do([&] {
+        return r.m->World().CreateObject("End Panel")->AddComponent<game::ui::MultiplayerEndPanel>();
+    });
+    r.cluster.Step();
+    ASSERT_NE(panel->Stage(), nullptr) << "the shipped podium";
+    ASSERT_EQ(panel->_playerSpots.size(), 3u);
+    ASSERT_NE(panel->StageCamera(), nullptr);
+    EXPECT_NE(panel->StageCamera()->targetTexture, nullptr);
+    EXPECT_EQ(panel->StageCamera()->_cullingMask, 1u << game::ui::MultiplayerEndPanel::kPodiumLayer);
+
+    auto skinOf = [](game::CharacterAvatar* a) { return a ? a->GetComponent<game::PlayerSkinner>() : nullptr; };
+    auto onSpot = [&](game::NetworkedPlayer* who, int spot) {
+        SCOPED_TRACE(who->DisplayName() + " on spot " + std::to_string(spot + 1));
+        auto it = panel->_playerAvatars.find(who->Id());
+        ASSERT_NE(it, panel->_playerAvatars.end());
+        game::CharacterAvatar* avatar = it->second.Get();
+        ASSERT_NE(avatar, nullptr);
+        const engine::Vector3 want = panel->_playerSpots[spot]->Position() + engine::Up() * who->AvatarVerticalOffset();
+        EXPECT_LT(glm::length(avatar->GetTransform().Position() - want), 1e-3f);
+        EXPECT_EQ(avatar->GetGameObject().Layer(), game::ui::MultiplayerEndPanel::kPodiumLayer);
+        game::PlayerSkinner* skin = skinOf(avatar);
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->Color(), who->Color());
+        EXPECT_EQ(skin->Hat(), who->Hat());
+        // A ghost is the ghost body, drawn see-through.
+        EXPECT_EQ(avatar->FindDescendant("Wisp") != nullptr, who->Dead());
+        engine::Renderer* body = skin->Renderer();
+        ASSERT_NE(body, nullptr);
+        ASSERT_FALSE(body->SharedMaterials().empty());
+        EXPECT_EQ(body->SharedMaterials()[0]->Shader() == engine::ShaderKind::Invisible, who->Dead());
+    };
+    onSpot(bots[0], 0);
+    onSpot(bots[2], 1);
+    onSpot(host, 2);
+    EXPECT_EQ(panel->_playerAvatars.size(), 3u) << "the fourth crewmate is not posed";
+    EXPECT_EQ(panel->_playerAvatars.count(bots[1]->Id()), 0u);
+
+    // Both sides' best on their plinths: the ghost among the crew, bob for the impostors.
+    ASSERT_NE(panel->_mvpCrewmateAvatar.Get(), nullptr);
+    ASSERT_NE(panel->_mvpImpostorAvatar.Get(), nullptr);
+    EXPECT_EQ(skinOf(panel->_mvpCrewmateAvatar.Get())->Hat(), 2);
+    EXPECT_LT(glm::length(panel->_mvpImpostorAvatar->GetTransform().Position() -
+                          (panel->_mvpImpostorPosition->Position() +
+                           engine::Up() * PlayerOn(*r.m, 2)->AvatarVerticalOffset())),
+              1e-3f);
+    EXPECT_NE(panel->_mvpCrewmateScore->GetText().find("3"), std::string::npos);
+    EXPECT_NE(panel->_mvpImpostorScore->GetText().find("bob"), std::string::npos);
+    (void)bob;
+
+    // The stage goes with the panel.
+    engine::Ref<engine::GameObject> stage(panel->Stage());
+    r.m->Do([&] { r.m->World().Destroy(&panel->GetGameObject()); });
+    r.cluster.Step();
+    EXPECT_FALSE(stage);
 }
 
 }  // namespace

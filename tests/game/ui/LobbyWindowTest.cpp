@@ -1,0 +1,205 @@
+// The match-settings window on the room server's real path: prepared in the online menu before
+// the room exists (the menu's create panel), carried into the room by the lobby, and the private
+// switch, which keeps join-random away from the room while joining it by name still works.
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/MenuWidgets.h"
+#include "engine/ui/UiSystem.h"
+#include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/PreSettings.h"
+#include "game/network/RoomSettings.h"
+#include "game/ui/MultiplayerMenu.h"
+#include "game/ui/RoomSettingsUI.h"
+#include "game/ui/UiRegistration.h"
+#include "net/client/RoomClient.h"
+#include "tests/integration/Cluster.h"
+
+namespace crewfall::test {
+namespace {
+
+using game::ui::MultiplayerMenu;
+using game::ui::RoomSettingsUI;
+
+ClusterOptions WithLobbyWindow() {
+    ClusterOptions o;
+    // The shipped HUD template, which carries the lobby window into every lobby.
+    o.mainSettings = engine::Json{{"_multiplayerUI", "MultiplayerUI"}};
+    o.prepare = [](engine::World& w) {
+        engine::InstallInput(w);
+        engine::InstallUi(w);
+        game::ui::RegisterUiScreens(w);
+    };
+    return o;
+}
+
+template <class T>
+T* Named(Machine& m, const std::string& name) {
+    for (T* c : m.World().FindObjectsOfType<T>())
+        if (c->GetGameObject().Name() == name && c->GetGameObject().ActiveInHierarchy()) return c;
+    return nullptr;
+}
+
+// A machine in its main menu with the online menu, connected.
+MultiplayerMenu& OpenOnlineMenu(Cluster& cluster, Machine& m) {
+    MultiplayerMenu* menu = m.Do([&] { return m.World().CreateObject("Online")->AddComponent<MultiplayerMenu>(); });
+    cluster.Step();
+    m.Do([&] { menu->GoOnline(); });
+    EXPECT_TRUE(cluster.RunUntil([&] { return m.Network()->Client().IsConnectedAndReady(); }));
+    return *menu;
+}
+
+// The same with its create panel open.
+MultiplayerMenu& OpenCreatePanel(Cluster& cluster, Machine& m) {
+    MultiplayerMenu& menu = OpenOnlineMenu(cluster, m);
+    m.Do([&] { menu.CreateRoom(); });
+    cluster.Step();
+    cluster.Step();
+    return menu;
+}
+
+// A guest that goes online and asks for any room: true when it got one.
+bool JoinRandom(Cluster& cluster, const std::string& name) {
+    Machine& guest = cluster.AddMachine(name);
+    game::NetworkManager& network = cluster.GoOnline(guest);
+    cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; });
+    guest.Do([&] { network.JoinRandomRoom(); });
+    cluster.RunUntil([&] { return network.Client().InRoom() || guest.Logged("No match found"); });
+    const bool joined = network.Client().InRoom();
+    cluster.RemoveMachine(guest);
+    return joined;
+}
+
+TEST(LobbyWindow, SettingsPreparedInTheMenuReachTheRoomAndAPrivateRoomIsNeverMatchedAtRandom) {
+    Cluster cluster(WithLobbyWindow());
+    Machine& host = cluster.AddMachine("host");
+    MultiplayerMenu& menu = OpenCreatePanel(cluster, host);
+
+    // The create panel's window works on a holder of its own, with the window's defaults and a
+    // single player to seat: two impostor and two crewmate seats leave up to two impostor bots.
+    RoomSettingsUI* window = host.Find<RoomSettingsUI>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->_mainMenuMode);
+    game::RoomSettings* holder = game::GetPreSettingsStore(host.World())._preSettings.get();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->PreSettings());
+    EXPECT_EQ(holder->TotalTasks().Get(), 12);  // the slider's default, not the property's
+    host.Do([&] {
+        window->SliderFor("TT")->SetValue(7.f);
+        window->SliderFor("TI")->SetValue(2.f);
+        window->SliderFor("TC")->SetValue(2.f);
+        EXPECT_EQ(window->SliderFor("IB")->MaxValue(), 2.f);
+        window->SliderFor("IB")->SetValue(2.f);
+        EXPECT_EQ(window->SliderFor("CB")->MaxValue(), 1.f);  // four seats, the host and two bots
+        EXPECT_TRUE(Named<engine::Toggle>(host, "Private Room")->Click());
+    });
+    EXPECT_EQ(holder->TotalTasks().Get(), 7);
+    EXPECT_TRUE(holder->Private().Get());
+    EXPECT_EQ(Named<engine::Text>(host, "Tasks Value")->GetText(), "7") << "the slider's label follows it";
+
+    // Unlisted from its first moment, before the lobby has taken the prepared settings in.
+    bool listedAtJoin = true;
+    host.Network()->OnRoomJoined.Add([&] { listedAtJoin = host.Network()->Client().CurrentRoom()->visible; });
+    host.Do([&] { menu.ConfirmCreateRoom(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Level() && host.Network()->LocalPlayer(); }));
+    cluster.Run(0.5);
+    EXPECT_FALSE(listedAtJoin);
+    game::NetworkManager& network = *host.Network();
+    const net::RoomInfo* room = network.Client().CurrentRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(host.Logged("Setup presettings"));
+    EXPECT_FALSE(room->visible);
+    EXPECT_TRUE(room->open);
+    EXPECT_EQ(network.GetRoomSettings()->TotalTasks().Fetch(), 7);
+    EXPECT_EQ(network.GetRoomSettings()->ImpostorBots().Fetch(), 2);
+    EXPECT_TRUE(network.GetRoomSettings()->Private().Fetch());
+    EXPECT_EQ(game::GetPreSettingsStore(host.World())._preSettings, nullptr);
+    // The lobby's window starts from the prepared values and shows the room as private.
+    RoomSettingsUI* lobby = host.Find<RoomSettingsUI>();
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_FALSE(lobby->_mainMenuMode);
+    EXPECT_EQ(lobby->SliderFor("TT")->Value(), 7.f);
+    EXPECT_TRUE(lobby->_privateToggle->IsOn());
+    auto* start = dynamic_cast<engine::MultiImageButton*>(Named<engine::Button>(host, "Start Match"));
+    ASSERT_NE(start, nullptr) << "the start button tints its icon with its face";
+    EXPECT_EQ(start->GetComponent<engine::MultiImageTargetGraphics>()->GetTargetGraphics().size(), 2u);
+
+    EXPECT_FALSE(JoinRandom(cluster, "stranger")) << "a private room is never filled at random";
+    // A friend told the name types it into the online menu and presses Enter.
+    Machine& friendly = cluster.AddMachine("friend");
+    MultiplayerMenu& friendMenu = OpenOnlineMenu(cluster, friendly);
+    const std::string name = room->name;
+    friendly.Do([&] {
+        friendMenu.JoinRoom();
+        friendMenu._roomField->SetText(name);
+        friendMenu._roomField->Submit();
+    });
+    game::NetworkManager& friendNet = *friendly.Network();
+    ASSERT_TRUE(cluster.RunUntil([&] { return friendNet.LocalPlayer() != nullptr && friendly.Level(); }));
+    // The friend watches the switch; only the host's counts.
+    RoomSettingsUI* friendWindow = friendly.Find<RoomSettingsUI>();
+    ASSERT_NE(friendWindow, nullptr);
+    cluster.Step();
+    EXPECT_TRUE(friendWindow->_privateToggle->IsOn());
+    friendly.Do([&] { friendWindow->SetPrivate(false); });
+    cluster.Run(0.5);
+    EXPECT_FALSE(network.Client().CurrentRoom()->visible);
+
+    // The host makes it public again in the lobby: listed, and join-random finds it.
+    host.Do([&] { EXPECT_TRUE(lobby->_privateToggle->Click()); });
+    cluster.Run(0.5);
+    EXPECT_TRUE(network.Client().CurrentRoom()->visible);
+    EXPECT_FALSE(network.GetRoomSettings()->Private().Fetch());
+    EXPECT_FALSE(friendWindow->_privateToggle->IsOn());
+    EXPECT_TRUE(JoinRandom(cluster, "passer-by"));
+}
+
+// The match closes and hides the room; the rematch opens it again, and a private room stays out
+// of the list (the settings the host carried back hold "PR").
+TEST(LobbyWindow, APrivateRoomStaysPrivateThroughTheMatchAndTheRematch) {
+    Cluster cluster(WithLobbyWindow());
+    Machine& host = cluster.AddMachine("host");
+    MultiplayerMenu& menu = OpenCreatePanel(cluster, host);
+    RoomSettingsUI* window = host.Find<RoomSettingsUI>();
+    ASSERT_NE(window, nullptr);
+    host.Do([&] {
+        window->SetPrivate(true);
+        menu.ConfirmCreateRoom();
+    });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Level() && host.Network()->LocalPlayer(); }));
+    cluster.Run(0.5);
+    game::NetworkManager& network = *host.Network();
+    host.Do([&] { host.Find<game::LobbyCountdown>()->StartMatch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.ActiveScene() == "Play" && host.Level(); }, 15));
+    cluster.Run(0.5);
+    EXPECT_FALSE(network.Client().CurrentRoom()->open);
+    EXPECT_FALSE(network.Client().CurrentRoom()->visible);
+    // Alone against nobody, the crew wins at once.
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Level()->GameOver(); }, 70));
+
+    host.Do([&] { network.HostRematch(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.ActiveScene() == "Lobby" && host.Network()->LocalPlayer(); }));
+    cluster.Run(0.5);
+    EXPECT_TRUE(network.Client().CurrentRoom()->open);
+    EXPECT_FALSE(network.Client().CurrentRoom()->visible);
+    EXPECT_TRUE(network.GetRoomSettings()->Private().Fetch());
+    EXPECT_TRUE(host.Find<RoomSettingsUI>()->_privateToggle->IsOn());
+    EXPECT_FALSE(JoinRandom(cluster, "stranger"));
+}
+
+// A room made without anything prepared is public, as before.
+TEST(LobbyWindow, ARoomWithoutPreparedSettingsIsPublic) {
+    Cluster cluster(WithLobbyWindow());
+    Machine& host = cluster.JoinLobby("host");
+    EXPECT_TRUE(host.Network()->Client().CurrentRoom()->visible);
+    EXPECT_FALSE(host.Network()->GetRoomSettings()->Private().Get());
+    EXPECT_TRUE(JoinRandom(cluster, "guest"));
+}
+
+}  // namespace
+}  // namespace crewfall::test
