@@ -20,6 +20,7 @@
 #include "game/hiding/HidingRegistration.h"
 #include "game/match/CampaignProviders.h"
 #include "game/match/GameInstall.h"
+#include "game/match/MatchSeams.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/runtime/MusicManager.h"
@@ -159,6 +160,7 @@ const std::vector<MachinePart>& MachineParts() {
 const std::vector<OptionalPart>& OptionalParts() {
     static const std::vector<OptionalPart> parts = {
         {game::MusicManager::kProviderName, {K::SimHost, K::ReplayViewer}, "nobody hears a simulator host or a replay"},
+        {game::kMinimapName, {K::SimHost}, "nobody looks at a simulator host's map"},
     };
     return parts;
 }

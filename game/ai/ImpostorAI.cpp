@@ -221,7 +221,7 @@ void ImpostorAI::FreezeTarget(engine::GameObject* target, bool disableLocomotion
     if (!campaign && target != local) return;
     if (auto* camera = world.FindObjectOfType<engine::CameraController>()) camera->SetFirstPerson(true);
     if (target == local) {
-        if (auto* closer = FindInScene<ITaskCloser>(world)) closer->CloseTask(false, 0);
+        if (auto* closer = world.Provider<ITaskCloser>(kTasksManagerName)) closer->CloseTask(false, 0);
         if (level) level->Dying();
     }
 }

@@ -15,6 +15,14 @@ void AISpawner::Register(engine::World& world) {
         .Field("_patrolPointsContainer", &AISpawner::_patrolPointsContainer);
 }
 
+void AISpawner::Awake() {
+    GetWorld().Registry().Set<IAISpawner>(this);
+}
+
+void AISpawner::OnDestroy() {
+    GetWorld().Registry().Clear<IAISpawner>(this);
+}
+
 void AISpawner::Init() {
     if (_init) return;
     _init = true;

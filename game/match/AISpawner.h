@@ -30,7 +30,9 @@ public:
     const std::vector<engine::Ref<engine::Transform>>& SpawnPoints() const { return _spawnPoints; }
     const std::vector<engine::Ref<engine::Transform>>& PatrolPoints() const { return _patrolPoints; }
 
+    void Awake() override;
     void Start() override { Init(); }
+    void OnDestroy() override;
 
     // Scene values.
     std::vector<engine::Ref<engine::Transform>> _spawnPoints;  // the impostors' (online)

@@ -41,6 +41,10 @@ bool InCampaign(engine::World& world) {
 }
 }  // namespace
 
+void EndGame::Awake() {
+    GetWorld().Registry().Set<IEndGame>(this);
+}
+
 void EndGame::Start() {
     engine::World& world = GetWorld();
     if (LevelManager* level = LevelManager::Instance(world))
@@ -65,6 +69,7 @@ void EndGame::Start() {
 
 void EndGame::OnDestroy() {
     engine::World& world = GetWorld();
+    world.Registry().Clear<IEndGame>(this);
     if (engine::GameObject* controls = hiddenControls_.Get();
         controls && !controls->IsDestroying() && !world.IsQuitting())
         controls->SetActive(true);
@@ -122,7 +127,8 @@ void EndGame::FinishGame() {
         for (auto& monster : AILocomotions)  // a monster destroyed before the end is skipped
             if (auto* m = dynamic_cast<ICampaignMonster*>(monster.Get())) m->StopMonster();
 
-    if (auto* closer = FindInScene<ITaskCloser>(world)) closer->CloseTask(false, level ? level->LocalPlayerId() : 0);
+    if (auto* closer = world.Provider<ITaskCloser>(kTasksManagerName))
+        closer->CloseTask(false, level ? level->LocalPlayerId() : 0);
 
     const int current = level ? level->CurrentLevel() : 0;
     if (engine::Text* reward = _rewardText.Get()) {
@@ -146,7 +152,7 @@ void EndGame::EndGameEvents() {
         if (auto* analytics = world.Provider<ILevelAnalytics>(kLevelAnalyticsName))
             analytics->LevelEvent("Game Over", level->CurrentLevel());
     ShowCursor(true);
-    if (auto* minimap = dynamic_cast<engine::Component*>(FindInScene<IMinimap>(world)))
+    if (auto* minimap = dynamic_cast<engine::Component*>(world.Provider<IMinimap>(kMinimapName)))
         world.Destroy(&minimap->GetGameObject());
     // The on-screen controls (with the gamepad's mapping) step aside for the end panel. They
     // stay on from scene to scene, so they are put away, not destroyed: leaving the scene by any

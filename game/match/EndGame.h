@@ -46,6 +46,7 @@ public:
     void AdsManagerEvent(IEndGameAds::VideoResult result);
     bool Decided() const { return decided_; }
 
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
 

@@ -22,10 +22,6 @@ MatchSelection& Selection(engine::World& world) {
     return world.Registry().Emplace<MatchSelection>();
 }
 
-template <class T>
-engine::Component* FindSceneComponent(engine::World& world) {
-    return dynamic_cast<engine::Component*>(FindInScene<T>(world));
-}
 }  // namespace
 
 void LevelManager::Register(engine::World& world) {
@@ -117,9 +113,9 @@ void LevelManager::Awake() {
     _availableSpawnPoinst.clear();
     for (std::size_t i = 0; i < _playerSpawnPoints.size(); ++i)
         _availableSpawnPoinst.push_back(static_cast<std::int32_t>(i));
-    _camera = FindSceneComponent<ICameraController>(world);
+    _camera = dynamic_cast<engine::Component*>(world.Provider<ICameraController>(kCameraRigName));
     if (ICameraController* camera = Camera()) _cameraRenderer = camera->CameraComponent();
-    _aiSpawner = FindSceneComponent<IAISpawner>(world);
+    _aiSpawner = dynamic_cast<engine::Component*>(world.Provider<IAISpawner>(kSpawnerName));
 
     NetworkManager* network = Network();
     if (!network) {
@@ -202,11 +198,12 @@ void LevelManager::Start() {
         if (IAISpawner* spawner = AiSpawner()) spawner->SetupImpostors(monsters);
     }
 
-    if (auto* end = FindSceneComponent<IEndGame>(world)) {
-        _endGame = end;
+    // The campaign's end of game and, outside the lobby, the station's tasks manager.
+    if (auto* end = _gameMode == gameMode::Campaing ? world.Provider<IEndGame>(kEndGameName) : nullptr) {
+        _endGame = dynamic_cast<engine::Component*>(end);
         winSubscription_ = EndGame()->OnWinEvent().Add([this] { OnWinGame(); });
     }
-    if (auto* tasks = FindInScene<ITasksManager>(world))
+    if (auto* tasks = _gameMode != gameMode::Lobby ? world.Provider<ITasksManager>(kTasksManagerName) : nullptr)
         unlockSubscription_ = tasks->OnTasksUnlocked().Add([this] { OnTasksUnlocked(); });
     if (_gameMode == gameMode::Campaing)
         if (auto* analytics = world.Provider<ILevelAnalytics>(kLevelAnalyticsName))
@@ -237,7 +234,7 @@ engine::Routine LevelManager::PlayerReadyRoutine(engine::Ref<engine::GameObject>
     _player = player;
     // The camera, minimap and controls pick the player up from the announcement.
     OnPlayerSpawned.Invoke(*player);
-    if (FindInScene<IMinimap>(GetWorld())) {
+    if (GetWorld().Provider<IMinimap>(kMinimapName)) {
         const MainSettings* settings = MainSettings::Instance(GetWorld());
         if (settings && GetWorld().Templates().Has(settings->PlayerMinimapIcon()))
             _playerMinimapIcon =
@@ -321,13 +318,14 @@ void LevelManager::Update() {
     if (engine::GameObject* player = _player.Get())
         if (auto* commanded = player->GetComponent<ICommandedPlayer>();
             commanded && commanded->CurrentCommand().escape) {
-            auto* tasks = FindInScene<ITasksManager>(GetWorld());
+            auto* tasks =
+                _gameMode != gameMode::Lobby ? GetWorld().Provider<ITasksManager>(kTasksManagerName) : nullptr;
             if (!tasks || !tasks->TakesEscape()) Pause();
         }
     if (_gameMode == gameMode::Multiplayer) AnnounceTimeLeft();
     if (_gameMode != gameMode::Campaing || !_challengeTaskTime.Running()) return;
     if (_challengeTaskTime.Tick(GetWorld().Time().DeltaTime()))
-        if (auto* tasks = FindInScene<ITasksManager>(GetWorld())) tasks->LockTasks(true);
+        if (auto* tasks = GetWorld().Provider<ITasksManager>(kTasksManagerName)) tasks->LockTasks(true);
 }
 
 void LevelManager::FixedUpdate() {
@@ -348,7 +346,8 @@ void LevelManager::OnDestroy() {
     engine::World& world = GetWorld();
     world.Registry().Clear<IMatchController>(this);
     if (IEndGame* end = EndGame()) end->OnWinEvent().Remove(winSubscription_);
-    if (auto* tasks = FindInScene<ITasksManager>(world, true))
+    // Only a subscription to drop: a tasks manager already gone took it with it.
+    if (auto* tasks = world.Registry().Get<ITasksManager>())
         tasks->OnTasksUnlocked().Remove(unlockSubscription_);
     NetworkManager* network = Network();
     if (!subscribed_ || !network) return;

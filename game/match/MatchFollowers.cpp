@@ -35,10 +35,28 @@ engine::Component* MatchCamera::CameraComponent() {
     return GetComponent<engine::Camera>();
 }
 
+void MatchCamera::Awake() {
+    GetWorld().Registry().Set<ICameraController>(this);
+}
+
+void MatchCamera::OnDestroy() {
+    GetWorld().Registry().Clear<ICameraController>(this);
+    MatchFollower::OnDestroy();
+}
+
 void MatchCamera::OnPlayerSpawned(engine::GameObject& player) {
     auto* camera = GetComponent<engine::CameraController>();
     if (camera && camera->FollowTarget() != &player.GetTransform())
         camera->SetFollowTarget(&player.GetTransform());
+}
+
+void MatchMinimap::Awake() {
+    GetWorld().Registry().Set<IMinimap>(this);
+}
+
+void MatchMinimap::OnDestroy() {
+    GetWorld().Registry().Clear<IMinimap>(this);
+    MatchFollower::OnDestroy();
 }
 
 void MatchMinimap::OnPlayerSpawned(engine::GameObject& player) {

@@ -37,6 +37,8 @@ private:
 // behind it, or first person at its anchor, as the controller's view type says).
 class MatchCamera : public MatchFollower, public ICameraController {
 public:
+    void Awake() override;
+    void OnDestroy() override;
     // The renderer's camera on the rig.
     engine::Component* CameraComponent() override;
 
@@ -47,6 +49,10 @@ protected:
 // On the minimap: centres the map beside it on the local player and closes the full-screen map
 // when the game pauses.
 class MatchMinimap : public MatchFollower, public IMinimap {
+public:
+    void Awake() override;
+    void OnDestroy() override;
+
 protected:
     void OnPlayerSpawned(engine::GameObject& player) override;
     void OnPause(bool paused) override;

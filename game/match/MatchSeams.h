@@ -1,7 +1,9 @@
 // The parts of the scene the match controller talks to but does not own: the end of game, the
 // tasks manager, the monster spawner with the impostors' spawn points, the camera rig and the
-// minimap. Each is an interface the owning part's component implements; the controller finds it
-// in the scene and skips whatever is absent. Presentation follows the controller's announcements
+// minimap. Each is an interface the owning part's component implements and registers in the
+// world's registry while it lives; the controller asks for it with world.Provider under the name
+// below, only in the modes where the scene has it (no tasks manager in the lobby, no end of game
+// online, no minimap on a headless simulator host). Presentation follows the controller's announcements
 // (LevelManager's callbacks) instead of being called; the campaign's providers are in
 // CampaignProviders.h.
 #pragma once
@@ -21,13 +23,13 @@ class Transform;
 
 namespace game {
 
-// The first running component of the open scenes that implements the interface T.
-template <class T>
-T* FindInScene(engine::World& world, bool includeInactive = false) {
-    for (engine::Component* c : world.FindObjectsOfType<engine::Component>(includeInactive))
-        if (T* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
-}
+// The names the parts below are asked for by.
+inline constexpr const char* kEndGameName = "the end of game";
+inline constexpr const char* kTasksManagerName = "the tasks manager";
+inline constexpr const char* kMinimapName = "the minimap";
+inline constexpr const char* kCameraRigName = "the camera rig";
+inline constexpr const char* kSpawnerName = "the monster and impostor spawner";
+
 
 // The scene's end of game (win and lose panels, cursor).
 class IEndGame {

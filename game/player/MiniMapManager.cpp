@@ -69,7 +69,8 @@ void MiniMapManager::Open(bool open) {
     // An open station has put the cursor where its minigame wants it; the map leaves it there.
     auto* stations = world.Provider<IPlayerTaskLink>(kPlayerTaskLinkName);
     if (stations && stations->LocalStationOpen()) return;
-    if (IEndGame* end = FindInScene<IEndGame>(world))
+    IEndGame* end = level && level->GameMode() == gameMode::Campaing ? world.Provider<IEndGame>(kEndGameName) : nullptr;
+    if (end)
         end->ShowCursor(open);
     else
         engine::Cursor::Of(world).Show(open);

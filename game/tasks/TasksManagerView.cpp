@@ -46,6 +46,8 @@ void TasksManager::Awake() {
     }
     world.Registry().Set<TasksManager>(this);
     world.Registry().Set<IPlayerTaskLink>(this);
+    world.Registry().Set<ITasksManager>(this);
+    world.Registry().Set<ITaskCloser>(this);
     _view = GetComponent<NetworkView>();
     _taskList = GetComponent<TaskList>();
 }
@@ -59,7 +61,9 @@ void TasksManager::Start() {
         spawnSubscription_ = level->OnPlayerSpawned.Add([this](engine::GameObject& p) { OnPlayerSpawn(p); });
     }
     if (engine::Text* title = _titleText.Get()) title->SetEnabled(false);
-    if (IEndGame* end = FindInScene<IEndGame>(world)) _endGame = dynamic_cast<engine::Component*>(end);
+    // The campaign's end of game takes the cursor back when a station closes; online has none.
+    if (LevelManager* level = LevelManager::Instance(world); level && level->GameMode() == gameMode::Campaing)
+        if (IEndGame* end = world.Provider<IEndGame>(kEndGameName)) _endGame = dynamic_cast<engine::Component*>(end);
     if (engine::GameObject* openUi = _tasksOpenUI.Get()) openUi->SetActive(false);
     HideTaskView();
     OnStationView.Add([this](bool up) {
@@ -91,6 +95,8 @@ void TasksManager::OnDestroy() {
     engine::World& world = GetWorld();
     world.Registry().Clear<TasksManager>(this);
     world.Registry().Clear<IPlayerTaskLink>(this);
+    world.Registry().Clear<ITasksManager>(this);
+    world.Registry().Clear<ITaskCloser>(this);
     // The on-screen controls outlive the scene: a station open as it ends must not keep them hidden.
     hudShade_.Restore();
     if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get()))

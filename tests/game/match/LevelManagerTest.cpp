@@ -19,6 +19,9 @@ namespace {
 // The end of game of a test scene: counts what the match controller asks of it.
 class FakeEndGame : public engine::Component, public IEndGame {
 public:
+    // As the real end of game does, it is the world's end of game while it lives.
+    void Awake() override { GetWorld().Registry().Set<IEndGame>(this); }
+    void OnDestroy() override { GetWorld().Registry().Clear<IEndGame>(this); }
     void OnWin() override { ++wins; }
     void OnLose() override { ++losses; }
     void ShowCursor(bool show) override { cursor = show; }

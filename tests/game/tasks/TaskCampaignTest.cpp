@@ -27,6 +27,9 @@ using Status = BaseTask::completionStatus;
 
 class FakeEndGame : public engine::Component, public IEndGame {
 public:
+    // As the real end of game does, it is the world's end of game while it lives.
+    void Awake() override { GetWorld().Registry().Set<IEndGame>(this); }
+    void OnDestroy() override { GetWorld().Registry().Clear<IEndGame>(this); }
     void OnWin() override {}
     void OnLose() override {}
     void ShowCursor(bool show) override { cursor = show; }
