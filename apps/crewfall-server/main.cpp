@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
                    "Connections waiting for their hello from one IP address")
         ->check(CLI::Range(size_t{1}, size_t{4095}))
         ->capture_default_str();
+    app.add_option("--drop-timeout", config.dropTimeoutSeconds,
+                   "Seconds of silence after which a connection counts as gone (its player's rejoin may "
+                   "take the seat over; the transport drops it at twice this)")
+        ->check(CLI::Range(1.0, 120.0))
+        ->capture_default_str();
     app.add_option("--flood-cooldown", config.floodCooldownSeconds,
                    "Seconds an address is refused after its peer was dropped for flooding")
         ->check(CLI::Range(0.0, 3600.0))

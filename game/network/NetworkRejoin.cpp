@@ -153,7 +153,13 @@ void NetworkManager::ReclaimCharacter(NetworkedPlayerBase& player) {
     OnRejoined.Invoke();
 }
 
-void NetworkManager::OnRejoinFailed(net::ErrorCode, const std::string& message) {
+void NetworkManager::OnRejoinFailed(net::ErrorCode code, const std::string& message) {
+    if (code == net::ErrorCode::NotAllowed && rejoin_.active && client_->Rejoin()) {
+        // Our old connection is still heard by the room: the routine tries again until the
+        // server lets it go or the seat runs out.
+        GetWorld().Logger().Infof("Rejoin attempt {} refused: {}", rejoin_.attempts, message);
+        return;
+    }
     GiveUp(net::DisconnectCause::ConnectionLost, "the room would not take us back (" + message + ")");
 }
 

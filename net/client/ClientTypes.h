@@ -146,6 +146,7 @@ struct RoomClientCallbacks {
     // came back (true).
     std::function<void(const RoomPlayer&)> onPlayerActivity;
     // The room would not take us back (the seat ran out, the room is gone); we are disconnected.
+    // NotAllowed: the seat's old connection is still heard; Rejoin() keeps the ticket to try again.
     std::function<void(ErrorCode, const std::string&)> onRejoinFailed;
     std::function<void(const PropertyTable& changed)> onRoomPropertiesUpdate;
     std::function<void(const RoomPlayer& target, const PropertyTable& changed)> onPlayerPropertiesUpdate;

@@ -269,8 +269,10 @@ void RoomClient::OnErrorMsg(const ErrorMsg& m) {
         return;
     }
     if (m.op == MsgType::RejoinRoom) {
-        // The seat is gone (or the room is): there is nothing to come back to.
-        rejoin_.reset();
+        // The seat is gone (or the room is): there is nothing to come back to. A seat still in use
+        // (our old connection is heard, or was until moments ago) is only a refused attempt: the
+        // ticket stays for the next one.
+        if (m.code != ErrorCode::NotAllowed) rejoin_.reset();
         pendingRejoin_ = false;
         CloseMain();
         ClearRoom();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "net/protocol/Utf8.h"
+
 namespace net {
 
 namespace {
@@ -108,6 +110,7 @@ void Node::OnConnected(PeerId peer) {
     s.peer = peer;
     s.host = host;
     s.connectedAt = now_;
+    s.heardAt = now_;
     guard_.StartBucket(s, now_);
     if (!AdmitPending(s)) {
         sessions_.erase(peer);
@@ -200,6 +203,7 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
     double arrived = Refresh();
     if (arrived == 0) arrived = SteadySeconds();
     s->bytesIn += data.size();
+    s->heardAt = now_;
     Bump(metrics_.bytesIn, data.size());
     size_t framesBefore = metrics_.messagesIn.load(std::memory_order_relaxed);
     if (data.size() > config_.limits.maxPacketBytes) {
@@ -265,7 +269,9 @@ void Node::HandleHello(Session& s, const HelloMsg& hello) {
     s.helloDone = true;
     s.appId = hello.appId;
     s.appVersion = hello.appVersion;
-    s.nickname = hello.nickname;
+    // Names are shown to other players and written to logs: the characters that would break a
+    // line or turn the text around are taken out here, once, for everybody who sees it.
+    s.nickname = HasUnsafeNameText(hello.nickname) ? StripUnsafeNameText(hello.nickname) : hello.nickname;
     s.userId = hello.userId;
     log_->info("{}: connection from {} ({}): {} ({} {})", label_, s.host, s.peer, s.nickname, s.appId,
                s.appVersion);

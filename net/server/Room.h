@@ -53,8 +53,8 @@ public:
     std::optional<ErrorCode> RejoinRefusal(const Session& session, int32_t number, const std::string& ticket) const;
     // Reactivates the player on the session's connection: JoinedRoom and the room's history go to
     // it as to a joiner, and the others hear that it is back.
-    // The seat must be inactive: a rejoin for a seat whose old connection has not been seen to
-    // drop yet drops that one first (GameShard).
+    // Rotates the player's ticket. The seat must be inactive: a rejoin for a seat whose old
+    // connection has gone silent without being seen to drop drops that one first (GameShard).
     void Rejoin(Session& session, int32_t number, double now);
     // The connection of an active player, or 0.
     PeerId ActivePeer(int32_t number) const;
@@ -160,7 +160,6 @@ private:
     std::vector<ReplayEntry> replay_;
     double emptySince_ = 0;
     std::vector<uint8_t> scratch_;
-    uint64_t ticketState_ = 0;
     std::unique_ptr<ReplayWriter> recorder_;
     double now_ = 0;  // the time of the request being handled, for the recording
     void Record(std::span<const uint8_t> message) {

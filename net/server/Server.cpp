@@ -37,6 +37,8 @@ ListenFunction EnetListener(const ServerConfig& config, size_t peers) {
     options.maxPacketBytes = config.limits.maxPacketBytes;
     options.maxWaitingData = 4 * config.limits.maxPacketBytes;
     options.maxPeersPerAddress = config.maxPeersPerAddress;
+    // ENet gives up on a silent peer between its minimum (half of this) and this.
+    options.timeoutMs = static_cast<uint32_t>(config.dropTimeoutSeconds * 2000);
     // Handshakes that never complete wait no longer than a connection that never says hello.
     options.halfOpenTimeoutMs = static_cast<uint32_t>(config.helloTimeoutSeconds * 1000);
     options.maxHalfOpen = config.maxPending;

@@ -55,6 +55,12 @@ struct ServerConfig {
     size_t maxPendingPerAddress = 8;
     size_t maxPending = 256;  // per node, well below maxPeers
 
+    // A connection that has sent nothing for this long counts as gone: the transport starts giving
+    // up on it then (and drops it for good at twice this), and its player's rejoin may take the
+    // seat over. A live client pings every 2 s, so a seat whose connection is heard is never
+    // taken, whoever shows its ticket.
+    double dropTimeoutSeconds = 5;
+
     double floodCooldownSeconds = 10;  // an address whose peer flooded is refused this long
 
     // The region's room directory shared with other processes: "HOST:PORT" of a Redis server, or
