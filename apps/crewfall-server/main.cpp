@@ -106,6 +106,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(-1, 65535))
         ->capture_default_str();
     app.add_option("--metrics-host", config.metricsHost, "Address the metrics port binds")->capture_default_str();
+    app.add_option("--metrics-connections", config.metricsMaxConnections,
+                   "HTTP connections the metrics port holds at once; a newcomer beyond closes the oldest")
+        ->check(CLI::Range(size_t{1}, size_t{4096}))
+        ->capture_default_str();
+    app.add_option("--metrics-timeout", config.metricsRequestSeconds,
+                   "Seconds an HTTP client of the metrics port has to send its request (and to take the answer)")
+        ->check(CLI::Range(0.1, 60.0))
+        ->capture_default_str();
     app.set_config("--config", "", "Read these options from a TOML or INI file (e.g. redis = \"127.0.0.1:6379\")");
     app.add_option("--log-level", logLevel, "info, warning or error")
         ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error"}))

@@ -129,11 +129,16 @@ bool Server::Start() {
     log_->info("name server on {}:{}", config_.host, nameServer_->LocalAddress().port);
     if (!config_.redis.empty() && !JoinSharedDirectory()) return false;
     if (config_.metricsPort >= 0) {
+        MetricsEndpointLimits limits;
+        limits.maxConnections = config_.metricsMaxConnections;
+        limits.requestSeconds = config_.metricsRequestSeconds;
         metrics_ = std::make_unique<MetricsEndpoint>([this] { return MetricsText(); },
-                                                     [this] { return HealthProblem(); });
-        if (!metrics_->Start(config_.metricsHost, config_.metricsPort)) {
+                                                     [this] { return HealthProblem(); }, limits);
+        std::string error;
+        if (!metrics_->Start(config_.metricsHost, config_.metricsPort, error)) {
             log_->error("cannot listen on {}:{} for the metrics endpoint: {}", config_.metricsHost,
-                        config_.metricsPort, std::strerror(errno));
+                        config_.metricsPort, error);
+            metrics_.reset();
             return false;
         }
         log_->info("metrics on http://{}:{}/metrics, health on /health", config_.metricsHost, metrics_->Port());

@@ -77,6 +77,10 @@ struct ServerConfig {
     // The local HTTP port of /metrics and /health: -1 off, 0 any free port.
     int metricsPort = -1;
     std::string metricsHost = "127.0.0.1";
+    // Connections it holds at once (a newcomer beyond closes the oldest), and the seconds a client
+    // has to send its whole request and again to take the answer.
+    size_t metricsMaxConnections = 64;
+    double metricsRequestSeconds = 2;
 };
 
 }  // namespace net
