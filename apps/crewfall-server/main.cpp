@@ -38,6 +38,14 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--max-rooms", config.maxRooms, "Rooms per region")->capture_default_str();
     app.add_option("--record-dir", config.recordDir, "Folder for a recording of every room (see docs/replay.md)");
+    app.add_option("--max-recording-bytes", config.maxRecordingBytes,
+                   "Bytes of one room's recording; past it the recording stops with a last record saying so")
+        ->check(CLI::Range(size_t{4096}, size_t{1} << 40))
+        ->capture_default_str();
+    app.add_option("--max-record-dir-bytes", config.maxRecordDirBytes,
+                   "Bytes all recordings in --record-dir may hold, those already there included")
+        ->check(CLI::Range(size_t{4096}, size_t{1} << 50))
+        ->capture_default_str();
     app.add_option("--max-players", maxPlayers, "Players per room")
         ->check(CLI::Range(1, 255))
         ->capture_default_str();

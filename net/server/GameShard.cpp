@@ -15,12 +15,13 @@ bool ValidRoomName(const std::string& name) {
 }  // namespace
 
 GameShard::GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
-                     MemoryBudget& roomMemory, std::unique_ptr<Transport> transport,
+                     MemoryBudget& roomMemory, MemoryBudget& recordings, std::unique_ptr<Transport> transport,
                      std::shared_ptr<spdlog::logger> log)
     : Node(NodeKind::Game, std::move(region), config, std::move(transport), std::move(log)),
       index_(index),
       directory_(directory),
-      roomMemory_(roomMemory) {
+      roomMemory_(roomMemory),
+      recordings_(recordings) {
     label_ += "/" + std::to_string(index);
 }
 
@@ -189,7 +190,7 @@ void GameShard::StartRecording(Room& room) {
                   .count();
     std::string path = fmt::format("{}/{}-{}.cfr", config_.recordDir, safe, ms);
     std::string error;
-    if (room.StartRecording(path, error))
+    if (room.StartRecording(path, recordings_, error))
         log_->info("room '{}' is recorded to {}", room.Name(), path);
     else
         log_->warn("room '{}' is not recorded: {}", room.Name(), error);

@@ -27,9 +27,9 @@ std::string Room::NewTicket() {
     return RandomSecretHex(16);
 }
 
-bool Room::StartRecording(const std::string& path, std::string& error) {
-    auto recorder = std::make_unique<ReplayWriter>();
-    if (!recorder->Open(path, "room " + name_, error)) return false;
+bool Room::StartRecording(const std::string& path, MemoryBudget& folder, std::string& error) {
+    auto recorder = std::make_unique<RoomRecorder>(name_, config_.maxRecordingBytes, folder, log_);
+    if (!recorder->Open(path, error)) return false;
     recorder_ = std::move(recorder);
     for (const auto& [number, player] : players_)
         Record(Encode(PlayerJoinedMsg{InfoOf(player)}));

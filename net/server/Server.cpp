@@ -15,6 +15,7 @@
 #include "net/server/NameServer.h"
 #include "net/server/RedisDirectory.h"
 #include "net/server/RoomDirectory.h"
+#include "net/server/RoomRecorder.h"
 
 namespace net {
 
@@ -59,7 +60,8 @@ Server::Server(ServerConfig config, ListenFunction listen, ListenFunction listen
       listen_(std::move(listen)),
       listenLobby_(std::move(listenLobby)),
       log_(log ? std::move(log) : MakeServerLogger("room-server")),
-      roomMemory_(config_.maxTotalRoomBytes) {
+      roomMemory_(config_.maxTotalRoomBytes),
+      recordings_(config_.maxRecordDirBytes) {
     if (config_.publicHost.empty())
         config_.publicHost = config_.host == "0.0.0.0" || config_.host.empty() ? "127.0.0.1" : config_.host;
     if (config_.shardsPerRegion < 1) config_.shardsPerRegion = 1;
@@ -90,6 +92,11 @@ bool Server::Start() {
         log_->warn("--max-peer-queue-bytes {} is below a full room's replay ({} bytes): joiners of such a room "
                    "will be dropped as slow readers",
                    config_.maxPeerQueueBytes, config_.maxRoomBytes);
+    if (!config_.recordDir.empty()) {
+        recordings_.Charge(RecordingsIn(config_.recordDir));
+        log_->info("recordings in {}: {} bytes of {} (a room's at most {})", config_.recordDir, recordings_.Used(),
+                   recordings_.Limit(), config_.maxRecordingBytes);
+    }
     auto ns = open(config_.nameServerPort, "name server");
     if (!ns) return false;
     nameServer_ = std::make_unique<NameServer>(config_, std::move(ns), log_);
@@ -114,7 +121,7 @@ bool Server::Start() {
             auto shardTransport = open(0, "game server");
             if (!shardTransport) return false;
             uint16_t port = shardTransport->LocalAddress().port;
-            shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory, roomMemory_,
+            shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory, roomMemory_, recordings_,
                                                           std::move(shardTransport), log_));
             addresses.push_back({config_.publicHost, port, &shards_.back()->DoorPort()});
         }

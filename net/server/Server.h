@@ -91,6 +91,7 @@ private:
     ListenFunction listenLobby_;  // name server and masters
     std::shared_ptr<spdlog::logger> log_;
     MemoryBudget roomMemory_;
+    MemoryBudget recordings_;  // bytes in the recording folder
     std::unique_ptr<NameServer> nameServer_;
     std::vector<std::unique_ptr<RoomDirectory>> directories_;
     std::unique_ptr<RedisDirectory> shared_;  // null: the directory is this process's alone

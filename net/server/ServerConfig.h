@@ -73,6 +73,11 @@ struct ServerConfig {
     // A folder where every room records its message stream (docs/replay.md), one file a room;
     // empty: no recordings.
     std::string recordDir;
+    // A room's recording stops (with a last record saying why, and a log line) past this many
+    // bytes, and every recording does once the folder's recordings, those already there at start
+    // included, hold the second figure. New rooms are then not recorded.
+    size_t maxRecordingBytes = 128ull * 1024 * 1024;
+    size_t maxRecordDirBytes = 2ull * 1024 * 1024 * 1024;
 
     // The local HTTP port of /metrics and /health: -1 off, 0 any free port.
     int metricsPort = -1;
