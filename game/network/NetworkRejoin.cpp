@@ -27,6 +27,8 @@ std::string CauseText(net::DisconnectCause cause) {
             return "the region is not offered";
         case net::DisconnectCause::InvalidAppSettings:
             return "the room service refused this game version";
+        case net::DisconnectCause::ServerStopping:
+            return "the room service is stopping";
         case net::DisconnectCause::DisconnectByClient:
             return "left on purpose";
         case net::DisconnectCause::None:

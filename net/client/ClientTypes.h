@@ -42,6 +42,7 @@ enum class DisconnectCause {
     ConnectionLost,      // the connection dropped (timeout, server gone, or the server dropped us)
     InvalidRegion,       // the fixed region is not offered
     InvalidAppSettings,  // the server refused our application id or protocol version
+    ServerStopping,      // the server said it is stopping: its rooms are gone, there is no rejoining
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 

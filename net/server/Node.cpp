@@ -95,8 +95,38 @@ double Node::Refresh() {
     return steady;
 }
 
+void Node::SayGoodbye() {
+    if (closing_) return;
+    for (auto& [peer, s] : sessions_)
+        if (s.helloDone && !s.dropped) Send(s, Channel::Reliable, ServerStoppingMsg{"the server is stopping"});
+    FlushOutboxes();
+    closing_ = true;
+    std::vector<PeerId> peers;
+    for (const auto& [peer, s] : sessions_)
+        peers.push_back(peer);
+    for (PeerId peer : peers) {
+        Session& s = sessions_.at(peer);
+        if (s.helloDone && !s.dropped)
+            transport_->Disconnect(peer);  // after the goodbye, which is queued before it
+        else if (!s.dropped)
+            transport_->DisconnectNow(peer);
+        Close(peer, "the server is stopping");
+    }
+    dropped_.clear();
+    log_->info("{}: told {} peers the server is stopping", label_, peers.size());
+}
+
+void Node::Linger(double now, int waitMs) {
+    now_ = now;
+    transport_->Service(now, *this, waitMs);
+}
+
 void Node::OnConnected(PeerId peer) {
     Refresh();
+    if (closing_) {
+        transport_->DisconnectNow(peer);
+        return;
+    }
     std::string host = transport_->PeerHost(peer);
     auto refuse = [&](const char* cause, const std::string& why) {
         metrics_.connectionsRefused.Add(cause);
@@ -299,6 +329,7 @@ void Node::SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> me
 }
 
 void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message) {
+    if (closing_) return;  // what rooms say as their players go out while the node closes
     Bump(metrics_.messagesOut);
     Outbox& box = outboxes_[peer];
     if (!box.listed) {

@@ -20,6 +20,9 @@
 namespace net {
 
 namespace {
+// How long a stopping node keeps servicing its transport so its goodbyes leave.
+constexpr double kGoodbyeSeconds = 0.2;
+
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -210,6 +213,11 @@ void Server::StartThreads() {
         node->FollowSteadyClock(epoch_);
         while (running_.load(std::memory_order_relaxed))
             node->Step(Now(), config_.serviceWaitMs);
+        // Stopping: the clients hear it from us instead of waiting out a timeout and then trying
+        // to rejoin rooms that are gone.
+        node->SayGoodbye();
+        for (double end = Now() + kGoodbyeSeconds; Now() < end;)
+            node->Linger(Now(), config_.serviceWaitMs);
     };
     threads_.emplace_back(run, nameServer_.get(), "room-names");
     for (auto& m : masters_)
@@ -217,6 +225,14 @@ void Server::StartThreads() {
     for (auto& s : shards_)
         threads_.emplace_back(run, s.get(), "room-game");
     if (shared_) shared_->StartThread();
+}
+
+void Server::SayGoodbye() {
+    if (nameServer_) nameServer_->SayGoodbye();
+    for (auto& m : masters_)
+        m->SayGoodbye();
+    for (auto& s : shards_)
+        s->SayGoodbye();
 }
 
 void Server::Stop() {
