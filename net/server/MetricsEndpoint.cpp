@@ -1,5 +1,7 @@
 #include "net/server/MetricsEndpoint.h"
 
+#include "net/server/HttpRequest.h"
+
 #include <fmt/format.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -30,12 +32,6 @@ constexpr size_t kDrainBytes = 64 * 1024;
 constexpr double kDrainSeconds = 0.5;
 // Newcomers taken per round, so the connections already held are read between waves.
 constexpr int kAcceptsPerRound = 64;
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Response(int status, const char* reason, const std::string& type, const std::string& body) {
     return fmt::format(
@@ -132,29 +128,20 @@ void MetricsEndpoint::Stop() {
 }
 
 std::string MetricsEndpoint::Answer(const std::string& head) const {
-    size_t lineEnd = head.find_first_of("\r\n");
-    std::string line = head.substr(0, lineEnd);
-    size_t space = line.find(' ');
-    size_t space2 = space == std::string::npos ? std::string::npos : line.find(' ', space + 1);
-    if (space == std::string::npos || space2 == std::string::npos || line.compare(space2 + 1, 5, "HTTP/") != 0)
-        return Plain(400, "Bad Request", "not an HTTP request\n");
-    std::string method = line.substr(0, space);
-    std::string path = line.substr(space + 1, space2 - space - 1);
-    path = path.substr(0, path.find('?'));
-    // Both pages take no body: a request that announces one is refused without reading a byte of it.
-    std::string headers = Lower(head.substr(lineEnd == std::string::npos ? head.size() : lineEnd));
-    if (headers.find("\ntransfer-encoding:") != std::string::npos)
-        return Plain(413, "Payload Too Large", "this endpoint takes no request body\n");
-    if (size_t at = headers.find("\ncontent-length:"); at != std::string::npos) {
-        size_t digits = headers.find_first_not_of(" \t", at + 16);
-        if (digits == std::string::npos || headers[digits] != '0' ||
-            (digits + 1 < headers.size() && std::isdigit(static_cast<unsigned char>(headers[digits + 1]))))
-            return Plain(413, "Payload Too Large", "this endpoint takes no request body\n");
+    HttpRequestHead request = ReadRequestHead(head);
+    switch (request.refusal) {
+        case 0:
+            break;
+        case 413:
+            return Plain(413, "Payload Too Large", std::string(request.why) + "\n");
+        case 405:
+            return Plain(405, "Method Not Allowed", std::string(request.why) + "\n");
+        default:
+            return Plain(400, "Bad Request", std::string(request.why) + "\n");
     }
-    if (method != "GET") return Plain(405, "Method Not Allowed", "only GET is served\n");
-    if (path == "/metrics")
+    if (request.path == "/metrics")
         return Response(200, "OK", "text/plain; version=0.0.4; charset=utf-8", metrics_());
-    if (path == "/health") {
+    if (request.path == "/health") {
         std::string problem = health_();
         return problem.empty() ? Plain(200, "OK", "ok\n") : Plain(503, "Service Unavailable", problem + "\n");
     }
