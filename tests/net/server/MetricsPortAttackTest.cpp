@@ -200,6 +200,10 @@ TEST(MetricsPortAttack, HealthAnswersWithinASecondAndMemoryStaysBounded) {
     EXPECT_LE(descriptorsPeak, descriptorsBefore + 64 + 2) << "the metrics port held more than its connections";
     EXPECT_TRUE(server.process.Running());
     EXPECT_TRUE(Healthy(port, 2));
+    std::string metrics = Ask(port, "GET /metrics HTTP/1.1\r\n\r\n");
+    size_t at = metrics.find("\ncrewfall_metrics_connections_closed_total ");
+    ASSERT_NE(at, std::string::npos) << metrics.substr(0, 300);
+    EXPECT_GT(std::stod(metrics.substr(at + 43)), 0) << "the cut-off connections are counted";
 }
 
 TEST(MetricsPortAttack, ASecondServerOnAHeldMetricsPortDoesNotStart) {
