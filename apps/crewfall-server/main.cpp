@@ -38,6 +38,14 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--max-rooms", config.maxRooms, "Rooms per region")->capture_default_str();
     app.add_option("--record-dir", config.recordDir, "Folder for a recording of every room (see docs/replay.md)");
+    app.add_option("--max-recording-bytes", config.maxRecordingBytes,
+                   "Bytes of one room's recording; past it the recording stops with a last record saying so")
+        ->check(CLI::Range(size_t{4096}, size_t{1} << 40))
+        ->capture_default_str();
+    app.add_option("--max-record-dir-bytes", config.maxRecordDirBytes,
+                   "Bytes all recordings in --record-dir may hold, those already there included")
+        ->check(CLI::Range(size_t{4096}, size_t{1} << 50))
+        ->capture_default_str();
     app.add_option("--max-players", maxPlayers, "Players per room")
         ->check(CLI::Range(1, 255))
         ->capture_default_str();
@@ -83,6 +91,11 @@ int main(int argc, char** argv) {
                    "Connections waiting for their hello from one IP address")
         ->check(CLI::Range(size_t{1}, size_t{4095}))
         ->capture_default_str();
+    app.add_option("--drop-timeout", config.dropTimeoutSeconds,
+                   "Seconds of silence after which a connection counts as gone (its player's rejoin may "
+                   "take the seat over; the transport drops it at twice this)")
+        ->check(CLI::Range(1.0, 120.0))
+        ->capture_default_str();
     app.add_option("--flood-cooldown", config.floodCooldownSeconds,
                    "Seconds an address is refused after its peer was dropped for flooding")
         ->check(CLI::Range(0.0, 3600.0))
@@ -101,6 +114,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(-1, 65535))
         ->capture_default_str();
     app.add_option("--metrics-host", config.metricsHost, "Address the metrics port binds")->capture_default_str();
+    app.add_option("--metrics-connections", config.metricsMaxConnections,
+                   "HTTP connections the metrics port holds at once; a newcomer beyond closes the oldest")
+        ->check(CLI::Range(size_t{1}, size_t{4096}))
+        ->capture_default_str();
+    app.add_option("--metrics-timeout", config.metricsRequestSeconds,
+                   "Seconds an HTTP client of the metrics port has to send its request (and to take the answer)")
+        ->check(CLI::Range(0.1, 60.0))
+        ->capture_default_str();
     app.set_config("--config", "", "Read these options from a TOML or INI file (e.g. redis = \"127.0.0.1:6379\")");
     app.add_option("--log-level", logLevel, "info, warning or error")
         ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error"}))

@@ -27,6 +27,8 @@ std::string CauseText(net::DisconnectCause cause) {
             return "the region is not offered";
         case net::DisconnectCause::InvalidAppSettings:
             return "the room service refused this game version";
+        case net::DisconnectCause::ServerStopping:
+            return "the room service is stopping";
         case net::DisconnectCause::DisconnectByClient:
             return "left on purpose";
         case net::DisconnectCause::None:
@@ -153,7 +155,13 @@ void NetworkManager::ReclaimCharacter(NetworkedPlayerBase& player) {
     OnRejoined.Invoke();
 }
 
-void NetworkManager::OnRejoinFailed(net::ErrorCode, const std::string& message) {
+void NetworkManager::OnRejoinFailed(net::ErrorCode code, const std::string& message) {
+    if (code == net::ErrorCode::NotAllowed && rejoin_.active && client_->Rejoin()) {
+        // Our old connection is still heard by the room: the routine tries again until the
+        // server lets it go or the seat runs out.
+        GetWorld().Logger().Infof("Rejoin attempt {} refused: {}", rejoin_.attempts, message);
+        return;
+    }
     GiveUp(net::DisconnectCause::ConnectionLost, "the room would not take us back (" + message + ")");
 }
 

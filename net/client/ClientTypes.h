@@ -42,6 +42,7 @@ enum class DisconnectCause {
     ConnectionLost,      // the connection dropped (timeout, server gone, or the server dropped us)
     InvalidRegion,       // the fixed region is not offered
     InvalidAppSettings,  // the server refused our application id or protocol version
+    ServerStopping,      // the server said it is stopping: its rooms are gone, there is no rejoining
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 
@@ -146,6 +147,7 @@ struct RoomClientCallbacks {
     // came back (true).
     std::function<void(const RoomPlayer&)> onPlayerActivity;
     // The room would not take us back (the seat ran out, the room is gone); we are disconnected.
+    // NotAllowed: the seat's old connection is still heard; Rejoin() keeps the ticket to try again.
     std::function<void(ErrorCode, const std::string&)> onRejoinFailed;
     std::function<void(const PropertyTable& changed)> onRoomPropertiesUpdate;
     std::function<void(const RoomPlayer& target, const PropertyTable& changed)> onPlayerPropertiesUpdate;

@@ -47,6 +47,8 @@ const char* DisconnectCauseName(DisconnectCause cause) {
             return "InvalidRegion";
         case DisconnectCause::InvalidAppSettings:
             return "InvalidAppSettings";
+        case DisconnectCause::ServerStopping:
+            return "ServerStopping";
     }
     return "?";
 }

@@ -73,6 +73,7 @@ void RoomClient::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t
 void RoomClient::Receive(std::span<const uint8_t> packet) {
     DecodeContext ctx{receiveLimits_, &customTypes_};
     bool broken = false;
+    bool stopping = false;
     DecodeError framing =
         ForEachFrame(packet, receiveLimits_.maxMessageBytes, [&](std::span<const uint8_t> frame) {
             ServerMessage m;
@@ -86,6 +87,12 @@ void RoomClient::Receive(std::span<const uint8_t> packet) {
                 OnPong(*pong);  // the clock keeps running while the queue is paused
                 return true;
             }
+            if (std::holds_alternative<ServerStoppingMsg>(m)) {
+                // Not held while the queue is paused (a scene loading): the hang-up that follows
+                // must not read as a dropped link worth rejoining.
+                stopping = true;
+                return false;
+            }
             // Payload bytes point into the packet; only the built values are kept.
             std::visit(
                 [](auto& msg) {
@@ -97,6 +104,14 @@ void RoomClient::Receive(std::span<const uint8_t> packet) {
             held_.push_back(std::move(m));
             return true;
         });
+    if (stopping && main_) {
+        // The rooms of a stopping server go with it: no seat is held, so the ticket goes too.
+        rejoin_.reset();
+        pendingRejoin_ = false;
+        CloseMain();
+        LostMain(DisconnectCause::ServerStopping);
+        return;
+    }
     if ((broken || framing != DecodeError::None) && main_) {
         // A server that sends what we cannot read is not one we can play with.
         transport_->Disconnect(main_);
@@ -269,8 +284,10 @@ void RoomClient::OnErrorMsg(const ErrorMsg& m) {
         return;
     }
     if (m.op == MsgType::RejoinRoom) {
-        // The seat is gone (or the room is): there is nothing to come back to.
-        rejoin_.reset();
+        // The seat is gone (or the room is): there is nothing to come back to. A seat still in use
+        // (our old connection is heard, or was until moments ago) is only a refused attempt: the
+        // ticket stays for the next one.
+        if (m.code != ErrorCode::NotAllowed) rejoin_.reset();
         pendingRejoin_ = false;
         CloseMain();
         ClearRoom();

@@ -333,6 +333,11 @@ bool IoFields(IO& io, PlayerActivityMsg& m) {
     return io.I32(m.number) && io.Bool(m.active) && io.I32(m.host);
 }
 
+template <typename IO>
+bool IoFields(IO& io, ServerStoppingMsg& m) {
+    return io.Str(m.reason);
+}
+
 // Message type of each variant alternative, in variant order.
 constexpr MsgType kClientTypes[] = {MsgType::Hello,
                                     MsgType::Ping,
@@ -372,7 +377,8 @@ constexpr MsgType kServerTypes[] = {MsgType::Welcome,
                                     MsgType::RpcCall,
                                     MsgType::LeftRoom,
                                     MsgType::RejoinTicket,
-                                    MsgType::PlayerActivity};
+                                    MsgType::PlayerActivity,
+                                    MsgType::ServerStopping};
 static_assert(std::size(kClientTypes) == std::variant_size_v<ClientMessage>);
 static_assert(std::size(kServerTypes) == std::variant_size_v<ServerMessage>);
 
@@ -462,7 +468,7 @@ const char* MsgTypeName(MsgType type) {
                                                 NET_MSG_NAME(Instantiated) NET_MSG_NAME(Destroyed)
                                                     NET_MSG_NAME(RpcCall) NET_MSG_NAME(LeftRoom)
                                                         NET_MSG_NAME(RejoinRoom) NET_MSG_NAME(RejoinTicket)
-                                                            NET_MSG_NAME(PlayerActivity)
+                                                            NET_MSG_NAME(PlayerActivity) NET_MSG_NAME(ServerStopping)
 #undef NET_MSG_NAME
     }
     return "Unknown";

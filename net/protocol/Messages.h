@@ -57,6 +57,7 @@ enum class MsgType : uint8_t {
     LeftRoom = 81,
     RejoinTicket = 82,
     PlayerActivity = 83,
+    ServerStopping = 84,
 };
 
 // Which kind of endpoint a Welcome comes from.
@@ -311,6 +312,12 @@ struct PlayerActivityMsg {
     int32_t host = 0;
 };
 
+// The server process is stopping: sent to every connection that said hello, right before the
+// server hangs up. The rooms go with it, so there is no seat to come back to.
+struct ServerStoppingMsg {
+    std::string reason;
+};
+
 using ClientMessage = std::variant<HelloMsg, PingMsg, GetRegionsMsg, JoinLobbyMsg, LeaveLobbyMsg,
                                    CreateRoomMsg, JoinRoomMsg, JoinRandomRoomMsg, LeaveRoomMsg, RaiseEventMsg,
                                    SetRoomPropertiesMsg, SetRoomFlagsMsg, SetPlayerPropertiesMsg,
@@ -321,6 +328,6 @@ using ServerMessage = std::variant<WelcomeMsg, PongMsg, RegionListMsg, ErrorMsg,
                                    GoToRoomMsg, JoinedRoomMsg, PlayerJoinedMsg, PlayerLeftMsg,
                                    RoomPropertiesChangedMsg, RoomFlagsChangedMsg, PlayerPropertiesChangedMsg,
                                    EventMsg, InstantiatedMsg, DestroyedMsg, RpcCallMsg, LeftRoomMsg,
-                                   RejoinTicketMsg, PlayerActivityMsg>;
+                                   RejoinTicketMsg, PlayerActivityMsg, ServerStoppingMsg>;
 
 }  // namespace net

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace net {
@@ -13,5 +14,16 @@ bool IsValidUtf8(std::span<const uint8_t> bytes);
 inline bool IsValidUtf8(std::string_view text) {
     return IsValidUtf8({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
+
+// Characters that change how the text around them is shown instead of being shown: C0 and C1
+// controls (NUL, CR, LF, ESC, ...), DEL, the direction marks, embeddings, overrides and isolates
+// (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069), the line and paragraph separators
+// (U+2028, U+2029) and the byte-order mark U+FEFF. A name holding one can break a log line or
+// the lobby's list, or show other players a name spelt backwards.
+bool IsUnsafeForNames(uint32_t codePoint);
+// Whether well-formed UTF-8 `text` holds any of those.
+bool HasUnsafeNameText(std::string_view text);
+// `text` (well-formed UTF-8) without them.
+std::string StripUnsafeNameText(std::string_view text);
 
 }  // namespace net

@@ -4,21 +4,24 @@
 #include <cctype>
 #include <chrono>
 
+#include "net/protocol/Utf8.h"
+
 namespace net {
 
 namespace {
 bool ValidRoomName(const std::string& name) {
-    return !name.empty() && name.size() <= 64;
+    return !name.empty() && name.size() <= 64 && !HasUnsafeNameText(name);
 }
 }  // namespace
 
 GameShard::GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
-                     MemoryBudget& roomMemory, std::unique_ptr<Transport> transport,
+                     MemoryBudget& roomMemory, MemoryBudget& recordings, std::unique_ptr<Transport> transport,
                      std::shared_ptr<spdlog::logger> log)
     : Node(NodeKind::Game, std::move(region), config, std::move(transport), std::move(log)),
       index_(index),
       directory_(directory),
-      roomMemory_(roomMemory) {
+      roomMemory_(roomMemory),
+      recordings_(recordings) {
     label_ += "/" + std::to_string(index);
 }
 
@@ -85,7 +88,8 @@ void GameShard::UpdateStreamAllowances(const Room& room) {
 void GameShard::Create(Session& s, const CreateRoomMsg& m) {
     if (s.room) return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "already in a room");
     if (!ValidRoomName(m.name))
-        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "bad room name");
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest,
+                      HasUnsafeNameText(m.name) ? kUnsafeRoomName : "bad room name");
     if (m.options.customProperties.Size() > config_.maxPropertiesPerTable || m.options.lobbyKeys.size() > 32)
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "too many properties");
     // A new room starts with what one message carried; when even that no longer fits, the
@@ -134,11 +138,19 @@ void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
     Room& room = *it->second;
     if (auto refusal = room.RejoinRefusal(s, m.number, m.ticket))
         return Refuse(s, MsgType::RejoinRoom, *refusal, ErrorCodeText(*refusal));
-    changed_ = &room;
     // The player is back on a new connection before we noticed the old one go (a phone that
-    // changed networks): the ticket says it is the same player, so the old connection goes.
-    if (PeerId stale = room.ActivePeer(m.number)) {
-        if (Session* old = FindSession(stale)) {
+    // changed networks): the ticket says it is the same player, but a seat whose connection is
+    // still heard is somebody's who plays, and a ticket never takes that. Only one silent for the
+    // drop timeout goes; until then the rejoiner is told to try again.
+    Session* old = nullptr;
+    if (PeerId stale = room.ActivePeer(m.number)) old = FindSession(stale);
+    if (old && now_ - old->heardAt < config_.dropTimeoutSeconds)
+        return Refuse(s, MsgType::RejoinRoom, ErrorCode::NotAllowed,
+                      fmt::format("the seat of player {} is in use (its connection was heard {:.1f} s ago)",
+                                  m.number, now_ - old->heardAt));
+    changed_ = &room;
+    if (room.ActivePeer(m.number)) {
+        if (old) {
             old->room = nullptr;
             Drop(*old, "replaced", "its player came back on another connection");
         }
@@ -178,7 +190,7 @@ void GameShard::StartRecording(Room& room) {
                   .count();
     std::string path = fmt::format("{}/{}-{}.cfr", config_.recordDir, safe, ms);
     std::string error;
-    if (room.StartRecording(path, error))
+    if (room.StartRecording(path, recordings_, error))
         log_->info("room '{}' is recorded to {}", room.Name(), path);
     else
         log_->warn("room '{}' is not recorded: {}", room.Name(), error);

@@ -15,7 +15,8 @@ namespace net {
 class GameShard : public Node, private RoomOutput {
 public:
     GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
-              MemoryBudget& roomMemory, std::unique_ptr<Transport> transport, std::shared_ptr<spdlog::logger> log);
+              MemoryBudget& roomMemory, MemoryBudget& recordings, std::unique_ptr<Transport> transport,
+              std::shared_ptr<spdlog::logger> log);
     ~GameShard() override;
     int Index() const { return index_; }
     size_t RoomCount() const { return rooms_.size(); }
@@ -45,6 +46,7 @@ private:
     int index_;
     RoomDirectory& directory_;
     MemoryBudget& roomMemory_;
+    MemoryBudget& recordings_;  // bytes of the recording folder, shared by every shard
     std::map<std::pair<std::string, std::string>, std::unique_ptr<Room>> rooms_;
     Room* changed_ = nullptr;  // the room whose handler is running, for ListingChanged
     static constexpr double kRoomWalkSeconds = 0.1;

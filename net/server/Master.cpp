@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/protocol/Utf8.h"
+
 namespace net {
 
 namespace {
@@ -66,6 +68,8 @@ void Master::Create(Session& s, const CreateRoomMsg& m) {
     if (name.empty()) name = fmt::format("{}-{}", region_, ++generatedNames_);
     if (name.size() > 64)
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "room name too long");
+    if (HasUnsafeNameText(name))
+        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, kUnsafeRoomName);
     if (shards_.empty()) return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, "no game server");
     if (!roomMemory_.Fits(config_.limits.maxMessageBytes))
         return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, RoomMemorySpent(roomMemory_));

@@ -1,18 +1,23 @@
 // The server's local HTTP port: GET /metrics answers Prometheus text, GET /health "ok" (503 with
-// the reason when the process cannot serve its lobby). Runs on its own thread; the texts come from
-// callbacks so the endpoint knows nothing of the server.
+// the reason when the process cannot serve its lobby). One thread polls every connection, so no
+// client can hold a worker: the request (a line and its headers, no body) must arrive whole within
+// the request time, at most `maxConnections` are held at once (a newcomer beyond closes the one
+// that has waited longest), and each answer closes its connection. The texts come from callbacks
+// so the endpoint knows nothing of the server.
 #pragma once
 
+#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace net {
+
+struct MetricsEndpointLimits {
+    size_t maxConnections = 64;       // held at once, descriptors included
+    size_t maxRequestBytes = 8192;    // request line and headers together
+    double requestSeconds = 2;        // to send the whole request, and again to take the answer
+};
 
 class MetricsEndpoint {
 public:
@@ -20,21 +25,34 @@ public:
     // Empty when healthy, else what is wrong.
     using HealthProblem = std::function<std::string()>;
 
-    MetricsEndpoint(MetricsText metrics, HealthProblem health);
+    MetricsEndpoint(MetricsText metrics, HealthProblem health, MetricsEndpointLimits limits = {});
     ~MetricsEndpoint();
     MetricsEndpoint(const MetricsEndpoint&) = delete;
     MetricsEndpoint& operator=(const MetricsEndpoint&) = delete;
 
-    // Binds host:port (0: a free port) and serves on a thread; false when the port cannot be bound.
-    bool Start(const std::string& host, int port);
+    // Binds host:port (0: a free port) and serves on a thread; false with `error` ("address already
+    // in use") when the port cannot be had. The port is never shared with another listener: a
+    // second server on a held port fails here instead of answering half the scrapes.
+    bool Start(const std::string& host, int port, std::string& error);
     void Stop();
     int Port() const { return port_; }
+    // Connections closed before their answer (too slow, too big, or pushed out by newcomers).
+    uint64_t ClosedEarly() const { return closedEarly_.load(std::memory_order_relaxed); }
 
 private:
+    struct Connection;
+    void Serve();
+    // What a whole request asks for: the answer's status line, type and body.
+    std::string Answer(const std::string& head) const;
+
     MetricsText metrics_;
     HealthProblem health_;
-    std::unique_ptr<httplib::Server> http_;
+    MetricsEndpointLimits limits_;
+    int listener_ = -1;
+    int wake_ = -1;  // an eventfd that ends the poll when Stop is called
     std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> closedEarly_{0};
     int port_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "net/protocol/Utf8.h"
+
 namespace net {
 
 namespace {
@@ -93,8 +95,38 @@ double Node::Refresh() {
     return steady;
 }
 
+void Node::SayGoodbye() {
+    if (closing_) return;
+    for (auto& [peer, s] : sessions_)
+        if (s.helloDone && !s.dropped) Send(s, Channel::Reliable, ServerStoppingMsg{"the server is stopping"});
+    FlushOutboxes();
+    closing_ = true;
+    std::vector<PeerId> peers;
+    for (const auto& [peer, s] : sessions_)
+        peers.push_back(peer);
+    for (PeerId peer : peers) {
+        Session& s = sessions_.at(peer);
+        if (s.helloDone && !s.dropped)
+            transport_->Disconnect(peer);  // after the goodbye, which is queued before it
+        else if (!s.dropped)
+            transport_->DisconnectNow(peer);
+        Close(peer, "the server is stopping");
+    }
+    dropped_.clear();
+    log_->info("{}: told {} peers the server is stopping", label_, peers.size());
+}
+
+void Node::Linger(double now, int waitMs) {
+    now_ = now;
+    transport_->Service(now, *this, waitMs);
+}
+
 void Node::OnConnected(PeerId peer) {
     Refresh();
+    if (closing_) {
+        transport_->DisconnectNow(peer);
+        return;
+    }
     std::string host = transport_->PeerHost(peer);
     auto refuse = [&](const char* cause, const std::string& why) {
         metrics_.connectionsRefused.Add(cause);
@@ -108,6 +140,7 @@ void Node::OnConnected(PeerId peer) {
     s.peer = peer;
     s.host = host;
     s.connectedAt = now_;
+    s.heardAt = now_;
     guard_.StartBucket(s, now_);
     if (!AdmitPending(s)) {
         sessions_.erase(peer);
@@ -200,6 +233,7 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
     double arrived = Refresh();
     if (arrived == 0) arrived = SteadySeconds();
     s->bytesIn += data.size();
+    s->heardAt = now_;
     Bump(metrics_.bytesIn, data.size());
     size_t framesBefore = metrics_.messagesIn.load(std::memory_order_relaxed);
     if (data.size() > config_.limits.maxPacketBytes) {
@@ -265,7 +299,9 @@ void Node::HandleHello(Session& s, const HelloMsg& hello) {
     s.helloDone = true;
     s.appId = hello.appId;
     s.appVersion = hello.appVersion;
-    s.nickname = hello.nickname;
+    // Names are shown to other players and written to logs: the characters that would break a
+    // line or turn the text around are taken out here, once, for everybody who sees it.
+    s.nickname = HasUnsafeNameText(hello.nickname) ? StripUnsafeNameText(hello.nickname) : hello.nickname;
     s.userId = hello.userId;
     log_->info("{}: connection from {} ({}): {} ({} {})", label_, s.host, s.peer, s.nickname, s.appId,
                s.appVersion);
@@ -293,6 +329,7 @@ void Node::SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> me
 }
 
 void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message) {
+    if (closing_) return;  // what rooms say as their players go out while the node closes
     Bump(metrics_.messagesOut);
     Outbox& box = outboxes_[peer];
     if (!box.listed) {

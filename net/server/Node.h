@@ -31,6 +31,11 @@ public:
     // Services the transport (waiting up to waitMs for traffic), runs the node's own timers, then
     // sends everything queued during the step.
     void Step(double now, int waitMs = 0);
+    // The process is stopping: every peer that said hello is told so (ServerStopping) and hung up
+    // on, the others are dropped; from then on the node takes no connection and sends nothing new.
+    void SayGoodbye();
+    // After SayGoodbye: services the transport only, so the goodbyes leave before it closes.
+    void Linger(double now, int waitMs);
     // On a thread of its own the node may wait in the transport for a while: from then on its
     // clock is read again as traffic arrives (steady seconds since `epoch`), so pongs, welcomes
     // and timers never carry the time the wait began.
@@ -132,6 +137,7 @@ private:
         uint64_t messages;
     };
     std::vector<Receipt> receipts_;
+    bool closing_ = false;  // SayGoodbye ran
     double steadyEpoch_ = -1;  // < 0: the clock is only what Step is given  // packets received this step, for the relay latency
     std::vector<uint8_t> scratch_;
     ClientMessage decoded_;  // reused for every incoming message

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "net/protocol/Messages.h"
-#include "net/protocol/Replay.h"
 #include "net/server/MemoryBudget.h"
+#include "net/server/RoomRecorder.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
 
@@ -53,8 +53,8 @@ public:
     std::optional<ErrorCode> RejoinRefusal(const Session& session, int32_t number, const std::string& ticket) const;
     // Reactivates the player on the session's connection: JoinedRoom and the room's history go to
     // it as to a joiner, and the others hear that it is back.
-    // The seat must be inactive: a rejoin for a seat whose old connection has not been seen to
-    // drop yet drops that one first (GameShard).
+    // Rotates the player's ticket. The seat must be inactive: a rejoin for a seat whose old
+    // connection has gone silent without being seen to drop drops that one first (GameShard).
     void Rejoin(Session& session, int32_t number, double now);
     // The connection of an active player, or 0.
     PeerId ActivePeer(int32_t number) const;
@@ -62,8 +62,10 @@ public:
     void ExpireInactive(double now);
     size_t InactiveCount() const;
     // Records what the room sends from now on into a new file at `path` (its players as they are
-    // come first, as PlayerJoined); false with `error` when the file cannot be made.
-    bool StartRecording(const std::string& path, std::string& error);
+    // come first, as PlayerJoined), within the room's recording cap and the folder's shared one;
+    // false with `error` when the file cannot be made.
+    bool StartRecording(const std::string& path, MemoryBudget& folder, std::string& error);
+    const RoomRecorder* Recorder() const { return recorder_.get(); }
     void Handle(const Session& session, Channel channel, const ClientMessage& message, double now);
 
     const std::string& AppId() const { return appId_; }
@@ -160,8 +162,7 @@ private:
     std::vector<ReplayEntry> replay_;
     double emptySince_ = 0;
     std::vector<uint8_t> scratch_;
-    uint64_t ticketState_ = 0;
-    std::unique_ptr<ReplayWriter> recorder_;
+    std::unique_ptr<RoomRecorder> recorder_;
     double now_ = 0;  // the time of the request being handled, for the recording
     void Record(std::span<const uint8_t> message) {
         if (recorder_) recorder_->Record(now_, message);

@@ -16,6 +16,10 @@
 
 namespace net {
 
+// Why a room name is refused by the master and the game server alike: a name is how players
+// find and tell rooms apart in the lobby, so one that hides or turns text is not taken at all.
+inline constexpr const char* kUnsafeRoomName = "room name holds control or direction characters";
+
 struct DirectoryRoom {
     std::string appId;
     std::string appVersion;

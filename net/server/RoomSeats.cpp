@@ -1,11 +1,10 @@
 // The seats a room holds for players whose connection dropped: inactive players, their return
 // with a ticket, and their removal once the room's player time to live has run out.
 #include <algorithm>
-#include <chrono>
-#include <random>
 
 #include "net/protocol/MessageCodec.h"
 #include "net/server/Room.h"
+#include "net/server/Secrets.h"
 
 namespace net {
 
@@ -21,25 +20,16 @@ size_t Room::InactiveCount() const {
 }
 
 std::string Room::NewTicket() {
-    // Unguessable by the other players, who may see each other's user ids; splitmix64 over a
-    // seed from the system's entropy, one state per room.
-    if (ticketState_ == 0)
-        ticketState_ = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}() ^
-                       static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::string ticket;
-    for (int half = 0; half < 2; ++half) {
-        uint64_t z = (ticketState_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        ticket += fmt::format("{:016x}", z);
-    }
-    return ticket;
+    // 128 bits from the system's random source for every ticket, the first and each rotation:
+    // nothing about one player's ticket tells anything about another's, or about its own next one.
+    // The ticket is kept with its seat alone, so it is bound to this room and this player number:
+    // shown for another number, or in another room of the same name, it matches nothing.
+    return RandomSecretHex(16);
 }
 
-bool Room::StartRecording(const std::string& path, std::string& error) {
-    auto recorder = std::make_unique<ReplayWriter>();
-    if (!recorder->Open(path, "room " + name_, error)) return false;
+bool Room::StartRecording(const std::string& path, MemoryBudget& folder, std::string& error) {
+    auto recorder = std::make_unique<RoomRecorder>(name_, config_.maxRecordingBytes, folder, log_);
+    if (!recorder->Open(path, error)) return false;
     recorder_ = std::move(recorder);
     for (const auto& [number, player] : players_)
         Record(Encode(PlayerJoinedMsg{InfoOf(player)}));
@@ -69,7 +59,7 @@ std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number,
                                              const std::string& ticket) const {
     if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
     auto it = players_.find(number);
-    if (it == players_.end() || it->second.ticket.empty() || it->second.ticket != ticket)
+    if (it == players_.end() || it->second.ticket.empty() || !SameSecret(it->second.ticket, ticket))
         return ErrorCode::SeatExpired;
     return std::nullopt;
 }
@@ -89,6 +79,9 @@ void Room::Rejoin(Session& s, int32_t number, double now) {
                                [](const auto& entry, int32_t n) { return entry.first < n; });
     roster_.insert(at, {number, s.peer});
     s.playerNumber = number;
+    // A ticket takes the seat once: the one just shown is dead from now on, and the rejoiner gets a
+    // fresh one with its welcome.
+    p.ticket = NewTicket();
     // The host stays where it went while this player was away; only a room left with nobody
     // active gets its host back.
     if (host_ == 0) host_ = number;

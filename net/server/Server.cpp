@@ -15,10 +15,14 @@
 #include "net/server/NameServer.h"
 #include "net/server/RedisDirectory.h"
 #include "net/server/RoomDirectory.h"
+#include "net/server/RoomRecorder.h"
 
 namespace net {
 
 namespace {
+// How long a stopping node keeps servicing its transport so its goodbyes leave.
+constexpr double kGoodbyeSeconds = 0.2;
+
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -37,6 +41,8 @@ ListenFunction EnetListener(const ServerConfig& config, size_t peers) {
     options.maxPacketBytes = config.limits.maxPacketBytes;
     options.maxWaitingData = 4 * config.limits.maxPacketBytes;
     options.maxPeersPerAddress = config.maxPeersPerAddress;
+    // ENet gives up on a silent peer between its minimum (half of this) and this.
+    options.timeoutMs = static_cast<uint32_t>(config.dropTimeoutSeconds * 2000);
     // Handshakes that never complete wait no longer than a connection that never says hello.
     options.halfOpenTimeoutMs = static_cast<uint32_t>(config.helloTimeoutSeconds * 1000);
     options.maxHalfOpen = config.maxPending;
@@ -57,7 +63,8 @@ Server::Server(ServerConfig config, ListenFunction listen, ListenFunction listen
       listen_(std::move(listen)),
       listenLobby_(std::move(listenLobby)),
       log_(log ? std::move(log) : MakeServerLogger("room-server")),
-      roomMemory_(config_.maxTotalRoomBytes) {
+      roomMemory_(config_.maxTotalRoomBytes),
+      recordings_(config_.maxRecordDirBytes) {
     if (config_.publicHost.empty())
         config_.publicHost = config_.host == "0.0.0.0" || config_.host.empty() ? "127.0.0.1" : config_.host;
     if (config_.shardsPerRegion < 1) config_.shardsPerRegion = 1;
@@ -88,6 +95,11 @@ bool Server::Start() {
         log_->warn("--max-peer-queue-bytes {} is below a full room's replay ({} bytes): joiners of such a room "
                    "will be dropped as slow readers",
                    config_.maxPeerQueueBytes, config_.maxRoomBytes);
+    if (!config_.recordDir.empty()) {
+        recordings_.Charge(RecordingsIn(config_.recordDir));
+        log_->info("recordings in {}: {} bytes of {} (a room's at most {})", config_.recordDir, recordings_.Used(),
+                   recordings_.Limit(), config_.maxRecordingBytes);
+    }
     auto ns = open(config_.nameServerPort, "name server");
     if (!ns) return false;
     nameServer_ = std::make_unique<NameServer>(config_, std::move(ns), log_);
@@ -112,7 +124,7 @@ bool Server::Start() {
             auto shardTransport = open(0, "game server");
             if (!shardTransport) return false;
             uint16_t port = shardTransport->LocalAddress().port;
-            shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory, roomMemory_,
+            shards_.push_back(std::make_unique<GameShard>(i, region.code, config_, *directory, roomMemory_, recordings_,
                                                           std::move(shardTransport), log_));
             addresses.push_back({config_.publicHost, port, &shards_.back()->DoorPort()});
         }
@@ -127,11 +139,16 @@ bool Server::Start() {
     log_->info("name server on {}:{}", config_.host, nameServer_->LocalAddress().port);
     if (!config_.redis.empty() && !JoinSharedDirectory()) return false;
     if (config_.metricsPort >= 0) {
+        MetricsEndpointLimits limits;
+        limits.maxConnections = config_.metricsMaxConnections;
+        limits.requestSeconds = config_.metricsRequestSeconds;
         metrics_ = std::make_unique<MetricsEndpoint>([this] { return MetricsText(); },
-                                                     [this] { return HealthProblem(); });
-        if (!metrics_->Start(config_.metricsHost, config_.metricsPort)) {
+                                                     [this] { return HealthProblem(); }, limits);
+        std::string error;
+        if (!metrics_->Start(config_.metricsHost, config_.metricsPort, error)) {
             log_->error("cannot listen on {}:{} for the metrics endpoint: {}", config_.metricsHost,
-                        config_.metricsPort, std::strerror(errno));
+                        config_.metricsPort, error);
+            metrics_.reset();
             return false;
         }
         log_->info("metrics on http://{}:{}/metrics, health on /health", config_.metricsHost, metrics_->Port());
@@ -196,6 +213,11 @@ void Server::StartThreads() {
         node->FollowSteadyClock(epoch_);
         while (running_.load(std::memory_order_relaxed))
             node->Step(Now(), config_.serviceWaitMs);
+        // Stopping: the clients hear it from us instead of waiting out a timeout and then trying
+        // to rejoin rooms that are gone.
+        node->SayGoodbye();
+        for (double end = Now() + kGoodbyeSeconds; Now() < end;)
+            node->Linger(Now(), config_.serviceWaitMs);
     };
     threads_.emplace_back(run, nameServer_.get(), "room-names");
     for (auto& m : masters_)
@@ -203,6 +225,14 @@ void Server::StartThreads() {
     for (auto& s : shards_)
         threads_.emplace_back(run, s.get(), "room-game");
     if (shared_) shared_->StartThread();
+}
+
+void Server::SayGoodbye() {
+    if (nameServer_) nameServer_->SayGoodbye();
+    for (auto& m : masters_)
+        m->SayGoodbye();
+    for (auto& s : shards_)
+        s->SayGoodbye();
 }
 
 void Server::Stop() {

@@ -58,6 +58,9 @@ public:
     // Runs each node on its own thread on a steady clock until Stop(). Needs thread-safe
     // transports per node (ENet hosts are; the in-memory network is not).
     void StartThreads();
+    // Tells every client the server is stopping and hangs up on it (on the stepped clock; the
+    // threads of StartThreads do it themselves on Stop, and keep sending for a moment after).
+    void SayGoodbye();
     void Stop();
     bool Running() const { return running_; }
 
@@ -91,6 +94,7 @@ private:
     ListenFunction listenLobby_;  // name server and masters
     std::shared_ptr<spdlog::logger> log_;
     MemoryBudget roomMemory_;
+    MemoryBudget recordings_;  // bytes in the recording folder
     std::unique_ptr<NameServer> nameServer_;
     std::vector<std::unique_ptr<RoomDirectory>> directories_;
     std::unique_ptr<RedisDirectory> shared_;  // null: the directory is this process's alone

@@ -55,6 +55,12 @@ struct ServerConfig {
     size_t maxPendingPerAddress = 8;
     size_t maxPending = 256;  // per node, well below maxPeers
 
+    // A connection that has sent nothing for this long counts as gone: the transport starts giving
+    // up on it then (and drops it for good at twice this), and its player's rejoin may take the
+    // seat over. A live client pings every 2 s, so a seat whose connection is heard is never
+    // taken, whoever shows its ticket.
+    double dropTimeoutSeconds = 5;
+
     double floodCooldownSeconds = 10;  // an address whose peer flooded is refused this long
 
     // The region's room directory shared with other processes: "HOST:PORT" of a Redis server, or
@@ -67,10 +73,19 @@ struct ServerConfig {
     // A folder where every room records its message stream (docs/replay.md), one file a room;
     // empty: no recordings.
     std::string recordDir;
+    // A room's recording stops (with a last record saying why, and a log line) past this many
+    // bytes, and every recording does once the folder's recordings, those already there at start
+    // included, hold the second figure. New rooms are then not recorded.
+    size_t maxRecordingBytes = 128ull * 1024 * 1024;
+    size_t maxRecordDirBytes = 2ull * 1024 * 1024 * 1024;
 
     // The local HTTP port of /metrics and /health: -1 off, 0 any free port.
     int metricsPort = -1;
     std::string metricsHost = "127.0.0.1";
+    // Connections it holds at once (a newcomer beyond closes the oldest), and the seconds a client
+    // has to send its whole request and again to take the answer.
+    size_t metricsMaxConnections = 64;
+    double metricsRequestSeconds = 2;
 };
 
 }  // namespace net

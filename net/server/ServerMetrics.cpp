@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "net/server/GameShard.h"
+#include "net/server/MetricsEndpoint.h"
 #include "net/server/Master.h"
 #include "net/server/NameServer.h"
 #include "net/server/RedisDirectory.h"
@@ -121,6 +122,11 @@ std::string Server::MetricsText() const {
     w.out += fmt::format("crewfall_room_bytes {}\n", roomMemory_.Used());
     w.Head("crewfall_directory_shared", "gauge", "1 when the room directory is shared through Redis, and Redis answers.");
     w.out += fmt::format("crewfall_directory_shared {}\n", shared_ && shared_->Healthy() ? 1 : 0);
+    w.Head("crewfall_recording_bytes", "gauge", "Bytes the recording folder holds (recordings of this process and those before).");
+    w.out += fmt::format("crewfall_recording_bytes {}\n", recordings_.Used());
+    w.Head("crewfall_metrics_connections_closed_total", "counter",
+           "Connections to this port closed before their answer: too slow, too big, or pushed out by newcomers.");
+    w.out += fmt::format("crewfall_metrics_connections_closed_total {}\n", metrics_ ? metrics_->ClosedEarly() : 0);
     return w.out;
 }
 

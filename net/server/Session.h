@@ -24,6 +24,7 @@ struct Session {
     std::string userId;
 
     double connectedAt = 0;
+    double heardAt = 0;  // when its last packet arrived: a live client pings at least every 2 s
 
     // Flood control: tokens refill at the configured rate up to a burst of twice the rate.
     double tokens = 0;

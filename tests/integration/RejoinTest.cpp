@@ -183,5 +183,18 @@ TEST(Rejoin, AwayAtTheEndThePlayerStillHearsTheWinnersAndAwayAtTheRematchItFollo
     EXPECT_EQ(m.guest.Players().size(), 2u);
 }
 
+TEST(Rejoin, AStoppingServerSendsEveryMachineToTheConnectionLostScreenAtOnce) {
+    Match m;
+    m.cluster.Server().SayGoodbye();
+    ASSERT_TRUE(m.cluster.RunUntil(
+        [&] { return m.host.ActiveScene() == "Lost" && m.guest.ActiveScene() == "Lost"; }, 1));
+    for (Machine* machine : {&m.host, &m.guest}) {
+        EXPECT_FALSE(machine->Logged("rejoining room")) << "the room went with the server";
+        const game::ConnectionLost* lost = machine->World().Registry().Get<game::ConnectionLost>();
+        ASSERT_TRUE(lost);
+        EXPECT_EQ(lost->ErrorMessage, "Connection Lost: the room service is stopping");
+    }
+}
+
 }  // namespace
 }  // namespace crewfall::test

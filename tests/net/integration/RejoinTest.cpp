@@ -1,6 +1,10 @@
 // Seats a room holds for dropped players: the inactive player keeps its number, objects, facts
 // and cached events, the host moves at once, and a rejoin with the room's ticket gets the room's
 // state and history; a wrong ticket, an expired seat and a deliberate leave get nothing back.
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "Harness.h"
 
 namespace net::test {
@@ -98,12 +102,21 @@ TEST(Rejoin, AnOwnObjectComesBackAsOurs) {
     EXPECT_TRUE(ann.Objects().count(mine));
 }
 
-TEST(Rejoin, ATicketShownOnANewConnectionTakesTheSeatFromTheOldOne) {
+// A client of the game's version that has been online once and is not any more: what shows a
+// ticket it got from elsewhere.
+RoomClient& Offline(Harness& h, const std::string& nickname) {
+    RoomClient& c = h.Online(nickname);
+    c.Disconnect();
+    return c;
+}
+
+TEST(Rejoin, ATicketTakesALiveSeatOnlyOnceItsConnectionFellSilent) {
     Harness h;
-    RoomClient& ann = h.Create("ann", "ALPHA", HeldSeats(10'000));
+    RoomClient& ann = h.Create("ann", "ALPHA", HeldSeats(20'000));
     RoomClient& bob = h.Join("bob", "ALPHA");
     int32_t mine = bob.Instantiate("Player", {}, {}, 0, {});
     ASSERT_TRUE(h.RunUntil([&] { return bob.Rejoin().has_value() && ann.Objects().count(mine); }));
+    const RejoinTicket shown = *bob.Rejoin();
     std::optional<DisconnectCause> oldLost;
     bob.Callbacks().onDisconnected = [&](DisconnectCause c) { oldLost = c; };
     std::vector<bool> activity;
@@ -111,20 +124,140 @@ TEST(Rejoin, ATicketShownOnANewConnectionTakesTheSeatFromTheOldOne) {
     bool left = false;
     ann.Callbacks().onPlayerLeft = [&](const RoomPlayer&) { left = true; };
 
-    // The same player restarted on a new connection, before the server saw the old one drop.
-    RoomClient& again = h.NewClient();
-    again.Connect(h.Settings("bob"));
-    ASSERT_TRUE(h.RunUntil([&] { return again.State() == ClientState::ConnectedToMaster; }));
-    again.Disconnect();
-    ASSERT_TRUE(again.RejoinRoom(*bob.Rejoin()));
-    ASSERT_TRUE(h.RunUntil([&] { return again.InRoom() && oldLost.has_value(); }));
+    // Bob's ticket on another connection while bob plays (a ticket that leaked, or a second copy
+    // of the game): refused, bob keeps his seat, and the other connection may try again later.
+    RoomClient& again = Offline(h, "bob");
+    std::optional<ErrorCode> refused;
+    std::string why;
+    again.Callbacks().onRejoinFailed = [&](ErrorCode code, const std::string& m) {
+        refused = code;
+        why = m;
+    };
+    ASSERT_TRUE(again.RejoinRoom(shown));
+    ASSERT_TRUE(h.RunUntil([&] { return refused.has_value() || again.InRoom(); }));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, ErrorCode::NotAllowed);
+    EXPECT_NE(why.find("the seat of player 2 is in use"), std::string::npos) << why;
+    EXPECT_TRUE(again.Rejoin().has_value()) << "a seat in use is a refused attempt, not the end";
+    h.Run(1);
+    EXPECT_TRUE(bob.InRoom());
+    EXPECT_FALSE(oldLost.has_value());
+    EXPECT_TRUE(activity.empty());
+
+    // Bob's machine goes silent (a phone that changed networks, before the server saw the old
+    // link drop): past the drop timeout the same player on its new connection takes the seat.
+    h.Freeze(bob);
+    h.Run(h.GetServer().Config().dropTimeoutSeconds + 0.5);
+    refused.reset();
+    ASSERT_TRUE(again.RejoinRoom());
+    ASSERT_TRUE(h.RunUntil([&] { return again.InRoom() || refused.has_value(); }));
+    ASSERT_TRUE(again.InRoom()) << (refused ? int(*refused) : 0);
     h.Run(0.1);
     EXPECT_EQ(again.LocalPlayerNumber(), 2);
     EXPECT_TRUE(again.IsMine(mine));
-    EXPECT_EQ(*oldLost, DisconnectCause::ConnectionLost);
     EXPECT_FALSE(left) << "the seat never emptied";
     EXPECT_EQ(activity, (std::vector<bool>{false, true}));
     EXPECT_TRUE(ann.Objects().count(mine));
+    ASSERT_TRUE(again.Rejoin().has_value());
+    EXPECT_NE(again.Rejoin()->secret, shown.secret) << "every rejoin hands out a fresh ticket";
+}
+
+// The ticket that took a seat back is dead at once: shown again (replayed by whoever saw it, or by
+// the same client twice) it is refused, whatever state the seat is in.
+TEST(Rejoin, AUsedTicketIsRefusedAndEveryRejoinRotatesIt) {
+    Harness h;
+    RoomClient& ann = h.Create("ann", "ALPHA", HeldSeats(20'000));
+    RoomClient& bob = h.Join("bob", "ALPHA");
+    ASSERT_TRUE(h.RunUntil([&] { return bob.Rejoin().has_value(); }));
+    std::set<std::string> seen{bob.Rejoin()->secret};
+    RejoinTicket first = *bob.Rejoin();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        h.Network().Cut(h.HostOf(bob));
+        ASSERT_TRUE(h.RunUntil([&] { return ann.GetPlayer(2) && !ann.GetPlayer(2)->active; }, 15));
+        h.Network().Restore(h.HostOf(bob));
+        ASSERT_TRUE(h.RunUntil([&] { return bob.State() == ClientState::Disconnected; }, 15));
+        ASSERT_TRUE(bob.RejoinRoom());
+        ASSERT_TRUE(h.RunUntil([&] { return bob.InRoom() && ann.GetPlayer(2)->active; }));
+        h.Run(0.1);
+        ASSERT_TRUE(bob.Rejoin().has_value());
+        EXPECT_TRUE(seen.insert(bob.Rejoin()->secret).second) << "a rejoin re-sent an old ticket";
+    }
+    // The first ticket again, on a fresh connection: bob's seat is active and heard, and even
+    // once it is not the old ticket matches nothing.
+    h.Network().Cut(h.HostOf(bob));
+    ASSERT_TRUE(h.RunUntil([&] { return !ann.GetPlayer(2)->active; }, 15));
+    for (const std::string& old : seen) {
+        if (old == bob.Rejoin()->secret) continue;
+        RoomClient& thief = Offline(h, "thief");
+        RejoinTicket replayed = first;
+        replayed.secret = old;
+        std::optional<ErrorCode> refused;
+        thief.Callbacks().onRejoinFailed = [&](ErrorCode code, const std::string&) { refused = code; };
+        ASSERT_TRUE(thief.RejoinRoom(replayed));
+        ASSERT_TRUE(h.RunUntil([&] { return refused.has_value() || thief.InRoom(); }));
+        EXPECT_FALSE(thief.InRoom());
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(*refused, ErrorCode::SeatExpired);
+    }
+    EXPECT_FALSE(ann.GetPlayer(2)->active) << "nobody took the seat with a used ticket";
+}
+
+// The attack on the old tickets: each was two consecutive outputs of one splitmix64 generator per
+// room, so undoing the output mix on one's own ticket gave the generator's state, and stepping it
+// gave every other player's ticket. With tickets from the system's random source the same
+// derivation (every ticket within 64 steps either way) hits none.
+uint64_t UndoXorShift(uint64_t y, int k) {
+    uint64_t x = y;
+    for (int i = 0; i < 64 / k + 1; ++i)
+        x = y ^ (x >> k);
+    return x;
+}
+uint64_t InverseOdd(uint64_t a) {
+    uint64_t x = a;  // Newton's iteration doubles the correct low bits each round
+    for (int i = 0; i < 6; ++i)
+        x *= 2 - a * x;
+    return x;
+}
+uint64_t Mix(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+uint64_t Unmix(uint64_t z) {
+    z = UndoXorShift(z, 31) * InverseOdd(0x94D049BB133111EBull);
+    z = UndoXorShift(z, 27) * InverseOdd(0xBF58476D1CE4E5B9ull);
+    return UndoXorShift(z, 30);
+}
+
+TEST(Rejoin, NoTicketCanBeWorkedOutFromAnother) {
+    constexpr uint64_t kStep = 0x9E3779B97F4A7C15ull;
+    ASSERT_EQ(Unmix(Mix(0x123456789ABCDEFull)), 0x123456789ABCDEFull) << "the attack itself works";
+    Harness h;
+    std::vector<RoomClient*> players{&h.Create("p0", "ALPHA", HeldSeats(20'000))};
+    for (int i = 1; i < 8; ++i)
+        players.push_back(&h.Join(fmt::format("p{}", i), "ALPHA"));
+    ASSERT_TRUE(h.RunUntil([&] {
+        return std::all_of(players.begin(), players.end(), [](RoomClient* c) { return c->Rejoin().has_value(); });
+    }));
+    std::set<std::string> tickets;
+    for (RoomClient* c : players) {
+        const std::string& t = c->Rejoin()->secret;
+        EXPECT_EQ(t.size(), 32u) << "128 bits as 32 hex digits";
+        EXPECT_EQ(t.find_first_not_of("0123456789abcdef"), std::string::npos) << t;
+        tickets.insert(t);
+    }
+    EXPECT_EQ(tickets.size(), players.size());
+    int derived = 0;
+    for (const std::string& own : tickets) {
+        uint64_t state = Unmix(std::stoull(own.substr(0, 16), nullptr, 16));
+        for (int64_t k = -64; k <= 64; ++k) {
+            uint64_t at = state + static_cast<uint64_t>(2 * k) * kStep;
+            std::string guess = fmt::format("{:016x}{:016x}", Mix(at), Mix(at + kStep));
+            if (guess != own && tickets.count(guess)) ++derived;
+        }
+    }
+    EXPECT_EQ(derived, 0);
 }
 
 // What does not come back: each case ends in onRejoinFailed or in no ticket at all.

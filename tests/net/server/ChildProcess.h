@@ -2,6 +2,7 @@
 // killed when its object goes, so a failed assertion leaves nothing running.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,14 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool Start(const std::vector<std::string>& argv) {
+    // `stderrPath`: where the program's standard error goes (empty: the test's own).
+    bool Start(const std::vector<std::string>& argv, const std::string& stderrPath = {}) {
         pid_ = fork();
         if (pid_ == 0) {
+            if (!stderrPath.empty()) {
+                int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0) dup2(fd, 2);
+            }
             std::vector<char*> args;
             for (const std::string& a : argv)
                 args.push_back(const_cast<char*>(a.c_str()));
@@ -41,6 +48,20 @@ public:
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+    // Waits up to `seconds` for the process to end by itself: its exit code (128 + the signal when
+    // a signal ended it), or none while it still runs.
+    std::optional<int> WaitExit(double seconds) {
+        for (double waited = 0; pid_ > 0 && waited < seconds; waited += 0.01) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(10'000);
+        }
+        return std::nullopt;
+    }
+    pid_t Pid() const { return pid_; }
     bool Running() {
         if (pid_ <= 0) return false;
         int status = 0;

@@ -1,0 +1,60 @@
+// Names other players see: a nickname loses the characters that break a line or turn the text
+// around (CR/LF, NUL, escapes, direction overrides and isolates) before anybody sees it or the log
+// writes it, and a room name holding any is refused.
+#include "Harness.h"
+
+namespace net::test {
+namespace {
+
+TEST(Names, NicknamesAreStrippedOfControlAndDirectionCharacters) {
+    struct Case {
+        std::string sent;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"ann\r\nroom-server: ann is the host", "annroom-server: ann is the host"},
+        {std::string("cid\0\x1b[31m", 9), "cid[31m"},
+        {"bob\u202Egnp.exe", "bobgnp.exe"},  // would read "bobexe.png" in the lobby
+        {"dan\u2066x\u2069\u200F\u061C", "danx"},
+        {"\u00C9lodie \U0001F680", "\u00C9lodie \U0001F680"},  // letters and emoji stay
+        {"\x7f\u0085\u2028\uFEFF", ""},
+    };
+    Harness h;
+    RoomClient& host = h.Create("host", "ALPHA");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seen);
+        RoomClient& joiner = h.Join(c.sent, "ALPHA");
+        ASSERT_TRUE(h.RunUntil([&] { return host.GetPlayer(joiner.LocalPlayerNumber()) != nullptr; }));
+        EXPECT_EQ(host.GetPlayer(joiner.LocalPlayerNumber())->nickname, c.seen);
+        EXPECT_EQ(joiner.LocalPlayer()->nickname, c.seen) << "the player's own copy is the room's";
+    }
+    std::string log = h.ServerLog();
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    EXPECT_EQ(log.find("\u202E"), std::string::npos);
+    EXPECT_NE(log.find("annroom-server: ann is the host"), std::string::npos);
+}
+
+TEST(Names, RoomNamesWithControlOrDirectionCharactersAreRefused) {
+    Harness h;
+    RoomClient& ann = h.Online("ann");
+    for (const std::string& name :
+         {std::string("ROOM\r\n"), std::string("\u202EMOOR"), std::string("a\0b", 3), std::string("x\u2067y")}) {
+        std::optional<ErrorCode> refused;
+        std::string why;
+        ann.Callbacks().onCreateRoomFailed = [&](ErrorCode code, const std::string& m) {
+            refused = code;
+            why = m;
+        };
+        ASSERT_TRUE(ann.CreateRoom(name, {}));
+        ASSERT_TRUE(h.RunUntil([&] { return refused.has_value() || ann.InRoom(); }));
+        ASSERT_TRUE(refused.has_value()) << name;
+        EXPECT_EQ(*refused, ErrorCode::InvalidRequest);
+        EXPECT_EQ(why, "room name holds control or direction characters");
+        ASSERT_TRUE(h.RunUntil([&] { return ann.State() == ClientState::ConnectedToMaster; }));
+    }
+    EXPECT_TRUE(ann.CreateRoom("Élodie's room", {}));
+    EXPECT_TRUE(h.RunUntil([&] { return ann.InRoom(); }));
+}
+
+}  // namespace
+}  // namespace net::test
