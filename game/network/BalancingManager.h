@@ -38,7 +38,15 @@ public:
 
     // Waits between attempts of a connection that failed: 1 s, doubling, at most this.
     static constexpr float kMaxRetryDelay = 30.f;
+    // An attempt that has not reached a master this long after it started has failed: a server
+    // that is down or firewalled never answers, and the transport alone waits far longer.
+    static constexpr double kAnswerSeconds = 4.0;
     int FailedAttempts() const { return failures_; }
+    // Why the last attempt failed, naming the address ("no answer from 10.0.0.5:27015 within
+    // 4 s"); empty once regions are measured.
+    const std::string& LastFailure() const { return lastFailure_; }
+    // The server that did not answer the last attempt, "host:port"; empty once one answers.
+    const std::string& UnreachableAddress() const { return unreachable_; }
 
 private:
     void TryConnect();
@@ -47,6 +55,7 @@ private:
     engine::Routine MeasureRoutine();
     void OnPingsDone(const std::string& best);
     void MakeClient();
+    double Now() const;
 
     std::unique_ptr<net::RoomClient> _balancingClient;
     bool _connectedToNameServer = false;
@@ -56,6 +65,8 @@ private:
     int failures_ = 0;
     bool retrying_ = false;
     std::string lastFailure_;
+    double attemptStartedAt_ = 0;
+    std::string unreachable_;
 };
 
 }  // namespace game
