@@ -1,6 +1,8 @@
 #include "apps/crewfall-server/StartChecks.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,12 +24,30 @@ std::string PublicHostProblem(const std::string& host, const std::string& public
            "or bind one address with --host";
 }
 
+bool IsAddressOfThisMachine(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    // Only an address of one of this machine's interfaces can be bound.
+    bool local = false;
+    const int fd = ::socket(found->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        local = ::bind(fd, found->ai_addr, found->ai_addrlen) == 0;
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return local;
+}
+
 std::string WritableFolderProblem(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) return "is not a folder";
     fs::create_directories(folder, ec);
     if (ec) return "cannot be made: " + ec.message();
-    if (!fs::is_directory(folder, ec)) return "is not a folder";
     // Permissions alone do not tell (a read-only mount, another owner): a file is tried.
     std::string probe = (fs::path(folder) / ".crewfall-write-check-XXXXXX").string();
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);

@@ -14,6 +14,13 @@ bool IsWildcardHost(const std::string& host);
 // interface has to be told the one other machines reach it at.
 std::string PublicHostProblem(const std::string& host, const std::string& publicHost);
 
+// True when `host` is a numeric address of one of this machine's own interfaces. A server bound to
+// every address answers from whichever address the system picks for the way back, and a client
+// drops answers from an address it did not write to: a server on a machine of several addresses
+// binds its public one when it is its own. Behind NAT the public address is not (and the one way
+// back is translated to it).
+bool IsAddressOfThisMachine(const std::string& host);
+
 // Empty when `folder` exists or can be made and a file can be written in it; else the reason.
 std::string WritableFolderProblem(const std::string& folder);
 

@@ -177,6 +177,13 @@ int main(int argc, char** argv) {
     }
     if (auto problem = crewfall::server::PublicHostProblem(config.host, config.publicHost); !problem.empty())
         return UsageError(problem);
+    std::string boundNote;
+    if (crewfall::server::IsWildcardHost(config.host) && crewfall::server::IsAddressOfThisMachine(config.publicHost)) {
+        boundNote = fmt::format("--public-host {0} is an address of this machine: listening on {0} alone rather "
+                                "than on every address, so answers leave from the address clients write to",
+                                config.publicHost);
+        config.host = config.publicHost;
+    }
     if (!config.recordDir.empty())
         if (auto problem = crewfall::server::WritableFolderProblem(config.recordDir); !problem.empty())
             return UsageError("--record-dir " + config.recordDir + " " + problem);
@@ -196,6 +203,7 @@ int main(int argc, char** argv) {
     auto log = net::MakeServerLogger("crewfall-server");
     log->set_level(spdlog::level::from_str(logLevel == "warning" ? "warn" : logLevel));
     log->info("crewfall-server {}", engine::kProjectVersion);
+    if (!boundNote.empty()) log->info("{}", boundNote);
     net::Server server(config, net::EnetListener(config), net::EnetListener(config, config.maxLobbyPeers), log);
     if (!server.Start()) {
         fmt::print(stderr, "crewfall-server: could not start (see the error above)\n");
