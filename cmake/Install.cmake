@@ -2,7 +2,8 @@
 # share/crewfall/content (found from the programs' own folder), the room server's sample config in
 # etc/crewfall/ and its systemd unit in lib/systemd/system/.
 install(TARGETS crewfall crewfall-server crewfall-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/" DESTINATION "${CMAKE_INSTALL_DATADIR}/crewfall/content")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/" DESTINATION "${CMAKE_INSTALL_DATADIR}/crewfall/content"
+        PATTERN tools EXCLUDE)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/crewfall-server.toml"
         DESTINATION "${CMAKE_INSTALL_SYSCONFDIR}/crewfall")
 # The unit names the installed programs and config by absolute path, so it is written at install
