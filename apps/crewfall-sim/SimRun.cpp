@@ -19,7 +19,7 @@ namespace crewfall::sim {
 namespace fs = std::filesystem;
 
 std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& message) {
-    CLI::App app{"Crewfall match simulator: headless bot matches on the room server"};
+    CLI::App app{"Crewfall match simulator: headless bot matches on the room server", "crewfall-sim"};
     std::string fault = "none";
     app.set_version_flag("--version", std::string("crewfall-sim ") + engine::kProjectVersion, "Print the version and stop");
     app.add_option("--matches", out.matches, "Matches to play")->check(CLI::Range(1, 1000000))->capture_default_str();
@@ -48,7 +48,7 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
     app.add_option("--impostors", out.impostors, "Impostor seats (0: the room settings')")
         ->check(CLI::Range(0, 3))
         ->capture_default_str();
-    app.add_option("--content-dir", out.contentDir, "The game's content folder (default CREWFALL_CONTENT_DIR)");
+    app.add_option("--content-dir", out.contentDir, "The game's content folder (default: CREWFALL_CONTENT_DIR, else the installed content)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -120,6 +120,31 @@ TEST(CommandLine, HelpListsTheLogLevelsEachProgramTakes) {
     }
 }
 
+// The README is where players and operators look an option up: every option a program's --help
+// lists is in it.
+TEST(CommandLine, TheReadmeDocumentsEveryOptionOfEveryProgram) {
+    std::ifstream in(CREWFALL_README);
+    std::stringstream readme;
+    readme << in.rdbuf();
+    ASSERT_FALSE(readme.str().empty());
+    const std::regex option(R"(^\s+(?:-h,)?(--[a-z][a-z-]*))");
+    for (const char* binary : {CREWFALL_GAME_BINARY, CREWFALL_SERVER_BINARY, CREWFALL_SIM_BINARY}) {
+        const Ran help = RunProgram(binary, {"--help"});
+        ASSERT_EQ(help.status, 0) << binary;
+        std::istringstream lines(help.output);
+        int options = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, option)) continue;
+            ++options;
+            const std::regex named("(^|[^a-z-])" + m[1].str() + "([^a-z-]|$)");
+            EXPECT_TRUE(std::regex_search(readme.str(), named))
+                << fs::path(binary).filename().string() << " " << m[1] << " is not in the README";
+        }
+        EXPECT_GT(options, 5) << help.output;
+    }
+}
+
 // Every line either program writes to its log: date, time with its offset from UTC, level, source.
 TEST(CommandLine, TheGameAndTheServerWriteOneLogLineFormat) {
     const std::regex line(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} [+-]\d{2}:\d{2} \[(info|warning|error)\] \[[a-z-]+\] .+)");
