@@ -53,7 +53,8 @@ void WriteFile(const std::string& path, const std::string& text) {
 TEST(CommandLine, EveryProgramPrintsTheOneProjectVersion) {
     for (auto [binary, name] : {std::pair{CREWFALL_GAME_BINARY, "crewfall"},
                                 {CREWFALL_SERVER_BINARY, "crewfall-server"},
-                                {CREWFALL_SIM_BINARY, "crewfall-sim"}}) {
+                                {CREWFALL_SIM_BINARY, "crewfall-sim"},
+                                {CREWFALL_SOAK_BINARY, "crewfall-soak"}}) {
         const Ran r = RunProgram(binary, {"--version"});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.output, std::string(name) + " " + engine::kProjectVersion + "\n") << name;
@@ -93,6 +94,8 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndNameWhatIsWrong) {
         {CREWFALL_SIM_BINARY, {"--bogus"}, "--bogus"},
         {CREWFALL_SIM_BINARY, {"--matches", "0"}, "--matches"},
         {CREWFALL_SIM_BINARY, {"--server", "x:1", "--spawn-server"}, "give one"},
+        {CREWFALL_SOAK_BINARY, {"--bogus"}, "--bogus"},
+        {CREWFALL_SOAK_BINARY, {"--clients", "1"}, "--clients"},
     };
     for (const Case& c : cases) {
         const Ran r = RunProgram(c.binary, c.args);
