@@ -192,15 +192,21 @@ TEST(CommandLine, AServerBoundToEveryAddressIsReachedAtItsPublicHost) {
     EXPECT_EQ(game.Output().find("Cannot connect balancing client"), std::string::npos) << game.Output();
 }
 
-// A --server nobody answers is reported within seconds, naming it.
-TEST(CommandLine, AnUnreachableServerIsReportedWithinSecondsByAddress) {
+// A --server nobody answers is reported within seconds, naming it, and the game keeps trying: once
+// the server is up it gets in without being restarted.
+TEST(CommandLine, AnUnreachableServerIsReportedWithinSecondsByAddressAndJoinedOnceItIsUp) {
     TempFolder dir;
-    const std::string address = "127.0.0.1:" + std::to_string(FreeUdpPort());
+    const int port = FreeUdpPort();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
     Process game(CREWFALL_GAME_BINARY,
-                 {"--headless", "--auto", "--server", address, "--seconds", "30", "--config-dir", dir / "config"},
+                 {"--headless", "--auto", "--server", address, "--bot-fill-wait", "never", "--seconds", "60",
+                  "--config-dir", dir / "config"},
                  dir / "game.log");
-    EXPECT_TRUE(game.WaitFor("Cannot connect balancing client: no answer from " + address + " within 4 s", 15))
+    ASSERT_TRUE(game.WaitFor("Cannot connect balancing client: no answer from " + address + " within 4 s", 15))
         << game.Output();
+    Process server(CREWFALL_SERVER_BINARY, {"--port", std::to_string(port), "--regions", "local:0"}, dir / "server.log");
+    ASSERT_TRUE(server.WaitFor("serving", 10)) << server.Output();
+    EXPECT_TRUE(game.WaitFor("Joined room", 40)) << game.Output() << server.Output();
 }
 
 }  // namespace
