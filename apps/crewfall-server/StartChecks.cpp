@@ -5,11 +5,30 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 namespace crewfall::server {
+
+std::string LeftOverProblem(const std::vector<std::string>& leftOver, int argc, const char* const* argv,
+                            const std::string& configFile) {
+    std::vector<std::string> arguments, keys;
+    for (const std::string& item : leftOver) {
+        const bool typed = std::find(argv + 1, argv + argc, item) != argv + argc;
+        (typed ? arguments : keys).push_back(item);
+    }
+    auto list = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+        return text;
+    };
+    if (!arguments.empty()) return "not an option: " + list(arguments);
+    if (keys.empty()) return {};
+    return "--config " + configFile + ": unknown key" + (keys.size() > 1 ? "s " : " ") + list(keys) +
+           " (the keys are the flags of --help without their dashes)";
+}
 
 bool IsWildcardHost(const std::string& host) {
     return host.empty() || host == "0.0.0.0" || host == "::" || host == "[::]";

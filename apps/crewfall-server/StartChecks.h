@@ -3,8 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace crewfall::server {
+
+// Empty when nothing was left over by the parse; else the unknown arguments typed on the command
+// line, or else every unknown key of the --config file, by name.
+std::string LeftOverProblem(const std::vector<std::string>& leftOver, int argc, const char* const* argv,
+                            const std::string& configFile);
 
 // True for an address that binds every interface ("0.0.0.0", "::", empty).
 bool IsWildcardHost(const std::string& host);

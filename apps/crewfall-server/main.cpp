@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -151,23 +150,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return UsageError(e.what());
     }
-    if (!app.remaining().empty()) {
-        std::vector<std::string> arguments, keys;
-        for (const std::string& item : app.remaining()) {
-            const bool typed = std::find(argv + 1, argv + argc, item) != argv + argc;
-            (typed ? arguments : keys).push_back(item);
-        }
-        auto list = [](const std::vector<std::string>& items) {
-            std::string text;
-            for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
-            return text;
-        };
-        if (!arguments.empty())
-            return UsageError("not an option: " + list(arguments));
-        return UsageError("--config " + app.get_config_ptr()->as<std::string>() + ": unknown key" +
-                          (keys.size() > 1 ? "s " : " ") + list(keys) +
-                          " (the keys are the flags of --help without their dashes)");
-    }
+    if (auto problem = crewfall::server::LeftOverProblem(app.remaining(), argc, argv,
+                                                         app.get_config_ptr()->as<std::string>());
+        !problem.empty())
+        return UsageError(problem);
     if (checkHealth) {
         if (config.metricsPort <= 0) return UsageError("--check-health needs the server's --metrics-port");
         std::string report;
