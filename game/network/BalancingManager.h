@@ -42,9 +42,6 @@ public:
     // that is down or firewalled never answers, and the transport alone waits far longer.
     static constexpr double kAnswerSeconds = 4.0;
     int FailedAttempts() const { return failures_; }
-    // Why the last attempt failed, naming the address ("no answer from 10.0.0.5:27015 within
-    // 4 s"); empty once regions are measured.
-    const std::string& LastFailure() const { return lastFailure_; }
     // The server that did not answer the last attempt, "host:port"; empty once one answers.
     const std::string& UnreachableAddress() const { return unreachable_; }
 
