@@ -6,6 +6,7 @@
 #     named, reading the installed content (a scene taken out of it is missed) even after the
 #     whole prefix is moved elsewhere;
 #   - it writes only to the XDG folders: data, config, and the navmesh cache;
+#   - the installed simulator plays a bot match on the installed content;
 #   - the installed room server starts from the installed sample config and passes the health check.
 # Usage: install_test.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -53,6 +54,11 @@ grep -q "Opened scene Loader" "$work/game.log" || fail "the installed game did n
 [ -f "$HOME/.config/crewfall/preferences.json" ] || fail "no preferences in ~/.config/crewfall"
 ls "$HOME/.cache/crewfall/navmesh/"navmesh-*.bin >/dev/null 2>&1 || fail "no navmesh in ~/.cache/crewfall/navmesh"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the game wrote into its working folder: $(ls -A "$work/elsewhere")"
+# The simulator finds the installed content too, and plays a bot match on it.
+"$prefix/bin/crewfall-sim" --matches 1 --rooms 1 >"$work/sim.log" 2>"$work/sim.err" ||
+  fail "the installed simulator failed: $(cat "$work/sim.log" "$work/sim.err")"
+grep -q "^RESULT matches_finished 1 count$" "$work/sim.log" || fail "the installed simulator finished no match: $(cat "$work/sim.log")"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "the simulator wrote into its working folder: $(ls -A "$work/elsewhere")"
 # The content read is the installed copy, not the source tree's: without its first scene the
 # game misses it.
 mv "$prefix/share/crewfall/content/scenes/Loader.json" "$work/Loader.json"
