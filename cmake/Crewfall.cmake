@@ -2,6 +2,10 @@
 
 set(CREWFALL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 set(CREWFALL_CONTENT_DIR "${PROJECT_SOURCE_DIR}/content")
+# Where an installed program finds the content, from its own folder (cmake/Install.cmake puts it
+# there): relative, so an install moved to another prefix still finds it.
+file(RELATIVE_PATH CREWFALL_INSTALLED_CONTENT_DIR "/prefix/${CMAKE_INSTALL_BINDIR}"
+     "/prefix/${CMAKE_INSTALL_DATADIR}/crewfall/content")
 
 if(CREWFALL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

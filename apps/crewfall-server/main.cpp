@@ -7,6 +7,10 @@
 #include <csignal>
 #include <thread>
 
+#include "apps/crewfall-server/HealthCheck.h"
+#include "apps/crewfall-server/StartChecks.h"
+#include "apps/crewfall-server/SystemdNotify.h"
+#include "engine/core/Version.h"
 #include "net/server/RegionList.h"
 #include "net/server/Server.h"
 
@@ -18,26 +22,42 @@ void RequestStop(int) {
     stopRequested = 1;
 }
 
+// Every usage error leaves with status 2, whatever the command-line library's own code for it.
+int UsageError(const std::string& text) {
+    fmt::print(stderr, "crewfall-server: {}\nRun with --help for more information.\n", text);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     net::ServerConfig config;
-    config.host = "0.0.0.0";
     std::string regions = "local:5056";
     std::string logLevel = "info";
     size_t maxMessageBytes = config.limits.maxMessageBytes;
     int maxPlayers = config.maxPlayersPerRoom;
 
-    CLI::App app{"Crewfall room server"};
-    app.add_option("--host", config.host, "Address to bind")->capture_default_str();
-    app.add_option("--public-host", config.publicHost, "Address handed to clients (default: the bound one)");
+    bool checkHealth = false;
+    double checkWait = 0;
+
+    CLI::App app{"Crewfall room server", "crewfall-server"};
+    app.set_version_flag("--version", std::string("crewfall-server ") + engine::kProjectVersion,
+                         "Print the version and stop");
+    app.add_option("--host", config.host,
+                   "Address to bind; 0.0.0.0 (every address) needs --public-host")
+        ->capture_default_str();
+    app.add_option("--public-host", config.publicHost,
+                   "Address handed to clients, the one other machines reach this one at (default: the bound one)");
     app.add_option("--port", config.nameServerPort, "Name server port")->capture_default_str();
     app.add_option("--regions", regions, "Regions served, CODE:PORT,...")->capture_default_str();
     app.add_option("--shards", config.shardsPerRegion, "Game servers (threads) per region")
         ->check(CLI::Range(1, 64))
         ->capture_default_str();
-    app.add_option("--max-rooms", config.maxRooms, "Rooms per region")->capture_default_str();
-    app.add_option("--record-dir", config.recordDir, "Folder for a recording of every room (see docs/replay.md)");
+    app.add_option("--max-rooms", config.maxRooms, "Rooms per region")
+        ->check(CLI::Range(size_t{1}, size_t{1000000}))
+        ->capture_default_str();
+    app.add_option("--record-dir", config.recordDir,
+                   "Folder for a recording of every room (see docs/replay.md); made at start if missing");
     app.add_option("--max-recording-bytes", config.maxRecordingBytes,
                    "Bytes of one room's recording; past it the recording stops with a last record saying so")
         ->check(CLI::Range(size_t{4096}, size_t{1} << 40))
@@ -64,6 +84,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 64))
         ->capture_default_str();
     app.add_option("--max-peers-per-address", config.maxPeersPerAddress, "Connections from one IP address")
+        ->check(CLI::Range(size_t{1}, size_t{65535}))
         ->capture_default_str();
     app.add_option("--max-room-bytes", config.maxRoomBytes,
                    "Bytes one room may hold: cached events, objects, buffered calls, properties")
@@ -122,18 +143,61 @@ int main(int argc, char** argv) {
                    "Seconds an HTTP client of the metrics port has to send its request (and to take the answer)")
         ->check(CLI::Range(0.1, 60.0))
         ->capture_default_str();
-    app.set_config("--config", "", "Read these options from a TOML or INI file (e.g. redis = \"127.0.0.1:6379\")");
-    app.add_option("--log-level", logLevel, "info, warning or error")
-        ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error"}))
+    app.set_config("--config", "",
+                   "Read options from a TOML or INI file, one `name = value` a line named like the flags "
+                   "without the dashes (e.g. redis = \"127.0.0.1:6379\"); an unknown name is refused; "
+                   "the command line wins over the file");
+    // Unknown arguments and keys are collected rather than thrown one by one, so the refusal names
+    // them all, and says which came from the file.
+    app.allow_extras();
+    app.allow_config_extras(CLI::config_extras_mode::capture);
+    app.add_option("--log-level", logLevel, "trace, debug, info, warning (or warn), error or off")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error", "off"}))
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    app.add_flag("--check-health", checkHealth,
+                 "Start no server: ask the one on --metrics-host and --metrics-port (as the same command "
+                 "line or --config file gives them) for /health; exit 0 when healthy, 1 when not");
+    app.add_option("--check-wait", checkWait, "With --check-health, seconds to keep asking a server still starting")
+        ->check(CLI::Range(0.0, 600.0))
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        fmt::print("{}", app.help());
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        fmt::print("{}\n", e.what());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return UsageError(e.what());
+    }
+    if (auto problem = crewfall::server::LeftOverProblem(app.remaining(), argc, argv,
+                                                         app.get_config_ptr()->as<std::string>());
+        !problem.empty())
+        return UsageError(problem);
+    if (checkHealth) {
+        if (config.metricsPort <= 0) return UsageError("--check-health needs the server's --metrics-port");
+        std::string report;
+        const int status = crewfall::server::CheckHealth(config.metricsHost, config.metricsPort, checkWait, report);
+        fmt::print(status == 0 ? stdout : stderr, "crewfall-server: {}\n", report);
+        return status;
+    }
+    if (auto problem = crewfall::server::PublicHostProblem(config.host, config.publicHost); !problem.empty())
+        return UsageError(problem);
+    std::string boundNote;
+    if (crewfall::server::IsWildcardHost(config.host) && crewfall::server::IsAddressOfThisMachine(config.publicHost)) {
+        boundNote = fmt::format("--public-host {0} is an address of this machine: listening on {0} alone rather "
+                                "than on every address, so answers leave from the address clients write to",
+                                config.publicHost);
+        config.host = config.publicHost;
+    }
+    if (!config.recordDir.empty())
+        if (auto problem = crewfall::server::WritableFolderProblem(config.recordDir); !problem.empty())
+            return UsageError("--record-dir " + config.recordDir + " " + problem);
 
     std::string error;
     auto parsed = net::ParseRegions(regions, error);
-    if (!parsed) {
-        fmt::print(stderr, "crewfall-server: --regions: {}\n", error);
-        return 2;
-    }
+    if (!parsed) return UsageError("--regions: " + error);
     config.regions = *parsed;
     config.maxPlayersPerRoom = static_cast<uint8_t>(maxPlayers);
     config.limits.maxMessageBytes = maxMessageBytes;
@@ -145,6 +209,8 @@ int main(int argc, char** argv) {
 
     auto log = net::MakeServerLogger("crewfall-server");
     log->set_level(spdlog::level::from_str(logLevel == "warning" ? "warn" : logLevel));
+    log->info("crewfall-server {}", engine::kProjectVersion);
+    if (!boundNote.empty()) log->info("{}", boundNote);
     net::Server server(config, net::EnetListener(config), net::EnetListener(config, config.maxLobbyPeers), log);
     if (!server.Start()) {
         fmt::print(stderr, "crewfall-server: could not start (see the error above)\n");
@@ -155,8 +221,18 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
     server.StartThreads();
     log->info("serving; stop with Ctrl+C");
-    while (!stopRequested)
+    crewfall::server::NotifyServiceManager("READY=1");
+    const double watchdogSeconds = crewfall::server::WatchdogPingSeconds();
+    auto nextPing = std::chrono::steady_clock::now();
+    while (!stopRequested) {
+        if (watchdogSeconds > 0 && std::chrono::steady_clock::now() >= nextPing) {
+            crewfall::server::NotifyServiceManager("WATCHDOG=1");
+            nextPing += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(watchdogSeconds));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    crewfall::server::NotifyServiceManager("STOPPING=1");
     log->info("stopping");
     server.Stop();
     log->info("stopped");

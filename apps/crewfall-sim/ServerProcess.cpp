@@ -79,6 +79,9 @@ void ServerProcess::Kill() {
 std::string ServerProcess::BesideThisProgram() {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    // Installed, both programs share one folder; in the build each has its own.
+    std::filesystem::path installed = self.parent_path() / "crewfall-server";
+    if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
     return (self.parent_path().parent_path() / "crewfall-server" / "crewfall-server").string();
 }
 

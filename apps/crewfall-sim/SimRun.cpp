@@ -1,6 +1,8 @@
 #include "apps/crewfall-sim/SimRun.h"
 
 #include "apps/crewfall-sim/ServerProcess.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Version.h"
 
 #include <unistd.h>
 
@@ -17,8 +19,9 @@ namespace crewfall::sim {
 namespace fs = std::filesystem;
 
 std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& message) {
-    CLI::App app{"Crewfall match simulator: headless bot matches on the room server"};
+    CLI::App app{"Crewfall match simulator: headless bot matches on the room server", "crewfall-sim"};
     std::string fault = "none";
+    app.set_version_flag("--version", std::string("crewfall-sim ") + engine::kProjectVersion, "Print the version and stop");
     app.add_option("--matches", out.matches, "Matches to play")->check(CLI::Range(1, 1000000))->capture_default_str();
     app.add_option("--rooms", out.rooms, "Rooms played at once (threads)")->check(CLI::Range(1, 512))->capture_default_str();
     app.add_option("--server", out.server, "Room service HOST:PORT to play on (wall clock)");
@@ -45,11 +48,12 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
     app.add_option("--impostors", out.impostors, "Impostor seats (0: the room settings')")
         ->check(CLI::Range(0, 3))
         ->capture_default_str();
-    app.add_option("--content-dir", out.contentDir, "The game's content folder (default CREWFALL_CONTENT_DIR)");
+    app.add_option("--content-dir", out.contentDir, "The game's content folder (default: CREWFALL_CONTENT_DIR, else the installed content)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         message = e.get_name() == "CallForHelp" ? app.help() : std::string(e.what());
+        if (e.get_exit_code() != 0) message += "\nRun with --help for more information.";
         return e.get_exit_code() == 0 ? 0 : 2;
     }
     if (!out.server.empty() && out.spawnServer) {
@@ -79,10 +83,7 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
     }
     if (out.contentDir.empty()) {
         const char* env = std::getenv("CREWFALL_CONTENT_DIR");
-        if (env && *env) out.contentDir = env;
-#ifdef CREWFALL_SIM_CONTENT_DIR
-        else out.contentDir = CREWFALL_SIM_CONTENT_DIR;
-#endif
+        out.contentDir = env && *env ? std::string(env) : engine::DefaultContentFolder();
     }
     return std::nullopt;
 }

@@ -88,34 +88,36 @@ RunSummary Summarize(const std::vector<MatchRecord>& records) {
 
 void PrintResults(std::ostream& out, const RunSummary& s, double wallSeconds, double simulatedSeconds,
                   const std::vector<std::string>& knownBehaviours) {
-    auto line = [&out](const std::string& key, const std::string& value) {
-        out << "RESULT " << key << ' ' << value << '\n';
+    // Like the benchmarks' lines: a name, a value and its unit.
+    auto line = [&out](const std::string& key, const std::string& value, const char* unit) {
+        out << "RESULT " << key << ' ' << value << ' ' << unit << '\n';
     };
-    line("matches", std::to_string(s.matches));
-    line("matches_finished", std::to_string(s.finished));
-    line("crew_wins", std::to_string(s.crewWins));
-    line("impostor_wins", std::to_string(s.impostorWins));
-    line("crew_win_share", fmt::format("{:.3f}", s.CrewWinShare()));
-    line("median_match_seconds", fmt::format("{:.1f}", s.medianSeconds));
-    line("kills", std::to_string(s.kills));
-    line("tasks_done", std::to_string(s.tasksDone));
-    line("sabotages", std::to_string(s.sabotages));
-    line("stuck_share", fmt::format("{:.4f}", s.StuckShare()));
-    line("bot_seconds", fmt::format("{:.0f}", s.botSeconds));
-    line("winner_disagreements", std::to_string(s.disagreements));
-    line("failures", std::to_string(s.failures));
+    line("matches", std::to_string(s.matches), "count");
+    line("matches_finished", std::to_string(s.finished), "count");
+    line("crew_wins", std::to_string(s.crewWins), "count");
+    line("impostor_wins", std::to_string(s.impostorWins), "count");
+    line("crew_win_share", fmt::format("{:.3f}", s.CrewWinShare()), "share");
+    line("median_match_seconds", fmt::format("{:.1f}", s.medianSeconds), "s");
+    line("kills", std::to_string(s.kills), "count");
+    line("tasks_done", std::to_string(s.tasksDone), "count");
+    line("sabotages", std::to_string(s.sabotages), "count");
+    line("stuck_share", fmt::format("{:.4f}", s.StuckShare()), "share");
+    line("bot_seconds", fmt::format("{:.0f}", s.botSeconds), "s");
+    line("winner_disagreements", std::to_string(s.disagreements), "count");
+    line("failures", std::to_string(s.failures), "count");
     // Every behaviour the brain knows is listed, entered or not, so a missing one shows as 0.
     std::map<std::string, int> behaviours = s.behaviours;
     for (const std::string& name : knownBehaviours) behaviours.emplace(name, 0);
     int entered = 0;
     for (const auto& [name, count] : behaviours) {
-        line("behaviour_" + name, std::to_string(count));
+        line("behaviour_" + name, std::to_string(count), "count");
         entered += count > 0;
     }
-    line("behaviours_entered", fmt::format("{}/{}", entered, behaviours.size()));
-    line("wall_seconds", fmt::format("{:.1f}", wallSeconds));
-    line("simulated_match_seconds", fmt::format("{:.0f}", simulatedSeconds));
-    line("speed_vs_real_time", fmt::format("{:.2f}", wallSeconds > 0 ? simulatedSeconds / wallSeconds : 0.0));
+    line("behaviours_entered", std::to_string(entered), "count");
+    line("behaviours_known", std::to_string(behaviours.size()), "count");
+    line("wall_seconds", fmt::format("{:.1f}", wallSeconds), "s");
+    line("simulated_match_seconds", fmt::format("{:.0f}", simulatedSeconds), "s");
+    line("speed_vs_real_time", fmt::format("{:.2f}", wallSeconds > 0 ? simulatedSeconds / wallSeconds : 0.0), "x");
     for (const std::string& text : s.failureTexts) out << "FAILURE " << text << '\n';
     out.flush();
 }

@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "engine/core/Utf8.h"
+#include "engine/core/Version.h"
 
 namespace crewfall {
 
 std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::string& message) {
     CLI::App app{"Crewfall: crewmates, impostors and a station to keep running", "crewfall"};
+    app.set_version_flag("--version", std::string("crewfall ") + engine::kProjectVersion, "Print the version and stop");
     app.add_flag("--headless", out.headless, "Run without a window (null render backend)");
     app.add_option("--scene", out.scene, "Scene to open")->capture_default_str();
     auto* frames =
@@ -63,6 +65,9 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         message = app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        message = e.what();
         return 0;
     } catch (const CLI::ParseError& e) {
         message = std::string(e.what()) + "\nRun with --help for more information.";

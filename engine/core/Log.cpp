@@ -16,7 +16,9 @@ Log::Log(std::string name) {
     // A logger object of our own, not spdlog's global registry: each world logs on its own.
     auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
     logger_ = std::make_shared<spdlog::logger>(std::move(name), std::move(sink));
-    logger_->set_pattern("[%H:%M:%S.%e] [%n] [%^%l%$] %v");
+    // The room server's lines read the same (net::MakeServerLogger): date, time with its offset
+    // from UTC, level, which program or part wrote it.
+    logger_->set_pattern("%Y-%m-%d %H:%M:%S.%e %z [%^%l%$] [%n] %v");
     logger_->set_level(spdlog::level::info);
 }
 

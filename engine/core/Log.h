@@ -1,5 +1,6 @@
 // A world's log at three levels (information, warning, error) on spdlog. Listeners see every
-// line, which is how tests read what the game logged.
+// line, which is how tests read what the game logged. On stderr a line reads
+// "2027-01-03 15:16:16.901 +00:00 [info] [crewfall] Opened scene MainMenu", like the room server's.
 #pragma once
 
 #include <memory>

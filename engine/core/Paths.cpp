@@ -12,6 +12,11 @@
 #ifndef CREWFALL_DEFAULT_CONTENT_DIR
 #define CREWFALL_DEFAULT_CONTENT_DIR "content"
 #endif
+// Where the install puts the content, from the folder of the programs (set by the build from the
+// install layout).
+#ifndef CREWFALL_INSTALLED_CONTENT_DIR
+#define CREWFALL_INSTALLED_CONTENT_DIR "../share/crewfall/content"
+#endif
 
 namespace engine {
 
@@ -30,14 +35,29 @@ std::string UserFolder(const char* xdgVar, const char* fallback) {
 }
 }  // namespace
 
+std::string DefaultContentFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = (self.parent_path() / CREWFALL_INSTALLED_CONTENT_DIR).lexically_normal();
+        if (fs::is_directory(installed, ec)) return installed.string();
+    }
+    return CREWFALL_DEFAULT_CONTENT_DIR;
+}
+
 Paths Paths::Resolve(std::string dataDir, std::string configDir, std::string contentDir) {
     Paths p;
     p.persistentDataPath = !dataDir.empty() ? dataDir : Env("CREWFALL_DATA_DIR");
-    if (p.persistentDataPath.empty()) p.persistentDataPath = UserFolder("XDG_DATA_HOME", ".local/share");
+    const bool dataNamed = !p.persistentDataPath.empty();
+    if (!dataNamed) p.persistentDataPath = UserFolder("XDG_DATA_HOME", ".local/share");
     p.configPath = !configDir.empty() ? configDir : Env("CREWFALL_CONFIG_DIR");
     if (p.configPath.empty()) p.configPath = UserFolder("XDG_CONFIG_HOME", ".config");
     p.contentPath = !contentDir.empty() ? contentDir : Env("CREWFALL_CONTENT_DIR");
-    if (p.contentPath.empty()) p.contentPath = CREWFALL_DEFAULT_CONTENT_DIR;
+    if (p.contentPath.empty()) p.contentPath = DefaultContentFolder();
+    p.cachePath = Env("CREWFALL_CACHE_DIR");
+    if (p.cachePath.empty())
+        p.cachePath = dataNamed ? p.persistentDataPath + "/cache" : UserFolder("XDG_CACHE_HOME", ".cache");
     return p;
 }
 

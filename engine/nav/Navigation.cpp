@@ -28,7 +28,7 @@ std::uint64_t MixKey(std::uint64_t geometry, std::uint64_t settings, std::uint32
 }  // namespace
 
 Navigation::Navigation(World& world)
-    : world_(&world), cache_(world.GetPaths().persistentDataPath + "/cache/navmesh") {
+    : world_(&world), cache_(world.GetPaths().cachePath + "/navmesh") {
     loadedSub_ = world.Scenes().sceneLoaded.Add([this](Scene&, LoadSceneMode) { OnSceneChanged(); });
 }
 

@@ -49,13 +49,21 @@ void BalancingManager::TryConnect() {
         if (cause == net::DisconnectCause::DisconnectByClient || _regionsReady) return;
         connecting_ = false;
         _connectedToNameServer = false;
-        OnConnectionFailed(net::DisconnectCauseName(cause));
+        std::string from = _balancingClient->ServerAddress();
+        if (from.empty()) from = settings_.nameServer.ToString();
+        OnConnectionFailed(fmt::format("{} ({})", net::DisconnectCauseName(cause), from));
     };
     if (!_balancingClient->Connect(settings_)) {
-        OnConnectionFailed("the room service could not be reached");
+        OnConnectionFailed("the room service at " + settings_.nameServer.ToString() + " could not be reached");
         return;
     }
     connecting_ = true;
+    attemptStartedAt_ = Now();
+}
+
+double BalancingManager::Now() const {
+    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    return manager ? manager->Now() : GetWorld().Time().UnscaledTime();
 }
 
 void BalancingManager::OnConnectionFailed(const std::string& why) {
@@ -77,6 +85,7 @@ engine::Routine BalancingManager::RetryRoutine(float delay) {
 
 void BalancingManager::OnConnectedToMaster() {
     if (_connectedToNameServer || !_balancingClient) return;
+    unreachable_.clear();
     NetworkManager* manager = NetworkManager::Instance(GetWorld());
     std::string address = manager ? manager->Client().ServerAddress() : std::string();
     GetWorld().Logger().Info("Balancing Connected to Master! " + address);
@@ -103,13 +112,25 @@ void BalancingManager::OnRegionListReceived() {
 void BalancingManager::OnPingsDone(const std::string& best) {
     _regionsReady = true;
     failures_ = 0;
+    lastFailure_.clear();
+    unreachable_.clear();
     OnRegionsPinged.Invoke(best);
 }
 
 void BalancingManager::Update() {
     if (!_balancingClient) return;
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    _balancingClient->Service(manager ? manager->Now() : GetWorld().Time().UnscaledTime());
+    const double now = Now();
+    _balancingClient->Service(now);
+    if (connecting_ && !_connectedToNameServer && now - attemptStartedAt_ > kAnswerSeconds) {
+        // Which server stays silent: the name server, or a master it named (a server that hands
+        // out an address this machine cannot reach).
+        std::string silent = _balancingClient->ServerAddress();
+        if (silent.empty()) silent = settings_.nameServer.ToString();
+        connecting_ = false;
+        unreachable_ = silent;
+        _balancingClient->Disconnect();
+        OnConnectionFailed(fmt::format("no answer from {} within {:.0f} s", silent, kAnswerSeconds));
+    }
 }
 
 void BalancingManager::OnDestroy() {

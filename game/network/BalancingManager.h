@@ -38,7 +38,12 @@ public:
 
     // Waits between attempts of a connection that failed: 1 s, doubling, at most this.
     static constexpr float kMaxRetryDelay = 30.f;
+    // An attempt that has not reached a master this long after it started has failed: a server
+    // that is down or firewalled never answers, and the transport alone waits far longer.
+    static constexpr double kAnswerSeconds = 4.0;
     int FailedAttempts() const { return failures_; }
+    // The server that did not answer the last attempt, "host:port"; empty once one answers.
+    const std::string& UnreachableAddress() const { return unreachable_; }
 
 private:
     void TryConnect();
@@ -47,6 +52,7 @@ private:
     engine::Routine MeasureRoutine();
     void OnPingsDone(const std::string& best);
     void MakeClient();
+    double Now() const;
 
     std::unique_ptr<net::RoomClient> _balancingClient;
     bool _connectedToNameServer = false;
@@ -56,6 +62,8 @@ private:
     int failures_ = 0;
     bool retrying_ = false;
     std::string lastFailure_;
+    double attemptStartedAt_ = 0;
+    std::string unreachable_;
 };
 
 }  // namespace game

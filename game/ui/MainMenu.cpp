@@ -1,5 +1,6 @@
 #include "game/ui/MainMenu.h"
 
+#include "engine/core/Version.h"
 #include "engine/core/World.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
@@ -103,10 +104,8 @@ int MainMenu::SavedLevel() const {
 }
 
 void MainMenu::Start() {
-    World& world = GetWorld();
     if (Text* v = _gameVersion.Get()) {
-        const MainSettings* settings = MainSettings::Instance(world);
-        v->SetText(VersionText(_gameVersionFormat, settings ? settings->GameVersion() : 1.0));
+        v->SetText(fmt::format(fmt::runtime(_gameVersionFormat), engine::kProjectVersion));
     }
     _selectedLevel = SavedLevel();
     RefreshLevelTexts();

@@ -246,8 +246,10 @@ void MultiplayerMenu::Update() {
     if (_pingRefreshRate.Tick(GetWorld().Time().UnscaledDeltaTime(), true)) RefreshPing();
     if (Text* s = _status.Get()) {
         const net::RoomClient& client = network->Client();
+        const std::string unreachable = network->Balancing() ? network->Balancing()->UnreachableAddress() : "";
         s->SetText(client.InRoom()                 ? "Joining the room..."
                    : client.IsConnectedAndReady() ? "<color=#5ef08aff>Online</color>"
+                   : !unreachable.empty()          ? "<color=#ff7a6bff>Cannot reach " + unreachable + ", retrying</color>"
                    : client.IsConnected()         ? "Connecting..."
                                                   : "<color=#ff7a6bff>Offline</color>");
     }

@@ -51,7 +51,9 @@ ListenFunction EnetListener(const ServerConfig& config, size_t peers) {
 }
 
 std::shared_ptr<spdlog::logger> MakeServerLogger(const std::string& name) {
-    return std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    auto log = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    log->set_pattern("%Y-%m-%d %H:%M:%S.%e %z [%^%l%$] [%n] %v");  // the game's own log format
+    return log;
 }
 
 Server::Server(ServerConfig config, ListenFunction listen, std::shared_ptr<spdlog::logger> log)

@@ -114,5 +114,29 @@ TEST(Region, AFailingMeasuringConnectionIsRetriedWhileTheGameConnects) {
     EXPECT_EQ(network.Client().CurrentRegion(), "eu");
 }
 
+// A --server that is down or firewalled never answers: the game says so within seconds, naming
+// the address, and keeps trying, less and less often.
+TEST(Region, AServiceThatNeverAnswersIsReportedWithinSecondsByAddressAndRetriedWithBackoff) {
+    Cluster cluster;
+    Machine& m = cluster.AddMachine("ann", "");
+    // Something listens there but never serves: connects stay unanswered, as with a firewall.
+    auto silent = cluster.Network().Listen(net::Address{"10.9.9.9", 27015});
+    ASSERT_NE(silent, nullptr);
+    game::GetNetworkEnvironment(m.World()).nameServer = net::Address{"10.9.9.9", 27015};
+    game::NetworkManager& network = cluster.GoOnline(m);
+    game::BalancingManager* balancing = network.Balancing();
+    ASSERT_NE(balancing, nullptr);
+    const std::string said = "Cannot connect balancing client: no answer from 10.9.9.9:27015 within 4 s; retrying in 1 s";
+    ASSERT_TRUE(cluster.RunUntil([&] { return m.Logged(said); }, game::BalancingManager::kAnswerSeconds + 1))
+        << ::testing::PrintToString(m.Log());
+    EXPECT_EQ(balancing->UnreachableAddress(), "10.9.9.9:27015");
+    // Attempts of 4 s with 1, 2, 4, 8, 16 s between them: five failures in a minute, not twelve.
+    cluster.Run(55);
+    EXPECT_GE(balancing->FailedAttempts(), 4);
+    EXPECT_LE(balancing->FailedAttempts(), 6);
+    EXPECT_EQ(m.CountLog("Cannot connect balancing client: "), 1) << "the same failure is told once";
+    EXPECT_FALSE(network.Client().IsConnected());
+}
+
 }  // namespace
 }  // namespace crewfall::test

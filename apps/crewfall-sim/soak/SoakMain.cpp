@@ -16,6 +16,7 @@
 #include "apps/crewfall-sim/ServerProcess.h"
 #include "apps/crewfall-sim/SimRoom.h"
 #include "apps/crewfall-sim/soak/SoakClients.h"
+#include "engine/core/Version.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     int gameTimeLimit = 1;
     std::string serverBinary;
     std::string serverLog = "warning";
-    CLI::App app{"Crewfall soak: many clients on a crewfall-server for a given time"};
+    CLI::App app{"Crewfall soak: many clients on a crewfall-server for a given time", "crewfall-soak"};
+    app.set_version_flag("--version", std::string("crewfall-soak ") + engine::kProjectVersion, "Print the version and stop");
     app.add_option("--minutes", minutes, "How long the load runs")->check(CLI::Range(0.2, 1440.0))->capture_default_str();
     app.add_option("--clients", clients, "Simulated clients in all (game machines included)")
         ->check(CLI::Range(2, 4000))
@@ -52,7 +54,17 @@ int main(int argc, char** argv) {
     app.add_option("--server-log-level", serverLog, "The server's log: info, warning or error")
         ->check(CLI::IsMember({"info", "warning", "error"}))
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and the version are successes; every usage error is status 2, like the other programs'.
+        if (e.get_exit_code() == 0) {
+            std::cout << (e.get_name() == "CallForHelp" ? app.help() : std::string(e.what()) + "\n");
+            return 0;
+        }
+        std::cerr << "crewfall-soak: " << e.what() << "\nRun with --help for more information.\n";
+        return 2;
+    }
     const int gameMachines = gameRooms * 3;
     const int lightClients = clients - gameMachines;
     const int lightRooms = rooms - gameRooms;

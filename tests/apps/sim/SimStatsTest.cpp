@@ -95,9 +95,11 @@ TEST(SimStatsTest, SummaryCountsDecidedMatchesAndPrintsEveryKnownBehaviour) {
     std::ostringstream out;
     PrintResults(out, s, 10, 400, {"Flee", "Hide"});
     const std::string text = out.str();
-    for (const char* line : {"RESULT crew_win_share 0.667\n", "RESULT stuck_share 0.1000\n", "RESULT behaviour_Flee 9\n",
-                             "RESULT behaviour_Hide 0\n", "RESULT behaviours_entered 1/2\n",
-                             "RESULT speed_vs_real_time 40.00\n", "FAILURE no winners by the time limit\n"})
+    for (const char* line : {"RESULT crew_win_share 0.667 share\n", "RESULT stuck_share 0.1000 share\n",
+                             "RESULT behaviour_Flee 9 count\n", "RESULT behaviour_Hide 0 count\n",
+                             "RESULT behaviours_entered 1 count\n", "RESULT behaviours_known 2 count\n",
+                             "RESULT median_match_seconds 100.0 s\n", "RESULT speed_vs_real_time 40.00 x\n",
+                             "FAILURE no winners by the time limit\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 

@@ -143,7 +143,7 @@ TEST(NavCache, ReusedWhenGeometryIsUnchangedAndRebuiltWhenItChanges) {
         ASSERT_TRUE(nav.BuildFromTriangles(level.vertices, level.indices, 42));
         EXPECT_EQ(nav.LastBuildSource(), Navigation::BuildSource::Built);
         EXPECT_TRUE(std::filesystem::exists(nav.Cache().PathFor(nav.CurrentKey())));
-        EXPECT_EQ(nav.Cache().Folder().rfind(t.world->GetPaths().persistentDataPath, 0), 0u);
+        EXPECT_EQ(nav.Cache().Folder().rfind(t.world->GetPaths().cachePath, 0), 0u);
     }
     t.Restart();
     Navigation& nav = InstallNavigation(*t.world);
