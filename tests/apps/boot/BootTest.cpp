@@ -22,6 +22,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "tests/apps/match/Processes.h"
+#include "tests/support/HeadlessApp.h"
 
 namespace crewfall::test {
 namespace {
@@ -83,24 +84,10 @@ public:
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) Step();
     }
-    engine::Button* Button(const std::string& name) {
-        for (engine::Button* b : World().FindObjectsOfType<engine::Button>())
-            if (b->GetGameObject().Name() == name && b->GetGameObject().ActiveInHierarchy()) return b;
-        return nullptr;
-    }
     // A person's click on the named button, once it is on screen.
     bool Click(const std::string& name) {
-        if (!RunUntil([&] { return Button(name) != nullptr; }, 10)) return false;
-        auto* rect = Button(name)->GetComponent<engine::RectTransform>();
-        engine::Canvas* canvas = rect->GetCanvas();
-        const engine::Vector2 at = rect->Rect().Center() * (canvas ? canvas->Scale() : 1.f);
-        engine::Input& input = engine::Input::Of(World());
-        input.InjectPointerPosition(at);
-        Step();
-        input.InjectPointerButton(0, true);
-        Run(2);
-        input.InjectPointerButton(0, false);
-        Run(2);
+        if (!RunUntil([&] { return OnScreenButton(World(), name) != nullptr; }, 10)) return false;
+        ClickOnScreen(World(), *OnScreenButton(World(), name), [this] { Step(); });
         return true;
     }
     // The wiring faults logged so far, one a line.

@@ -20,6 +20,7 @@
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "tests/apps/match/Processes.h"
+#include "tests/support/HeadlessApp.h"
 
 namespace crewfall::test {
 namespace {
@@ -47,12 +48,7 @@ struct Machine {
         engine::World::Scope scope(World());
         return World().FindObjectOfType<T>();
     }
-    // The active button of that name, if one is on screen.
-    engine::Button* Button(const std::string& name) {
-        for (engine::Button* b : World().FindObjectsOfType<engine::Button>())
-            if (b->GetGameObject().Name() == name && b->GetGameObject().ActiveInHierarchy()) return b;
-        return nullptr;
-    }
+    engine::Button* Button(const std::string& name) { return OnScreenButton(World(), name); }
     std::unique_ptr<CrewfallApp> app;
 };
 
@@ -103,19 +99,7 @@ protected:
     // A person's click: the pointer moves onto the button, goes down and comes up.
     bool Click(Machine& m, const std::string& name) {
         if (!RunUntil([&] { return m.Button(name) != nullptr; }, 20)) return false;
-        engine::Button* button = m.Button(name);
-        auto* rect = button->GetComponent<engine::RectTransform>();
-        engine::Canvas* canvas = rect->GetCanvas();
-        const engine::Vector2 at = rect->Rect().Center() * (canvas ? canvas->Scale() : 1.f);
-        engine::Input& input = engine::Input::Of(m.World());
-        input.InjectPointerPosition(at);
-        Step();
-        input.InjectPointerButton(0, true);
-        Step();
-        Step();
-        input.InjectPointerButton(0, false);
-        Step();
-        Step();
+        ClickOnScreen(m.World(), *m.Button(name), [this] { Step(); });
         return true;
     }
 

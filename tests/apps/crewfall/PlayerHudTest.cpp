@@ -26,19 +26,14 @@
 #include "game/tasks/TasksManager.h"
 #include "game/ui/InputManager.h"
 #include "game/ui/PlayerHud.h"
+#include "tests/support/HeadlessApp.h"
 
 using namespace crewfall;
 
 namespace {
 
 AppOptions CampaignOptions(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("crewfall-hud-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    AppOptions o;
-    o.headless = true;
-    o.dataDir = (dir / "data").string();
-    o.configDir = (dir / "config").string();
-    o.logLevel = "error";
+    AppOptions o = crewfall::test::HeadlessAppOptions("hud-" + name);
     o.campaignLevel = 1;
     return o;
 }

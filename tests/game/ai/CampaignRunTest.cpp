@@ -20,6 +20,7 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/saving/SaveableAssets.h"
+#include "tests/support/HeadlessApp.h"
 
 namespace {
 
@@ -122,14 +123,9 @@ struct Outcome {
 };
 
 crewfall::AppOptions Options(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("crewfall-campaign-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    crewfall::AppOptions o;
+    crewfall::AppOptions o = crewfall::test::HeadlessAppOptions("campaign-" + name);
     // CAMPAIGN_SHOTS=DIR (under a display) plays in a window and saves the pictures of docs/.
     o.headless = std::getenv("CAMPAIGN_SHOTS") == nullptr;
-    o.dataDir = (dir / "data").string();
-    o.configDir = (dir / "config").string();
-    o.logLevel = "error";
     o.campaignLevel = 1;
     // A seed whose level 1 draws two monsters (the usual case) that this walker outruns; the draw
     // follows every random number the boot takes, so a change in the boot can move it.

@@ -17,20 +17,14 @@
 #include "game/hiding/HidingPlace.h"
 #include "game/match/LevelManager.h"
 #include "game/player/NetworkedPlayer.h"
+#include "tests/support/HeadlessApp.h"
 
 namespace {
 
 using engine::Vector3;
 
 crewfall::AppOptions Options(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("crewfall-campaign-hiding-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    crewfall::AppOptions o;
-    o.headless = true;
-    o.dataDir = (dir / "data").string();
-    o.configDir = (dir / "config").string();
-    o.logLevel = "error";
+    crewfall::AppOptions o = crewfall::test::HeadlessAppOptions("campaign-hiding-" + name);
     o.campaignLevel = 1;
     return o;
 }

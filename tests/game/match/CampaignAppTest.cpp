@@ -24,6 +24,7 @@
 #include "engine/ui/Graphics.h"
 #include "game/ui/MainMenu.h"
 #include "game/tasks/TasksManager.h"
+#include "tests/support/HeadlessApp.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ using crewfall::AppOptions;
 using crewfall::CrewfallApp;
 
 AppOptions Options(const std::string& name, bool fresh = true) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("crewfall-campaign-app-" + name + "-" + std::to_string(::getpid()));
-    if (fresh) std::filesystem::remove_all(dir);
-    AppOptions o;
-    o.headless = true;
-    o.dataDir = (dir / "data").string();
-    o.configDir = (dir / "config").string();
-    o.logLevel = "error";
+    AppOptions o = crewfall::test::HeadlessAppOptions("campaign-app-" + name, fresh);
     o.campaignLevel = 1;
     return o;
 }
