@@ -44,9 +44,21 @@ constexpr KindSet kPlaying{K::Menu, K::Online, K::Campaign, K::SimHost, K::Scene
 // The kinds a person looks at: input, UI, sound and the on-screen controls.
 constexpr KindSet kSeen{K::Menu, K::Online, K::Campaign, K::ReplayViewer, K::Scene};
 
-bool Types(void (*reg)(engine::World&), CrewfallApp& app) {
-    reg(app.GetWorld());
+// A line that installs something into the world and cannot fail.
+template <void (*Install)(engine::World&)>
+bool Into(CrewfallApp& app) {
+    Install(app.GetWorld());
     return true;
+}
+
+void Navigation(engine::World& world) {
+    engine::InstallNavigation(world);  // also knows the level's place markers
+}
+void Animation(engine::World& world) {
+    engine::RegisterAnimTypes(world.Types());
+}
+void GameSounds(engine::World& world) {
+    engine::SynthesizeGameClips(engine::ClipLibrary::Of(world));
 }
 
 }  // namespace
@@ -119,25 +131,19 @@ const std::vector<MachinePart>& MachineParts() {
     // after the first scene is open.
     static const std::vector<MachinePart> parts = {
         {"renderer", kAll, &MachineSteps::Renderer},
-        {"physics and the locomotion kit", kAll,
-         [](CrewfallApp& a) { return Types([](engine::World& w) { engine::InstallLocomotion(w); }, a); }},
-        {"navigation", kAll,
-         [](CrewfallApp& a) { return Types([](engine::World& w) { engine::InstallNavigation(w); }, a); }},
-        {"animation", kAll,
-         [](CrewfallApp& a) { return Types([](engine::World& w) { engine::RegisterAnimTypes(w.Types()); }, a); }},
-        {"hiding spots", kAll, [](CrewfallApp& a) { return Types(&game::RegisterHidingTypes, a); }},
-        {"task stations", kAll, [](CrewfallApp& a) { return Types(&game::RegisterTaskTypes, a); }},
-        {"UI widgets", kAll, [](CrewfallApp& a) { return Types(&engine::RegisterUiTypes, a); }},
-        {"sound types", kAll, [](CrewfallApp& a) { return Types(&engine::RegisterAudioTypes, a); }},
-        {"scene components", kAll, [](CrewfallApp& a) { return Types(&game::RegisterSceneComponents, a); }},
-        {"runtime services", kAll, [](CrewfallApp& a) { return Types(&game::RegisterRuntimeServices, a); }},
-        {"the game's sounds", kAll,
-         [](CrewfallApp& a) {
-             return Types([](engine::World& w) { engine::SynthesizeGameClips(engine::ClipLibrary::Of(w)); }, a);
-         }},
-        {"menus and HUD", kAll, [](CrewfallApp& a) { return Types(&game::ui::RegisterUiScreens, a); }},
+        {"physics and the locomotion kit", kAll, &Into<&engine::InstallLocomotion>},
+        {"navigation", kAll, &Into<&Navigation>},
+        {"animation", kAll, &Into<&Animation>},
+        {"hiding spots", kAll, &Into<&game::RegisterHidingTypes>},
+        {"task stations", kAll, &Into<&game::RegisterTaskTypes>},
+        {"UI widgets", kAll, &Into<&engine::RegisterUiTypes>},
+        {"sound types", kAll, &Into<&engine::RegisterAudioTypes>},
+        {"scene components", kAll, &Into<&game::RegisterSceneComponents>},
+        {"runtime services", kAll, &Into<&game::RegisterRuntimeServices>},
+        {"the game's sounds", kAll, &Into<&GameSounds>},
+        {"menus and HUD", kAll, &Into<&game::ui::RegisterUiScreens>},
         // Before the first scene: the main menu's store dresses a preview body at once.
-        {"players and bodies", kAll, [](CrewfallApp& a) { return Types(&game::RegisterPlayerTypes, a); }},
+        {"players and bodies", kAll, &Into<&game::RegisterPlayerTypes>},
         {"settings, economy and the save", kAll, &MachineSteps::Saving},
         {"the recording and its scene", {K::ReplayViewer}, &MachineSteps::Replay},
         {"first scene", kAll, &MachineSteps::FirstScene},
@@ -148,10 +154,9 @@ const std::vector<MachinePart>& MachineParts() {
         {"room service", kPlaying, &MachineSteps::OnlineOptions},
         {"match view", {K::Menu, K::Online, K::Campaign, K::SimHost}, &MachineSteps::View},
         {"network and match", kAll, &MachineSteps::Game},
-        {"bots", kAll, [](CrewfallApp& a) { return Types(&game::RegisterAiTypes, a); }},
+        {"bots", kAll, &Into<&game::RegisterAiTypes>},
         {"bots in the free seats", {K::Online, K::SimHost}, &MachineSteps::BotFill},
-        {"campaign providers", kPlaying,
-         [](CrewfallApp& a) { return Types(&RegisterCampaignProviders, a); }},
+        {"campaign providers", kPlaying, &Into<&RegisterCampaignProviders>},
         {"campaign", {K::Campaign}, &MachineSteps::Campaign},
     };
     return parts;
