@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,17 @@ inline AppOptions HeadlessAppOptions(const std::string& name, bool fresh = true)
     o.configDir = (dir / "config").string();
     o.logLevel = "error";
     return o;
+}
+
+// Steps (`step`: one frame of every machine) until `done` holds or `realSeconds` of wall time
+// pass; machines on a room server pace their traffic to the wall clock.
+inline bool RunForRealUntil(const std::function<bool()>& done, double realSeconds, const std::function<void()>& step) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        step();
+    }
+    return done();
 }
 
 // The active button of that name on screen, if there is one.

@@ -74,12 +74,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     bool RunUntil(const std::function<bool()>& done, double realSeconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            Step();
-        }
-        return done();
+        return RunForRealUntil(done, realSeconds, [this] { Step(); });
     }
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) Step();

@@ -89,12 +89,7 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     bool RunUntil(const std::function<bool()>& done, double realSeconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (done()) return true;
-            Step();
-        }
-        return done();
+        return RunForRealUntil(done, realSeconds, [this] { Step(); });
     }
     // A person's click: the pointer moves onto the button, goes down and comes up.
     bool Click(Machine& m, const std::string& name) {
