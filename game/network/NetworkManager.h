@@ -22,6 +22,7 @@
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkProviders.h"
 #include "game/network/NetworkTypes.h"
+#include "game/network/RaisedEvents.h"
 #include "game/network/RoomSettings.h"
 #include "net/client/RoomClient.h"
 
@@ -40,8 +41,9 @@ class NetworkedPlayerBase;
 struct KillResponse;
 struct FailedKill;
 
-// Also the world's kill arbiter: events 4-6 reach OnKillEvent (NetworkKills.cpp).
-class NetworkManager : public engine::Component, public IKillArbiter {
+// Every raised event that arrives goes through the world's RaisedEventTable (RaisedEvents.h);
+// the kills are the kill service's (KillService.h).
+class NetworkManager : public engine::Component {
 public:
     static constexpr const char* _preferedRegionPath = "PreferedNetworkRegion2";
     using SpawnCallback = std::function<void(engine::GameObject&)>;
@@ -118,13 +120,24 @@ public:
     void HostRematch();
     void HostRequestRematch(double timestamp) { OnHostRequestRematch.Invoke(timestamp); }
     void BroadCastEndGame(playerType winners) { OnEndGameEvent.Invoke(winners); }
-    // Raises an event through the room service (used by the match controller's winner signal).
+    // The host's match start (event 7) and its confirmation (event 8), to the scene's controller.
+    void StartCountdownFromHost(double time);
+    void ConfirmMatchStartFromHost(bool confirm);
+    // Raises a declared event: its code and wire form come from the payload type (RaisedEvents.h).
+    template <class P>
+    bool Raise(const P& payload, const net::RaiseEventOptions& options) {
+        return RaiseEvent(static_cast<NetworkEvents>(P::kCode), payload.ToPayload(), options);
+    }
+    // Raises a raw payload under a code (a test playing a broken or hostile peer, a cache removal).
     bool RaiseEvent(NetworkEvents code, const net::Value& payload, const net::RaiseEventOptions& options);
+    // The room as the raised-event table's sender rules see it on this machine.
+    EventRoom EventRoomNow() const;
 
-    // ---- kills (NetworkKills.cpp) ----
+    // ---- kills: forwarded to the world's KillService (KillService.h) ----
     // The killer's owner asks the host (event 4, flushed).
     void RequestPlayerKill(NetworkedPlayerBase& killer);
-    // Host: checks a request (event 4) from `sender`, the server-stamped player number.
+    // Host: checks a request (event 4) from `sender`, the server-stamped player number, as if it
+    // had arrived (the owner rule first).
     void KillPlayerRequest(std::uint8_t killerId, std::int32_t sender);
     // Host: restarts its copy of the killer's cooldown and tells the killer's owner (event 6).
     void SendFailedKillResponse(bool cooldownReset, std::int32_t killerId);
@@ -132,7 +145,9 @@ public:
     void KillPlayerResponse(const KillResponse& kill);
     // The killer's owner: the host's answer to a swing into a hiding spot (event 6).
     void FailedKillResponse(const FailedKill& failed);
-    void OnKillEvent(const net::ReceivedEvent& event) override;
+    // A kill event (4-6) handed over directly: the raised-event table's path without the raw
+    // listeners.
+    void OnKillEvent(const net::ReceivedEvent& event);
     // The host before the last host change (0: none): a kill it decided still stands.
     std::int32_t FormerHost() const { return formerHost_; }
 

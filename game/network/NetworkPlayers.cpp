@@ -5,6 +5,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/network/SessionEvents.h"
 #include "game/network/PlayerStats.h"
 #include "game/settings/MainSettings.h"
 
@@ -192,7 +193,7 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
         world.Logger().Info("Asking server to spawn P: " + std::to_string(LocalNumber()));
         net::RaiseEventOptions options;
         options.receivers = net::ReceiverGroup::MasterClient;
-        RaiseEvent(NetworkEvents::SpawnPlayerRequest, net::Value(), options);
+        Raise(SpawnRequest{}, options);
         return;
     }
     if (_localCharacter) return;
@@ -227,10 +228,7 @@ void NetworkManager::RequestSpawnOnServer(std::int32_t playerId) {
 void NetworkManager::AnswerSpawn(std::int32_t playerId, const SpawnGrant& grant) {
     net::RaiseEventOptions options;
     options.targets = std::vector<std::int32_t>{playerId};
-    RaiseEvent(NetworkEvents::SpawnPlayerReponse,
-               net::Value(net::ObjectArray{net::Value(static_cast<std::uint8_t>(grant.role)),
-                                           net::Value(grant.point)}),
-               options);
+    Raise(SpawnAnswer{grant.role, grant.point}, options);
 }
 
 void NetworkManager::ResponseSpawnOnClient(playerType role, std::uint8_t point) {
