@@ -19,15 +19,6 @@ auto WithNetwork(engine::World& world, Fn fn) {
 void DeclareSessionEvents(engine::World& world) {
     RaisedEventTable& events = RaisedEventTable::Of(world);
     events.Add<ReservedEvent>({EventSender::Anyone}, nullptr);
-    events.Add<SpawnRequest>(
-        {EventSender::Anyone, false, true},
-        WithNetwork(world, [](NetworkManager& n, const EventInfo& info, const SpawnRequest&) {
-            n.RequestSpawnOnServer(info.sender);
-        }));
-    events.Add<SpawnAnswer>({EventSender::Host},
-                            WithNetwork(world, [](NetworkManager& n, const EventInfo&, const SpawnAnswer& a) {
-                                n.ResponseSpawnOnClient(a.role, a.point);
-                            }));
     events.Add<MatchStartEvent>(
         {EventSender::Host},
         WithNetwork(world, [](NetworkManager& n, const EventInfo&, const MatchStartEvent& e) {
@@ -60,7 +51,8 @@ EventRoom NetworkManager::EventRoomNow() const {
 void NetworkManager::OnEvent(const net::ReceivedEvent& event) {
     engine::World& world = GetWorld();
     if (currentHost_ == 0) currentHost_ = client_->HostNumber();
-    RaisedEventTable::Of(world).Dispatch(event, EventRoomNow(), world.Logger());
+    if (!events_) events_ = &RaisedEventTable::Of(world);
+    events_->Dispatch(event, EventRoomNow(), world.Logger());
     // Every event still reaches the raw listeners (recorders, tests, the players' movement).
     OnReceiveEvent.Invoke(event);
 }

@@ -9,6 +9,7 @@
 #include "game/network/KillService.h"
 #include "game/network/NetworkEnvironment.h"
 #include "game/network/NetworkView.h"
+#include "game/network/SpawnAuthority.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/WireTypes.h"
 #include "game/settings/MainSettings.h"
@@ -55,6 +56,7 @@ void DeclareSessionEvents(engine::World& world);  // NetworkEvents.cpp
 void NetworkManager::Register(engine::World& world) {
     DeclareSessionEvents(world);
     KillService::Install(world);
+    SpawnAuthority::Install(world);
     world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode)
         .Field("_playerTimeToLive", &NetworkManager::_playerTimeToLive);
 }

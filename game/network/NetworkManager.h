@@ -110,7 +110,7 @@ public:
     std::vector<NetworkedPlayerBase*> GetImpostors() const;
     int TotalCrewmates() const;
     int TotalImposters() const;
-    // Spawn-request handlers (events 2 and 3).
+    // Spawn-request handlers (events 2 and 3); the host's side is the SpawnAuthority's.
     void RequestSpawnOnServer(std::int32_t playerId);
     void ResponseSpawnOnClient(playerType role, std::uint8_t point);
 
@@ -304,23 +304,14 @@ private:
     void GiveUp(net::DisconnectCause cause, const std::string& reason);
     void ReclaimCharacter(NetworkedPlayerBase& player);
 
-    // The host's word on characters (SpawnAuthority.cpp): the place and role it gave each player
-    // in this scene, and its check of the characters other machines create.
-    struct SpawnGrant {
-        playerType role = playerType::Crewmate;
-        std::uint8_t point = 0;
-    };
-    std::map<std::int32_t, SpawnGrant> spawnGrants_;
-    bool becameHostInScene_ = false;
-    // False (logged, and the object removed from the room) when a character another machine made
-    // is not one the host gave it.
-    bool AcceptRemoteCharacter(const net::NetworkObject& object);
-    void AnswerSpawn(std::int32_t playerId, const SpawnGrant& grant);
+    // The host's word on characters is the world's SpawnAuthority (SpawnAuthority.h).
     IMatchController* Match() const;
     std::pair<int, int> SavedLook() const;
     std::int32_t LocalNumber() const { return client_->LocalPlayerNumber(); }
 
     bool duplicate_ = false;
+    // The world's raised-event table (made before any manager, freed after it).
+    RaisedEventTable* events_ = nullptr;
     std::int32_t formerHost_ = 0;
     std::int32_t currentHost_ = 0;
     std::unique_ptr<net::RoomClient> client_;

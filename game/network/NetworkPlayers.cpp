@@ -6,6 +6,7 @@
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/SessionEvents.h"
+#include "game/network/SpawnAuthority.h"
 #include "game/network/PlayerStats.h"
 #include "game/settings/MainSettings.h"
 
@@ -209,26 +210,7 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
 }
 
 void NetworkManager::RequestSpawnOnServer(std::int32_t playerId) {
-    IMatchController* match = Match();
-    if (!client_->IsHost() || !match) return;
-    // A repeated request (a lost answer, an impatient or hostile client) gets the same answer
-    // and uses up no other spawn point or role.
-    if (auto it = spawnGrants_.find(playerId); it != spawnGrants_.end()) {
-        GetWorld().Logger().Warningf("Player {} asked to spawn again; answering with the same place", playerId);
-        AnswerSpawn(playerId, it->second);
-        return;
-    }
-    SpawnGrant grant;
-    grant.role = GetNextPlayerRole(playerId);
-    grant.point = match->GetNextSpawnPoint(grant.role);
-    spawnGrants_[playerId] = grant;
-    AnswerSpawn(playerId, grant);
-}
-
-void NetworkManager::AnswerSpawn(std::int32_t playerId, const SpawnGrant& grant) {
-    net::RaiseEventOptions options;
-    options.targets = std::vector<std::int32_t>{playerId};
-    Raise(SpawnAnswer{grant.role, grant.point}, options);
+    if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld())) spawns->AnswerRequest(playerId);
 }
 
 void NetworkManager::ResponseSpawnOnClient(playerType role, std::uint8_t point) {
@@ -321,7 +303,8 @@ void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
                                     "'");
         return;
     }
-    if (!AcceptRemoteCharacter(object)) return;
+    if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld()); spawns && !spawns->AcceptRemoteCharacter(object))
+        return;
     engine::GameObject* go = BuildNetworkObject(object);
     // Every machine keeps a brain on each bot, idle until a host migration hands it the bot.
     auto* player = go ? go->GetComponent<NetworkedPlayerBase>() : nullptr;

@@ -12,9 +12,8 @@ RaisedEventTable& RaisedEventTable::Of(engine::World& world) {
 
 RaisedEventTable::Outcome RaisedEventTable::Dispatch(const net::ReceivedEvent& event, const EventRoom& room,
                                                      engine::Log& log) const {
-    auto found = entries_.find(event.code);
-    if (found == entries_.end()) return Outcome::Undeclared;
-    const Entry& entry = found->second;
+    const Entry& entry = entries_[event.code];
+    if (!entry.declared) return Outcome::Undeclared;
     const EventInfo info{event.code, event.sender, event.serverTime};
     if (entry.rule.sender == EventSender::Host) {
         const bool fromHost = event.sender == room.host;

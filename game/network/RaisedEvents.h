@@ -11,9 +11,9 @@
 // The codes and the byte form of each payload are what other machines and recordings rely on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -108,13 +108,13 @@ public:
             if (handler) handler(info, *value);
             return Outcome::Handled;
         };
+        entry.declared = true;
         entries_[P::kCode] = std::move(entry);
     }
 
-    bool Declares(std::uint8_t code) const { return entries_.count(code) > 0; }
+    bool Declares(std::uint8_t code) const { return entries_[code].declared; }
     const EventRule* Rule(std::uint8_t code) const {
-        auto it = entries_.find(code);
-        return it == entries_.end() ? nullptr : &it->second.rule;
+        return entries_[code].declared ? &entries_[code].rule : nullptr;
     }
 
     // Checks the sender, reads the payload and calls the handler.
@@ -122,6 +122,7 @@ public:
 
 private:
     struct Entry {
+        bool declared = false;
         EventRule rule;
         std::function<Outcome(const EventInfo&, const net::Value&, engine::Log&)> run;
     };
@@ -129,7 +130,9 @@ private:
     static void NotOwner(engine::Log& log, const EventRule& rule, const EventOwner& who,
                          const EventInfo& info);
 
-    std::map<std::uint8_t, Entry> entries_;
+    // By code: an arriving event finds its entry without a search (the movement events of a full
+    // room arrive by the thousand every second).
+    std::array<Entry, 256> entries_;
 };
 
 }  // namespace game
