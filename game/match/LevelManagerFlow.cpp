@@ -8,6 +8,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PreSettings.h"
+#include "game/network/SessionEvents.h"
 #include "game/settings/MainSettings.h"
 
 namespace game {
@@ -73,8 +74,7 @@ void LevelManager::SendWinnersEvent(playerType winners) {
     _winEventSent = true;
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::All;
-    network->RaiseEvent(NetworkEvents::BroadcastEndGame, net::Value(static_cast<std::uint8_t>(winners)),
-                        options);
+    network->Raise(WinnersEvent{winners}, options);
 }
 
 void LevelManager::SetWinners(playerType winners) {
@@ -159,8 +159,7 @@ void LevelManager::OnPlayerActivity(const net::RoomPlayer& player) {
     GetWorld().Logger().Infof("Telling player {} who won", player.number);
     net::RaiseEventOptions options;
     options.targets = std::vector<std::int32_t>{player.number};
-    network->RaiseEvent(NetworkEvents::BroadcastEndGame, net::Value(static_cast<std::uint8_t>(_winners)),
-                        options);
+    network->Raise(WinnersEvent{_winners}, options);
 }
 
 void LevelManager::OnPlayerLeaves(const net::RoomPlayer&) {

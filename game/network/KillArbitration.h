@@ -1,6 +1,6 @@
 // The kill protocol of raised events 4-6: their payloads, and what the host's arbitration asks of
 // a player entity (its cooldown, its target test, its pose, and playing the kill and the death).
-// The network manager decides and announces kills (NetworkKills.cpp); the full player implements
+// The kill service decides and announces kills (KillService.cpp); the full player implements
 // IKillParticipant, so this folder never needs to know how a kill looks.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/core/Math.h"
+#include "game/network/NetworkTypes.h"
 #include "net/protocol/Value.h"
 
 namespace game {
@@ -35,8 +36,21 @@ public:
     virtual void PlayDeath(NetworkedPlayerBase& killer) = 0;
 };
 
+// Event 4: the killer's owner asks the host to kill with this player.
+struct KillRequest {
+    static constexpr std::uint8_t kCode = static_cast<std::uint8_t>(NetworkEvents::KillPlayerRequest);
+    std::uint8_t killer = 0;
+    net::Value ToPayload() const { return net::Value(killer); }
+    static std::optional<KillRequest> FromPayload(const net::Value& payload) {
+        const std::uint8_t* k = payload.TryGet<std::uint8_t>();
+        if (!k) return std::nullopt;
+        return KillRequest{*k};
+    }
+};
+
 // Event 5: the host's accepted kill, with both characters where the host saw them.
 struct KillResponse {
+    static constexpr std::uint8_t kCode = static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse);
     std::uint8_t killer = 0;
     std::uint8_t target = 0;
     double timestamp = 0;  // the host's room time when it decided
@@ -50,6 +64,7 @@ struct KillResponse {
 
 // Event 6: a refused swing into a hiding spot, to the killer's owner.
 struct FailedKill {
+    static constexpr std::uint8_t kCode = static_cast<std::uint8_t>(NetworkEvents::FailedKillResponse);
     bool resetCooldown = true;
     double timestamp = 0;
 

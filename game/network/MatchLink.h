@@ -9,7 +9,6 @@
 
 #include "engine/core/Math.h"
 #include "game/network/NetworkTypes.h"
-#include "net/client/ClientTypes.h"
 
 namespace engine {
 class GameObject;

@@ -3,6 +3,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RemoteCalls.h"
+#include "game/network/SpawnAuthority.h"
 
 namespace game {
 
@@ -23,9 +24,7 @@ void NetworkManager::UnregisterSceneView(NetworkView& view) {
 }
 
 void NetworkManager::OnSceneLoaded(engine::Scene& scene) {
-    // Places and roles are given per scene.
-    spawnGrants_.clear();
-    becameHostInScene_ = false;
+    if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld())) spawns->OnSceneLoaded();
     if (rebuildRoomObjects_) {
         rebuildRoomObjects_ = false;
         for (const auto& [id, object] : client_->Objects())

@@ -1,120 +1,109 @@
-// The raised-event protocol: dispatch of what arrives, and the host's match signals.
+// The raised-event protocol: every arriving event goes through the world's table, and the room
+// session's own events (spawns, the match start, the rematch, the winners) are declared here.
 #include "engine/core/World.h"
+#include "game/network/KillService.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/SessionEvents.h"
 
 namespace game {
 
 namespace {
-// Events only the host may send; from anybody else they are dropped.
-bool HostOnly(std::uint8_t code) {
-    switch (static_cast<NetworkEvents>(code)) {
-        case NetworkEvents::SpawnPlayerReponse:
-        case NetworkEvents::KillPlayerResponse:
-        case NetworkEvents::FailedKillResponse:
-        case NetworkEvents::StartMatch:
-        case NetworkEvents::ConfirmMatchStart:
-        case NetworkEvents::Rematch:
-        case NetworkEvents::BroadcastEndGame:
-            return true;
-        default:
-            return false;
-    }
-}
-
-const net::ObjectArray* AsArray(const net::Value& v, size_t size) {
-    const net::ObjectArray* a = v.TryGet<net::ObjectArray>();
-    return a && a->size() == size ? a : nullptr;
+template <class Fn>
+auto WithNetwork(engine::World& world, Fn fn) {
+    return [&world, fn](const EventInfo& info, const auto& payload) {
+        if (NetworkManager* network = NetworkManager::Instance(world)) fn(*network, info, payload);
+    };
 }
 }  // namespace
+
+void DeclareSessionEvents(engine::World& world) {
+    RaisedEventTable& events = RaisedEventTable::Of(world);
+    events.Add<ReservedEvent>({EventSender::Anyone}, nullptr);
+    events.Add<MatchStartEvent>(
+        {EventSender::Host},
+        WithNetwork(world, [](NetworkManager& n, const EventInfo&, const MatchStartEvent& e) {
+            n.StartCountdownFromHost(e.value);
+        }));
+    events.Add<MatchConfirmEvent>(
+        {EventSender::Host},
+        WithNetwork(world, [](NetworkManager& n, const EventInfo&, const MatchConfirmEvent& e) {
+            n.ConfirmMatchStartFromHost(e.value);
+        }));
+    events.Add<RematchEvent>({EventSender::Host}, WithNetwork(world, [](NetworkManager& n, const EventInfo&,
+                                                                        const RematchEvent& e) {
+                                 n.HostRequestRematch(e.value);
+                             }));
+    events.Add<WinnersEvent>({EventSender::Host}, WithNetwork(world, [](NetworkManager& n, const EventInfo&,
+                                                                        const WinnersEvent& e) {
+                                 n.BroadCastEndGame(e.winners);
+                             }));
+}
 
 bool NetworkManager::RaiseEvent(NetworkEvents code, const net::Value& payload,
                                 const net::RaiseEventOptions& options) {
     return client_->RaiseEvent(static_cast<std::uint8_t>(code), payload, options);
 }
 
+EventRoom NetworkManager::EventRoomNow() const {
+    return EventRoom{client_->HostNumber(), formerHost_, client_->IsHost()};
+}
+
 void NetworkManager::OnEvent(const net::ReceivedEvent& event) {
-    engine::Log& log = GetWorld().Logger();
+    engine::World& world = GetWorld();
     if (currentHost_ == 0) currentHost_ = client_->HostNumber();
-    const bool fromHost = event.sender == client_->HostNumber();
-    // A kill the old host decided stands, even when its announcement arrives after the change.
-    const bool fromFormerHost = event.code == static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse) &&
-                                formerHost_ != 0 && event.sender == formerHost_;
-    if (HostOnly(event.code) && !fromHost && !fromFormerHost) {
-        log.Warningf("Dropped event {} from player {}: only the host sends it", event.code, event.sender);
-    } else {
-        auto malformed = [&] {
-            log.Warningf("Dropped event {} from player {}: malformed payload", event.code, event.sender);
-        };
-        switch (static_cast<NetworkEvents>(event.code)) {
-            case NetworkEvents::SpawnPlayerRequest:
-                if (client_->IsHost()) RequestSpawnOnServer(event.sender);
-                break;
-            case NetworkEvents::SpawnPlayerReponse: {
-                const net::ObjectArray* a = AsArray(event.payload, 2);
-                const std::uint8_t* role = a ? (*a)[0].TryGet<std::uint8_t>() : nullptr;
-                const std::uint8_t* point = a ? (*a)[1].TryGet<std::uint8_t>() : nullptr;
-                if (!role || !point || *role > 1) {
-                    malformed();
-                    break;
-                }
-                ResponseSpawnOnClient(static_cast<playerType>(*role), *point);
-                break;
-            }
-            case NetworkEvents::KillPlayerRequest:
-            case NetworkEvents::KillPlayerResponse:
-            case NetworkEvents::FailedKillResponse:
-                if (IKillArbiter* arbiter = GetWorld().Provider<IKillArbiter>("the kill arbiter"))
-                    arbiter->OnKillEvent(event);
-                break;
-            case NetworkEvents::StartMatch: {
-                const double* time = event.payload.TryGet<double>();
-                if (!time) {
-                    malformed();
-                    break;
-                }
-                if (IMatchController* match = Match()) match->StartCountdown(*time);
-                break;
-            }
-            case NetworkEvents::ConfirmMatchStart: {
-                const bool* confirm = event.payload.TryGet<bool>();
-                if (!confirm) {
-                    malformed();
-                    break;
-                }
-                if (IMatchController* match = Match()) match->ConfirmMatchStart(*confirm);
-                break;
-            }
-            case NetworkEvents::Rematch: {
-                const double* time = event.payload.TryGet<double>();
-                if (!time) {
-                    malformed();
-                    break;
-                }
-                HostRequestRematch(*time);
-                break;
-            }
-            case NetworkEvents::BroadcastEndGame: {
-                const std::uint8_t* winners = event.payload.TryGet<std::uint8_t>();
-                if (!winners || *winners > 1) {
-                    malformed();
-                    break;
-                }
-                BroadCastEndGame(static_cast<playerType>(*winners));
-                break;
-            }
-            default:
-                break;
-        }
-    }
+    if (!events_) events_ = &RaisedEventTable::Of(world);
+    events_->Dispatch(event, EventRoomNow(), world.Logger());
+    // Every event still reaches the raw listeners (recorders, tests, the players' movement).
     OnReceiveEvent.Invoke(event);
 }
+
+void NetworkManager::OnKillEvent(const net::ReceivedEvent& event) {
+    RaisedEventTable::Of(GetWorld()).Dispatch(event, EventRoomNow(), GetWorld().Logger());
+}
+
+void NetworkManager::StartCountdownFromHost(double time) {
+    if (IMatchController* match = Match()) match->StartCountdown(time);
+}
+
+void NetworkManager::ConfirmMatchStartFromHost(bool confirm) {
+    if (IMatchController* match = Match()) match->ConfirmMatchStart(confirm);
+}
+
+// ---- kills: the service's, under the names the game and its tests know ----
+
+void NetworkManager::RequestPlayerKill(NetworkedPlayerBase& killer) {
+    if (KillService* kills = KillService::Of(GetWorld())) kills->RequestKill(killer);
+}
+
+void NetworkManager::KillPlayerRequest(std::uint8_t killerId, std::int32_t sender) {
+    net::ReceivedEvent event;
+    event.code = KillRequest::kCode;
+    event.sender = sender;
+    event.serverTime = client_->ServerTime();
+    event.payload = KillRequest{killerId}.ToPayload();
+    OnKillEvent(event);
+}
+
+void NetworkManager::SendFailedKillResponse(bool cooldownReset, std::int32_t killerId) {
+    if (KillService* kills = KillService::Of(GetWorld())) kills->SendFailedKill(cooldownReset, killerId);
+}
+
+void NetworkManager::KillPlayerResponse(const KillResponse& kill) {
+    if (KillService* kills = KillService::Of(GetWorld())) kills->PlayKill(kill);
+}
+
+void NetworkManager::FailedKillResponse(const FailedKill& failed) {
+    if (KillService* kills = KillService::Of(GetWorld())) kills->TakeFailedKill(failed);
+}
+
+// ---- the host's match signals ----
 
 void NetworkManager::StartMatch() {
     if (!client_->IsHost()) return;
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::All;
     options.caching = net::EventCaching::AddToRoomCache;
-    RaiseEvent(NetworkEvents::StartMatch, net::Value(client_->ServerTime()), options);
+    Raise(MatchStartEvent{client_->ServerTime()}, options);
 }
 
 void NetworkManager::ConfirmStartMatch(bool confirm) {
@@ -122,10 +111,11 @@ void NetworkManager::ConfirmStartMatch(bool confirm) {
     net::RaiseEventOptions removal;
     removal.targets = std::vector<std::int32_t>{};
     removal.caching = net::EventCaching::RemoveFromRoomCache;
+    // Takes the cached start out of the room (an empty payload, sent to nobody).
     RaiseEvent(NetworkEvents::StartMatch, net::Value(), removal);
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::All;
-    RaiseEvent(NetworkEvents::ConfirmMatchStart, net::Value(confirm), options);
+    Raise(MatchConfirmEvent{confirm}, options);
     client_->Flush();
 }
 
@@ -133,7 +123,7 @@ void NetworkManager::HostRematch() {
     if (!client_->IsHost()) return;
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::Others;
-    RaiseEvent(NetworkEvents::Rematch, net::Value(client_->ServerTime()), options);
+    Raise(RematchEvent{client_->ServerTime()}, options);
     OnHostFireRematch.Invoke(client_->ServerTime());
 }
 

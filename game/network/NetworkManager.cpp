@@ -6,8 +6,10 @@
 
 #include "engine/core/World.h"
 #include "game/network/BalancingManager.h"
+#include "game/network/KillService.h"
 #include "game/network/NetworkEnvironment.h"
 #include "game/network/NetworkView.h"
+#include "game/network/SpawnAuthority.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/WireTypes.h"
 #include "game/settings/MainSettings.h"
@@ -49,7 +51,12 @@ NetworkManager::NetworkManager() = default;
 
 NetworkManager::~NetworkManager() = default;
 
+void DeclareSessionEvents(engine::World& world);  // NetworkEvents.cpp
+
 void NetworkManager::Register(engine::World& world) {
+    DeclareSessionEvents(world);
+    KillService::Install(world);
+    SpawnAuthority::Install(world);
     world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode)
         .Field("_playerTimeToLive", &NetworkManager::_playerTimeToLive);
 }
@@ -78,7 +85,6 @@ void NetworkManager::Awake() {
         return;
     }
     world.Registry().Set<NetworkManager>(this);
-    world.Registry().Set<IKillArbiter>(this);
     GetTransform().SetParent(nullptr);
     world.DontDestroyOnLoad(&GetGameObject());
 
@@ -167,7 +173,6 @@ void NetworkManager::OnDestroy() {
     DropDeathSubscriptions();
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);
-    world.Registry().Clear<IKillArbiter>(this);
 }
 
 void NetworkManager::OnApplicationQuit() {

@@ -22,6 +22,7 @@
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkProviders.h"
 #include "game/network/NetworkTypes.h"
+#include "game/network/RaisedEvents.h"
 #include "game/network/RoomSettings.h"
 #include "net/client/RoomClient.h"
 
@@ -40,8 +41,9 @@ class NetworkedPlayerBase;
 struct KillResponse;
 struct FailedKill;
 
-// Also the world's kill arbiter: events 4-6 reach OnKillEvent (NetworkKills.cpp).
-class NetworkManager : public engine::Component, public IKillArbiter {
+// Every raised event that arrives goes through the world's RaisedEventTable (RaisedEvents.h);
+// the kills are the kill service's (KillService.h).
+class NetworkManager : public engine::Component {
 public:
     static constexpr const char* _preferedRegionPath = "PreferedNetworkRegion2";
     using SpawnCallback = std::function<void(engine::GameObject&)>;
@@ -108,7 +110,7 @@ public:
     std::vector<NetworkedPlayerBase*> GetImpostors() const;
     int TotalCrewmates() const;
     int TotalImposters() const;
-    // Spawn-request handlers (events 2 and 3).
+    // Spawn-request handlers (events 2 and 3); the host's side is the SpawnAuthority's.
     void RequestSpawnOnServer(std::int32_t playerId);
     void ResponseSpawnOnClient(playerType role, std::uint8_t point);
 
@@ -118,13 +120,24 @@ public:
     void HostRematch();
     void HostRequestRematch(double timestamp) { OnHostRequestRematch.Invoke(timestamp); }
     void BroadCastEndGame(playerType winners) { OnEndGameEvent.Invoke(winners); }
-    // Raises an event through the room service (used by the match controller's winner signal).
+    // The host's match start (event 7) and its confirmation (event 8), to the scene's controller.
+    void StartCountdownFromHost(double time);
+    void ConfirmMatchStartFromHost(bool confirm);
+    // Raises a declared event: its code and wire form come from the payload type (RaisedEvents.h).
+    template <class P>
+    bool Raise(const P& payload, const net::RaiseEventOptions& options) {
+        return RaiseEvent(static_cast<NetworkEvents>(P::kCode), payload.ToPayload(), options);
+    }
+    // Raises a raw payload under a code (a test playing a broken or hostile peer, a cache removal).
     bool RaiseEvent(NetworkEvents code, const net::Value& payload, const net::RaiseEventOptions& options);
+    // The room as the raised-event table's sender rules see it on this machine.
+    EventRoom EventRoomNow() const;
 
-    // ---- kills (NetworkKills.cpp) ----
+    // ---- kills: forwarded to the world's KillService (KillService.h) ----
     // The killer's owner asks the host (event 4, flushed).
     void RequestPlayerKill(NetworkedPlayerBase& killer);
-    // Host: checks a request (event 4) from `sender`, the server-stamped player number.
+    // Host: checks a request (event 4) from `sender`, the server-stamped player number, as if it
+    // had arrived (the owner rule first).
     void KillPlayerRequest(std::uint8_t killerId, std::int32_t sender);
     // Host: restarts its copy of the killer's cooldown and tells the killer's owner (event 6).
     void SendFailedKillResponse(bool cooldownReset, std::int32_t killerId);
@@ -132,7 +145,9 @@ public:
     void KillPlayerResponse(const KillResponse& kill);
     // The killer's owner: the host's answer to a swing into a hiding spot (event 6).
     void FailedKillResponse(const FailedKill& failed);
-    void OnKillEvent(const net::ReceivedEvent& event) override;
+    // A kill event (4-6) handed over directly: the raised-event table's path without the raw
+    // listeners.
+    void OnKillEvent(const net::ReceivedEvent& event);
     // The host before the last host change (0: none): a kill it decided still stands.
     std::int32_t FormerHost() const { return formerHost_; }
 
@@ -289,23 +304,14 @@ private:
     void GiveUp(net::DisconnectCause cause, const std::string& reason);
     void ReclaimCharacter(NetworkedPlayerBase& player);
 
-    // The host's word on characters (SpawnAuthority.cpp): the place and role it gave each player
-    // in this scene, and its check of the characters other machines create.
-    struct SpawnGrant {
-        playerType role = playerType::Crewmate;
-        std::uint8_t point = 0;
-    };
-    std::map<std::int32_t, SpawnGrant> spawnGrants_;
-    bool becameHostInScene_ = false;
-    // False (logged, and the object removed from the room) when a character another machine made
-    // is not one the host gave it.
-    bool AcceptRemoteCharacter(const net::NetworkObject& object);
-    void AnswerSpawn(std::int32_t playerId, const SpawnGrant& grant);
+    // The host's word on characters is the world's SpawnAuthority (SpawnAuthority.h).
     IMatchController* Match() const;
     std::pair<int, int> SavedLook() const;
     std::int32_t LocalNumber() const { return client_->LocalPlayerNumber(); }
 
     bool duplicate_ = false;
+    // The world's raised-event table (made before any manager, freed after it).
+    RaisedEventTable* events_ = nullptr;
     std::int32_t formerHost_ = 0;
     std::int32_t currentHost_ = 0;
     std::unique_ptr<net::RoomClient> client_;

@@ -5,6 +5,8 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/network/SessionEvents.h"
+#include "game/network/SpawnAuthority.h"
 #include "game/network/PlayerStats.h"
 #include "game/settings/MainSettings.h"
 
@@ -192,7 +194,7 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
         world.Logger().Info("Asking server to spawn P: " + std::to_string(LocalNumber()));
         net::RaiseEventOptions options;
         options.receivers = net::ReceiverGroup::MasterClient;
-        RaiseEvent(NetworkEvents::SpawnPlayerRequest, net::Value(), options);
+        Raise(SpawnRequest{}, options);
         return;
     }
     if (_localCharacter) return;
@@ -208,29 +210,7 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
 }
 
 void NetworkManager::RequestSpawnOnServer(std::int32_t playerId) {
-    IMatchController* match = Match();
-    if (!client_->IsHost() || !match) return;
-    // A repeated request (a lost answer, an impatient or hostile client) gets the same answer
-    // and uses up no other spawn point or role.
-    if (auto it = spawnGrants_.find(playerId); it != spawnGrants_.end()) {
-        GetWorld().Logger().Warningf("Player {} asked to spawn again; answering with the same place", playerId);
-        AnswerSpawn(playerId, it->second);
-        return;
-    }
-    SpawnGrant grant;
-    grant.role = GetNextPlayerRole(playerId);
-    grant.point = match->GetNextSpawnPoint(grant.role);
-    spawnGrants_[playerId] = grant;
-    AnswerSpawn(playerId, grant);
-}
-
-void NetworkManager::AnswerSpawn(std::int32_t playerId, const SpawnGrant& grant) {
-    net::RaiseEventOptions options;
-    options.targets = std::vector<std::int32_t>{playerId};
-    RaiseEvent(NetworkEvents::SpawnPlayerReponse,
-               net::Value(net::ObjectArray{net::Value(static_cast<std::uint8_t>(grant.role)),
-                                           net::Value(grant.point)}),
-               options);
+    if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld())) spawns->AnswerRequest(playerId);
 }
 
 void NetworkManager::ResponseSpawnOnClient(playerType role, std::uint8_t point) {
@@ -323,7 +303,8 @@ void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
                                     "'");
         return;
     }
-    if (!AcceptRemoteCharacter(object)) return;
+    if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld()); spawns && !spawns->AcceptRemoteCharacter(object))
+        return;
     engine::GameObject* go = BuildNetworkObject(object);
     // Every machine keeps a brain on each bot, idle until a host migration hands it the bot.
     auto* player = go ? go->GetComponent<NetworkedPlayerBase>() : nullptr;

@@ -1,24 +1,15 @@
-// What online play needs from parts that live elsewhere: the host's kill arbitration, the brain
-// of a bot the host spawns, the local player's saved look and the number of hats a bot may wear.
-// Each is an interface the providing part implements and registers in the world's registry
-// (world.Registry().Set<IKillArbiter>(this)); the network manager looks it up when it needs it,
-// and a missing one is logged once by name.
+// What online play needs from parts that live elsewhere: the brain of a bot the host spawns, the
+// local player's saved look and the number of hats a bot may wear. Each is an interface the
+// providing part implements and registers in the world's registry
+// (world.Registry().Set<IPlayerLook>(this)); the network manager looks it up when it needs it,
+// and a missing one is logged once by name. (Kills are the kill service's: KillService.h.)
 #pragma once
-
-#include "net/client/ClientTypes.h"
 
 namespace engine {
 class GameObject;
 }
 
 namespace game {
-
-// Kill arbitration: receives the raw kill events (4 request, 5 response, 6 refusal).
-class IKillArbiter {
-public:
-    virtual ~IKillArbiter() = default;
-    virtual void OnKillEvent(const net::ReceivedEvent& event) = 0;
-};
 
 // Adds and configures the brain of a bot the host has just spawned.
 class IBotBrainFactory {

@@ -11,6 +11,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/network/SessionEvents.h"
 #include "game/settings/MainSettings.h"
 
 namespace game {
@@ -187,7 +188,7 @@ void NetworkManager::OnPlayerActivity(const net::RoomPlayer& player) {
         if (client_->IsHost() && settings && scene && scene->Name() == settings->LobbyScene()) {
             net::RaiseEventOptions options;
             options.targets = std::vector<std::int32_t>{player.number};
-            RaiseEvent(NetworkEvents::Rematch, net::Value(client_->ServerTime()), options);
+            Raise(RematchEvent{client_->ServerTime()}, options);
         }
     } else
         GetWorld().Logger().Infof("Player {} lost its connection; its seat is held", player.number);

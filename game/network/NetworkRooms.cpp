@@ -7,6 +7,7 @@
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PreSettings.h"
 #include "game/network/PlayerStats.h"
+#include "game/network/SpawnAuthority.h"
 #include "game/settings/MainSettings.h"
 
 namespace game {
@@ -132,7 +133,7 @@ void NetworkManager::OnPlayerLeftRoom(const net::RoomPlayer& player) {
     log.Infof("OnPlayerLeftRoom() {0}|{1}", player.nickname, player.number);
     if (client_->IsHost()) log.Infof("OnPlayerLeftRoom IsMasterClient {0}", "True");
     RefreshPlayerList();
-    spawnGrants_.erase(player.number);
+    if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld())) spawns->OnPlayerLeft(player.number);
     OnPlayerLeaves.Invoke(player);
 }
 
@@ -145,7 +146,7 @@ void NetworkManager::OnHostChanged(const net::RoomPlayer& host) {
         _roomSettings->MarkChosen();  // the values the last host's lobby window set
     }
     if (host.number == LocalNumber()) {
-        becameHostInScene_ = true;
+        if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld())) spawns->OnBecameHost();
         OnHostMigration.Invoke();
     }
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "game/network/NetworkTypes.h"
 #include "game/player/MovementDelta.h"
 #include "game/player/NetworkedPlayerState.h"
 #include "net/protocol/Value.h"
@@ -60,6 +61,7 @@ struct SyncReceiver {
 
 // The content of raised event 9.
 struct MovementMessage {
+    static constexpr std::uint8_t kCode = static_cast<std::uint8_t>(game::NetworkEvents::NetworkPlayerState);
     std::uint8_t playerId = 0;
     std::vector<MovementDelta> deltas;
     NetworkedPlayerState first;    // first state queued for the receiver
@@ -79,6 +81,7 @@ struct MovementMessage {
 
 // The content of raised event 12.
 struct PositionBroadcast {
+    static constexpr std::uint8_t kCode = static_cast<std::uint8_t>(game::NetworkEvents::BroadcastPlayerPosition);
     std::uint8_t playerId = 0;
     engine::Vector3 position{0.f};
     float yaw = 0.f;

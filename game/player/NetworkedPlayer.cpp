@@ -16,6 +16,7 @@
 #include "game/network/CustomRoomSettings.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
+#include "game/network/RaisedEvents.h"
 #include "game/network/RemoteCalls.h"
 #include "game/player/CharacterAvatar.h"
 #include "game/player/CharacterSkinner.h"
@@ -33,8 +34,29 @@ WorldPlayers& WorldPlayers::Of(engine::World& world) {
     return world.Registry().Emplace<WorldPlayers>();
 }
 
+namespace {
+// Events 9 and 12 as the world's table reads them: only the player they move. Each character's
+// copy takes its own from the raw listeners (OnNetworkEvent) and checks the sender there: the
+// machine that moves it, or for 12 also the host putting a refused move back.
+template <std::uint8_t C>
+struct MovementEventTarget {
+    static constexpr std::uint8_t kCode = C;
+    std::uint8_t playerId = 0;
+    static std::optional<MovementEventTarget> FromPayload(const net::Value& payload) {
+        std::optional<std::uint8_t> id = MovementEventPlayerId(payload);
+        if (!id) return std::nullopt;
+        return MovementEventTarget{*id};
+    }
+};
+}  // namespace
+
 void NetworkedPlayer::Register(engine::World& world) {
     NetworkedPlayerBase::Register(world);
+    RaisedEventTable& events = RaisedEventTable::Of(world);
+    events.Add<MovementEventTarget<MovementMessage::kCode>>({EventSender::Owner, false, false, "movement event"},
+                                                           nullptr);
+    events.Add<MovementEventTarget<PositionBroadcast::kCode>>({EventSender::Owner, false, false, "movement event"},
+                                                             nullptr);
     world.Types()
         .Register<NetworkedPlayer, NetworkedPlayerBase>("NetworkedPlayer")
         .Field("_avatarLerpSpeedMultiplier", &NetworkedPlayer::_avatarLerpSpeedMultiplier)

@@ -108,7 +108,7 @@ void NetworkedPlayer::NetworkPlayerUpdateWrite() {
             net::RaiseEventOptions options;
             options.targets = std::vector<std::int32_t>{to};
             options.reliable = message.atRest;
-            manager->RaiseEvent(NetworkEvents::NetworkPlayerState, message.ToPayload(), options);
+            manager->Raise(message, options);
         });
     if (sent) manager->Client().Flush();
 }
@@ -128,8 +128,7 @@ void NetworkedPlayer::BroadCastPosition(const engine::Vector3& position, float y
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::Others;
     options.reliable = true;
-    manager->RaiseEvent(NetworkEvents::BroadcastPlayerPosition,
-                        PositionBroadcast{_id, position, yaw, now}.ToPayload(), options);
+    manager->Raise(PositionBroadcast{_id, position, yaw, now}, options);
     manager->Client().Flush();
 }
 
@@ -224,8 +223,7 @@ void NetworkedPlayer::SendMoveCorrection(double now) {
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::Others;
     options.reliable = true;
-    manager->RaiseEvent(NetworkEvents::BroadcastPlayerPosition,
-                        PositionBroadcast{_id, acceptance_.Position(), RootYaw(), now}.ToPayload(), options);
+    manager->Raise(PositionBroadcast{_id, acceptance_.Position(), RootYaw(), now}, options);
     manager->Client().Flush();
 }
 

@@ -1,14 +1,13 @@
-// Kill arbitration: the killer's owner asks (event 4), the host checks the request against its
-// own copies and announces the kill to all (event 5) or, for a swing into a hiding spot, tells
-// the killer's owner its cooldown restarts (event 6). Every machine then plays the kill with both
-// characters at the host's positions.
+// Kill arbitration (events 4-6): see KillService.h.
+#include "game/network/KillService.h"
+
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "game/network/KillArbitration.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/network/RaisedEvents.h"
 
 namespace game {
 
@@ -63,32 +62,63 @@ std::optional<FailedKill> FailedKill::FromPayload(const net::Value& payload) {
     return FailedKill{*reset, *time};
 }
 
+// ---- the service and its events ----
+
+KillService& KillService::Install(engine::World& world) {
+    KillService* existing = world.Registry().Get<KillService>();
+    KillService& service = existing ? *existing : world.Registry().Emplace<KillService>(world);
+    RaisedEventTable& events = RaisedEventTable::Of(world);
+    // Only the machine that moves the killer may swing with it: the player's own device, or the
+    // host for a bot. The sender is the server's stamp, never a number a client wrote.
+    events.Add<KillRequest>(
+        {EventSender::Owner, false, true, "kill request"},
+        [&service](const EventInfo& info, const KillRequest& r) { service.Arbitrate(r.killer, info.sender); },
+        [&service](const KillRequest& r) -> std::optional<EventOwner> {
+            NetworkManager* network = service.Network();
+            NetworkedPlayerBase* killer = network ? network->GetPlayerById(r.killer) : nullptr;
+            if (!killer) return std::nullopt;
+            NetworkView* view = killer->View();
+            const std::int32_t owner =
+                view && view->IsBound() ? view->OwnerNumber() : network->Client().LocalPlayerNumber();
+            return EventOwner{r.killer, owner};
+        });
+    // A kill the old host decided stands, even when its announcement arrives after the change.
+    events.Add<KillResponse>({EventSender::Host, true},
+                             [&service](const EventInfo&, const KillResponse& k) { service.PlayKill(k); });
+    events.Add<FailedKill>({EventSender::Host},
+                           [&service](const EventInfo&, const FailedKill& f) { service.TakeFailedKill(f); });
+    return service;
+}
+
+KillService* KillService::Of(engine::World& world) {
+    return world.Registry().Get<KillService>();
+}
+
+NetworkManager* KillService::Network() const {
+    return NetworkManager::Instance(world_);
+}
+
 // ---- the killer's owner ----
 
-void NetworkManager::RequestPlayerKill(NetworkedPlayerBase& killer) {
-    GetWorld().Logger().Info("Requesting kill to server");
+void KillService::RequestKill(NetworkedPlayerBase& killer) {
+    NetworkManager* network = Network();
+    if (!network) return;
+    world_.Logger().Info("Requesting kill to server");
     net::RaiseEventOptions options;
     options.receivers = net::ReceiverGroup::MasterClient;
-    RaiseEvent(NetworkEvents::KillPlayerRequest, net::Value(killer.Id()), options);
-    client_->Flush();
+    network->Raise(KillRequest{killer.Id()}, options);
+    network->Client().Flush();
 }
 
 // ---- the host ----
 
-void NetworkManager::KillPlayerRequest(std::uint8_t killerId, std::int32_t sender) {
-    if (!client_->IsHost()) return;
-    engine::Log& log = GetWorld().Logger();
-    NetworkedPlayerBase* killer = GetPlayerById(killerId);
+void KillService::Arbitrate(std::uint8_t killerId, std::int32_t sender) {
+    (void)sender;  // the owner rule checked it
+    NetworkManager* network = Network();
+    if (!network || !network->IsHost()) return;
+    engine::Log& log = world_.Logger();
+    NetworkedPlayerBase* killer = network->GetPlayerById(killerId);
     if (!killer) return;
-    // Only the machine that moves the killer may swing with it: the player's own device, or the
-    // host for a bot. The sender is the server's stamp, never a number a client wrote.
-    NetworkView* view = killer->View();
-    const std::int32_t owner = view && view->IsBound() ? view->OwnerNumber() : LocalNumber();
-    if (owner != sender) {
-        log.Warningf("Refused kill request for player {} from player {}, who does not own it", killerId,
-                     sender);
-        return;
-    }
     if (killer->Type() != playerType::Imposter) return;
     IKillParticipant* arbiterView = Participant(killer);
     if (!arbiterView) {
@@ -119,37 +149,40 @@ void NetworkManager::KillPlayerRequest(std::uint8_t killerId, std::int32_t sende
         log.Info("Proceding to kill player globally: " + std::to_string(target->Id()) +
                  " invisible: " + (victim->KillInvisible() ? "True" : "False"));
         KillResponse response{killer->Id(),           target->Id(),
-                              client_->ServerTime(),  arbiterView->KillPosition(),
+                              network->ServerTime(),  arbiterView->KillPosition(),
                               arbiterView->KillYaw(), victim->KillPosition()};
         net::RaiseEventOptions options;
         options.receivers = net::ReceiverGroup::All;
-        RaiseEvent(NetworkEvents::KillPlayerResponse, response.ToPayload(), options);
-        client_->Flush();
+        network->Raise(response, options);
+        network->Client().Flush();
         return;
     }
-    if (hitVent) SendFailedKillResponse(true, killerId);
+    if (hitVent) SendFailedKill(true, killerId);
 }
 
-void NetworkManager::SendFailedKillResponse(bool cooldownReset, std::int32_t killerId) {
-    NetworkedPlayerBase* killer = GetPlayerById(killerId);
+void KillService::SendFailedKill(bool cooldownReset, std::int32_t killerId) {
+    NetworkManager* network = Network();
+    if (!network) return;
+    NetworkedPlayerBase* killer = network->GetPlayerById(killerId);
     if (IKillParticipant* p = Participant(killer)) p->RestartAttackCooldown(0.f);
     // A bot's killer id names no room player: only the host's copy changes.
     if (killer && killer->IsBot()) return;
     net::RaiseEventOptions options;
     options.targets = std::vector<std::int32_t>{killerId};
-    RaiseEvent(NetworkEvents::FailedKillResponse,
-               FailedKill{cooldownReset, client_->ServerTime()}.ToPayload(), options);
-    client_->Flush();
+    network->Raise(FailedKill{cooldownReset, network->ServerTime()}, options);
+    network->Client().Flush();
 }
 
 // ---- every machine ----
 
-void NetworkManager::KillPlayerResponse(const KillResponse& kill) {
-    engine::Log& log = GetWorld().Logger();
+void KillService::PlayKill(const KillResponse& kill) {
+    NetworkManager* network = Network();
+    if (!network) return;
+    engine::Log& log = world_.Logger();
     log.Info("Received kill from server, killer: " + std::to_string(kill.killer) +
              " target:  " + std::to_string(kill.target));
-    NetworkedPlayerBase* killer = GetPlayerById(kill.killer);
-    NetworkedPlayerBase* target = GetPlayerById(kill.target);
+    NetworkedPlayerBase* killer = network->GetPlayerById(kill.killer);
+    NetworkedPlayerBase* target = network->GetPlayerById(kill.target);
     IKillParticipant* k = Participant(killer);
     IKillParticipant* t = Participant(target);
     if (!k || !t) {
@@ -162,47 +195,18 @@ void NetworkManager::KillPlayerResponse(const KillResponse& kill) {
     k->PlayKill(*target);
     t->PlayDeath(*killer);
     // Lengthened by the time since the host decided, never shortened.
-    k->RestartAttackCooldown(static_cast<float>(kill.timestamp - client_->ServerTime()));
-    OnPlayerKilled.Invoke(*target);
+    k->RestartAttackCooldown(static_cast<float>(kill.timestamp - network->ServerTime()));
+    network->OnPlayerKilled.Invoke(*target);
 }
 
-void NetworkManager::FailedKillResponse(const FailedKill& failed) {
-    NetworkedPlayerBase* local = _localCharacter.Get();
-    IKillParticipant* p = Participant(local);
+void KillService::TakeFailedKill(const FailedKill& failed) {
+    NetworkManager* network = Network();
+    IKillParticipant* p = Participant(network ? network->LocalPlayer() : nullptr);
     if (!p) return;
     if (!failed.resetCooldown)
         p->ClearAttackCooldown();
     else
-        p->RestartAttackCooldown(static_cast<float>(failed.timestamp - client_->ServerTime()));
-}
-
-void NetworkManager::OnKillEvent(const net::ReceivedEvent& event) {
-    engine::Log& log = GetWorld().Logger();
-    auto malformed = [&] {
-        log.Warningf("Dropped event {} from player {}: malformed payload", event.code, event.sender);
-    };
-    switch (static_cast<NetworkEvents>(event.code)) {
-        case NetworkEvents::KillPlayerRequest: {
-            const std::uint8_t* killer = event.payload.TryGet<std::uint8_t>();
-            if (!killer) return malformed();
-            KillPlayerRequest(*killer, event.sender);
-            break;
-        }
-        case NetworkEvents::KillPlayerResponse: {
-            std::optional<KillResponse> kill = KillResponse::FromPayload(event.payload);
-            if (!kill) return malformed();
-            KillPlayerResponse(*kill);
-            break;
-        }
-        case NetworkEvents::FailedKillResponse: {
-            std::optional<FailedKill> failed = FailedKill::FromPayload(event.payload);
-            if (!failed) return malformed();
-            FailedKillResponse(*failed);
-            break;
-        }
-        default:
-            break;
-    }
+        p->RestartAttackCooldown(static_cast<float>(failed.timestamp - network->ServerTime()));
 }
 
 }  // namespace game
