@@ -1,6 +1,8 @@
 // Frames per second of the station with ten walking characters at 1280x720 in a real window
 // (Xvfb and Mesa's software renderer when there is no display), at render scale 1 and 0.5,
-// measured in alternating rounds in one run so both see the same machine state.
+// measured in alternating rounds in one run so both see the same machine state. Each round also
+// draws scale 1 with the key light's shadow map beside the blob shadows (the low setting and the
+// station's earlier look, the reference), and prints the cost of one against the other.
 //   bench_render [--frames N] [--rounds R] [--width W] [--height H] [--msaa S] [--hud 1] [--scene S]
 // --hud 1 adds the UI, touch rig and minimap (whose camera draws the station again a few times a
 // second); the RESULT lines then carry "hud" in their names. --scene picks the scene (default
@@ -15,12 +17,15 @@
 #include "apps/crewfall/CrewfallApp.h"
 #include "engine/minimap/MiniMap.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/apps/crewfall/XvfbDisplay.h"
 
 namespace {
 
-double MeasureFps(engine::World& world, crewfall::CrewfallApp& app, float scale, int frames) {
+double MeasureFps(engine::World& world, crewfall::CrewfallApp& app, float scale, int frames,
+                  engine::ShadowQuality shadows) {
+    engine::RenderQuality::SetShadows(world.Prefs(), shadows);
     if (auto* cam = engine::Camera::Main(world)) cam->_renderScale = scale;
     engine::FrameLoopOptions o;
     o.realTime = false;  // as fast as the renderer goes; game time still advances at 60 Hz
@@ -82,17 +87,24 @@ int main(int argc, char** argv) {
     engine::World::Scope scope(world);
     if (engine::MiniMap* map = engine::MiniMap::Of(world); map && mapInterval >= 0.f)
         map->_pictureInterval = mapInterval;
-    MeasureFps(world, app, 1.f, 20);  // warm-up: uploads, shader compile, caches
+    using engine::ShadowQuality;
+    const ShadowQuality saved = engine::RenderQuality::Shadows(world.Prefs());
+    // Warm-up: uploads, shader compile, caches.
+    MeasureFps(world, app, 1.f, 20, ShadowQuality::Map);
+    MeasureFps(world, app, 1.f, 20, ShadowQuality::Blob);
 
-    double sum1 = 0, sumHalf = 0;
-    std::printf("%-6s %14s %14s\n", "round", "scale 1 (fps)", "scale 0.5 (fps)");
+    double sum1 = 0, sumHalf = 0, sumRef = 0;
+    std::printf("%-6s %16s %16s %16s\n", "round", "blob scale 1", "shadows scale 1", "shadows 0.5");
     for (int r = 0; r < rounds; ++r) {
-        double a = MeasureFps(world, app, 1.f, frames);
-        double b = MeasureFps(world, app, 0.5f, frames);
+        double ref = MeasureFps(world, app, 1.f, frames, ShadowQuality::Blob);
+        double a = MeasureFps(world, app, 1.f, frames, ShadowQuality::Map);
+        double b = MeasureFps(world, app, 0.5f, frames, ShadowQuality::Map);
+        sumRef += ref;
         sum1 += a;
         sumHalf += b;
-        std::printf("%-6d %14.1f %14.1f\n", r + 1, a, b);
+        std::printf("%-6d %16.1f %16.1f %16.1f\n", r + 1, ref, a, b);
     }
+    engine::RenderQuality::SetShadows(world.Prefs(), saved);
     int draws = 0, drawn = 0;
     for (auto& st : app.Renderer()->LastFrameStats()) {
         draws += st.drawCalls;
@@ -108,5 +120,8 @@ int main(int argc, char** argv) {
     std::printf("RESULT %s_fps_scale_0.5 %.1f fps\n", what, sumHalf / rounds);
     std::printf("RESULT %s_frame_ms_scale_1 %.2f ms\n", what, 1000.0 * rounds / sum1);
     std::printf("RESULT %s_frame_ms_scale_0.5 %.2f ms\n", what, 1000.0 * rounds / sumHalf);
+    // The blob shadows are both the reference look and the low setting.
+    std::printf("RESULT %s_blob_frame_ms_scale_1 %.2f ms\n", what, 1000.0 * rounds / sumRef);
+    std::printf("RESULT %s_shadow_cost_vs_blob %.2f x\n", what, sumRef / sum1);
     return 0;
 }

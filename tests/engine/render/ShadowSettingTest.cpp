@@ -1,0 +1,88 @@
+// The shadow setting: real shadows replace the blob discs on the screen's camera, pictures drawn
+// into targets (the minimap) keep the discs, and the choice is read from the preferences.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "RenderTestWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
+#include "engine/render/NullBackend.h"
+#include "engine/render/RenderQuality.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+struct ShadowSettingTest : ::testing::Test {
+    World world{rendertest::TempOptions("shadows")};
+    World::Scope scope{world};
+    RenderSystem& renderer = InstallRenderer(world, RendererOptions{true, 320, 180});
+    NullBackend& backend = static_cast<NullBackend&>(renderer.Backend());
+
+    ShadowSettingTest() {
+        backend.RecordItems(true);
+        world.Scenes().RegisterScene("Empty", Json{{"objects", Json::array()}});
+        world.Scenes().LoadSceneNow("Empty");
+        GameObject* cam = world.CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->GetTransform().SetPosition({0, 6, -6});
+        cam->GetTransform().SetRotation(Euler(45.f, 0.f, 0.f));
+        cam->AddComponent<Camera>();
+        GameObject* map = world.CreateObject("Map Camera");
+        map->GetTransform().SetPosition({0, 20, 0});
+        map->GetTransform().SetRotation(Euler(90.f, 0.f, 0.f));
+        auto* mc = map->AddComponent<Camera>();
+        mc->targetTexture = std::make_shared<RenderTexture>(64, 64, 16);
+        GameObject* crew = world.CreateObject("Crewmate");
+        crew->AddComponent<MeshRenderer>()->SetMesh("Capsule");
+        crew->AddComponent<BlobShadow>();
+    }
+    // (shadow map on, blob discs handed) for the named camera's view of the last frame.
+    std::pair<bool, int> Seen(const std::string& camera) {
+        for (auto& v : backend.Views()) {
+            if (v.view.cameraName != camera) continue;
+            int blobs = 0;
+            for (auto& it : v.items)
+                if (dynamic_cast<const BlobShadow*>(it.renderer)) ++blobs;
+            return {v.view.shadowMap, blobs};
+        }
+        ADD_FAILURE() << "no view of " << camera;
+        return {false, -1};
+    }
+};
+
+TEST_F(ShadowSettingTest, ShadowMapReplacesBlobsOnTheScreenCameraOnly) {
+    struct Case {
+        const char* what;
+        int stored;  // -1: nothing stored
+        bool map;
+    };
+    const Case cases[] = {
+        {"nothing stored: the default", -1, RenderQuality::kDefaultShadows == ShadowQuality::Map},
+        {"blob shadows, the low setting", 0, false},
+        {"shadow map", 1, true},
+        {"an unknown value reads as the default", 7, RenderQuality::kDefaultShadows == ShadowQuality::Map},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored < 0)
+            world.Prefs().DeleteKey(RenderQuality::SHADOWS_PATH);
+        else
+            world.Prefs().SetInt(RenderQuality::SHADOWS_PATH, c.stored);
+        world.Frame(0.016f);
+        EXPECT_EQ(Seen("Main Camera"), std::make_pair(c.map, c.map ? 0 : 1));
+        EXPECT_EQ(Seen("Map Camera"), std::make_pair(false, 1)) << "the minimap keeps its discs";
+    }
+}
+
+TEST_F(ShadowSettingTest, TheChoiceIsStoredInThePreferences) {
+    RenderQuality::SetShadows(world.Prefs(), ShadowQuality::Blob);
+    EXPECT_EQ(world.Prefs().GetInt(RenderQuality::SHADOWS_PATH, -1), 0);
+    EXPECT_EQ(RenderQuality::Shadows(world.Prefs()), ShadowQuality::Blob);
+    RenderQuality::SetShadows(world.Prefs(), ShadowQuality::Map);
+    EXPECT_EQ(RenderQuality::Shadows(world.Prefs()), ShadowQuality::Map);
+}
+
+}  // namespace
