@@ -82,7 +82,7 @@ bool GlBackend::Init(std::string& error) {
           loc("uWorldUV"),    loc("uRim"),           loc("uGloss"),     loc("uLightDir"), loc("uLightColor"),
           loc("uAmbientSky"), loc("uAmbientGround"), loc("uCameraPos"), loc("uFogMode"),  loc("uFogColor"),
           loc("uFogParams"),  loc("uGroundShade"),   loc("uTime"),      loc("uShadowMat"), loc("uShadows"),
-          loc("uShadowMap"),  loc("uShadowTexel")};
+          loc("uShadowMap"),  loc("uShadowTexel"),  loc("uDetailTex"), loc("uDetailScale")};
     if (!InitShadows(error)) return false;
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -146,6 +146,8 @@ void GlBackend::SetLighting(const CameraView& view, const SceneLighting& l) {
     glUniform3f(u_.fogParams, l.fogStart, l.fogEnd, l.fogDensity);
     glUniform1i(u_.mainTex, 0);
     glUniform1i(u_.shadowMap, 1);
+    glUniform1i(u_.detailTex, 2);
+    details_ = view.details;
     glUniform2f(u_.shadowTexel, 1.f / kShadowSize, 1.f / kShadowSize);
     // The depth picture stays bound to unit 1 even when unused, so the shadow sampler always
     // sees a depth texture.
@@ -299,6 +301,13 @@ void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const
     glUniform1f(u_.gloss, m.GetFloat("_Glossiness", 0.25f));
     glUniform1f(u_.groundShade, m.GetFloat("_GroundShade", 0.35f));
     glUniform1f(u_.time, time_);
+    TexturePtr detail = details_ ? m.GetTexture("_DetailTex") : nullptr;
+    float detailScale = detail ? m.GetFloat("_DetailScale", 4.f) : 0.f;
+    glUniform1f(u_.detailScale, detailScale);
+    if (detail) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(detail.get()));
+    }
     glActiveTexture(GL_TEXTURE0);
     TexturePtr tex = m.mainTexture();
     glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));

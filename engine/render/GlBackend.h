@@ -87,7 +87,7 @@ private:
     struct {
         GLint model, viewProj, normalMat, inflate, mode, color, newColor, emission, tint, mainTex, worldUV,
             rim, gloss, lightDir, lightColor, ambientSky, ambientGround, cameraPos, fogMode, fogColor,
-            fogParams, groundShade, time, shadowMat, shadows, shadowMap, shadowTexel;
+            fogParams, groundShade, time, shadowMat, shadows, shadowMap, shadowTexel, detailTex, detailScale;
     } u_{};
     static constexpr int kShadowSize = 1024;
     GLuint depthProgram_ = 0;
@@ -107,6 +107,7 @@ private:
     std::vector<const DrawItem*> transparent_;
     std::vector<const DrawItem*> outlines_;
     float time_ = 0.f;
+    bool details_ = true;
 };
 
 }  // namespace engine::gl

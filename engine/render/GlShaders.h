@@ -55,6 +55,8 @@ uniform vec3 uFogColor;
 uniform vec3 uFogParams;  // start, end, density
 uniform int uShadows;  // 1: the key light's depth picture is bound
 uniform sampler2DShadow uShadowMap;
+uniform sampler2D uDetailTex;
+uniform float uDetailScale;  // world units per detail picture; 0 for none
 uniform vec2 uShadowTexel;
 out vec4 oColor;
 
@@ -91,6 +93,12 @@ void main() {
         uv /= uWorldUV;
     }
     vec4 base = uColor * uNewColor * texture(uMainTex, uv) * uTint;
+    if (uDetailScale > 0.0) {
+        // Plates, gratings and trims laid in world units: the floor's and the wall's own picture.
+        vec3 a = abs(N);
+        vec2 w = (a.y >= a.x && a.y >= a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
+        base.rgb *= texture(uDetailTex, w / uDetailScale).rgb;
+    }
     vec3 V = normalize(uCameraPos - vWorld);
     float facing = max(dot(N, V), 0.0);
     vec3 col;

@@ -15,4 +15,12 @@ void RenderQuality::SetShadows(Preferences& prefs, ShadowQuality quality) {
     prefs.SetInt(SHADOWS_PATH, static_cast<int>(quality));
 }
 
+bool RenderQuality::Effects(const Preferences& prefs) {
+    return prefs.GetInt(EFFECTS_PATH, 1) != 0;
+}
+
+void RenderQuality::SetEffects(Preferences& prefs, bool on) {
+    prefs.SetInt(EFFECTS_PATH, on ? 1 : 0);
+}
+
 }  // namespace engine

@@ -193,6 +193,7 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     v.target = camera.targetTexture.get();
     v.showTargetOnScreen = camera.targetTexture && (camera.showTargetOnScreen || screenCamera);
     v.shadowMap = shadowMap;
+    v.details = screenCamera && RenderQuality::Effects(world_.Prefs());
     v.x = static_cast<int>(camera._rect.x * static_cast<float>(screenW));
     v.y = static_cast<int>(camera._rect.y * static_cast<float>(screenH));
     v.width = std::max(1, static_cast<int>(camera._rect.z * static_cast<float>(screenW)));

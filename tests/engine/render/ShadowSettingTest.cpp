@@ -1,8 +1,11 @@
-// The shadow setting: real shadows replace the blob discs on the screen's camera, pictures drawn
-// into targets (the minimap) keep the discs, and the choice is read from the preferences.
+// The render settings: real shadows replace the blob discs on the screen's camera, pictures drawn
+// into targets (the minimap) keep the discs and plain colours, and the choices are read from the
+// preferences. Also the detail pictures the station's materials name.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <set>
 
 #include "RenderTestWorld.h"
 #include "engine/render/Camera.h"
@@ -74,6 +77,39 @@ TEST_F(ShadowSettingTest, ShadowMapReplacesBlobsOnTheScreenCameraOnly) {
         world.Frame(0.016f);
         EXPECT_EQ(Seen("Main Camera"), std::make_pair(c.map, c.map ? 0 : 1));
         EXPECT_EQ(Seen("Map Camera"), std::make_pair(false, 1)) << "the minimap keeps its discs";
+    }
+}
+
+TEST_F(ShadowSettingTest, EffectsGiveTheScreenCameraDetailPictures) {
+    auto details = [&](const std::string& camera) {
+        for (auto& v : backend.Views())
+            if (v.view.cameraName == camera) return v.view.details;
+        ADD_FAILURE() << "no view of " << camera;
+        return false;
+    };
+    world.Frame(0.016f);
+    EXPECT_TRUE(details("Main Camera")) << "on by default";
+    EXPECT_FALSE(details("Map Camera"));
+    RenderQuality::SetEffects(world.Prefs(), false);
+    world.Frame(0.016f);
+    EXPECT_FALSE(details("Main Camera"));
+    EXPECT_FALSE(RenderQuality::Effects(world.Prefs()));
+}
+
+TEST(DetailPictures, EachIsPaintedWithSeamsDarkerThanItsPlates) {
+    // The floor plates, the grating and the wall panels: a dark seam at the picture's corner, a
+    // lighter plate inside, and varied shades (not one flat grey).
+    for (const char* name : {"Panels", "Grate", "WallPanels"}) {
+        SCOPED_TRACE(name);
+        TexturePtr t = MakeBuiltinTexture(name);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->Pixels().size(), static_cast<size_t>(t->Width() * t->Height() * 4));
+        auto grey = [&](int x, int y) { return t->Pixels()[(static_cast<size_t>(y) * t->Width() + x) * 4]; };
+        EXPECT_LT(grey(0, t->Height() / 2), grey(t->Width() / 4 + 3, t->Height() / 2 + 3));
+        std::set<int> shades;
+        for (size_t i = 0; i < t->Pixels().size(); i += 4)
+            shades.insert(t->Pixels()[i]);
+        EXPECT_GT(shades.size(), 8u);
     }
 }
 
