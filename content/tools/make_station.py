@@ -337,7 +337,10 @@ def build_room(rm):
     walls, trims, doors = room_walls(rm)
     floor = solid("Floor", (0, -0.1, 0), (rm["w"], 0.2, rm["d"]), rm["floor"], GROUND)
     sign = visual("Sign", (0, 0.012, -rm["d"] / 2 + 1.0), (3.0, 0.02, 0.6), rm["accent"])
-    children = [floor, sign] + walls + trims + lamps(rm) + props(rm)
+    # The room's own light on its floor: a soft pool of its accent colour, brightest in the middle.
+    pool = visual("LightPool", (0, 0.03, 0), (rm["w"] * 0.85, 1, rm["d"] * 0.85),
+                  "Pool" + rm["accent"][len("Accent"):], mesh="Disc")
+    children = [floor, sign, pool] + walls + trims + lamps(rm) + props(rm)
     return obj(rm["name"], (rm["cx"], 0, rm["cz"]), children=children), doors
 
 

@@ -109,7 +109,7 @@ SceneLighting RenderSystem::Lighting() const {
 }
 
 void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>& visible,
-                              std::vector<DrawItem>& items, bool shadowMap) {
+                              std::vector<DrawItem>& items, bool shadowMap, bool effects) {
     items.clear();
     const Transform& ct = camera.GetTransform();
     Vector3 camPos = ct.Position(), camFwd = ct.Forward();
@@ -120,6 +120,8 @@ void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>
         MeshPtr mesh = r->DrawMesh();
         if (!mesh) continue;
         const auto& mats = r->SharedMaterials();
+        // Touches of light (the pools under a room's lamps) go with the effects setting.
+        if (!effects && !mats.empty() && mats[0] && mats[0]->GetFloat("_EffectsOnly", 0.f) > 0.f) continue;
         if (mats.empty() || !mats[0]) {
             if (!fallback) fallback = MaterialLibrary::Of(world_).FindOrDefault("Default", nullptr);
         }
@@ -177,8 +179,9 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     // and would pay a second depth pass for nothing.
     bool shadowMap = screenCamera && !camera._orthographic &&
                      RenderQuality::Shadows(world_.Prefs()) == ShadowQuality::Map;
+    bool effects = screenCamera && RenderQuality::Effects(world_.Prefs());
     if (backend_->TakesItems())
-        BuildItems(camera, visible_, items_, shadowMap);
+        BuildItems(camera, visible_, items_, shadowMap, effects);
     else
         items_.clear();
 
@@ -193,7 +196,7 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     v.target = camera.targetTexture.get();
     v.showTargetOnScreen = camera.targetTexture && (camera.showTargetOnScreen || screenCamera);
     v.shadowMap = shadowMap;
-    v.details = screenCamera && RenderQuality::Effects(world_.Prefs());
+    v.details = effects;
     v.x = static_cast<int>(camera._rect.x * static_cast<float>(screenW));
     v.y = static_cast<int>(camera._rect.y * static_cast<float>(screenH));
     v.width = std::max(1, static_cast<int>(camera._rect.z * static_cast<float>(screenW)));

@@ -80,19 +80,36 @@ TEST_F(ShadowSettingTest, ShadowMapReplacesBlobsOnTheScreenCameraOnly) {
     }
 }
 
-TEST_F(ShadowSettingTest, EffectsGiveTheScreenCameraDetailPictures) {
+TEST_F(ShadowSettingTest, EffectsGiveTheScreenCameraDetailPicturesAndLightPools) {
     auto details = [&](const std::string& camera) {
         for (auto& v : backend.Views())
             if (v.view.cameraName == camera) return v.view.details;
         ADD_FAILURE() << "no view of " << camera;
         return false;
     };
+    // A light pool on the floor: its material is drawn only with the effects.
+    auto poolMaterial = std::make_shared<Material>("Pool", ShaderKind::Unlit);
+    poolMaterial->SetFloat("_EffectsOnly", 1.f);
+    GameObject* pool = world.CreateObject("LightPool");
+    auto* poolRenderer = pool->AddComponent<MeshRenderer>();
+    poolRenderer->SetMesh("Disc");
+    poolRenderer->SetSharedMaterial(poolMaterial);
+    auto pools = [&](const std::string& camera) {
+        int n = 0;
+        for (auto& v : backend.Views())
+            if (v.view.cameraName == camera)
+                for (auto& it : v.items) n += it.renderer == poolRenderer;
+        return n;
+    };
     world.Frame(0.016f);
     EXPECT_TRUE(details("Main Camera")) << "on by default";
+    EXPECT_EQ(pools("Main Camera"), 1);
     EXPECT_FALSE(details("Map Camera"));
+    EXPECT_EQ(pools("Map Camera"), 0) << "the minimap stays plain";
     RenderQuality::SetEffects(world.Prefs(), false);
     world.Frame(0.016f);
     EXPECT_FALSE(details("Main Camera"));
+    EXPECT_EQ(pools("Main Camera"), 0);
     EXPECT_FALSE(RenderQuality::Effects(world.Prefs()));
 }
 
