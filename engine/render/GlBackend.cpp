@@ -82,7 +82,8 @@ bool GlBackend::Init(std::string& error) {
           loc("uWorldUV"),    loc("uRim"),           loc("uGloss"),     loc("uLightDir"), loc("uLightColor"),
           loc("uAmbientSky"), loc("uAmbientGround"), loc("uCameraPos"), loc("uFogMode"),  loc("uFogColor"),
           loc("uFogParams"),  loc("uGroundShade"),   loc("uTime"),      loc("uShadowMat"), loc("uShadows"),
-          loc("uShadowMap"),  loc("uShadowTexel"),  loc("uDetailTex"), loc("uDetailScale")};
+          loc("uShadowMap"),  loc("uShadowTexel"),  loc("uDetailTex"), loc("uDetailScale"),
+          loc("uScroll"),     loc("uEmissionFromTex")};
     if (!InitShadows(error)) return false;
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -304,6 +305,8 @@ void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const
     TexturePtr detail = details_ ? m.GetTexture("_DetailTex") : nullptr;
     float detailScale = detail ? m.GetFloat("_DetailScale", 4.f) : 0.f;
     glUniform1f(u_.detailScale, detailScale);
+    glUniform2f(u_.scroll, m.GetFloat("_ScrollX", 0.f), m.GetFloat("_ScrollY", 0.f));
+    glUniform1f(u_.emissionFromTex, m.GetFloat("_EmissionFromTex", 0.f));
     if (detail) {
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, TextureFor(detail.get()));

@@ -87,7 +87,7 @@ private:
     struct {
         GLint model, viewProj, normalMat, inflate, mode, color, newColor, emission, tint, mainTex, worldUV,
             rim, gloss, lightDir, lightColor, ambientSky, ambientGround, cameraPos, fogMode, fogColor,
-            fogParams, groundShade, time, shadowMat, shadows, shadowMap, shadowTexel, detailTex, detailScale;
+            fogParams, groundShade, time, shadowMat, shadows, shadowMap, shadowTexel, detailTex, detailScale, scroll, emissionFromTex;
     } u_{};
     static constexpr int kShadowSize = 1024;
     GLuint depthProgram_ = 0;

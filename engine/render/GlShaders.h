@@ -57,6 +57,8 @@ uniform int uShadows;  // 1: the key light's depth picture is bound
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uDetailTex;
 uniform float uDetailScale;  // world units per detail picture; 0 for none
+uniform vec2 uScroll;          // picture widths per second (screens whose text runs)
+uniform float uEmissionFromTex;  // 1: the glow shows the picture (a screen's lines), 0: flat
 uniform vec2 uShadowTexel;
 out vec4 oColor;
 
@@ -92,7 +94,10 @@ void main() {
         uv = (a.y >= a.x && a.y >= a.z) ? vWorld.xz : (a.x >= a.z ? vWorld.zy : vWorld.xy);
         uv /= uWorldUV;
     }
-    vec4 base = uColor * uNewColor * texture(uMainTex, uv) * uTint;
+    uv += uScroll * uTime;
+    vec4 tex = texture(uMainTex, uv);
+    vec4 base = uColor * uNewColor * tex * uTint;
+    vec3 emission = uEmission * mix(vec3(1.0), tex.rgb, uEmissionFromTex);
     if (uDetailScale > 0.0) {
         // Plates, gratings and trims laid in world units: the floor's and the wall's own picture.
         vec3 a = abs(N);
@@ -104,7 +109,7 @@ void main() {
     vec3 col;
     float alpha = base.a;
     if (uMode == 1) {
-        col = base.rgb + uEmission;
+        col = base.rgb + emission;
     } else if (uMode == 2) {
         col = uColor.rgb;
         alpha = uColor.a;
@@ -125,14 +130,14 @@ void main() {
         // Walls and bodies darken toward the floor, which grounds them without real shadows.
         float ground = mix(1.0 - uGroundShade, 1.0, smoothstep(0.0, 1.4, vWorld.y)) ;
         ground = mix(1.0, ground, 1.0 - abs(N.y));
-        col = base.rgb * (ambient + uLightColor * wrap) * ground + uLightColor * specular + rim * mix(vec3(1.0), base.rgb, 0.4) * 0.7 + uEmission;
+        col = base.rgb * (ambient + uLightColor * wrap) * ground + uLightColor * specular + rim * mix(vec3(1.0), base.rgb, 0.4) * 0.7 + emission;
         if (uMode == 3) {
             // See-through with a glowing edge; bands of light drift up the body so a still
             // invisible crewmate still reads as shimmering air.
             float edge = pow(1.0 - facing, 2.0);
             float shimmer = 0.5 + 0.5 * sin(vWorld.y * 11.0 + vWorld.x * 3.0 - uTime * 6.0);
             alpha = clamp(base.a + edge * uRim * 0.45 + shimmer * base.a * 0.6, 0.0, 1.0);
-            col = base.rgb * 0.5 + uEmission * (edge * uRim + shimmer * 0.35);
+            col = base.rgb * 0.5 + emission * (edge * uRim + shimmer * 0.35);
         }
     }
     col = mix(uFogColor, col, FogFactor(length(uCameraPos - vWorld)));

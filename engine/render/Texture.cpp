@@ -171,6 +171,22 @@ TexturePtr MakeBuiltinTexture(const std::string& name) {
             o[3] = 1.f;
         });
     }
+    if (name == "ScreenLines") {
+        // A console's readout: lines of glowing dashes of uneven length on a dark glass, to be
+        // scrolled upward (the picture repeats top to bottom).
+        return Paint(name, 64, 128, [](int x, int y, float* o) {
+            int row = y / 8, inRow = y % 8;
+            float v = 0.12f;
+            if (inRow >= 2 && inRow < 5 && x >= 6) {
+                int words = 1 + static_cast<int>(Hash01(row, 1) * 4.f);
+                int end = 14 + static_cast<int>(Hash01(row, 2) * 44.f);
+                bool gap = (x / (end / words + 3)) % 5 == 4;
+                if (x < end && !gap) v = row % 5 == 0 ? 1.f : 0.7f;
+            }
+            o[0] = o[1] = o[2] = v;
+            o[3] = 1.f;
+        });
+    }
     if (name == "Stripes") {
         return Paint(name, 64, 64, [](int x, int y, float* o) {
             bool dark = ((x + y) / 8) % 2 == 0;
