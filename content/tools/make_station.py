@@ -466,6 +466,7 @@ def tasks_rig():
          "_cameraOpenDelay": station_minigames.OPEN_DELAY, "_taskControlsLayer": 1 << TASK_CONTROLS,
          # A sabotage sets the station's alarm lamps flashing until it is repaired.
          "_onTasksLocked": [{"target": ALARM_PATH, "component": "AlarmLights", "method": "Run"}],
+         "_onTasksLockedSpecific": [{"target": ALARM_PATH, "component": "AlarmLights", "method": "RunFor"}],
          "_onTasksUnlocked": [{"target": ALARM_PATH, "component": "AlarmLights", "method": "Stop"}]},
     ], children=[
         # Inactive until a station opens, so no one takes it for the main camera.
@@ -870,8 +871,8 @@ def add_alarm(scene):
     station = scene["objects"][0]
     kids = []
     for rm in (room(r[0]) for r in ROOMS):
-        x, z, yaw = wall_point(rm, "n", 0, 0.08)
-        kids.append(visual(f"Lamp{rm['name']}", (x, 2.75, z), (1.6, 0.18, 0.12), "AlarmLamp", rotation=(0, yaw, 0)))
+        x, z, yaw = wall_point(rm, "n", 0, 0.15)
+        kids.append(visual(f"Lamp{rm['name']}", (x, 2.65, z), (2.6, 0.3, 0.2), "AlarmLamp", rotation=(0, yaw, 0)))
         kids.append(visual(f"Wash{rm['name']}", (rm["cx"], 0.035, rm["cz"]), (rm["w"] * 0.9, 1, rm["d"] * 0.9),
                            "AlarmWash", mesh="Disc"))
     station["children"].append(obj("Alarm", components=[{"type": "AlarmLights", "_rate": 1.4}], children=kids))

@@ -230,6 +230,11 @@ TEST_F(Station, FansTurnAndASabotageFlashesTheAlarmUntilRepaired) {
     tasks->_onTasksUnlocked.Invoke();
     EXPECT_FALSE(alarm->Running());
     EXPECT_EQ(lampsShown(), 0u);
+    // An impostor's sabotage locks one station by its index.
+    tasks->_onTasksLockedSpecific.Invoke(std::uint8_t{3});
+    EXPECT_TRUE(alarm->Running());
+    tasks->_onTasksUnlocked.Invoke();
+    EXPECT_FALSE(alarm->Running());
 }
 
 TEST(Lobby, LoadsWithSpawnPointsForAFullRoom) {

@@ -72,7 +72,7 @@ void AlarmLights::Update() {
     time_ += GetWorld().Time().DeltaTime();
     // A hard rise and a slower fade: reads as a rotating beacon, not a soft glow.
     const float phase = std::fmod(time_ * _rate, 1.f);
-    pulse_ = phase < 0.2f ? phase / 0.2f : std::exp(-(phase - 0.2f) * 5.f);
+    pulse_ = phase < 0.2f ? phase / 0.2f : std::exp(-(phase - 0.2f) * 3.f);
     for (auto& [m, base] : materials_) {
         m->SetColor("_EmissionColor", engine::Color(engine::Vector3(_color) * pulse_, 1.f));
         // Additive floor light fades with the lamp.
@@ -93,6 +93,7 @@ void RegisterStationMotionTypes(engine::World& world) {
         .Field("_color", &AlarmLights::_color)
         .Field("_rate", &AlarmLights::_rate)
         .Method("Run", &AlarmLights::Run)
+        .Method("RunFor", &AlarmLights::RunFor)
         .Method("Stop", &AlarmLights::Stop);
 }
 

@@ -40,6 +40,8 @@ public:
     bool _running = false;
 
     void Run();
+    // A sabotage of one station (its index does not change the alarm).
+    void RunFor(int) { Run(); }
     void Stop();
     bool Running() const { return _running; }
     // 0..1: how bright the lamps are now.
