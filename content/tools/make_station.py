@@ -706,7 +706,7 @@ def add_doors(scene):
             {"type": "AudioSource", "_outputGroup": "SFX", "_spatialBlend": 1.0},
             {"type": "SlidingDoor", "_pivot": f"{path}/Pivot", "_openSpeed": 6.0,
              "_closedPosition": [0.0, 0.0, 0.0], "_openPosition": [open_x, 0.0, 0.0],
-             "_openAudio": "OpenTask", "_closeAudio": "CloseTask", "_playCloseAudioLast": True},
+             "_openAudio": "DoorOpen", "_closeAudio": "DoorClose", "_playCloseAudioLast": True},
         ])
         listener = {"target": path, "component": "SlidingDoor", "method": "Open"}
         door.setdefault("children", []).append(
@@ -875,7 +875,10 @@ def add_alarm(scene):
         kids.append(visual(f"Lamp{rm['name']}", (x, 2.65, z), (2.6, 0.3, 0.2), "AlarmLamp", rotation=(0, yaw, 0)))
         kids.append(visual(f"Wash{rm['name']}", (rm["cx"], 0.035, rm["cz"]), (rm["w"] * 0.9, 1, rm["d"] * 0.9),
                            "AlarmWash", mesh="Disc"))
-    station["children"].append(obj("Alarm", components=[{"type": "AlarmLights", "_rate": 1.4}], children=kids))
+    station["children"].append(obj("Alarm", components=[
+        {"type": "AudioSource", "_clip": "SabotageAlarm", "_loop": True, "_playOnAwake": False, "_volume": 0.35, "_outputGroup": "SFX",
+         "_spatialBlend": 0.0},
+        {"type": "AlarmLights", "_rate": 1.4}], children=kids))
 
 
 def add_creature_route(scene):

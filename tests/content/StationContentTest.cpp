@@ -221,6 +221,9 @@ TEST_F(Station, FansTurnAndASabotageFlashesTheAlarmUntilRepaired) {
     tasks->_onTasksLocked.Invoke();
     EXPECT_TRUE(alarm->Running());
     EXPECT_GE(lampsShown(), 2u * 11u) << "a lamp and a red wash in every room";
+    auto* siren = alarmObject->GetComponent<AudioSource>();
+    ASSERT_NE(siren, nullptr);
+    EXPECT_TRUE(siren->IsPlaying());
     float brightest = 0.f;
     for (int i = 0; i < 60; ++i) {
         world.Frame(1.f / 60.f);
@@ -230,6 +233,7 @@ TEST_F(Station, FansTurnAndASabotageFlashesTheAlarmUntilRepaired) {
     tasks->_onTasksUnlocked.Invoke();
     EXPECT_FALSE(alarm->Running());
     EXPECT_EQ(lampsShown(), 0u);
+    EXPECT_FALSE(siren->IsPlaying());
     // An impostor's sabotage locks one station by its index.
     tasks->_onTasksLockedSpecific.Invoke(std::uint8_t{3});
     EXPECT_TRUE(alarm->Running());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/render/Renderer.h"
 
@@ -30,6 +31,8 @@ void AlarmLights::Run() {
     _running = true;
     time_ = 0.f;
     Show(true);
+    // Its siren, when the object carries one (looped in the effects' volume).
+    if (auto* siren = GetComponent<engine::AudioSource>()) siren->Play();
 }
 
 void AlarmLights::Stop() {
@@ -37,6 +40,7 @@ void AlarmLights::Stop() {
     _running = false;
     pulse_ = 0.f;
     Show(false);
+    if (auto* siren = GetComponent<engine::AudioSource>()) siren->Stop();
 }
 
 void AlarmLights::Show(bool on) {

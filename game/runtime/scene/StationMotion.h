@@ -32,7 +32,8 @@ private:
 };
 
 // Its children are the alarm lamps (and their light on the floor): hidden until Run, then their
-// materials pulse between dark and bright `_color` `_rate` times a second until Stop.
+// materials pulse between dark and bright `_color` `_rate` times a second until Stop. An
+// AudioSource on the same object (the siren) plays from Run to Stop.
 class AlarmLights : public engine::Component {
 public:
     engine::Color _color{1.f, 0.12f, 0.08f, 1.f};
