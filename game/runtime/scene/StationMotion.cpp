@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
+#include "engine/render/Bursts.h"
 #include "engine/render/Renderer.h"
 
 namespace game {
@@ -31,6 +32,11 @@ void AlarmLights::Run() {
     _running = true;
     time_ = 0.f;
     Show(true);
+    // Sparks fly from every lamp as it trips.
+    engine::Transform& t = GetTransform();
+    for (size_t i = 0; i < t.ChildCount(); ++i)
+        if (t.GetChild(i)->GetGameObject().Name().rfind("Lamp", 0) == 0)
+            engine::SpawnBurst(GetWorld(), t.GetChild(i)->Position(), engine::bursts::Sabotage());
     // Its siren, when the object carries one (looped in the effects' volume).
     if (auto* siren = GetComponent<engine::AudioSource>()) siren->Play();
 }

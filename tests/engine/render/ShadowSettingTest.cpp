@@ -8,6 +8,7 @@
 #include <set>
 
 #include "RenderTestWorld.h"
+#include "engine/render/Bursts.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/NullBackend.h"
@@ -136,6 +137,38 @@ TEST_F(ShadowSettingTest, TheChoiceIsStoredInThePreferences) {
     EXPECT_EQ(RenderQuality::Shadows(world.Prefs()), ShadowQuality::Blob);
     RenderQuality::SetShadows(world.Prefs(), ShadowQuality::Map);
     EXPECT_EQ(RenderQuality::Shadows(world.Prefs()), ShadowQuality::Map);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bursts, AWorldThatDrawsNothingGetsNoBurst) {
+    World world{rendertest::TempOptions("bursts")};
+    World::Scope scope{world};
+    world.Scenes().RegisterScene("Empty", Json{{"objects", Json::array()}});
+    world.Scenes().LoadSceneNow("Empty");
+    EXPECT_EQ(SpawnBurst(world, {0, 1, 0}, bursts::Kill()), nullptr) << "nothing drawn, nothing spawned";
+    InstallRenderer(world, RendererOptions{true, 320, 180});
+    EXPECT_EQ(SpawnBurst(world, {0, 1, 0}, bursts::Kill()), nullptr) << "a headless renderer shows nothing";
+}
+
+TEST(Bursts, SparksFadeAndTheirObjectGoes) {
+    World world{rendertest::TempOptions("burstsim")};
+    World::Scope scope{world};
+    world.Scenes().RegisterScene("Empty", Json{{"objects", Json::array()}});
+    world.Scenes().LoadSceneNow("Empty");
+    // The particle system as a burst makes it, without a window.
+    GameObject* go = world.CreateObject("Burst");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->_burstCount = 12;
+    ps->_duration = 0.05f;
+    ps->_startLifetime = 0.5f;
+    ps->_destroyWhenDone = true;
+    ps->Play();
+    EXPECT_EQ(ps->Particles().size(), 12u);
+    for (int i = 0; i < 60; ++i) world.Frame(1.f / 60.f);
+    EXPECT_EQ(world.Find("Burst"), nullptr);
 }
 
 }  // namespace
