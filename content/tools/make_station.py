@@ -30,6 +30,10 @@ DEFAULT, GROUND, WALLS, HIDE, TASK, TASK_CONTROLS = 0, 8, 9, 12, 13, 15
 # The scene view id of the tasks rig (the deck and the tasks manager share one network view).
 TASKS_VIEW_ID = 40
 TASKS_PATH = "Tasks"
+ALARM_PATH = "Station/Alarm"
+
+# Rooms with a wall fan turning (and the wall it hangs on, away from their doors).
+FAN_ROOMS = ("Foundry", "PumpRoom", "CargoBay", "Hydroponics")
 
 # name, centre x, centre z, width (x), depth (z), floor material, accent material
 ROOMS = [
@@ -337,7 +341,10 @@ def build_room(rm):
     walls, trims, doors = room_walls(rm)
     floor = solid("Floor", (0, -0.1, 0), (rm["w"], 0.2, rm["d"]), rm["floor"], GROUND)
     sign = visual("Sign", (0, 0.012, -rm["d"] / 2 + 1.0), (3.0, 0.02, 0.6), rm["accent"])
-    children = [floor, sign] + walls + trims + lamps(rm) + props(rm)
+    # The room's own light on its floor: a soft pool of its accent colour, brightest in the middle.
+    pool = visual("LightPool", (0, 0.03, 0), (rm["w"] * 0.85, 1, rm["d"] * 0.85),
+                  "Pool" + rm["accent"][len("Accent"):], mesh="Disc")
+    children = [floor, sign, pool] + walls + trims + lamps(rm) + props(rm)
     return obj(rm["name"], (rm["cx"], 0, rm["cz"]), children=children), doors
 
 
@@ -456,7 +463,11 @@ def tasks_rig():
          "_minimapSabotageTaskItem": "SabotageMapIcon",
          "_challengeTasks": challenges, "TaskCount": 6, "_maxConcurrentTasks": 6},
         {"type": "TasksManager", "_hudTemplate": "TasksHud", "_taskCamera": f"{TASKS_PATH}/TaskCamera",
-         "_cameraOpenDelay": station_minigames.OPEN_DELAY, "_taskControlsLayer": 1 << TASK_CONTROLS},
+         "_cameraOpenDelay": station_minigames.OPEN_DELAY, "_taskControlsLayer": 1 << TASK_CONTROLS,
+         # A sabotage sets the station's alarm lamps flashing until it is repaired.
+         "_onTasksLocked": [{"target": ALARM_PATH, "component": "AlarmLights", "method": "Run"}],
+         "_onTasksLockedSpecific": [{"target": ALARM_PATH, "component": "AlarmLights", "method": "RunFor"}],
+         "_onTasksUnlocked": [{"target": ALARM_PATH, "component": "AlarmLights", "method": "Stop"}]},
     ], children=[
         # Inactive until a station opens, so no one takes it for the main camera.
         obj("TaskCamera", (0, -1000, 0), components=[{"type": "Camera", "_fieldOfView": 50, "_depth": 5}],
@@ -661,6 +672,8 @@ def add_runtime_scripting(scene):
     add_lights(scene)
     add_blinking_panels(scene)
     add_creature_route(scene)
+    add_fans(scene)
+    add_alarm(scene)
 
 
 def walk_objects(nodes, prefix=""):
@@ -693,7 +706,7 @@ def add_doors(scene):
             {"type": "AudioSource", "_outputGroup": "SFX", "_spatialBlend": 1.0},
             {"type": "SlidingDoor", "_pivot": f"{path}/Pivot", "_openSpeed": 6.0,
              "_closedPosition": [0.0, 0.0, 0.0], "_openPosition": [open_x, 0.0, 0.0],
-             "_openAudio": "OpenTask", "_closeAudio": "CloseTask", "_playCloseAudioLast": True},
+             "_openAudio": "DoorOpen", "_closeAudio": "DoorClose", "_playCloseAudioLast": True},
         ])
         listener = {"target": path, "component": "SlidingDoor", "method": "Open"}
         door.setdefault("children", []).append(
@@ -824,6 +837,48 @@ def add_blinking_panels(scene):
              "_switchEvent": [{"target": f"Station/Rooms/{room_name}/{light}", "component": "GameObject",
                                "method": "SetActive"}]},
         ]))
+
+
+def free_wall_offset(rm, side, want):
+    """`want` along `side`, moved clear of the side's door gaps (room-relative offset)."""
+    centre = rm["cz"] if side in ("e", "w") else rm["cx"]
+    for g0, g1 in side_gaps(rm)[side]:
+        if g0 - 1.0 < centre + want < g1 + 1.0:
+            want = (g0 - 1.2 if centre + want < (g0 + g1) / 2 else g1 + 1.2) - centre
+    return want
+
+
+def add_fans(scene):
+    """A wall fan in each fan room: a dark housing and three blades that a Spinner turns about
+    the wall's normal, high on a side wall clear of the doors."""
+    rooms = find_child(scene["objects"][0], "Rooms")
+    for name in FAN_ROOMS:
+        rm, node = room(name), find_child(rooms, name)
+        side = "w" if not side_gaps(rm)["w"] else "e"
+        x, z, yaw = wall_point(rm, side, free_wall_offset(rm, side, 2.0), 0.08)
+        blades = [visual(f"Blade{i}", (0, 0, 0), (1.0, 0.16, 0.03), "MetalLight", rotation=(0, 0, a))
+                  for i, a in enumerate((0, 60, 120))]
+        node["children"].append(obj("WallFan", (x - rm["cx"], 2.0, z - rm["cz"]), (0, yaw, 0), children=[
+            visual("Housing", (0, 0, -0.03), (1.2, 1.2, 0.06), "VentGrate", rotation=(90, 0, 0), mesh="Cylinder"),
+            obj("Rotor", (0, 0, 0.03), components=[{"type": "Spinner", "_axis": [0, 0, 1], "_speed": 240.0}],
+                children=blades + [visual("Hub", (0, 0, 0.02), (0.22, 0.22, 0.06), "MetalDark", mesh="Sphere")]),
+        ]))
+
+
+def add_alarm(scene):
+    """The sabotage alarm: a red lamp high on every room's north wall and a red wash on its
+    floor, hidden until the tasks manager reports the tasks locked (AlarmLights pulses them)."""
+    station = scene["objects"][0]
+    kids = []
+    for rm in (room(r[0]) for r in ROOMS):
+        x, z, yaw = wall_point(rm, "n", 0, 0.15)
+        kids.append(visual(f"Lamp{rm['name']}", (x, 2.65, z), (2.6, 0.3, 0.2), "AlarmLamp", rotation=(0, yaw, 0)))
+        kids.append(visual(f"Wash{rm['name']}", (rm["cx"], 0.035, rm["cz"]), (rm["w"] * 0.9, 1, rm["d"] * 0.9),
+                           "AlarmWash", mesh="Disc"))
+    station["children"].append(obj("Alarm", components=[
+        {"type": "AudioSource", "_clip": "SabotageAlarm", "_loop": True, "_playOnAwake": False, "_volume": 0.35, "_outputGroup": "SFX",
+         "_spatialBlend": 0.0},
+        {"type": "AlarmLights", "_rate": 1.4}], children=kids))
 
 
 def add_creature_route(scene):

@@ -19,9 +19,17 @@ float EaseOut(float time, float duration) {
     return 1.f - (1.f - t) * (1.f - t);
 }
 
+// Stretched up by `s` (squashed when below 1), keeping the body's volume: it widens as it sinks.
+Vector3 Squash(float s) {
+    float w = 1.f / std::sqrt(std::max(s, 0.2f));
+    return {w, s, w};
+}
+
 void Idle(float time, const PoseTuning& k, BodyPose& out) {
     float breath = std::sin(kTwoPi * k.bobRate * time);
     P(out, BodyPart::Body).position.y = k.bobHeight * (0.5f + 0.5f * breath);
+    // The chest fills and empties: a little taller on the in-breath.
+    P(out, BodyPart::Body).scale = Squash(1.f + k.breathStretch * breath);
     P(out, BodyPart::Head).euler.x = -2.f * breath;
     P(out, BodyPart::LeftArm).euler.z = 3.f + 2.f * breath;
     P(out, BodyPart::RightArm).euler.z = -3.f - 2.f * breath;
@@ -34,6 +42,8 @@ void Walk(float time, const PoseTuning& k, BodyPose& out) {
     P(out, BodyPart::Body).position.y = 2.f * k.bobHeight * std::abs(swing);
     P(out, BodyPart::Body).euler.z = 3.f * swing;
     P(out, BodyPart::Body).euler.x = 4.f;  // leaning into the walk
+    // Squashed as a foot lands (the swing passes zero), stretched at the top of each step.
+    P(out, BodyPart::Body).scale = Squash(1.f + k.stepStretch * (2.f * std::abs(swing) - 1.f));
     P(out, BodyPart::LeftLeg).euler.x = k.swingAngle * swing;
     P(out, BodyPart::RightLeg).euler.x = -k.swingAngle * swing;
     P(out, BodyPart::LeftArm).euler.x = -0.8f * k.swingAngle * swing;
@@ -44,6 +54,10 @@ void Kill(float time, const PoseTuning& k, BodyPose& out) {
     float lunge = EaseOut(time, k.lungeTime);
     P(out, BodyPart::Body).position.z = k.lungeDistance * lunge;
     P(out, BodyPart::Body).euler.x = 20.f * lunge;
+    // The lunge stretches the body out along its way, most in mid-flight, settling as it lands.
+    float flight = std::sin(3.14159265f * std::clamp(time / std::max(k.lungeTime, 1e-3f), 0.f, 1.f));
+    float along = 1.f + 0.25f * flight;
+    P(out, BodyPart::Body).scale = Vector3{1.f / std::sqrt(along), 1.f / std::sqrt(along), along};
     // Arms reach out, then the head snaps open and shut while the victim is held.
     P(out, BodyPart::LeftArm).euler.x = -85.f * lunge;
     P(out, BodyPart::RightArm).euler.x = -85.f * lunge;
@@ -66,9 +80,14 @@ void Swallow(float time, const PoseTuning& k, BodyPose& out) {
 }
 
 void Death(float time, const PoseTuning& k, BodyPose& out) {
-    float fall = EaseOut(time, 0.5f);
+    // Toppling backwards faster and faster, a flattening thump on the floor, then still.
+    float t = std::clamp(time / 0.5f, 0.f, 1.f);
+    float fall = t * t;
     P(out, BodyPart::Body).euler.x = -90.f * fall;
     P(out, BodyPart::Body).position.y = -0.3f * fall;
+    float after = time - 0.5f;
+    float thump = after > 0.f ? std::exp(-after * 9.f) * std::cos(after * 30.f) : 0.f;
+    P(out, BodyPart::Body).scale = Squash(1.f - 0.18f * thump);
     P(out, BodyPart::LeftArm).euler.z = 60.f * fall;
     P(out, BodyPart::RightArm).euler.z = -60.f * fall;
 }
@@ -76,6 +95,9 @@ void Death(float time, const PoseTuning& k, BodyPose& out) {
 void Ghost(float time, const PoseTuning& k, BodyPose& out) {
     float drift = std::sin(kTwoPi * 0.5f * time);
     P(out, BodyPart::Body).position.y = 0.25f + 0.1f * drift;
+    // Swaying on an unfelt current, stretched a little as it rises.
+    P(out, BodyPart::Body).euler.z = 6.f * std::sin(kTwoPi * 0.23f * time);
+    P(out, BodyPart::Body).scale = Squash(1.f + 0.05f * drift);
     P(out, BodyPart::LeftArm).euler.x = -30.f;
     P(out, BodyPart::RightArm).euler.x = -30.f;
     P(out, BodyPart::LeftLeg).euler.x = 20.f + 5.f * drift;

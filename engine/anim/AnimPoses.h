@@ -37,6 +37,8 @@ struct PoseTuning {
     float swingAngle = 35.f;     // leg swing either way while walking, degrees
     float lungeDistance = 0.6f;  // how far the body shoots forward in a kill, units
     float lungeTime = 0.25f;     // seconds to full lunge
+    float breathStretch = 0.025f;  // how much taller the body stands on an in-breath
+    float stepStretch = 0.06f;     // stretch at the top of a step (squash as the foot lands)
 };
 
 // The rest pose: no offset on any part.

@@ -42,6 +42,8 @@ PoseTuning Animator::Tuning() const {
     k.swingAngle = swingAngle_;
     k.lungeDistance = lungeDistance_;
     k.lungeTime = lungeTime_;
+    k.breathStretch = breathStretch_;
+    k.stepStretch = stepStretch_;
     return k;
 }
 
@@ -178,6 +180,8 @@ void Animator::Register(TypeRegistry& types) {
         .Field("_swingAngle", &Animator::swingAngle_)
         .Field("_lungeDistance", &Animator::lungeDistance_)
         .Field("_lungeTime", &Animator::lungeTime_)
+        .Field("_breathStretch", &Animator::breathStretch_)
+        .Field("_stepStretch", &Animator::stepStretch_)
         .Method("Play", &Animator::PlayState)
         .Method("CrossFadeToIdle", &Animator::CrossFadeToIdle);
 }

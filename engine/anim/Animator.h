@@ -90,6 +90,8 @@ public:
     float swingAngle_ = 35.f;
     float lungeDistance_ = 0.6f;
     float lungeTime_ = 0.25f;
+    float breathStretch_ = 0.025f;
+    float stepStretch_ = 0.06f;
 
 private:
     void Enter(const std::string& state, float fade);

@@ -171,6 +171,43 @@ void SynthesizeGameClips(ClipLibrary& library) {
         s.Tone(0.02f, 0.8f, Note(67), Note(66), 0.25f, Wave::Saw, 0.01f, 3.f);
         library.Add(s.Clip(clips::kKill, 0.85f));
     }
+    {
+        // A station door: a pneumatic hiss under a short rising servo whine.
+        Synth s(0.55f);
+        s.Hiss(0.f, 0.5f, 0.8f, 0.35f, 5.f);
+        s.Tone(0.02f, 0.35f, 180.f, 320.f, 0.25f, Wave::Triangle, 0.02f, 2.f);
+        library.Add(s.Clip(clips::kDoorOpen, 0.55f));
+    }
+    {
+        // Closing: the servo falling and a dull thud as the panel meets its frame.
+        Synth s(0.5f);
+        s.Hiss(0.f, 0.3f, 0.6f, 0.3f, 6.f);
+        s.Tone(0.f, 0.3f, 300.f, 170.f, 0.2f, Wave::Triangle, 0.02f, 2.f);
+        s.Tone(0.28f, 0.2f, 90.f, 45.f, 0.9f, Wave::Sine, 0.002f, 6.f);
+        library.Add(s.Clip(clips::kDoorClose, 0.6f));
+    }
+    {
+        // Two tones sliding up and down a fifth: one second, looped while the sabotage holds.
+        Synth s(1.f);
+        s.Tone(0.f, 0.5f, Note(69), Note(76), 0.5f, Wave::Square, 0.01f, 0.3f);
+        s.Tone(0.5f, 0.5f, Note(76), Note(69), 0.5f, Wave::Square, 0.01f, 0.3f);
+        s.Tone(0.f, 1.f, Note(45), Note(45), 0.25f, Wave::Saw, 0.02f, 0.5f);
+        library.Add(s.Clip(clips::kSabotageAlarm, 0.5f));
+    }
+    {
+        // Breathy noise that swells and fades with a faint falling tone inside it.
+        Synth s(1.4f);
+        s.Hiss(0.f, 1.4f, 0.5f, 0.08f, 1.5f);
+        s.Hiss(0.3f, 0.9f, 0.4f, 0.15f, 2.f);
+        s.Tone(0.1f, 1.2f, Note(79), Note(72), 0.08f, Wave::Sine, 0.4f, 2.f);
+        library.Add(s.Clip(clips::kGhostWhisper, 0.4f));
+    }
+    {
+        Synth s(0.05f);
+        s.Tone(0.f, 0.04f, 1800.f, 1200.f, 0.6f, Wave::Sine, 0.001f, 9.f);
+        s.Hiss(0.f, 0.02f, 0.3f, 0.7f, 12.f);
+        library.Add(s.Clip(clips::kUiClick, 0.45f));
+    }
     library.Add(Footstep(clips::kFootstep, 11, 0.25f));
     library.Add(Footstep("Footstep2", 23, 0.18f));
     library.Add(Footstep("Footstep3", 37, 0.32f));

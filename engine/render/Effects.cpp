@@ -73,6 +73,8 @@ void ParticleSystem::Emit(int n) {
 
 void ParticleSystem::Update() {
     Simulate(GetWorld().Time().DeltaTime());
+    if (_destroyWhenDone && playedOnce_ && !playing_ && particles_.empty() && !GetGameObject().IsDestroying())
+        GetWorld().Destroy(&GetGameObject());
 }
 
 void ParticleSystem::Simulate(float dt) {
@@ -137,6 +139,7 @@ void RegisterEffectTypes(TypeRegistry& types) {
         .Field("_endSize", &ParticleSystem::_endSize)
         .Field("_gravity", &ParticleSystem::_gravity)
         .Field("_spread", &ParticleSystem::_spread)
+        .Field("_destroyWhenDone", &ParticleSystem::_destroyWhenDone)
         .Method("Play", &ParticleSystem::Play)
         .Method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop));
 }

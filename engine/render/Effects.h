@@ -51,6 +51,8 @@ public:
     float _endSize = 0.02f;
     float _gravity = 0.f;  // units per second squared, down
     float _spread = 1.f;   // 0: straight up, 1: every direction
+    // Removes its object once it has played and its last particle is gone (one-off bursts).
+    bool _destroyWhenDone = false;
 
     void Play();
     void Stop() { Stop(false); }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/GlShaders.h"
@@ -80,7 +81,10 @@ bool GlBackend::Init(std::string& error) {
           loc("uColor"),      loc("uNewColor"),      loc("uEmission"),  loc("uTint"),     loc("uMainTex"),
           loc("uWorldUV"),    loc("uRim"),           loc("uGloss"),     loc("uLightDir"), loc("uLightColor"),
           loc("uAmbientSky"), loc("uAmbientGround"), loc("uCameraPos"), loc("uFogMode"),  loc("uFogColor"),
-          loc("uFogParams"),  loc("uGroundShade"),   loc("uTime")};
+          loc("uFogParams"),  loc("uGroundShade"),   loc("uTime"),      loc("uShadowMat"), loc("uShadows"),
+          loc("uShadowMap"),  loc("uShadowTexel"),  loc("uDetailTex"), loc("uDetailScale"),
+          loc("uScroll"),     loc("uEmissionFromTex")};
+    if (!InitShadows(error)) return false;
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -107,6 +111,9 @@ GlBackend::~GlBackend() {
     glDeleteRenderbuffers(1, &offscreenMs_.depth);
     glDeleteVertexArrays(1, &emptyVao_);
     glDeleteTextures(1, &white_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
+    glDeleteProgram(depthProgram_);
     glDeleteProgram(copyProgram_);
     glDeleteProgram(program_);
 }
@@ -139,6 +146,140 @@ void GlBackend::SetLighting(const CameraView& view, const SceneLighting& l) {
     glUniform3fv(u_.fogColor, 1, glm::value_ptr(fogColor_));
     glUniform3f(u_.fogParams, l.fogStart, l.fogEnd, l.fogDensity);
     glUniform1i(u_.mainTex, 0);
+    glUniform1i(u_.shadowMap, 1);
+    glUniform1i(u_.detailTex, 2);
+    details_ = view.details;
+    glUniform2f(u_.shadowTexel, 1.f / kShadowSize, 1.f / kShadowSize);
+    // The depth picture stays bound to unit 1 even when unused, so the shadow sampler always
+    // sees a depth texture.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+bool GlBackend::InitShadows(std::string& error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, gl::kDepthVertex, error);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, gl::kDepthFragment, error) : 0;
+    if (!fs) {
+        if (vs) glDeleteShader(vs);
+        return false;
+    }
+    depthProgram_ = glCreateProgram();
+    glAttachShader(depthProgram_, vs);
+    glAttachShader(depthProgram_, fs);
+    glLinkProgram(depthProgram_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(depthProgram_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        error = "shadow depth program does not link";
+        return false;
+    }
+    depthModel_ = glGetUniformLocation(depthProgram_, "uModel");
+    depthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    // Linear comparison filters 2x2 texels in one look.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        error = "the shadow depth picture is not a complete framebuffer";
+        return false;
+    }
+    return true;
+}
+
+Matrix4 GlBackend::DrawShadowMap(const CameraView& view, const SceneLighting& l,
+                                 const std::vector<DrawItem>& items) {
+    // The picture covers what the camera sees of the station: its view's corners where they meet
+    // the floor and the tops of the walls, no farther than a room or two away.
+    Matrix4 inv = glm::inverse(view.projection * view.view);
+    auto unproject = [&](float x, float y, float z) {
+        Vector4 p = inv * Vector4(x, y, z, 1.f);
+        return Vector3(p) / p.w;
+    };
+    constexpr float kReach = 28.f;
+    std::vector<Vector3> points;
+    for (float x : {-1.f, 1.f})
+        for (float y : {-1.f, 1.f}) {
+            Vector3 a = unproject(x, y, -1.f), b = unproject(x, y, 1.f);
+            Vector3 d = b - a;
+            float len = glm::length(d);
+            if (len < 1e-4f) continue;
+            d /= len;
+            for (float height : {0.f, 3.f}) {
+                float t = kReach;
+                if (d.y < -1e-3f) t = std::min(kReach, (height - a.y) / d.y);
+                points.push_back(a + d * std::max(t, 0.f));
+            }
+        }
+    Vector3 center{0.f};
+    for (const Vector3& p : points) center += p;
+    if (!points.empty()) center /= static_cast<float>(points.size());
+    Vector3 dir = glm::length(l.lightDirection) > 1e-6f ? glm::normalize(l.lightDirection) : Vector3(0.f, -1.f, 0.f);
+    Vector3 up = std::abs(dir.y) > 0.95f ? Vector3(0.f, 0.f, 1.f) : Vector3(0.f, 1.f, 0.f);
+    constexpr float kBack = 40.f;
+    Matrix4 lightView = glm::lookAt(center - dir * kBack, center, up);
+    Vector2 lo{1e9f}, hi{-1e9f};
+    for (const Vector3& p : points) {
+        Vector3 q = Vector3(lightView * Vector4(p, 1.f));
+        lo = glm::min(lo, Vector2(q));
+        hi = glm::max(hi, Vector2(q));
+    }
+    lo -= Vector2(1.f);
+    hi += Vector2(1.f);
+    // Whole texels, so shadow edges stay still while the camera glides.
+    float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+    float texel = extent / static_cast<float>(kShadowSize);
+    lo = glm::floor(lo / texel) * texel;
+    hi = lo + Vector2(extent);
+    Matrix4 lightProj = glm::ortho(lo.x, hi.x, lo.y, hi.y, 1.f, kBack * 2.f);
+    Matrix4 viewProj = lightProj * lightView;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Both sides cast (thin props and floor plates), pushed back a little against acne.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    glUseProgram(depthProgram_);
+    glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    for (const DrawItem& it : items) {
+        if (!it.mesh || !it.material || it.overlay || it.tint.a < 0.999f) continue;
+        if (it.material->IsTransparent() || it.material->Shader() == ShaderKind::Unlit) continue;
+        const GpuMesh& g = MeshFor(*it.mesh);
+        glUniformMatrix4fv(depthModel_, 1, GL_FALSE, glm::value_ptr(it.model));
+        glBindVertexArray(g.vao);
+        const Mesh& mesh = *it.mesh;
+        SubMesh sm = mesh.submeshes.empty() ? SubMesh{0, static_cast<std::uint32_t>(mesh.indices.size())}
+                                            : mesh.submeshes[static_cast<size_t>(std::clamp<int>(
+                                                  it.submesh, 0, static_cast<int>(mesh.submeshes.size()) - 1))];
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return viewProj;
 }
 
 void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const Color* flat) {
@@ -161,6 +302,15 @@ void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const
     glUniform1f(u_.gloss, m.GetFloat("_Glossiness", 0.25f));
     glUniform1f(u_.groundShade, m.GetFloat("_GroundShade", 0.35f));
     glUniform1f(u_.time, time_);
+    TexturePtr detail = details_ ? m.GetTexture("_DetailTex") : nullptr;
+    float detailScale = detail ? m.GetFloat("_DetailScale", 4.f) : 0.f;
+    glUniform1f(u_.detailScale, detailScale);
+    glUniform2f(u_.scroll, m.GetFloat("_ScrollX", 0.f), m.GetFloat("_ScrollY", 0.f));
+    glUniform1f(u_.emissionFromTex, m.GetFloat("_EmissionFromTex", 0.f));
+    if (detail) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(detail.get()));
+    }
     glActiveTexture(GL_TEXTURE0);
     TexturePtr tex = m.mainTexture();
     glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));
@@ -175,6 +325,8 @@ void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const
 
 void GlBackend::DrawView(const CameraView& view, const SceneLighting& lighting,
                          const std::vector<DrawItem>& items) {
+    Matrix4 shadowMat{1.f};
+    if (view.shadowMap) shadowMat = DrawShadowMap(view, lighting, items);
     // Where this camera draws.
     GLuint fbo = screenFbo_;
     int vx = view.x, vy = view.y, vw = view.width, vh = view.height;
@@ -213,6 +365,8 @@ void GlBackend::DrawView(const CameraView& view, const SceneLighting& lighting,
 
     glUseProgram(program_);
     SetLighting(view, lighting);
+    glUniform1i(u_.shadows, view.shadowMap ? 1 : 0);
+    glUniformMatrix4fv(u_.shadowMat, 1, GL_FALSE, glm::value_ptr(shadowMat));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);

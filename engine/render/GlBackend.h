@@ -74,6 +74,10 @@ private:
     void SetLighting(const CameraView& view, const SceneLighting& l);
 
     void CopyToScreen(GLuint texture, bool point, int x, int y, int w, int h);
+    bool InitShadows(std::string& error);
+    // Draws the key light's depth picture of what this view shows; returns light-space clip.
+    Matrix4 DrawShadowMap(const CameraView& view, const SceneLighting& lighting,
+                          const std::vector<DrawItem>& items);
 
     int samples_ = 0;
     GLuint program_ = 0;
@@ -83,8 +87,12 @@ private:
     struct {
         GLint model, viewProj, normalMat, inflate, mode, color, newColor, emission, tint, mainTex, worldUV,
             rim, gloss, lightDir, lightColor, ambientSky, ambientGround, cameraPos, fogMode, fogColor,
-            fogParams, groundShade, time;
+            fogParams, groundShade, time, shadowMat, shadows, shadowMap, shadowTexel, detailTex, detailScale, scroll, emissionFromTex;
     } u_{};
+    static constexpr int kShadowSize = 1024;
+    GLuint depthProgram_ = 0;
+    GLint depthModel_ = -1, depthViewProj_ = -1;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     GLuint white_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -99,6 +107,7 @@ private:
     std::vector<const DrawItem*> transparent_;
     std::vector<const DrawItem*> outlines_;
     float time_ = 0.f;
+    bool details_ = true;
 };
 
 }  // namespace engine::gl

@@ -54,6 +54,12 @@ struct CameraView {
     float renderScale = 1.f;
     // A target camera that is also shown on the screen at (x, y, width, height).
     bool showTargetOnScreen = false;
+    // The key light casts real shadows from a depth picture drawn before this view (the high
+    // setting, screen cameras only); otherwise characters stand on their blob shadows.
+    bool shadowMap = false;
+    // Materials multiply in their detail picture ("_DetailTex", tiled every "_DetailScale" world
+    // units); off in the low setting.
+    bool details = true;
 };
 
 class RenderBackend {

@@ -7,6 +7,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/NullBackend.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderWorld.h"
 
 namespace engine {
@@ -108,7 +109,7 @@ SceneLighting RenderSystem::Lighting() const {
 }
 
 void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>& visible,
-                              std::vector<DrawItem>& items) {
+                              std::vector<DrawItem>& items, bool shadowMap, bool effects) {
     items.clear();
     const Transform& ct = camera.GetTransform();
     Vector3 camPos = ct.Position(), camFwd = ct.Forward();
@@ -119,6 +120,8 @@ void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>
         MeshPtr mesh = r->DrawMesh();
         if (!mesh) continue;
         const auto& mats = r->SharedMaterials();
+        // Touches of light (the pools under a room's lamps) go with the effects setting.
+        if (!effects && !mats.empty() && mats[0] && mats[0]->GetFloat("_EffectsOnly", 0.f) > 0.f) continue;
         if (mats.empty() || !mats[0]) {
             if (!fallback) fallback = MaterialLibrary::Of(world_).FindOrDefault("Default", nullptr);
         }
@@ -130,6 +133,8 @@ void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>
             return fallback.get();
         };
         if (auto* shadow = dynamic_cast<BlobShadow*>(r)) {
+            // Real shadows replace the discs; a disc under a character would darken it twice.
+            if (shadowMap) continue;
             DrawItem it{mesh.get(),
                         0,
                         slot(0),
@@ -170,8 +175,13 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     bool screenCamera = !camera.targetTexture;
     camera.onPreRender.Invoke(camera);
     scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
+    // Only what the player looks at gets the shadow map: the minimap and task pictures are small
+    // and would pay a second depth pass for nothing.
+    bool shadowMap = screenCamera && !camera._orthographic &&
+                     RenderQuality::Shadows(world_.Prefs()) == ShadowQuality::Map;
+    bool effects = screenCamera && RenderQuality::Effects(world_.Prefs());
     if (backend_->TakesItems())
-        BuildItems(camera, visible_, items_);
+        BuildItems(camera, visible_, items_, shadowMap, effects);
     else
         items_.clear();
 
@@ -185,6 +195,8 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     v.fog = camera._fog;
     v.target = camera.targetTexture.get();
     v.showTargetOnScreen = camera.targetTexture && (camera.showTargetOnScreen || screenCamera);
+    v.shadowMap = shadowMap;
+    v.details = effects;
     v.x = static_cast<int>(camera._rect.x * static_cast<float>(screenW));
     v.y = static_cast<int>(camera._rect.y * static_cast<float>(screenH));
     v.width = std::max(1, static_cast<int>(camera._rect.z * static_cast<float>(screenW)));

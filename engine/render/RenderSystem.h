@@ -72,7 +72,7 @@ private:
     void DrawCamera(Camera& camera, int screenW, int screenH, int offscreenScale);
     void DrawScreen(int screenW, int screenH, int scale);
     void BuildItems(const Camera& camera, const std::vector<Renderer*>& visible,
-                    std::vector<DrawItem>& items);
+                    std::vector<DrawItem>& items, bool shadowMap, bool effects);
     SceneLighting Lighting() const;
 
     World& world_;

@@ -29,6 +29,34 @@ TexturePtr Paint(const std::string& name, int w, int h, auto&& pixel) {
     return t;
 }
 
+// A repeatable hash of a few integers in [0, 1): the same plate always gets the same shade.
+float Hash01(int a, int b, int c = 0) {
+    std::uint32_t h = static_cast<std::uint32_t>(a) * 0x8da6b343u ^ static_cast<std::uint32_t>(b) * 0xd8163841u ^
+                      static_cast<std::uint32_t>(c) * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 65536.f;
+}
+
+// Soft wear that tiles with the picture: value noise on a coarse lattice of `cells` a side.
+float Wear(int x, int y, int size, int cells) {
+    float fx = static_cast<float>(x) * static_cast<float>(cells) / static_cast<float>(size);
+    float fy = static_cast<float>(y) * static_cast<float>(cells) / static_cast<float>(size);
+    int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+    tx = tx * tx * (3.f - 2.f * tx);
+    ty = ty * ty * (3.f - 2.f * ty);
+    auto at = [&](int i, int j) { return Hash01((i % cells + cells) % cells, (j % cells + cells) % cells, 7); };
+    float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
+    float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
+    return a + (b - a) * ty;
+}
+
+bool Near(int v, int at, int width) {
+    return v >= at && v < at + width;
+}
+
 }  // namespace
 
 TexturePtr MakeBuiltinTexture(const std::string& name) {
@@ -90,6 +118,74 @@ TexturePtr MakeBuiltinTexture(const std::string& name) {
         }
         t->MarkChanged();
         return t;
+    }
+    if (name == "Panels") {
+        // Floor plates, two by two a picture: each its own shade, dark seams with a light edge,
+        // bolts in the corners, one plate in four a fine tread; soft wear over everything.
+        return Paint(name, 256, 256, [](int x, int y, float* o) {
+            int px = x / 128, py = y / 128, lx = x % 128, ly = y % 128;
+            float v = 0.86f + 0.1f * Hash01(px, py);
+            if (px == 1 && py == 0 && (lx / 6 + ly / 6) % 2 == 0 && lx > 10 && lx < 118 && ly > 10 && ly < 118)
+                v *= 0.95f;
+            bool bolt = false;
+            for (int cx : {9, 118})
+                for (int cy : {9, 118})
+                    bolt |= (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) <= 5;
+            if (bolt) v *= 0.6f;
+            if (Near(lx, 2, 1) || Near(ly, 2, 1)) v = std::min(1.f, v + 0.08f);
+            if (lx < 2 || ly < 2) v = 0.5f;
+            v *= 0.94f + 0.06f * Wear(x, y, 256, 8);
+            o[0] = o[1] = o[2] = v;
+            o[3] = 1.f;
+        });
+    }
+    if (name == "Grate") {
+        // A walkway grating: slots between bars inside a solid frame, bars catching a little light.
+        return Paint(name, 128, 128, [](int x, int y, float* o) {
+            bool frame = x < 8 || x >= 120 || y < 8 || y >= 120;
+            float v;
+            if (frame)
+                v = (x < 2 || y < 2) ? 0.5f : 0.92f;
+            else
+                v = (y % 10) < 5 ? 0.45f : (y % 10 == 5 ? 1.f : 0.85f);
+            v *= 0.93f + 0.07f * Wear(x, y, 128, 4);
+            o[0] = o[1] = o[2] = v;
+            o[3] = 1.f;
+        });
+    }
+    if (name == "WallPanels") {
+        // A wall's height in one picture: a dark kick plate with a bright trim above it, two tall
+        // panels of slightly different shade, and a trim band with rivets under the top.
+        return Paint(name, 256, 256, [](int x, int y, float* o) {
+            int panel = x / 128, lx = x % 128;
+            float v = 0.88f + 0.08f * Hash01(panel, 3);
+            if (y < 30) v = 0.62f;
+            else if (y < 34) v = 1.f;
+            else if (y > 214 && y < 236) v = 0.74f;
+            else if (Near(y, 212, 3) || Near(y, 236, 3)) v = 0.98f;
+            if (y > 214 && y < 236 && (lx % 32 - 16) * (lx % 32 - 16) + (y - 225) * (y - 225) <= 4) v = 0.5f;
+            if (lx < 2) v = 0.5f;
+            else if (lx < 3) v = std::min(1.f, v + 0.06f);
+            v *= 0.95f + 0.05f * Wear(x, y, 256, 6);
+            o[0] = o[1] = o[2] = v;
+            o[3] = 1.f;
+        });
+    }
+    if (name == "ScreenLines") {
+        // A console's readout: lines of glowing dashes of uneven length on a dark glass, to be
+        // scrolled upward (the picture repeats top to bottom).
+        return Paint(name, 64, 128, [](int x, int y, float* o) {
+            int row = y / 8, inRow = y % 8;
+            float v = 0.12f;
+            if (inRow >= 2 && inRow < 5 && x >= 6) {
+                int words = 1 + static_cast<int>(Hash01(row, 1) * 4.f);
+                int end = 14 + static_cast<int>(Hash01(row, 2) * 44.f);
+                bool gap = (x / (end / words + 3)) % 5 == 4;
+                if (x < end && !gap) v = row % 5 == 0 ? 1.f : 0.7f;
+            }
+            o[0] = o[1] = o[2] = v;
+            o[3] = 1.f;
+        });
     }
     if (name == "Stripes") {
         return Paint(name, 64, 64, [](int x, int y, float* o) {

@@ -4,6 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/Bursts.h"
 #include "engine/render/Effects.h"
 #include "engine/core/World.h"
 #include "engine/locomotion/CameraController.h"
@@ -457,6 +458,8 @@ void NetworkedPlayer::PerformKill(NetworkedPlayer& target) {
 
 void NetworkedPlayer::PerformDeath(NetworkedPlayer&) {
     if (auto* c = _collider.Get()) c->SetEnabled(false);
+    // The blow lands: a spray of red where the victim stood.
+    engine::SpawnBurst(GetWorld(), GetTransform().Position() + engine::Vector3{0.f, 0.7f, 0.f}, engine::bursts::Kill());
     _dead = true;
     RefreshMinimapIcon();
     if (CharacterAvatar* avatar = _avatar.Get()) avatar->GetGameObject().SetActive(true);

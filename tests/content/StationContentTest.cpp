@@ -16,7 +16,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "game/tasks/TasksManager.h"
 #include "game/tasks/TasksRegistration.h"
+#include "game/runtime/scene/StationMotion.h"
 #include "game/runtime/scene/SceneComponents.h"
 
 using namespace engine;
@@ -187,6 +189,56 @@ TEST_F(Station, HasGhostlyObjectsWithColliders) {
     EXPECT_GE(ghostly.size(), 2u);
     for (GameObject* g : ghostly)
         EXPECT_NE(g->GetComponent<Collider>(), nullptr) << g->Name();
+}
+
+// The station in motion: its wall fans turn, and a sabotage (the tasks manager's locked event, as
+// the scene wires it) sets the alarm lamps flashing in every room until the tasks unlock.
+TEST_F(Station, FansTurnAndASabotageFlashesTheAlarmUntilRepaired) {
+    World& world = *s->world;
+    World::Scope scope(world);
+    std::vector<game::Spinner*> fans = world.FindObjectsOfType<game::Spinner>();
+    EXPECT_GE(fans.size(), 4u);
+    std::vector<Quaternion> before;
+    for (auto* f : fans) before.push_back(f->GetTransform().LocalRotation());
+    GameObject* alarmObject = s->Find("Station/Alarm");
+    ASSERT_NE(alarmObject, nullptr);
+    auto* alarm = alarmObject->GetComponent<game::AlarmLights>();
+    ASSERT_NE(alarm, nullptr);
+    auto lampsShown = [&] {
+        size_t shown = 0;
+        Transform& t = alarmObject->GetTransform();
+        for (size_t i = 0; i < t.ChildCount(); ++i) shown += t.GetChild(i)->GetGameObject().ActiveSelf();
+        return shown;
+    };
+    for (int i = 0; i < 10; ++i) world.Frame(1.f / 60.f);
+    for (size_t i = 0; i < fans.size(); ++i)
+        EXPECT_GT(1.f - std::abs(glm::dot(before[i], fans[i]->GetTransform().LocalRotation())), 1e-4f)
+            << fans[i]->GetGameObject().Name() << " did not turn";
+    EXPECT_EQ(lampsShown(), 0u) << "no alarm before a sabotage";
+
+    auto* tasks = world.FindObjectOfType<game::TasksManager>();
+    ASSERT_NE(tasks, nullptr);
+    tasks->_onTasksLocked.Invoke();
+    EXPECT_TRUE(alarm->Running());
+    EXPECT_GE(lampsShown(), 2u * 11u) << "a lamp and a red wash in every room";
+    auto* siren = alarmObject->GetComponent<AudioSource>();
+    ASSERT_NE(siren, nullptr);
+    EXPECT_TRUE(siren->IsPlaying());
+    float brightest = 0.f;
+    for (int i = 0; i < 60; ++i) {
+        world.Frame(1.f / 60.f);
+        brightest = std::max(brightest, alarm->Pulse());
+    }
+    EXPECT_GT(brightest, 0.9f);
+    tasks->_onTasksUnlocked.Invoke();
+    EXPECT_FALSE(alarm->Running());
+    EXPECT_EQ(lampsShown(), 0u);
+    EXPECT_FALSE(siren->IsPlaying());
+    // An impostor's sabotage locks one station by its index.
+    tasks->_onTasksLockedSpecific.Invoke(std::uint8_t{3});
+    EXPECT_TRUE(alarm->Running());
+    tasks->_onTasksUnlocked.Invoke();
+    EXPECT_FALSE(alarm->Running());
 }
 
 TEST(Lobby, LoadsWithSpawnPointsForAFullRoom) {

@@ -7,6 +7,7 @@
 #include "game/runtime/scene/ObjectMotion.h"
 #include "game/runtime/scene/ObjectSpawning.h"
 #include "game/runtime/scene/PlayerEvents.h"
+#include "game/runtime/scene/StationMotion.h"
 #include "game/runtime/scene/TimedEvents.h"
 #include "game/runtime/scene/ValueEvents.h"
 
@@ -19,6 +20,7 @@ void RegisterSceneComponents(engine::World& world) {
     RegisterContactEventType(world);
     RegisterDoorTypes(world);
     RegisterMotionTypes(world);
+    RegisterStationMotionTypes(world);
     RegisterSpawningTypes(world);
     RegisterLookTypes(world);
     RegisterPlayerEventTypes(world);

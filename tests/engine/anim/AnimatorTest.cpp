@@ -151,3 +151,39 @@ TEST(AnimatorRegistration, BuildsFromSceneData) {
 }
 
 }  // namespace
+
+namespace {
+
+// Squash and stretch: the body changes shape at the beats of each motion and never its volume.
+TEST(AnimPoses, SquashAndStretchAtTheBeatsKeepTheBodysVolume) {
+    PoseTuning k;
+    struct Beat {
+        const char* state;
+        float time;
+        int axis;      // 1 up, 2 forward
+        int stretch;   // +1 longer along the axis, -1 squashed, 0 back to rest
+    };
+    const Beat beats[] = {
+        {"Walk", 0.f, 1, -1},                              // a foot lands
+        {"Walk", 0.25f / k.walkRate, 1, +1},               // the top of the step
+        {"Idle", 0.25f / k.bobRate, 1, +1},                // the in-breath
+        {"Idle", 0.75f / k.bobRate, 1, -1},                // the out-breath
+        {"Kill", 0.5f * k.lungeTime, 2, +1},               // the lunge in mid-flight
+        {"Kill", k.lungeTime, 2, 0},                       // landed on the victim
+        {"Death", 0.505f, 1, -1},                          // the thump on the floor
+        {"Death", 3.f, 1, 0},                              // the body lies still
+    };
+    for (const Beat& b : beats) {
+        SCOPED_TRACE(std::string(b.state) + " at " + std::to_string(b.time));
+        BodyPose pose;
+        ASSERT_TRUE(EvaluatePose(b.state, b.time, k, pose));
+        Vector3 s = pose[static_cast<size_t>(BodyPart::Body)].scale;
+        EXPECT_NEAR(s.x * s.y * s.z, 1.f, 1e-3f) << "volume kept";
+        float along = s[b.axis];
+        if (b.stretch > 0) EXPECT_GT(along, 1.02f);
+        if (b.stretch < 0) EXPECT_LT(along, 0.98f);
+        if (b.stretch == 0) EXPECT_NEAR(along, 1.f, 1e-3f);
+    }
+}
+
+}  // namespace

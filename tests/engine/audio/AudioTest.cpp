@@ -142,5 +142,32 @@ TEST(Audio, ScenesNameTheirClipsAndSourcesWorkWithoutAnAudioSystem) {
     EXPECT_FALSE(src->IsPlaying());
 }
 
+// The station's own sounds: each is made, has a length that fits its moment and is heard (not
+// silence).
+TEST(Audio, TheStationSoundsAreSynthesised) {
+    World world(Quiet("clips"));
+    ClipLibrary& library = ClipLibrary::Of(world);
+    SynthesizeGameClips(library);
+    struct Expect {
+        const char* name;
+        float minSeconds, maxSeconds;
+    };
+    const Expect clipsMade[] = {{clips::kDoorOpen, 0.3f, 1.f},     {clips::kDoorClose, 0.3f, 1.f},
+                                {clips::kSabotageAlarm, 0.5f, 2.f}, {clips::kGhostWhisper, 0.8f, 2.f},
+                                {clips::kUiClick, 0.01f, 0.1f},     {clips::kKill, 0.5f, 2.f},
+                                {clips::kCompleteTask, 0.3f, 2.f}};
+    for (const Expect& e : clipsMade) {
+        SCOPED_TRACE(e.name);
+        AudioClipPtr clip = library.Find(e.name);
+        ASSERT_TRUE(clip);
+        const float seconds = static_cast<float>(clip->samples.size()) / static_cast<float>(clip->sampleRate);
+        EXPECT_GE(seconds, e.minSeconds);
+        EXPECT_LE(seconds, e.maxSeconds);
+        int peak = 0;
+        for (std::int16_t v : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 32767 / 4);
+    }
+}
+
 }  // namespace
 }  // namespace engine

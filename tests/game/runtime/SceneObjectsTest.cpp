@@ -16,6 +16,8 @@
 #include "game/runtime/scene/ObjectMotion.h"
 #include "game/runtime/scene/ObjectSpawning.h"
 #include "game/runtime/scene/SceneComponents.h"
+#include "game/runtime/scene/StationMotion.h"
+#include "engine/render/Renderer.h"
 #include "tests/game/runtime/RuntimeTestWorld.h"
 
 namespace {
@@ -204,6 +206,58 @@ TEST_F(SceneObjectsTest, StationDoorOpensForWhoeverWalksUpAndClosesBehindThem) {
     walker->GetTransform().SetPosition({0.f, 1.f, 10.f});
     Frames(40);
     EXPECT_EQ(sliding->State(), game::BaseDoor::state::Closed);
+}
+
+}  // namespace
+
+namespace {
+
+class StationMotionTest : public SceneObjectsTest {};
+
+TEST_F(StationMotionTest, AFanWindsDownAfterStopAndUpAgainAfterRun) {
+    auto* fan = world.CreateObject("Rotor")->AddComponent<game::Spinner>();
+    fan->_speed = 200.f;
+    fan->_spinUp = 1.f;
+    Frames(2);
+    EXPECT_FLOAT_EQ(fan->CurrentSpeed(), 200.f) << "a running fan starts at speed";
+    fan->Stop();
+    Frames(30);
+    EXPECT_NEAR(fan->CurrentSpeed(), 100.f, 5.f);
+    Frames(40);
+    EXPECT_EQ(fan->CurrentSpeed(), 0.f);
+    const engine::Quaternion still = fan->GetTransform().LocalRotation();
+    Frames(5);
+    EXPECT_EQ(fan->GetTransform().LocalRotation(), still);
+    fan->Run();
+    Frames(30);
+    EXPECT_NEAR(fan->CurrentSpeed(), 100.f, 5.f);
+}
+
+TEST_F(StationMotionTest, AlarmPulsesItsOwnLampsAndLeavesTheSharedMaterialAlone) {
+    auto shared = std::make_shared<engine::Material>("AlarmLamp");
+    auto* alarmObject = world.CreateObject("Alarm");
+    std::vector<engine::MeshRenderer*> lamps;
+    for (int i = 0; i < 2; ++i) {
+        auto* lamp = world.CreateObject("Lamp", &alarmObject->GetTransform());
+        lamps.push_back(lamp->AddComponent<engine::MeshRenderer>());
+        lamps.back()->SetSharedMaterial(shared);
+    }
+    auto* alarm = alarmObject->AddComponent<game::AlarmLights>();
+    Frames(1);
+    EXPECT_FALSE(lamps[0]->GetGameObject().ActiveSelf()) << "hidden until a sabotage";
+    alarm->Run();
+    EXPECT_TRUE(lamps[1]->GetGameObject().ActiveSelf());
+    ASSERT_NE(lamps[0]->SharedMaterial(), shared);
+    EXPECT_EQ(lamps[0]->SharedMaterial(), lamps[1]->SharedMaterial()) << "the lamps flash together";
+    float brightest = 0.f;
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        brightest = std::max(brightest, lamps[0]->SharedMaterial()->GetColor("_EmissionColor").r);
+    }
+    EXPECT_GT(brightest, 0.9f);
+    EXPECT_EQ(shared->GetColor("_EmissionColor"), engine::Color(0.f, 0.f, 0.f, 1.f));
+    alarm->Stop();
+    EXPECT_FALSE(lamps[0]->GetGameObject().ActiveSelf());
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+// Pictures of the station for docs/images/station: every room in the game's look, one room in
+// the low setting beside it, and online an impostor's lunge, the body it leaves, a ghost and a
+// sabotage's alarm. Runs only with STATION_SHOTS=DIR (under a display or with Xvfb); skipped
+// otherwise.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "XvfbDisplay.h"
+#include "apps/crewfall/CrewfallApp.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderQuality.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
+#include "game/network/NetworkManager.h"
+#include "game/network/RoomSettings.h"
+#include "game/player/NetworkedPlayer.h"
+#include "game/runtime/scene/StationMotion.h"
+#include "game/tasks/TaskList.h"
+
+namespace {
+
+const char* const kRooms[] = {"Observatory", "Archive", "SignalDeck", "Hydroponics", "Foundry", "Atrium",
+                              "Galley",      "Dormitory", "PumpRoom", "CargoBay",    "Clinic"};
+
+crewfall::AppOptions WindowOptions(const std::filesystem::path& dir) {
+    crewfall::AppOptions o;
+    o.dataDir = (dir / "data").string();
+    o.configDir = (dir / "config").string();
+    o.logLevel = "error";
+    o.width = 1280;
+    o.height = 720;
+    o.vsync = false;
+    return o;
+}
+
+TEST(StationShots, EveryRoomAndOneInTheLowSetting) {
+    const char* shots = std::getenv("STATION_SHOTS");
+    if (!shots) GTEST_SKIP() << "set STATION_SHOTS=DIR to take the pictures";
+    apptest::XvfbDisplay display;
+    if (!display.Available()) GTEST_SKIP() << "no X display and no Xvfb";
+    auto dir = std::filesystem::temp_directory_path() / ("crewfall-station-shots-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    crewfall::AppOptions o = WindowOptions(dir);
+    o.campaignLevel = 1;
+    crewfall::CrewfallApp app(o);
+    ASSERT_TRUE(app.Boot());
+    if (app.Renderer()->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i) world.Frame(1.f / 30.f);
+    };
+    play(45);
+    game::LevelManager* level = game::LevelManager::Instance(world);
+    ASSERT_TRUE(level && level->Player());
+    auto* player = level->Player()->GetComponent<game::NetworkedPlayer>();
+    auto shot = [&](const std::string& name) {
+        app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + ".png", 1);
+        play(2);
+    };
+    for (const char* name : kRooms) {
+        engine::GameObject* room = world.Find(std::string("Station/Rooms/") + name);
+        ASSERT_NE(room, nullptr) << name;
+        engine::Transform* floor = room->GetTransform().Find("Floor");
+        ASSERT_NE(floor, nullptr);
+        const engine::Vector3 c = room->GetTransform().Position();
+        const float depth = floor->LocalScale().z;
+        // From the south half of the room, looking north across it.
+        player->SetPositionRotation(engine::Vector3{c.x, 0.05f, c.z - 0.2f * depth}, 0.f);
+        play(40);
+        shot(std::string("room-") + name);
+        if (std::string(name) == "Foundry") {
+            engine::RenderQuality::SetShadows(world.Prefs(), engine::ShadowQuality::Blob);
+            engine::RenderQuality::SetEffects(world.Prefs(), false);
+            play(2);
+            shot("before-foundry-low-setting");
+            engine::RenderQuality::SetShadows(world.Prefs(), engine::RenderQuality::kDefaultShadows);
+            engine::RenderQuality::SetEffects(world.Prefs(), true);
+            play(2);
+            shot("after-foundry");
+        }
+    }
+}
+
+// The online match runs on the embedded room server's real time. The person takes one of the two
+// impostor seats.
+TEST(StationShots, AKillTheBodyAGhostAndASabotage) {
+    const char* shots = std::getenv("STATION_SHOTS");
+    if (!shots) GTEST_SKIP() << "set STATION_SHOTS=DIR to take the pictures";
+    apptest::XvfbDisplay display;
+    if (!display.Available()) GTEST_SKIP() << "no X display and no Xvfb";
+    auto dir = std::filesystem::temp_directory_path() / ("crewfall-station-online-shots-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    crewfall::AppOptions o = WindowOptions(dir);
+    o.automatic = true;
+    o.botFillWait = -1.0;
+    crewfall::CrewfallApp app(o);
+    ASSERT_TRUE(app.Boot());
+    if (app.Renderer()->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
+    engine::World& world = app.GetWorld();
+    engine::World::Scope scope(world);
+    auto last = std::chrono::steady_clock::now();
+    auto until = [&](auto done, double seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (std::chrono::duration<double>(now - start).count() > seconds) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            const float dt = std::min(0.1f, std::max(0.001f, static_cast<float>(std::chrono::duration<double>(now - last).count())));
+            last = now;
+            world.Frame(dt);
+        }
+        return true;
+    };
+    auto wait = [&](double seconds) { until([] { return false; }, seconds); };
+    auto local = [&]() -> game::NetworkedPlayer* {
+        game::NetworkManager* network = game::NetworkManager::Instance(world);
+        return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
+    };
+    auto inMode = [&](game::gameMode mode) {
+        game::LevelManager* level = game::LevelManager::Instance(world);
+        return level && level->GameMode() == mode && local();
+    };
+    ASSERT_TRUE(until([&] { return inMode(game::gameMode::Lobby); }, 60.0));
+    game::RoomSettings* room = game::NetworkManager::Instance(world)->GetRoomSettings();
+    room->CustomSettings().Set(true);
+    room->TotalImpostors().Set(2);
+    room->ImpostorBots().Set(1);
+    room->TotalCrewmates().Set(3);
+    room->CrewmateBots().Set(3);
+    room->SabotageCooldown().Set(0);
+    wait(0.5);
+    game::LobbyCountdown::Instance(world)->StartMatch();
+    ASSERT_TRUE(until([&] { return inMode(game::gameMode::Multiplayer); }, 90.0));
+    wait(2.0);
+    game::NetworkedPlayer* me = local();
+    ASSERT_EQ(me->Type(), game::playerType::Imposter);
+    auto shot = [&](const std::string& name) {
+        app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + ".png", 1);
+        wait(0.05);
+    };
+    game::NetworkedPlayer* victim = nullptr;
+    for (game::NetworkedPlayer* p : world.FindObjectsOfType<game::NetworkedPlayer>())
+        if (p->Type() == game::playerType::Crewmate && !p->Dead()) victim = p;
+    ASSERT_NE(victim, nullptr);
+    // Beside the victim, a little behind and to one side, so the camera sees both.
+    auto beside = [&] {
+        const engine::Vector3 at = victim->GetTransform().Position();
+        me->SetPositionRotation(at - victim->GetTransform().Forward() * 1.6f + engine::Vector3{0.f, 0.05f, 0.f},
+                                victim->GetTransform().EulerAngles().y);
+    };
+    // The kill key, pressed beside the victim until the host grants the kill.
+    engine::Input& input = engine::Input::Of(world);
+    bool killing = false;
+    for (int attempt = 0; attempt < 10 && !killing; ++attempt) {
+        beside();
+        me->ClearAttackCooldown();
+        wait(0.1);
+        beside();
+        input.InjectKey(engine::KeyCode::Space, true);
+        wait(0.05);
+        input.InjectKey(engine::KeyCode::Space, false);
+        killing = until([&] { return me->Killing(); }, 0.6);
+    }
+    ASSERT_TRUE(killing) << "the kill never started";
+    wait(0.1);
+    shot("kill-lunge");
+    wait(0.45);
+    shot("kill-victim-falls");
+    // The kill takes whoever was nearest the lunge.
+    auto fallen = [&]() -> game::NetworkedPlayer* {
+        for (game::NetworkedPlayer* p : world.FindObjectsOfType<game::NetworkedPlayer>())
+            if (p->Type() == game::playerType::Crewmate && p->Dead()) return p;
+        return nullptr;
+    };
+    ASSERT_TRUE(until([&] { return fallen() != nullptr; }, 5.0));
+    victim = fallen();
+    wait(1.5);
+    shot("body");
+
+    // The ghost: only the dead see it, so its avatar is shown here for the picture.
+    if (until([&] { return victim->Ghost(); }, 20.0)) {
+        wait(1.0);
+        if (engine::GameObject* ghost = world.Find(victim->GetGameObject().Name() + " Avatar")) {
+            ghost->SetActive(true);
+            std::vector<engine::Renderer*> parts;
+            ghost->GetComponentsInChildren(parts, true);
+            for (engine::Renderer* r : parts) {
+                r->GetGameObject().SetActive(true);
+                r->SetEnabled(true);
+            }
+            const engine::Vector3 at = ghost->GetTransform().Position();
+            me->SetPositionRotation(at - engine::Vector3{0.f, 0.f, 2.5f} + engine::Vector3{0.f, 0.05f, 0.f}, 0.f);
+            wait(0.8);
+            shot("ghost");
+        }
+    }
+
+    game::TaskList* tasks = game::TaskList::Instance(world);
+    ASSERT_NE(tasks, nullptr);
+    tasks->TrySabotageRandomTask();
+    auto* alarm = world.FindObjectOfType<game::AlarmLights>();
+    ASSERT_NE(alarm, nullptr);
+    // At a flash's height.
+    EXPECT_TRUE(until([&] { return alarm->Running(); }, 3.0));
+    wait(0.8);
+    until([&] { return alarm->Pulse() > 0.9f; }, 2.0);
+    shot("sabotage-alarm");
+}
+
+}  // namespace
