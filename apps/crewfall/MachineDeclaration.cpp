@@ -44,9 +44,16 @@ constexpr KindSet kPlaying{K::Menu, K::Online, K::Campaign, K::SimHost, K::Scene
 // The kinds a person looks at: input, UI, sound and the on-screen controls.
 constexpr KindSet kSeen{K::Menu, K::Online, K::Campaign, K::ReplayViewer, K::Scene};
 
-bool Types(void (*reg)(engine::World&), CrewfallApp& app) {
-    reg(app.GetWorld());
-    return true;
+// The settings assets, the economy and the save manager with the player's progress, loaded from
+// the save file before anything reads them; the save manager survives every scene load.
+void SettingsAndSave(engine::World& world) {
+    game::LoadSettingsAssets(world);
+    game::LoadCustomRoomSettings(world);
+    // The shop settings give the save its first-run owned hats, so they load before the save
+    // manager; they also provide the saved look, the hat count and the coins.
+    game::InstallEconomy(world);
+    Kelvane::Saving::SaveManager::Register(world);
+    if (!Kelvane::Saving::SaveManager::Instance(world)) world.Instantiate("SaveManager");
 }
 
 }  // namespace
@@ -55,10 +62,6 @@ bool Types(void (*reg)(engine::World&), CrewfallApp& app) {
 class MachineSteps {
 public:
     static bool Renderer(CrewfallApp& app) { return app.InstallRendererStep(); }
-    static bool Saving(CrewfallApp& app) {
-        app.StartSaving();
-        return true;
-    }
     static bool Replay(CrewfallApp& app) {
         // The recording plays on a scene of its own, made from the play scene's look.
         app.options_.scene = "ReplayView";
@@ -119,26 +122,21 @@ const std::vector<MachinePart>& MachineParts() {
     // after the first scene is open.
     static const std::vector<MachinePart> parts = {
         {"renderer", kAll, &MachineSteps::Renderer},
-        {"physics and the locomotion kit", kAll,
-         [](CrewfallApp& a) { return Types([](engine::World& w) { engine::InstallLocomotion(w); }, a); }},
-        {"navigation", kAll,
-         [](CrewfallApp& a) { return Types([](engine::World& w) { engine::InstallNavigation(w); }, a); }},
-        {"animation", kAll,
-         [](CrewfallApp& a) { return Types([](engine::World& w) { engine::RegisterAnimTypes(w.Types()); }, a); }},
-        {"hiding spots", kAll, [](CrewfallApp& a) { return Types(&game::RegisterHidingTypes, a); }},
-        {"task stations", kAll, [](CrewfallApp& a) { return Types(&game::RegisterTaskTypes, a); }},
-        {"UI widgets", kAll, [](CrewfallApp& a) { return Types(&engine::RegisterUiTypes, a); }},
-        {"sound types", kAll, [](CrewfallApp& a) { return Types(&engine::RegisterAudioTypes, a); }},
-        {"scene components", kAll, [](CrewfallApp& a) { return Types(&game::RegisterSceneComponents, a); }},
-        {"runtime services", kAll, [](CrewfallApp& a) { return Types(&game::RegisterRuntimeServices, a); }},
-        {"the game's sounds", kAll,
-         [](CrewfallApp& a) {
-             return Types([](engine::World& w) { engine::SynthesizeGameClips(engine::ClipLibrary::Of(w)); }, a);
-         }},
-        {"menus and HUD", kAll, [](CrewfallApp& a) { return Types(&game::ui::RegisterUiScreens, a); }},
+        {"physics and the locomotion kit", kAll, nullptr, [](engine::World& w) { engine::InstallLocomotion(w); }},
+        {"navigation", kAll, nullptr, [](engine::World& w) { engine::InstallNavigation(w); }},
+        {"animation", kAll, nullptr, [](engine::World& w) { engine::RegisterAnimTypes(w.Types()); }},
+        {"hiding spots", kAll, nullptr, &game::RegisterHidingTypes},
+        {"task stations", kAll, nullptr, &game::RegisterTaskTypes},
+        {"UI widgets", kAll, nullptr, &engine::RegisterUiTypes},
+        {"sound types", kAll, nullptr, &engine::RegisterAudioTypes},
+        {"scene components", kAll, nullptr, &game::RegisterSceneComponents},
+        {"runtime services", kAll, nullptr, &game::RegisterRuntimeServices},
+        {"the game's sounds", kAll, nullptr,
+         [](engine::World& w) { engine::SynthesizeGameClips(engine::ClipLibrary::Of(w)); }},
+        {"menus and HUD", kAll, nullptr, &game::ui::RegisterUiScreens},
         // Before the first scene: the main menu's store dresses a preview body at once.
-        {"players and bodies", kAll, [](CrewfallApp& a) { return Types(&game::RegisterPlayerTypes, a); }},
-        {"settings, economy and the save", kAll, &MachineSteps::Saving},
+        {"players and bodies", kAll, nullptr, &game::RegisterPlayerTypes},
+        {"settings, economy and the save", kAll, nullptr, &SettingsAndSave},
         {"the recording and its scene", {K::ReplayViewer}, &MachineSteps::Replay},
         {"first scene", kAll, &MachineSteps::FirstScene},
         {"viewpoint", kAll, &MachineSteps::Viewpoint},
@@ -148,10 +146,9 @@ const std::vector<MachinePart>& MachineParts() {
         {"room service", kPlaying, &MachineSteps::OnlineOptions},
         {"match view", {K::Menu, K::Online, K::Campaign, K::SimHost}, &MachineSteps::View},
         {"network and match", kAll, &MachineSteps::Game},
-        {"bots", kAll, [](CrewfallApp& a) { return Types(&game::RegisterAiTypes, a); }},
+        {"bots", kAll, nullptr, &game::RegisterAiTypes},
         {"bots in the free seats", {K::Online, K::SimHost}, &MachineSteps::BotFill},
-        {"campaign providers", kPlaying,
-         [](CrewfallApp& a) { return Types(&RegisterCampaignProviders, a); }},
+        {"campaign providers", kPlaying, nullptr, &RegisterCampaignProviders},
         {"campaign", {K::Campaign}, &MachineSteps::Campaign},
     };
     return parts;
@@ -165,17 +162,29 @@ const std::vector<OptionalPart>& OptionalParts() {
     return parts;
 }
 
+namespace {
+
+void DeclareOptionalParts(engine::World& world, MachineKind kind) {
+    std::set<std::string> optional;
+    for (const OptionalPart& o : OptionalParts())
+        if (o.kinds.Has(kind)) optional.emplace(o.provider);
+    world.SetOptionalParts(std::move(optional));
+}
+
+}  // namespace
+
 bool AssembleMachine(CrewfallApp& app) {
     engine::World& world = app.GetWorld();
     for (const MachinePart& part : MachineParts()) {
         // The kind is known once the settings name the scenes; the parts before that are every
         // kind's, so it is asked again at every line.
         const MachineKind kind = app.Kind();
-        std::set<std::string> optional;
-        for (const OptionalPart& o : OptionalParts())
-            if (o.kinds.Has(kind)) optional.emplace(o.provider);
-        world.SetOptionalParts(std::move(optional));
+        DeclareOptionalParts(world, kind);
         if (!part.kinds.Has(kind)) continue;
+        if (part.installWorld) {
+            part.installWorld(world);
+            continue;
+        }
         if (!part.install(app)) {
             world.Logger().Errorf("The {} machine could not be made: {} failed", MachineKindName(app.Kind()),
                                   part.name);
@@ -183,6 +192,18 @@ bool AssembleMachine(CrewfallApp& app) {
         }
     }
     return true;
+}
+
+void AssembleGameParts(engine::World& world, MachineKind kind) {
+    engine::World::Scope scope(world);
+    DeclareOptionalParts(world, kind);
+    for (const MachinePart& part : MachineParts()) {
+        if (!part.kinds.Has(kind)) continue;
+        if (part.installWorld)
+            part.installWorld(world);
+        else if (part.install == &MachineSteps::Game)
+            game::InstallGame(world, game::GameOptions{});  // the types and room settings, no room service
+    }
 }
 
 }  // namespace crewfall
