@@ -57,18 +57,6 @@ bool CrewfallApp::InstallRendererStep() {
     return true;
 }
 
-void CrewfallApp::StartSaving() {
-    // The player's progress is loaded before anything reads it; the save manager is built here
-    // and survives every scene load.
-    game::LoadSettingsAssets(*world_);
-    game::LoadCustomRoomSettings(*world_);
-    // The shop settings give the save its first-run owned hats, so they load before the save
-    // manager; they also provide the saved look, the hat count and the coins.
-    game::InstallEconomy(*world_);
-    Kelvane::Saving::SaveManager::Register(*world_);
-    if (!Kelvane::Saving::SaveManager::Instance(*world_)) world_->Instantiate("SaveManager");
-}
-
 bool CrewfallApp::PrepareGameOptions() {
     game::GameOptions& go = gameOptions_;
     go.server = options_.server;

@@ -66,9 +66,6 @@ private:
 
     bool InstallRendererStep();
     bool OpenScene();
-    // The settings assets, the economy and the save manager with the player's progress, loaded
-    // from the save file.
-    void StartSaving();
     // The online options (and, with --auto or the main menu and no --server, the embedded room
     // server they name); false when that server cannot start.
     bool PrepareGameOptions();

@@ -44,11 +44,16 @@ constexpr KindSet kPlaying{K::Menu, K::Online, K::Campaign, K::SimHost, K::Scene
 // The kinds a person looks at: input, UI, sound and the on-screen controls.
 constexpr KindSet kSeen{K::Menu, K::Online, K::Campaign, K::ReplayViewer, K::Scene};
 
-// A line that installs something into the world and cannot fail.
-template <void (*Install)(engine::World&)>
-bool Into(CrewfallApp& app) {
-    Install(app.GetWorld());
-    return true;
+// The settings assets, the economy and the save manager with the player's progress, loaded from
+// the save file before anything reads them; the save manager survives every scene load.
+void SettingsAndSave(engine::World& world) {
+    game::LoadSettingsAssets(world);
+    game::LoadCustomRoomSettings(world);
+    // The shop settings give the save its first-run owned hats, so they load before the save
+    // manager; they also provide the saved look, the hat count and the coins.
+    game::InstallEconomy(world);
+    Kelvane::Saving::SaveManager::Register(world);
+    if (!Kelvane::Saving::SaveManager::Instance(world)) world.Instantiate("SaveManager");
 }
 
 void Navigation(engine::World& world) {
@@ -67,10 +72,6 @@ void GameSounds(engine::World& world) {
 class MachineSteps {
 public:
     static bool Renderer(CrewfallApp& app) { return app.InstallRendererStep(); }
-    static bool Saving(CrewfallApp& app) {
-        app.StartSaving();
-        return true;
-    }
     static bool Replay(CrewfallApp& app) {
         // The recording plays on a scene of its own, made from the play scene's look.
         app.options_.scene = "ReplayView";
@@ -131,20 +132,20 @@ const std::vector<MachinePart>& MachineParts() {
     // after the first scene is open.
     static const std::vector<MachinePart> parts = {
         {"renderer", kAll, &MachineSteps::Renderer},
-        {"physics and the locomotion kit", kAll, &Into<&engine::InstallLocomotion>},
-        {"navigation", kAll, &Into<&Navigation>},
-        {"animation", kAll, &Into<&Animation>},
-        {"hiding spots", kAll, &Into<&game::RegisterHidingTypes>},
-        {"task stations", kAll, &Into<&game::RegisterTaskTypes>},
-        {"UI widgets", kAll, &Into<&engine::RegisterUiTypes>},
-        {"sound types", kAll, &Into<&engine::RegisterAudioTypes>},
-        {"scene components", kAll, &Into<&game::RegisterSceneComponents>},
-        {"runtime services", kAll, &Into<&game::RegisterRuntimeServices>},
-        {"the game's sounds", kAll, &Into<&GameSounds>},
-        {"menus and HUD", kAll, &Into<&game::ui::RegisterUiScreens>},
+        {"physics and the locomotion kit", kAll, nullptr, &engine::InstallLocomotion},
+        {"navigation", kAll, nullptr, &Navigation},
+        {"animation", kAll, nullptr, &Animation},
+        {"hiding spots", kAll, nullptr, &game::RegisterHidingTypes},
+        {"task stations", kAll, nullptr, &game::RegisterTaskTypes},
+        {"UI widgets", kAll, nullptr, &engine::RegisterUiTypes},
+        {"sound types", kAll, nullptr, &engine::RegisterAudioTypes},
+        {"scene components", kAll, nullptr, &game::RegisterSceneComponents},
+        {"runtime services", kAll, nullptr, &game::RegisterRuntimeServices},
+        {"the game's sounds", kAll, nullptr, &GameSounds},
+        {"menus and HUD", kAll, nullptr, &game::ui::RegisterUiScreens},
         // Before the first scene: the main menu's store dresses a preview body at once.
-        {"players and bodies", kAll, &Into<&game::RegisterPlayerTypes>},
-        {"settings, economy and the save", kAll, &MachineSteps::Saving},
+        {"players and bodies", kAll, nullptr, &game::RegisterPlayerTypes},
+        {"settings, economy and the save", kAll, nullptr, &SettingsAndSave},
         {"the recording and its scene", {K::ReplayViewer}, &MachineSteps::Replay},
         {"first scene", kAll, &MachineSteps::FirstScene},
         {"viewpoint", kAll, &MachineSteps::Viewpoint},
@@ -154,9 +155,9 @@ const std::vector<MachinePart>& MachineParts() {
         {"room service", kPlaying, &MachineSteps::OnlineOptions},
         {"match view", {K::Menu, K::Online, K::Campaign, K::SimHost}, &MachineSteps::View},
         {"network and match", kAll, &MachineSteps::Game},
-        {"bots", kAll, &Into<&game::RegisterAiTypes>},
+        {"bots", kAll, nullptr, &game::RegisterAiTypes},
         {"bots in the free seats", {K::Online, K::SimHost}, &MachineSteps::BotFill},
-        {"campaign providers", kPlaying, &Into<&RegisterCampaignProviders>},
+        {"campaign providers", kPlaying, nullptr, &RegisterCampaignProviders},
         {"campaign", {K::Campaign}, &MachineSteps::Campaign},
     };
     return parts;
@@ -170,17 +171,29 @@ const std::vector<OptionalPart>& OptionalParts() {
     return parts;
 }
 
+namespace {
+
+void DeclareOptionalParts(engine::World& world, MachineKind kind) {
+    std::set<std::string> optional;
+    for (const OptionalPart& o : OptionalParts())
+        if (o.kinds.Has(kind)) optional.emplace(o.provider);
+    world.SetOptionalParts(std::move(optional));
+}
+
+}  // namespace
+
 bool AssembleMachine(CrewfallApp& app) {
     engine::World& world = app.GetWorld();
     for (const MachinePart& part : MachineParts()) {
         // The kind is known once the settings name the scenes; the parts before that are every
         // kind's, so it is asked again at every line.
         const MachineKind kind = app.Kind();
-        std::set<std::string> optional;
-        for (const OptionalPart& o : OptionalParts())
-            if (o.kinds.Has(kind)) optional.emplace(o.provider);
-        world.SetOptionalParts(std::move(optional));
+        DeclareOptionalParts(world, kind);
         if (!part.kinds.Has(kind)) continue;
+        if (part.installWorld) {
+            part.installWorld(world);
+            continue;
+        }
         if (!part.install(app)) {
             world.Logger().Errorf("The {} machine could not be made: {} failed", MachineKindName(app.Kind()),
                                   part.name);
@@ -188,6 +201,18 @@ bool AssembleMachine(CrewfallApp& app) {
         }
     }
     return true;
+}
+
+void AssembleGameParts(engine::World& world, MachineKind kind) {
+    engine::World::Scope scope(world);
+    DeclareOptionalParts(world, kind);
+    for (const MachinePart& part : MachineParts()) {
+        if (!part.kinds.Has(kind)) continue;
+        if (part.installWorld)
+            part.installWorld(world);
+        else if (part.install == &MachineSteps::Game)
+            game::InstallGame(world, game::GameOptions{});  // the types and room settings, no room service
+    }
 }
 
 }  // namespace crewfall

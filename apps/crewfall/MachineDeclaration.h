@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class World;
+}
+
 namespace crewfall {
 
 class CrewfallApp;
@@ -37,10 +41,13 @@ struct KindSet {
 
 // One line of the declaration: a part installed on the kinds it names, in table order. `install`
 // returns false when the machine cannot be made (a scene that cannot open), which ends the boot.
+// A part that needs only the world (types, providers, the settings and the save) names
+// `installWorld` instead: a machine made without the app (a test's) installs those lines too.
 struct MachinePart {
     const char* name;
     KindSet kinds;
-    bool (*install)(CrewfallApp& app);
+    bool (*install)(CrewfallApp& app) = nullptr;
+    void (*installWorld)(engine::World& world) = nullptr;
 };
 
 // A part a kind goes without on purpose: lookups of the provider `provider` (the name it is asked
@@ -58,5 +65,11 @@ const std::vector<OptionalPart>& OptionalParts();
 // Installs every part of the app's kind into its world in order, with the kind's optional parts
 // declared; false when one fails (logged).
 bool AssembleMachine(CrewfallApp& app);
+
+// The declaration's world-only lines for `kind`, in table order, with the kind's optional parts
+// declared, and at its "network and match" line the network and match types and the room
+// settings of a machine that names no room service: every type, setting and provider of the
+// shipped game on a world whose renderer, scenes and connection its maker brings (the tests').
+void AssembleGameParts(engine::World& world, MachineKind kind);
 
 }  // namespace crewfall

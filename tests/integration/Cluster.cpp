@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "engine/render/RenderSystem.h"
 #include "game/match/LevelManager.h"
-#include "game/match/MatchRegistration.h"
-#include "game/network/CustomRoomSettings.h"
 #include "game/network/NetworkEnvironment.h"
 #include "game/network/NetworkManager.h"
-#include "game/network/NetworkRegistration.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/settings/MainSettings.h"
 
@@ -43,17 +42,33 @@ std::vector<game::NetworkedPlayerBase*> Machine::Players() const {
     return n ? n->PlayerInstances() : std::vector<game::NetworkedPlayerBase*>{};
 }
 
+// What the cluster changes in the shipped MainSettings: its own scenes, the match flow's bare
+// players (templates of their own names), no match HUD (the lobby window would put its own room
+// settings in force over the room's defaults these tests read) and rooms of ten.
 engine::Json Cluster::DefaultMainSettings() {
-    return engine::Json{{"_playerPrefab", "CrewmatePlayer"},
-                        {"_impostorPlayerPrefab", "ImpostorPlayer"},
-                        {"_botPlayerPrefab", "BotPlayer"},
+    return engine::Json{{"_playerPrefab", kBareCrewmate},
+                        {"_impostorPlayerPrefab", kBareImpostor},
                         {"_mainMenuScene", "Menu"},
                         {"_playScene", "Play"},
                         {"_lobbyScene", "Lobby"},
                         {"_connectionLostScene", "Lost"},
-                        {"_playerColors", {"#d71e1e", "#1d3fd6", "#12802d", "#f06ebd"}},
-                        {"_gameVersion", 1.0},
+                        {"_multiplayerUI", ""},
                         {"_multiplayerMaxPlayers", 10}};
+}
+
+engine::Json ShippedMainSettings(engine::World& w) {
+    std::ifstream in(w.GetPaths().contentPath + "/settings/MainSettings.json");
+    engine::Json shipped = engine::Json::parse(in, nullptr, false);
+    return shipped.is_object() ? shipped : engine::Json::object();
+}
+
+void UseShippedPlayers(Machine& m) {
+    engine::World& w = m.World();
+    const engine::Json shipped = ShippedMainSettings(w);
+    engine::Json players = engine::Json::object();
+    for (const char* key : {"_playerPrefab", "_impostorPlayerPrefab"})
+        if (shipped.contains(key)) players[key] = shipped[key];
+    game::MainSettings::Instance(w)->ReadJson(players, w);
 }
 
 namespace {
@@ -161,12 +176,13 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
     Machine* raw = m.get();
     w.Logger().OnLine.Add([raw](engine::LogLevel, const std::string& line) { raw->lines.push_back(line); });
 
-    game::RegisterNetworkTypes(w);
-    game::RegisterMatchTypes(w);
+    // The shipped game's types, settings and providers, from the machine declaration; the
+    // renderer's types without a window.
+    engine::RegisterRenderTypes(w);
+    AssembleGameParts(w, options_.kind);
     engine::Json settings = DefaultMainSettings();
     settings.update(options_.mainSettings);
-    w.Registry().Emplace<game::MainSettings>().ReadJson(settings, w);
-    game::LoadCustomRoomSettings(w);
+    game::MainSettings::Instance(w)->ReadJson(settings, w);
     if (options_.prepare) options_.prepare(w);
 
     game::NetworkEnvironment env;
@@ -182,14 +198,15 @@ Machine& Cluster::AddMachine(const std::string& name, const std::string& storedR
     if (options_.recordFile) env.recordFile = options_.recordFile(name);
     game::InstallNetworkEnvironment(w, std::move(env));
 
-    // The match flow's own stand-ins for the player templates: the bare networked entity, so
-    // these machines test the match and the network without the full player.
-    for (int role : {0, 1})
-        w.Templates().Register(role == 0 ? "CrewmatePlayer" : "ImpostorPlayer",
-                               engine::Json{{"name", role == 0 ? "CrewmatePlayer" : "ImpostorPlayer"},
-                                            {"components",
-                                             {{{"type", "NetworkView"}},
-                                              {{"type", "NetworkedPlayerBase"}, {"_type", role}}}}});
+    // The match flow's own players beside the shipped ones: the bare networked entity, so these
+    // machines test the match and the network without the full player.
+    for (int role : {0, 1}) {
+        const char* name = role == 0 ? kBareCrewmate : kBareImpostor;
+        w.Templates().Register(name, engine::Json{{"name", name},
+                                                  {"components",
+                                                   {{{"type", "NetworkView"}},
+                                                    {{"type", "NetworkedPlayerBase"}, {"_type", role}}}}});
+    }
     w.Scenes().RegisterScene("Menu", engine::Json{{"name", "Menu"}, {"objects", engine::Json::array()}});
     w.Scenes().RegisterScene("Lost", engine::Json{{"name", "Lost"}, {"objects", engine::Json::array()}});
     w.Scenes().RegisterScene("Lobby", LobbyScene(options_.scenes));

@@ -1,8 +1,9 @@
 // A room server and several machines (worlds) in one process, over the in-memory network and on
 // one virtual clock: every step advances the server and then each world's frame by the same
-// time, so a test runs whole matches without sleeping. Each machine has its own preferences
-// folder, its own log (kept for checks) and the game's test scenes: a lobby and a play scene
-// with their match controllers and spawn points.
+// time, so a test runs whole matches without sleeping. Each machine is assembled from the game's
+// machine declaration and shipped content, has its own preferences folder, its own log (kept for
+// checks) and the cluster's test scenes: a lobby and a play scene with their match controllers
+// and spawn points.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/crewfall/MachineDeclaration.h"
 #include "engine/core/Json.h"
 #include "engine/core/World.h"
 #include "net/server/Server.h"
@@ -32,15 +34,22 @@ struct SceneLayout {
     std::vector<engine::Json> extraObjects;
 };
 
+// The match flow's bare players (the networked entity alone), templates of their own beside the
+// shipped CrewmatePlayer and ImpostorPlayer; the cluster's settings name them.
+inline constexpr const char* kBareCrewmate = "BareCrewmate";
+inline constexpr const char* kBareImpostor = "BareImpostor";
+
 struct ClusterOptions {
+    // The declared kind whose parts every machine installs: a headless machine of the game.
+    MachineKind kind = MachineKind::SimHost;
     net::LinkConditions wire{5, 0, 0};  // one-way lag in ms, jitter, loss
     std::uint64_t seed = 7;
     double frame = 1.0 / 60.0;  // every machine steps this much per Step()
     SceneLayout scenes;
     double serverMessagesPerSecond = 200;  // the server's flood limit per peer
-    // Overrides of the test MainSettings (merged over the defaults below).
+    // Changes to the shipped MainSettings (merged over DefaultMainSettings()).
     engine::Json mainSettings = engine::Json::object();
-    // Runs on every new machine once the game's types are registered (a test's own types).
+    // Runs on every new machine once the game's parts are installed (a test's own types).
     std::function<void(engine::World&)> prepare;
     // Names a file for the machine called NAME to record its room traffic into (--record).
     std::function<std::string(const std::string& machine)> recordFile;
@@ -84,6 +93,12 @@ public:
     std::vector<std::string> hosts;  // the in-memory network hosts of its connections
 };
 
+// The shipped MainSettings as content/ holds it.
+engine::Json ShippedMainSettings(engine::World& w);
+// The machine's settings name the shipped player templates again, as the shipped MainSettings
+// does, instead of the match flow's bare players.
+void UseShippedPlayers(Machine& m);
+
 class Cluster {
 public:
     explicit Cluster(ClusterOptions options = {});
@@ -91,7 +106,7 @@ public:
     Cluster(const Cluster&) = delete;
     Cluster& operator=(const Cluster&) = delete;
 
-    // A machine with the game's types, settings and test scenes. With `storedRegion` its
+    // A machine with the shipped game's parts and settings and the test scenes. With `storedRegion` its
     // preferences already name that region (no first-start measurement); `configDir` reuses a
     // previous machine's preferences folder.
     Machine& AddMachine(const std::string& name, const std::string& storedRegion = "eu",

@@ -116,10 +116,10 @@ TEST(SpawnAuthority, TheHostRemovesCharactersItDidNotGive) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a bot", "CrewmatePlayer", 0, true, false, "only the host makes bots"},
-        {"a second character", "CrewmatePlayer", 1, false, false, "it has a character already"},
-        {"another role", "ImpostorPlayer", 1, false, true, "it was given the role Crewmate"},
-        {"a colour that does not exist", "CrewmatePlayer", 40, false, true, "a colour that does not exist"},
+        {"a bot", kBareCrewmate, 0, true, false, "only the host makes bots"},
+        {"a second character", kBareCrewmate, 1, false, false, "it has a character already"},
+        {"another role", kBareImpostor, 1, false, true, "it was given the role Crewmate"},
+        {"a colour that does not exist", kBareCrewmate, 40, false, true, "a colour that does not exist"},
     };
     for (const Case& c : cases) {
         Cluster cluster;

@@ -210,7 +210,11 @@ TEST_F(StationBots, AHidingBotWalksToASpotHidesForItsTimeAndComesOut) {
 TEST_F(StationBots, AChaseEndsInAKillAndTheNextList) {
     AiController* crew = NewBot(game::playerType::Crewmate);
     AiController* impostor = NewBot(game::playerType::Imposter);
-    const engine::Vector3 at = crew->GetTransform().Position();
+    // The crewmate stands 4 m beside the host's own character, on the open floor of the spawn,
+    // where no other bot is nearer to the impostor coming up from behind it.
+    const engine::Vector3 at =
+        host->Network()->LocalPlayer()->GetTransform().Position() + engine::Vector3{-4.f, 0.f, 0.f};
+    Place(*crew, at);
     Place(*impostor, at + engine::Vector3{0.f, 0.f, -6.f});
     cluster.Run(0.1);
     host->Do([&] {

@@ -2,29 +2,14 @@
 
 #include <fstream>
 
-#include "engine/anim/Animator.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/locomotion/CameraController.h"
-#include "engine/locomotion/Locomotion.h"
-#include "engine/nav/Navigation.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/ui/UiSystem.h"
 #include "game/ai/AiController.h"
-#include "game/ai/AiRegistration.h"
 #include "game/ai/BotBrains.h"
 #include "game/network/RoomSettings.h"
-#include "game/hiding/HidingRegistration.h"
 #include "game/match/GameInstall.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
-#include "game/runtime/RuntimeServices.h"
-#include "game/runtime/UpdateManager.h"
-#include "game/runtime/scene/SceneComponents.h"
-#include "game/settings/SoundSettings.h"
-#include "game/settings/TasksSettings.h"
-#include "game/tasks/TasksRegistration.h"
 
 namespace crewfall::test {
 
@@ -43,24 +28,6 @@ ClusterOptions StationClusterOptions(std::uint64_t seed) {
     o.frame = 1.0 / 50.0;
     // A host streaming a dozen moving bots sends far more than a person's share.
     o.serverMessagesPerSecond = 5000;
-    o.prepare = [](engine::World& w) {
-        engine::InstallLocomotion(w);
-        engine::InstallNavigation(w);
-        engine::RegisterAnimTypes(w.Types());
-        engine::RegisterRenderTypes(w);
-        engine::RegisterUiTypes(w);
-        engine::RegisterAudioTypes(w);
-        Kelvane::Tools::UpdateManager::Register(w);
-        game::RegisterHidingTypes(w);
-        game::RegisterTaskTypes(w);
-        game::RegisterSceneComponents(w);
-        game::RegisterRuntimeServices(w);
-        engine::SynthesizeGameClips(engine::ClipLibrary::Of(w));
-        game::RegisterPlayerTypes(w);
-        game::RegisterAiTypes(w);
-        w.Registry().Emplace<game::TasksSettings>();
-        w.Registry().Emplace<game::SoundSettings>();
-    };
     return o;
 }
 
@@ -70,9 +37,8 @@ Machine& JoinStation(Cluster& cluster, const std::string& name, const std::strin
     {
         engine::World& w = m.World();
         engine::World::Scope scope(w);
-        // The shipped player templates instead of the match tests' bare stand-ins.
-        for (const char* t : {"CrewmatePlayer", "ImpostorPlayer"})
-            w.Templates().Register(t, ReadContent(w, std::string("templates/") + t + ".json"));
+        // The shipped player templates instead of the match tests' bare players.
+        UseShippedPlayers(m);
         engine::Json station = ReadContent(w, "scenes/Station.json");
         station["name"] = "Play";
         w.Scenes().RegisterScene("Play", station);

@@ -8,6 +8,7 @@
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "engine/locomotion/Locomotion.h"
 #include "engine/render/RenderSystem.h"
+#include "game/ai/AiController.h"
 #include "game/hiding/DetectHidingSpotEvents.h"
 #include "game/hiding/HidingPlace.h"
 #include "game/hiding/HidingRegistration.h"
@@ -47,7 +48,6 @@ engine::Json Spot(const std::string& name, const Vector3& at, std::uint32_t id, 
 
 ClusterOptions WithSpots() {
     ClusterOptions options;
-    options.prepare = [](engine::World& w) { game::RegisterHidingTypes(w); };
     options.scenes.extraObjects = engine::Json::array(
         {Spot("SpotA", kSpot, kSpotId, kInside), Spot("SpotB", kEmptySpot, 3, {-10.f, 0.f, 14.f}),
          {{"name", "HidingSpotEvents"},
@@ -55,21 +55,8 @@ ClusterOptions WithSpots() {
     return options;
 }
 
-// The crewmate carries the hide ability; the impostor's kill test sees the spots' layer.
-void RegisterHidingTemplates(engine::World& w) {
-    engine::Json crew = PlayerTemplate(0, "CrewmateBody");
-    crew["children"] = engine::Json::parse(R"([{"name": "HideAbility", "tag": "PlayerTrigger", "layer": 11,
-        "components": [{"type": "SphereCollider", "center": [0, 1, 0], "radius": 0.5, "isTrigger": true},
-                       {"type": "Teleport", "detectionLayers": 4096, "inputKey": "F"}]}])");
-    w.Templates().Register("CrewmatePlayer", crew);
-    engine::Json imp = PlayerTemplate(1, "ImpostorBody");
-    imp["components"][3]["_attackLayer"] = 4097;
-    w.Templates().Register("ImpostorPlayer", imp);
-}
-
 Machine& Join(Cluster& cluster, const std::string& name) {
     Machine& m = AddPlayerMachine(cluster, name);
-    m.Do([&] { RegisterHidingTemplates(m.World()); });
     m.joinScene = "Play";
     game::NetworkManager& network = cluster.GoOnline(m);
     cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; });
@@ -102,13 +89,17 @@ void Place(Machine& m, NetworkedPlayer* p, const Vector3& at) {
 
 void PressHide(Machine& m, NetworkedPlayer* p, game::HideAnswer answer = nullptr) {
     m.Do([&] {
+        // A bot hidden by hand goes without a brain: the shipped one takes any bot out of a spot
+        // that no hiding behaviour of its own chose.
+        if (p->IsBot())
+            if (auto* brain = p->GetGameObject().GetComponent<game::AiController>()) m.World().Destroy(brain);
         p->SetAiControlled(true);
         p->PressHideInput(nullptr, std::move(answer));
     });
 }
 
 struct Room {
-    Cluster cluster{WithSpots()};
+    Cluster cluster{StillBotOptions(WithSpots())};
     Machine& ann = Join(cluster, "ann");  // 1, crewmate, host
     Machine& bob = Join(cluster, "bob");  // 2, impostor
     Machine& cid = Join(cluster, "cid");  // 3, crewmate

@@ -94,7 +94,7 @@ TEST(PlayerMovementEvents, OnlyTheOwnersWellFormedEventsMoveACopy) {
 }
 
 TEST(PlayerHostMigration, ANewHostMovesTheBotsAndTheOthersFollow) {
-    Cluster cluster;
+    Cluster cluster(StillBotOptions());
     Machine& host = JoinPlayWithPlayers(cluster, "ann");
     Machine& bob = JoinPlayWithPlayers(cluster, "bob");
     Machine& cid = JoinPlayWithPlayers(cluster, "cid");

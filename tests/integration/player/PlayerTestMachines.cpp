@@ -2,51 +2,43 @@
 
 #include <cmath>
 
-#include "engine/anim/Animator.h"
 #include "engine/locomotion/CharacterLocomotion.h"
-#include "engine/locomotion/Locomotion.h"
-#include "engine/render/RenderSystem.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
-#include "game/runtime/UpdateManager.h"
+#include "game/settings/MainSettings.h"
 
 namespace crewfall::test {
 
-// The body chases its root at 1.25 times the 4 m/s walk (a room speed factor of 1 times 5).
-engine::Json PlayerTemplate(int role, const std::string& body) {
-    engine::Json t = engine::Json::parse(R"({
-      "components": [
-        {"type": "NetworkView"},
-        {"type": "CapsuleCollider", "center": [0, 0.9, 0], "radius": 0.35, "height": 1.8},
-        {"type": "CharacterLocomotion", "motorAcceleration": [4, 0, 4]},
-        {"type": "NetworkedPlayer", "_avatarLerpSpeedMultiplier": 5, "_avatarRotationSpeed": 12,
-         "_sendRateByDistance": 0.02, "_minSendRate": 0.1, "_maxSendRate": 1.0,
-         "_syncQueueRateByDistance": 0.004, "_minQueueRate": 0.05, "_maxQueueRate": 0.12}
-      ]})");
-    t["name"] = role == 1 ? "ImpostorPlayer" : "CrewmatePlayer";
-    t["components"][3]["_type"] = role;
-    t["components"][3]["_playerAvatar"] = body;
-    if (role == 0) t["components"][3]["_ghostAvatar"] = "GhostBody";
-    return t;
+void AddStillBot(Machine& m) {
+    engine::World& w = m.World();
+    // Bots that tests move by hand: the shipped bot's brain with no behaviour of its own (a
+    // template beside the shipped BotPlayer, named by StillBotOptions()).
+    if (const engine::Json* bot = w.Templates().Find(ShippedMainSettings(w).value("_botPlayerPrefab", ""))) {
+        engine::Json still = *bot;
+        still["name"] = kStillBot;
+        for (engine::Json& c : still["components"])
+            if (c.value("type", "") == "AiController") c["_defaultBehavior"] = "";
+        w.Templates().Register(kStillBot, std::move(still));
+    }
+}
+
+ClusterOptions StillBotOptions(ClusterOptions options) {
+    options.mainSettings["_botPlayerPrefab"] = kStillBot;
+    return options;
 }
 
 Machine& AddPlayerMachine(Cluster& cluster, const std::string& name) {
     Machine& m = cluster.AddMachine(name);
     engine::World& w = m.World();
     engine::World::Scope scope(w);
-    engine::InstallLocomotion(w);
-    engine::RegisterAnimTypes(w.Types());
-    engine::RegisterRenderTypes(w);
-    Kelvane::Tools::UpdateManager::Register(w);
-    game::RegisterPlayerTypes(w);
-    w.Templates().Register("CrewmatePlayer", PlayerTemplate(0, "CrewmateBody"));
-    w.Templates().Register("ImpostorPlayer", PlayerTemplate(1, "ImpostorBody"));
+    UseShippedPlayers(m);
+    AddStillBot(m);
     engine::Json play = Cluster::PlayScene(cluster.Options().scenes);
     play["objects"].push_back(
         engine::Json{{"name", "Floor"},
                      {"position", {0.f, -0.5f, 0.f}},
-                     {"components", {{{"type", "BoxCollider"}, {"size", {400.f, 1.f, 400.f}}}}}});
+                     {"components", {{{"type", "BoxCollider"}, {"size", {120.f, 1.f, 120.f}}}}}});
     w.Scenes().RegisterScene("Play", play);
     return m;
 }

@@ -1,5 +1,6 @@
-// Cluster machines that carry the full player: physics, locomotion, bodies, and player templates
-// whose NetworkedPlayer ships the game's send and queue bounds; the play scene gets a floor.
+// Cluster machines that carry the full player: the shipped CrewmatePlayer and ImpostorPlayer
+// templates (the settings name them instead of the match flow's bare players); the play scene
+// gets a floor.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,11 @@ class NetworkedPlayer;
 
 namespace crewfall::test {
 
-// The player template the tests spawn (the role's body, the shipped replication bounds).
-engine::Json PlayerTemplate(int role, const std::string& body);
+// A bot template these machines add: the shipped bot with no behaviour of its own, so it stands
+// still until a test moves it.
+inline constexpr const char* kStillBot = "StillBot";
+// Options whose machines' bots are still bots (the shipped bot template otherwise).
+ClusterOptions StillBotOptions(ClusterOptions options = {});
 // Adds a machine ready for players.
 Machine& AddPlayerMachine(Cluster& cluster, const std::string& name);
 // A machine online in the room's play scene with its character spawned.

@@ -4,16 +4,12 @@
 #include "tests/integration/player/PlayerTestMachines.h"
 #include "tests/support/PlaceholderTask.h"
 
-#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
-#include "engine/ui/UiSystem.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
-#include "game/settings/TasksSettings.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
-#include "game/tasks/TasksRegistration.h"
 
 namespace crewfall::test {
 
@@ -77,12 +73,10 @@ ClusterOptions TaskClusterOptions(const TaskScene& scene, float sabotageCooldown
     ClusterOptions o;
     o.scenes.extraObjects = TaskObjects(scene);
     o.mainSettings = engine::Json{{"_sabotageTaskCooldown", sabotageCooldown}};
+    // The game's parts come from the declaration; the tests add their own station type and task
+    // line under names of their own.
     o.prepare = [](engine::World& w) {
-        engine::RegisterUiTypes(w);
-        engine::RegisterAudioTypes(w);
-        game::RegisterTaskTypes(w);
         PlaceholderTask::Register(w);
-        w.Registry().Emplace<game::TasksSettings>();
         w.Templates().Register("TestTaskLine",
                                engine::Json{{"name", "TestTaskLine"}, {"components", {{{"type", "Text"}}}}});
     };
