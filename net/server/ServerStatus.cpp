@@ -48,7 +48,8 @@ StatusTotals Totals(const std::vector<const Node*>& nodes) {
         const NodeMetrics& m = n->Metrics();
         t.bytesIn += Read(m.bytesIn);
         t.bytesOut += Read(m.bytesOut);
-        for (size_t b = 0; b < t.relay.size(); ++b) t.relay[b] += Read(m.relay.buckets[b]);
+        for (size_t b = 0; b < t.relay.size(); ++b)
+            t.relay[b] += Read(m.relay.buckets[b]);
         if (n->Kind() == NodeKind::Game) {
             t.rooms += Read(m.rooms);
             t.players += Read(m.players);
@@ -65,9 +66,9 @@ void Server::SampleStatus() {
 
 std::string Server::StatusJson() const {
     const StatusTotals totals = Totals(Nodes());
-    const uint64_t nowMicros = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    const uint64_t nowMicros = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                         std::chrono::system_clock::now().time_since_epoch())
+                                                         .count());
 
     struct Count {
         uint64_t rooms = 0, players = 0;
@@ -75,7 +76,8 @@ std::string Server::StatusJson() const {
     std::map<std::string, Count> byProcess;
     byProcess[processId_];
     if (shared_)
-        for (const std::string& p : shared_->Processes()) byProcess[p];
+        for (const std::string& p : shared_->Processes())
+            byProcess[p];
     std::string rooms = "[";
     std::string regions = "[";
     for (size_t i = 0; i < regions_.size() && i < directories_.size(); ++i) {
@@ -98,8 +100,8 @@ std::string Server::StatusJson() const {
                 Quoted(process));
         }
         if (regions.size() > 1) regions += ',';
-        regions += fmt::format("{{\"code\":{},\"port\":{},\"rooms\":{},\"players\":{}}}", Quoted(regions_[i].code),
-                               regions_[i].port, region.rooms, region.players);
+        regions += fmt::format("{{\"code\":{},\"port\":{},\"rooms\":{},\"players\":{}}}",
+                               Quoted(regions_[i].code), regions_[i].port, region.rooms, region.players);
     }
     rooms += ']';
     regions += ']';
@@ -111,7 +113,8 @@ std::string Server::StatusJson() const {
     }
     processes += ']';
     return fmt::format(
-        "{{\"process\":{},\"uptimeSeconds\":{:.1f},\"redis\":{{\"configured\":{},\"healthy\":{},\"address\":{}}},"
+        "{{\"process\":{},\"uptimeSeconds\":{:.1f},\"redis\":{{\"configured\":{},\"healthy\":{},\"address\":{"
+        "}}},"
         "\"regions\":{},\"processes\":{},\"rooms\":{},"
         "\"latency\":{{\"p50\":{},\"p90\":{},\"p99\":{}}},\"traffic\":{{\"bytesIn\":{},\"bytesOut\":{}}},"
         "\"history\":{}}}",

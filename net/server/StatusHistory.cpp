@@ -4,10 +4,11 @@
 
 namespace net {
 
-std::optional<double> PercentileMs(const std::array<uint64_t, LatencyHistogram::kBoundsMs.size() + 1>& buckets,
-                                   double fraction) {
+std::optional<double> PercentileMs(
+    const std::array<uint64_t, LatencyHistogram::kBoundsMs.size() + 1>& buckets, double fraction) {
     uint64_t total = 0;
-    for (uint64_t n : buckets) total += n;
+    for (uint64_t n : buckets)
+        total += n;
     if (total == 0) return std::nullopt;
     const double wanted = fraction * static_cast<double>(total);
     double below = 0;
@@ -36,14 +37,16 @@ void StatusHistory::Offer(double now, const StatusTotals& totals) {
         s.bytesInPerSecond = static_cast<double>(grown(totals.bytesIn, last_->bytesIn)) / seconds;
         s.bytesOutPerSecond = static_cast<double>(grown(totals.bytesOut, last_->bytesOut)) / seconds;
         std::array<uint64_t, LatencyHistogram::kBoundsMs.size() + 1> interval{};
-        for (size_t b = 0; b < interval.size(); ++b) interval[b] = grown(totals.relay[b], last_->relay[b]);
+        for (size_t b = 0; b < interval.size(); ++b)
+            interval[b] = grown(totals.relay[b], last_->relay[b]);
         s.p50 = PercentileMs(interval, 0.5);
         s.p90 = PercentileMs(interval, 0.9);
         s.p99 = PercentileMs(interval, 0.99);
         s.rooms = totals.rooms;
         s.players = totals.players;
         samples_.push_back(s);
-        while (samples_.size() > kSamples) samples_.pop_front();
+        while (samples_.size() > kSamples)
+            samples_.pop_front();
     }
     last_ = totals;
     lastAt_ = now;
@@ -51,15 +54,18 @@ void StatusHistory::Offer(double now, const StatusTotals& totals) {
 
 std::string StatusHistory::Json() const {
     std::lock_guard lock(mutex_);
-    auto number = [](const std::optional<double>& v) { return v ? fmt::format("{:.3f}", *v) : std::string("null"); };
+    auto number = [](const std::optional<double>& v) {
+        return v ? fmt::format("{:.3f}", *v) : std::string("null");
+    };
     std::string out = "[";
     for (const StatusSample& s : samples_) {
         if (out.size() > 1) out += ',';
         out += fmt::format(
-            "{{\"at\":{:.1f},\"bytesIn\":{:.0f},\"bytesOut\":{:.0f},\"p50\":{},\"p90\":{},\"p99\":{},\"rooms\":{},"
+            "{{\"at\":{:.1f},\"bytesIn\":{:.0f},\"bytesOut\":{:.0f},\"p50\":{},\"p90\":{},\"p99\":{},"
+            "\"rooms\":{},"
             "\"players\":{}}}",
-            s.at, s.bytesInPerSecond, s.bytesOutPerSecond, number(s.p50), number(s.p90), number(s.p99), s.rooms,
-            s.players);
+            s.at, s.bytesInPerSecond, s.bytesOutPerSecond, number(s.p50), number(s.p90), number(s.p99),
+            s.rooms, s.players);
     }
     return out + "]";
 }

@@ -34,8 +34,8 @@ struct StatusSample {
 
 // The latency under which `fraction` of the counts fall, read from histogram buckets (linear
 // within a bucket; the open bucket above the last bound counts as up to twice that bound).
-std::optional<double> PercentileMs(const std::array<uint64_t, LatencyHistogram::kBoundsMs.size() + 1>& buckets,
-                                   double fraction);
+std::optional<double> PercentileMs(
+    const std::array<uint64_t, LatencyHistogram::kBoundsMs.size() + 1>& buckets, double fraction);
 
 class StatusHistory {
 public:

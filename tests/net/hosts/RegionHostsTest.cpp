@@ -31,7 +31,7 @@ double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr double kTtl = 2;            // the servers' --directory-ttl
+constexpr double kTtl = 2;  // the servers' --directory-ttl
 constexpr uint16_t kNameServer = 27015;
 constexpr uint16_t kMaster = 27016;
 constexpr uint16_t kRedis = 6379;
@@ -45,12 +45,14 @@ class Region {
 public:
     explicit Region(std::string tag) : tag_(std::move(tag)) {}
     ~Region() {
-        for (const auto& [name, address] : spaces_) Shell("ip netns del " + name);
+        for (const auto& [name, address] : spaces_)
+            Shell("ip netns del " + name);
         Shell("ip link del " + Bridge());
     }
     std::string Bridge() const { return tag_ + "br"; }
     bool Build() {
-        if (!Shell("ip link add " + Bridge() + " type bridge") || !Shell("ip link set " + Bridge() + " up")) return false;
+        if (!Shell("ip link add " + Bridge() + " type bridge") || !Shell("ip link set " + Bridge() + " up"))
+            return false;
         return true;
     }
     // A namespace named `name` with `address` on the bridge (10.77.0.x/24).
@@ -59,10 +61,12 @@ public:
         std::string address = "10.77.0." + std::to_string(host);
         std::string outer = tag_ + "v" + std::to_string(host);
         spaces_[ns] = address;
-        return Shell("ip netns add " + ns) && Shell("ip link add " + outer + " type veth peer name eth0 netns " + ns) &&
+        return Shell("ip netns add " + ns) &&
+               Shell("ip link add " + outer + " type veth peer name eth0 netns " + ns) &&
                Shell("ip link set " + outer + " master " + Bridge() + " up") &&
                Shell("ip netns exec " + ns + " ip addr add " + address + "/24 dev eth0") &&
-               Shell("ip netns exec " + ns + " ip link set eth0 up") && Shell("ip netns exec " + ns + " ip link set lo up");
+               Shell("ip netns exec " + ns + " ip link set eth0 up") &&
+               Shell("ip netns exec " + ns + " ip link set lo up");
     }
     std::string Space(const std::string& name) const { return tag_ + name; }
     std::string Address(const std::string& name) const { return spaces_.at(tag_ + name); }
@@ -82,20 +86,25 @@ protected:
         if (geteuid() != 0) GTEST_SKIP() << "not root: the region of several hosts needs network namespaces";
         if (!Shell("ip -V")) GTEST_SKIP() << "ip (iproute2) is not installed: no network namespaces";
         redisProgram_ = testing::FindProgram({"/usr/bin/redis-server", "/usr/local/bin/redis-server"});
-        if (redisProgram_.empty()) GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it)";
+        if (redisProgram_.empty())
+            GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it)";
         region_ = std::make_unique<Region>("cf" + std::to_string(getpid() % 100000));
         if (!region_->Build() || !region_->Add("redis", 2))
             GTEST_SKIP() << "network namespaces cannot be made here (a container without them?)";
-        for (int h = 1; h <= 3; ++h) ASSERT_TRUE(region_->Add("h" + std::to_string(h), 10 + h));
-        for (int c = 1; c <= 4; ++c) ASSERT_TRUE(region_->Add("c" + std::to_string(c), 20 + c));
+        for (int h = 1; h <= 3; ++h)
+            ASSERT_TRUE(region_->Add("h" + std::to_string(h), 10 + h));
+        for (int c = 1; c <= 4; ++c)
+            ASSERT_TRUE(region_->Add("c" + std::to_string(c), 20 + c));
         home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
         ASSERT_GE(home_, 0);
         StartRedis();
-        for (int h = 1; h <= 3; ++h) StartHost(h);
+        for (int h = 1; h <= 3; ++h)
+            StartHost(h);
     }
     void TearDown() override {
         clients_.clear();
-        for (auto& [h, p] : hosts_) p->Kill(SIGKILL);
+        for (auto& [h, p] : hosts_)
+            p->Kill(SIGKILL);
         redis_.Kill(SIGKILL);
         region_.reset();
         if (home_ >= 0) close(home_);
@@ -103,8 +112,8 @@ protected:
 
     void StartRedis() {
         redis_.Start({"/usr/sbin/ip", "netns", "exec", region_->Space("redis"), redisProgram_, "--bind",
-                      region_->Address("redis"), "--port", std::to_string(kRedis), "--protected-mode", "no", "--save",
-                      "", "--appendonly", "no", "--loglevel", "warning"},
+                      region_->Address("redis"), "--port", std::to_string(kRedis), "--protected-mode", "no",
+                      "--save", "", "--appendonly", "no", "--loglevel", "warning"},
                      "/dev/null", "/dev/null");
     }
     void StartHost(int h) {
@@ -112,11 +121,12 @@ protected:
         std::string address = region_->Address(name);
         auto& p = hosts_[h];
         p = std::make_unique<ChildProcess>();
-        p->Start({"/usr/sbin/ip", "netns", "exec", region_->Space(name), CREWFALL_SERVER_BINARY, "--host", address,
-                  "--port", std::to_string(kNameServer), "--regions", "eu:" + std::to_string(kMaster), "--redis",
-                  region_->Address("redis") + ":" + std::to_string(kRedis), "--directory-ttl", std::to_string(kTtl),
-                  "--process-id", name, "--log-level", "warning"},
-                 "/tmp/" + region_->Space(name) + ".log");
+        p->Start(
+            {"/usr/sbin/ip", "netns", "exec", region_->Space(name), CREWFALL_SERVER_BINARY, "--host", address,
+             "--port", std::to_string(kNameServer), "--regions", "eu:" + std::to_string(kMaster), "--redis",
+             region_->Address("redis") + ":" + std::to_string(kRedis), "--directory-ttl",
+             std::to_string(kTtl), "--process-id", name, "--log-level", "warning"},
+            "/tmp/" + region_->Space(name) + ".log");
     }
 
     // A player in its own namespace (the socket is made there and stays there), given host `h`.
@@ -152,7 +162,8 @@ protected:
     }
     bool RunUntil(const std::function<bool()>& done, double seconds) {
         for (double end = WallSeconds() + seconds; !done() && WallSeconds() < end;) {
-            for (auto& c : clients_) c->Service(WallSeconds());
+            for (auto& c : clients_)
+                c->Service(WallSeconds());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
@@ -160,7 +171,8 @@ protected:
     // Connects, retrying while the host is still starting.
     bool Ready(RoomClient& c) {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            if (RunUntil([&] { return c.State() == ClientState::ConnectedToMaster || !c.IsConnected(); }, 3) &&
+            if (RunUntil([&] { return c.State() == ClientState::ConnectedToMaster || !c.IsConnected(); },
+                         3) &&
                 c.State() == ClientState::ConnectedToMaster)
                 return true;
             AppSettings settings = c.Settings();
@@ -223,7 +235,8 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
         RunUntil([] { return false; }, 1.2);  // the lobbies hear the new count before the next join
     }
     std::map<std::string, int> filled;
-    for (RoomClient* c : {&ann, &bob, &cat, randoms[0], randoms[1], randoms[2]}) ++filled[c->CurrentRoom()->name];
+    for (RoomClient* c : {&ann, &bob, &cat, randoms[0], randoms[1], randoms[2]})
+        ++filled[c->CurrentRoom()->name];
     EXPECT_EQ(filled["DECK"], 4);
     EXPECT_EQ(filled["HOLD"], 2);
 
@@ -246,15 +259,20 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
         << "a dead host's room stays in the lobby";
     double removed = WallSeconds() - killed;
     EXPECT_LE(removed, kTtl + 1.5);
-    ASSERT_TRUE(RunUntil([&] {
-        for (DisconnectCause c : causes) if (c == DisconnectCause::None) return false;
-        return true;
-    }, 3));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (DisconnectCause c : causes)
+                if (c == DisconnectCause::None) return false;
+            return true;
+        },
+        3));
     double told = lastTold - killed;
-    for (size_t i = 0; i < onDeck.size(); ++i) onDeck[i]->Callbacks().onDisconnected = nullptr;
+    for (size_t i = 0; i < onDeck.size(); ++i)
+        onDeck[i]->Callbacks().onDisconnected = nullptr;
     int moved = 0;
     for (size_t i = 0; i < onDeck.size(); ++i) {
-        EXPECT_EQ(causes[i], DisconnectCause::ServerGone) << "player " << i << ": " << DisconnectCauseName(causes[i]);
+        EXPECT_EQ(causes[i], DisconnectCause::ServerGone)
+            << "player " << i << ": " << DisconnectCauseName(causes[i]);
         EXPECT_FALSE(onDeck[i]->Rejoin()) << "no seat is waited for in a room that is gone";
         if (ToLobby(*onDeck[i], i % 2 ? 2 : 3) && !Lists(*onDeck[i], "DECK")) ++moved;
     }
@@ -275,10 +293,14 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
     ASSERT_TRUE(RunUntil([&] { return !Lists(watch3, "HOLD"); }, kTtl + 3)) << "a cut-off host's room stays";
     double cutRemoved = WallSeconds() - cut;
     EXPECT_LE(cutRemoved, kTtl + 1.5);
-    ASSERT_TRUE(RunUntil([&] {
-        for (RoomClient* c : onHold) if (c->InRoom()) return false;
-        return true;
-    }, 15)) << "the players of a cut-off host never noticed";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (RoomClient* c : onHold)
+                if (c->InRoom()) return false;
+            return true;
+        },
+        15))
+        << "the players of a cut-off host never noticed";
     double noticed = WallSeconds() - cut;
     int movedCut = 0;
     for (RoomClient* c : onHold)
@@ -311,7 +333,8 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
     RoomClient& fay = Player("c4", 2, "fay");
     ASSERT_TRUE(Ready(fay));
     fay.JoinRoom("BRIDGE");
-    ASSERT_TRUE(RunUntil([&] { return fay.InRoom(); }, 5)) << "a room of host 3 joined through host 2 after Redis came back";
+    ASSERT_TRUE(RunUntil([&] { return fay.InRoom(); }, 5))
+        << "a room of host 3 joined through host 2 after Redis came back";
     std::printf("RESULT hosts_redis_rebuilt_seconds %.2f s\n", WallSeconds() - restarted);
 }
 

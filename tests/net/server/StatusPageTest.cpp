@@ -39,10 +39,19 @@ struct ServerProcess {
     uint16_t metricsPort = FreePort(SOCK_STREAM);
     ChildProcess process;
     void Start(const std::string& id, uint16_t redisPort) {
-        std::vector<std::string> argv{CREWFALL_SERVER_BINARY, "--host", "127.0.0.1", "--port",
-                                      std::to_string(nameServerPort), "--regions",
-                                      "eu:" + std::to_string(masterPort), "--metrics-port",
-                                      std::to_string(metricsPort), "--log-level", "warning", "--process-id", id};
+        std::vector<std::string> argv{CREWFALL_SERVER_BINARY,
+                                      "--host",
+                                      "127.0.0.1",
+                                      "--port",
+                                      std::to_string(nameServerPort),
+                                      "--regions",
+                                      "eu:" + std::to_string(masterPort),
+                                      "--metrics-port",
+                                      std::to_string(metricsPort),
+                                      "--log-level",
+                                      "warning",
+                                      "--process-id",
+                                      id};
         if (redisPort) {
             argv.push_back("--redis");
             argv.push_back("127.0.0.1:" + std::to_string(redisPort));
@@ -54,9 +63,14 @@ struct ServerProcess {
 // The browser's fixed flags: no sandbox only as root (it refuses to start otherwise there), and
 // nothing that reaches out of the machine.
 std::vector<std::string> Chromium(const std::string& program, const std::string& profile) {
-    std::vector<std::string> argv{program, "--headless", "--disable-gpu", "--no-first-run",
-                                  "--disable-background-networking", "--disable-component-update",
-                                  "--disable-sync", "--user-data-dir=" + profile};
+    std::vector<std::string> argv{program,
+                                  "--headless",
+                                  "--disable-gpu",
+                                  "--no-first-run",
+                                  "--disable-background-networking",
+                                  "--disable-component-update",
+                                  "--disable-sync",
+                                  "--user-data-dir=" + profile};
     if (geteuid() == 0) argv.push_back("--no-sandbox");
     return argv;
 }
@@ -119,12 +133,14 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool RunUntil(const std::function<bool()>& done, double seconds) {
-        for (double end = WallSeconds() + seconds; !done() && WallSeconds() < end;) Service();
+        for (double end = WallSeconds() + seconds; !done() && WallSeconds() < end;)
+            Service();
         return done();
     }
     // Runs the browser on the page while the clients keep playing; what it printed.
     std::string Browse(std::vector<std::string> extra) {
-        std::vector<std::string> argv = Chromium(chromium_, (folder_ / ("profile" + std::to_string(++runs_))).string());
+        std::vector<std::string> argv =
+            Chromium(chromium_, (folder_ / ("profile" + std::to_string(++runs_))).string());
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back("http://127.0.0.1:" + std::to_string(a_.metricsPort) + "/");
         std::string out = (folder_ / "out.html").string();
@@ -187,7 +203,8 @@ TEST_F(StatusPage, TheBrowserShowsEveryRoomOfTheRegionWithItsPlayersAndChartsThe
     for (const Planned& room : rooms) {
         std::regex row("<tr class=\"room\" data-room=\"" + room.name + "\" data-players=\"" +
                        std::to_string(room.players) + "\">");
-        EXPECT_TRUE(std::regex_search(dom, row)) << room.name << " with " << room.players << " players is not listed";
+        EXPECT_TRUE(std::regex_search(dom, row))
+            << room.name << " with " << room.players << " players is not listed";
     }
     if (redisPort_) {
         EXPECT_NE(dom.find("beta-host"), std::string::npos) << "the other process of the region is not shown";
@@ -200,7 +217,8 @@ TEST_F(StatusPage, TheBrowserShowsEveryRoomOfTheRegionWithItsPlayersAndChartsThe
         << "no traffic line";
     std::istringstream points(line[1].str());
     int count = 0;
-    for (std::string point; points >> point;) ++count;
+    for (std::string point; points >> point;)
+        ++count;
     EXPECT_GE(count, 2) << "the traffic chart has fewer than two samples: " << line[1];
     EXPECT_TRUE(std::regex_search(dom, std::regex("data-series=\"p50\" points=\"[0-9]")))
         << "the latency chart has no line";
