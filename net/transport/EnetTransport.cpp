@@ -281,8 +281,8 @@ private:
         return any;
     }
 
-    // The socket's queued errors: every "port unreachable" from an address we are connected or
-    // connecting to closes the peers there as refused. True when one was closed.
+    // The socket's queued errors: every "port unreachable" from an address we are connected to
+    // closes the peers there as refused. True when one was closed.
     bool ReadRefusals(size_t h, TransportHandler& handler) {
         ENetHost* host = hosts_[h].host;
         bool any = false;
@@ -311,9 +311,14 @@ private:
                 ENetAddress gone{};
                 gone.host = to.sin_addr.s_addr;
                 gone.port = ntohs(to.sin_port);
+                // Only a connection that was up: a connect that is refused is left to its time-out,
+                // which is how the game tells an unreachable server ("no answer from ... within").
                 std::vector<ENetPeer*> refused;
-                for (auto& [id, entry] : peers_)
-                    if (entry.host == h && SameAddress(entry.peer->address, gone)) refused.push_back(entry.peer);
+                for (auto& [id, entry] : peers_) {
+                    ENetPeerState state = entry.peer->state;
+                    bool up = state == ENET_PEER_STATE_CONNECTED || state == ENET_PEER_STATE_DISCONNECT_LATER;
+                    if (entry.host == h && up && SameAddress(entry.peer->address, gone)) refused.push_back(entry.peer);
+                }
                 for (ENetPeer* peer : refused) {
                     PeerId id = IdOf(peer);
                     Forget(peer);

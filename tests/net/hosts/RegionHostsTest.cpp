@@ -6,6 +6,7 @@
 //
 // Needs root and `ip` (iproute2); skipped with the reason otherwise. `scripts/test --hosts` runs it
 // and prints its RESULT lines.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -98,6 +99,7 @@ protected:
         home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
         ASSERT_GE(home_, 0);
         StartRedis();
+        ASSERT_TRUE(RedisAnswers(5)) << "redis-server did not start in its namespace";
         for (int h = 1; h <= 3; ++h)
             StartHost(h);
     }
@@ -115,6 +117,26 @@ protected:
                       region_->Address("redis"), "--port", std::to_string(kRedis), "--protected-mode", "no",
                       "--save", "", "--appendonly", "no", "--loglevel", "warning"},
                      "/dev/null", "/dev/null");
+    }
+    // Whether Redis takes a connection from a player's namespace within `seconds` (a host started
+    // before it would refuse to start).
+    bool RedisAnswers(double seconds) {
+        int ns = open(("/run/netns/" + region_->Space("c1")).c_str(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0 || setns(ns, CLONE_NEWNET) != 0) return false;
+        bool up = false;
+        for (double end = WallSeconds() + seconds; !up && WallSeconds() < end;) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(kRedis);
+            inet_pton(AF_INET, region_->Address("redis").c_str(), &a.sin_addr);
+            up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(fd);
+            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        setns(home_, CLONE_NEWNET);
+        close(ns);
+        return up;
     }
     void StartHost(int h) {
         std::string name = "h" + std::to_string(h);

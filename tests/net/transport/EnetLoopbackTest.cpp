@@ -308,16 +308,14 @@ uint16_t UdpPort(bool keep, int& fd) {
     return ntohs(a.sin_port);
 }
 
-// A client tells a server process that is gone (its machine says nothing listens on the port) from
-// a server it cannot hear (a silent link): the first is closed as refused at once, the other is
-// left to the transport's time-out, so a seat held for a dropped link is still worth waiting for.
-TEST(EnetLoopback, AClientHearsAtOnceThatTheProcessItTalksToIsGoneButWaitsOutASilentOne) {
+// A connect that finds nothing listening, or a listener that never answers, is left to the
+// transport's time-out: the game reports an unreachable server by that silence, with its address.
+TEST(EnetLoopback, AConnectToAPortNobodyAnswersIsLeftToTheTimeOut) {
     struct Case {
         const char* what;
         bool listening;  // a process holds the port (and never answers)
-        bool refused;
     };
-    for (const Case& c : {Case{"nothing listens", false, true}, Case{"a silent listener", true, false}}) {
+    for (const Case& c : {Case{"nothing listens", false}, Case{"a silent listener", true}}) {
         SCOPED_TRACE(c.what);
         int fd = -1;
         uint16_t port = UdpPort(c.listening, fd);
@@ -329,18 +327,14 @@ TEST(EnetLoopback, AClientHearsAtOnceThatTheProcessItTalksToIsGoneButWaitsOutASi
             client->Service(0, atClient);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (c.refused) {
-            ASSERT_EQ(atClient.reasons.size(), 1u) << "the refusal was not heard within a second";
-            EXPECT_EQ(atClient.reasons[0], CloseReason::Refused);
-        } else {
-            EXPECT_TRUE(atClient.reasons.empty()) << "a silent server is not a gone one";
-        }
+        EXPECT_TRUE(atClient.reasons.empty()) << "closed before its time-out";
         if (fd >= 0) close(fd);
     }
 }
 
-// A server process killed mid-connection (no goodbye): its clients hear it within a ping or two,
-// not after the ten-second time-out.
+// A server process killed mid-connection (no goodbye): its machine answers the client's next
+// datagram with "port unreachable", so the client hears it within a ping or two, not after the
+// ten-second time-out (a silent link, above, still waits for it).
 TEST(EnetLoopback, AServerProcessKilledMidConnectionIsHeardWithinASecond) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
