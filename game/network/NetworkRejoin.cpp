@@ -30,6 +30,8 @@ std::string CauseText(net::DisconnectCause cause) {
             return "the room service refused this game version";
         case net::DisconnectCause::ServerStopping:
             return "the room service is stopping";
+        case net::DisconnectCause::ServerGone:
+            return "the room's server is gone";
         case net::DisconnectCause::DisconnectByClient:
             return "left on purpose";
         case net::DisconnectCause::None:
@@ -43,6 +45,10 @@ std::string CauseText(net::DisconnectCause cause) {
 bool NetworkManager::BeginRejoin(net::DisconnectCause cause) {
     if (cause == net::DisconnectCause::DisconnectByClient) return false;
     engine::World& world = GetWorld();
+    if (rejoin_.active && cause == net::DisconnectCause::ServerGone) {
+        GiveUp(cause, "the room's server is gone, and the room with it");
+        return true;
+    }
     if (rejoin_.active) {
         // An attempt that did not get through; the routine tries again until the seat runs out.
         world.Logger().Infof("Rejoin attempt {} failed: {}", rejoin_.attempts, CauseText(cause));

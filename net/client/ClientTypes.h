@@ -43,6 +43,8 @@ enum class DisconnectCause {
     InvalidRegion,       // the fixed region is not offered
     InvalidAppSettings,  // the server refused our application id or protocol version
     ServerStopping,      // the server said it is stopping: its rooms are gone, there is no rejoining
+    ServerGone,          // the room's server process is gone (its machine says nothing listens there):
+                         // the room went with it, there is no rejoining
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 

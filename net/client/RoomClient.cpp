@@ -49,6 +49,8 @@ const char* DisconnectCauseName(DisconnectCause cause) {
             return "InvalidAppSettings";
         case DisconnectCause::ServerStopping:
             return "ServerStopping";
+        case DisconnectCause::ServerGone:
+            return "ServerGone";
     }
     return "?";
 }
@@ -314,6 +316,19 @@ void RoomClient::OnConnected(PeerId peer) {
     }
     for (RegionPing& p : pings_)
         if (p.peer == peer) SendHello(peer);
+}
+
+void RoomClient::OnClosed(PeerId peer, CloseReason reason) {
+    // The process that held our room (or the one a rejoin went to) is gone: the room and our seat
+    // in it went with the process, so there is no ticket to wait out.
+    bool inRoom = state_ == ClientState::Joined || (state_ == ClientState::Joining && pendingRejoin_);
+    if (peer == main_ && reason == CloseReason::Refused && inRoom) {
+        rejoin_.reset();
+        pendingRejoin_ = false;
+        LostMain(DisconnectCause::ServerGone);
+        return;
+    }
+    OnDisconnected(peer);
 }
 
 void RoomClient::OnDisconnected(PeerId peer) {

@@ -174,6 +174,7 @@ private:
     // TransportHandler
     void OnConnected(PeerId peer) override;
     void OnDisconnected(PeerId peer) override;
+    void OnClosed(PeerId peer, CloseReason reason) override;
     void OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) override;
 
     // connection

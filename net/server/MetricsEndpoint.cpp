@@ -1,6 +1,7 @@
 #include "net/server/MetricsEndpoint.h"
 
 #include "net/server/HttpRequest.h"
+#include "net/server/StatusPage.h"
 
 #include <fmt/format.h>
 #include <netdb.h>
@@ -35,7 +36,9 @@ constexpr int kAcceptsPerRound = 64;
 
 std::string Response(int status, const char* reason, const std::string& type, const std::string& body) {
     return fmt::format(
-        "HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", status,
+        "HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-store\r\n"
+        "Connection: close\r\n\r\n{}",
+        status,
         reason, type, body.size(), body);
 }
 
@@ -59,6 +62,11 @@ struct MetricsEndpoint::Connection {
 MetricsEndpoint::MetricsEndpoint(MetricsText metrics, HealthProblem health, MetricsEndpointLimits limits)
     : metrics_(std::move(metrics)), health_(std::move(health)), limits_(limits) {
     limits_.maxConnections = std::max<size_t>(limits_.maxConnections, 1);
+}
+
+void MetricsEndpoint::SetStatus(StatusJson status, Tick tick) {
+    status_ = std::move(status);
+    tick_ = std::move(tick);
 }
 
 MetricsEndpoint::~MetricsEndpoint() {
@@ -145,6 +153,9 @@ std::string MetricsEndpoint::Answer(const std::string& head) const {
         std::string problem = health_();
         return problem.empty() ? Plain(200, "OK", "ok\n") : Plain(503, "Service Unavailable", problem + "\n");
     }
+    if (status_ && (request.path == "/" || request.path == "/status"))
+        return Response(200, "OK", "text/html; charset=utf-8", std::string(StatusPageHtml()));
+    if (status_ && request.path == "/status.json") return Response(200, "OK", "application/json", status_());
     return Plain(404, "Not Found", "not found\n");
 }
 
@@ -212,8 +223,13 @@ void MetricsEndpoint::Serve() {
         return true;
     };
 
+    double nextTick = 0;
     while (!stopping_.load(std::memory_order_relaxed)) {
         double now = SteadySeconds();
+        if (tick_ && now >= nextTick) {
+            tick_();
+            nextTick = now + 1;
+        }
         double next = now + 1;
         polled.clear();
         polled.push_back({wake_, POLLIN, 0});

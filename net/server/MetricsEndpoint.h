@@ -1,5 +1,6 @@
 // The server's local HTTP port: GET /metrics answers Prometheus text, GET /health "ok" (503 with
-// the reason when the process cannot serve its lobby). One thread polls every connection, so no
+// the reason when the process cannot serve its lobby), and, when a status is given, GET / the
+// status page and GET /status.json what it shows. One thread polls every connection, so no
 // client can hold a worker: the request (a line and its headers, no body) must arrive whole within
 // the request time, at most `maxConnections` are held at once (a newcomer beyond closes the one
 // that has waited longest), and each answer closes its connection. The texts come from callbacks
@@ -25,7 +26,14 @@ public:
     // Empty when healthy, else what is wrong.
     using HealthProblem = std::function<std::string()>;
 
+    // The status page's data as JSON.
+    using StatusJson = std::function<std::string()>;
+    // Called about once a second from the endpoint's thread (the status page's history samples).
+    using Tick = std::function<void()>;
+
     MetricsEndpoint(MetricsText metrics, HealthProblem health, MetricsEndpointLimits limits = {});
+    // Before Start: serve the status page too.
+    void SetStatus(StatusJson status, Tick tick);
     ~MetricsEndpoint();
     MetricsEndpoint(const MetricsEndpoint&) = delete;
     MetricsEndpoint& operator=(const MetricsEndpoint&) = delete;
@@ -47,6 +55,8 @@ private:
 
     MetricsText metrics_;
     HealthProblem health_;
+    StatusJson status_;
+    Tick tick_;
     MetricsEndpointLimits limits_;
     int listener_ = -1;
     int wake_ = -1;  // an eventfd that ends the poll when Stop is called

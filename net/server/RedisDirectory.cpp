@@ -1,5 +1,6 @@
 #include "net/server/RedisDirectory.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "net/protocol/ByteIO.h"
@@ -83,7 +84,8 @@ RedisDirectory::RedisDirectory(RedisDirectoryOptions options, std::shared_ptr<sp
     : options_(std::move(options)),
       log_(std::move(log)),
       syncLink_(options_.host, options_.port),
-      claimLink_(options_.host, options_.port) {}
+      claimLink_(options_.host, options_.port),
+      address_(options_.host + ":" + std::to_string(options_.port)) {}
 
 RedisDirectory::~RedisDirectory() {
     Stop();
@@ -180,6 +182,14 @@ bool RedisDirectory::SyncRound() {
 
     std::vector<std::vector<std::string>> reads;
     std::vector<std::pair<size_t, std::string>> readOf;  // region index, process
+    {
+        std::vector<std::string> seen;
+        for (size_t i = 0; i < regions_.size(); ++i)
+            for (const std::string& process : replies[listAt[i]].items)
+                if (std::find(seen.begin(), seen.end(), process) == seen.end()) seen.push_back(process);
+        std::lock_guard lock(processesMutex_);
+        processes_ = std::move(seen);
+    }
     for (size_t i = 0; i < regions_.size(); ++i)
         for (const std::string& process : replies[listAt[i]].items) {
             if (process == options_.process) continue;
@@ -202,6 +212,11 @@ bool RedisDirectory::SyncRound() {
     for (size_t i = 0; i < regions_.size(); ++i)
         regions_[i]->directory->SetRemote(std::move(remote[i]));
     return true;
+}
+
+std::vector<std::string> RedisDirectory::Processes() const {
+    std::lock_guard lock(processesMutex_);
+    return processes_;
 }
 
 void RedisDirectory::StartThread() {

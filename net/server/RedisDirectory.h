@@ -47,6 +47,9 @@ public:
     // Stops the thread and takes this process's rooms out of the directory at once.
     void Stop();
     const std::string& Process() const { return options_.process; }
+    // The region's processes seen at the last round, this one among them (any thread).
+    std::vector<std::string> Processes() const;
+    const std::string& Address() const { return address_; }
     // Whether the last round reached Redis (any thread).
     bool Healthy() const { return healthy_.load(std::memory_order_relaxed); }
 
@@ -64,6 +67,9 @@ private:
     std::mutex claimMutex_;
     RedisLink claimLink_;  // masters' and shards' claims, one at a time
     std::atomic<bool> healthy_{true};
+    mutable std::mutex processesMutex_;
+    std::vector<std::string> processes_;
+    std::string address_;  // host:port of Redis, for the status page
     double lastGood_ = 0;  // steady seconds of the last complete round
     std::thread thread_;
     std::mutex stopMutex_;

@@ -16,6 +16,7 @@
 #include "net/server/RedisDirectory.h"
 #include "net/server/RoomDirectory.h"
 #include "net/server/RoomRecorder.h"
+#include "net/server/StatusHistory.h"
 
 namespace net {
 
@@ -139,6 +140,9 @@ bool Server::Start() {
     }
     nameServer_->SetRegions(regions_);
     log_->info("name server on {}:{}", config_.host, nameServer_->LocalAddress().port);
+    processId_ = config_.processId.empty()
+                     ? fmt::format("{}:{}/{}", config_.publicHost, nameServer_->LocalAddress().port, getpid())
+                     : config_.processId;
     if (!config_.redis.empty() && !JoinSharedDirectory()) return false;
     if (config_.metricsPort >= 0) {
         MetricsEndpointLimits limits;
@@ -146,6 +150,8 @@ bool Server::Start() {
         limits.requestSeconds = config_.metricsRequestSeconds;
         metrics_ = std::make_unique<MetricsEndpoint>([this] { return MetricsText(); },
                                                      [this] { return HealthProblem(); }, limits);
+        status_ = std::make_unique<StatusHistory>();
+        metrics_->SetStatus([this] { return StatusJson(); }, [this] { SampleStatus(); });
         std::string error;
         if (!metrics_->Start(config_.metricsHost, config_.metricsPort, error)) {
             log_->error("cannot listen on {}:{} for the metrics endpoint: {}", config_.metricsHost,
@@ -153,7 +159,8 @@ bool Server::Start() {
             metrics_.reset();
             return false;
         }
-        log_->info("metrics on http://{}:{}/metrics, health on /health", config_.metricsHost, metrics_->Port());
+        log_->info("metrics on http://{}:{}/metrics, health on /health, the status page on /", config_.metricsHost,
+                   metrics_->Port());
     }
     epoch_ = SteadySeconds();
     return true;
@@ -170,9 +177,7 @@ bool Server::JoinSharedDirectory() {
     options.host = hostPort->first;
     options.port = hostPort->second;
     options.publicHost = config_.publicHost;
-    options.process = config_.processId.empty() ? fmt::format("{}:{}/{}", config_.publicHost,
-                                                               nameServer_->LocalAddress().port, getpid())
-                                                : config_.processId;
+    options.process = processId_;
     options.ttlSeconds = config_.directoryTtlSeconds;
     options.syncSeconds = config_.directorySyncSeconds;
     shared_ = std::make_unique<RedisDirectory>(options, log_);

@@ -25,6 +25,7 @@ class GameShard;
 class RoomDirectory;
 class RedisDirectory;
 class MetricsEndpoint;
+class StatusHistory;
 class Node;
 
 // Opens a listening transport at an address (port 0: any free port); null when it cannot.
@@ -82,6 +83,10 @@ public:
     // serving its lobby (empty when healthy).
     std::string MetricsText() const;
     std::string HealthProblem() const;
+    // The status page's data (any thread): regions, processes, rooms, latency, traffic and their
+    // history; and one sample of that history when it is due.
+    std::string StatusJson() const;
+    void SampleStatus();
     // The metrics endpoint's port, 0 when it is off.
     int MetricsPort() const;
     spdlog::logger& Log() { return *log_; }
@@ -100,6 +105,8 @@ private:
     std::unique_ptr<RedisDirectory> shared_;  // null: the directory is this process's alone
     double nextSync_ = 0;                     // stepped clock: the shared directory's next round
     std::unique_ptr<MetricsEndpoint> metrics_;
+    std::unique_ptr<StatusHistory> status_;
+    std::string processId_;  // this process in the region's directory, and on the status page
     std::vector<std::unique_ptr<Master>> masters_;
     std::vector<std::unique_ptr<GameShard>> shards_;
     std::vector<RegionEntry> regions_;

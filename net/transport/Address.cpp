@@ -16,7 +16,15 @@ std::optional<Address> Address::Parse(const std::string& text) {
 }
 
 const char* CloseReasonText(CloseReason reason) {
-    return reason == CloseReason::Closed ? "closed by the peer" : "connection lost";
+    switch (reason) {
+        case CloseReason::Closed:
+            return "closed by the peer";
+        case CloseReason::Refused:
+            return "nothing listens there any more";
+        case CloseReason::Lost:
+            break;
+    }
+    return "connection lost";
 }
 
 }  // namespace net

@@ -2,10 +2,14 @@
 #include "net/transport/PacketMemory.h"
 
 #include <enet/enet.h>
+#include <linux/errqueue.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -223,7 +227,15 @@ private:
         host->maximumPacketSize = options_.maxPacketBytes;
         host->maximumWaitingData = options_.maxWaitingData;
         host->duplicatePeers = options_.maxPeersPerAddress;
-        if (!options_.acceptIncoming) host->intercept = RefuseStrangers;
+        if (!options_.acceptIncoming) {
+            host->intercept = RefuseStrangers;
+            // A client hears when the process it talks to is gone: its machine answers our next
+            // datagram with "port unreachable", which the socket queues for ReadRefusals instead
+            // of dropping. A link that drops (ours or the way there) stays silent, and a seat held
+            // for it is still worth coming back to.
+            int on = 1;
+            setsockopt(host->socket, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+        }
         if (options_.socketReceiveBytes > 0)
             enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, options_.socketReceiveBytes);
         if (options_.socketSendBytes > 0)
@@ -255,12 +267,66 @@ private:
     // Services one host; true when it had events.
     bool ServiceHost(size_t h, TransportHandler& handler, int waitMs) {
         Trim(hosts_[h]);
+        bool any = !options_.acceptIncoming && ReadRefusals(h, handler);
         ENetEvent event;
         int r = enet_host_service(hosts_[h].host, &event, waitMs > 0 ? static_cast<enet_uint32>(waitMs) : 0);
-        bool any = r > 0;
+        // A refusal that came in during the service makes ENet's next read or send fail once (the
+        // datagram is sent again): read it now rather than at the next service.
+        if (r < 0 && !options_.acceptIncoming) any |= ReadRefusals(h, handler);
+        any |= r > 0;
         while (r > 0) {
             Handle(h, event, handler);
             r = enet_host_check_events(hosts_[h].host, &event);
+        }
+        return any;
+    }
+
+    // The socket's queued errors: every "port unreachable" from an address we are connected to
+    // closes the peers there as refused. True when one was closed.
+    bool ReadRefusals(size_t h, TransportHandler& handler) {
+        ENetHost* host = hosts_[h].host;
+        bool any = false;
+        for (int i = 0; i < 64; ++i) {
+            sockaddr_in to{};
+            char control[256];
+            char byte;
+            iovec io{&byte, 1};
+            msghdr msg{};
+            msg.msg_name = &to;
+            msg.msg_namelen = sizeof to;
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            if (recvmsg(host->socket, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) break;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
+                sock_extended_err error;
+                std::memcpy(&error, CMSG_DATA(c), sizeof error);
+                constexpr uint8_t kUnreachable = 3, kPortUnreachable = 3;
+                if (error.ee_origin != SO_EE_ORIGIN_ICMP || error.ee_type != kUnreachable ||
+                    error.ee_code != kPortUnreachable)
+                    continue;
+                // The datagram's destination: which of our peers is gone.
+                ENetAddress gone{};
+                gone.host = to.sin_addr.s_addr;
+                gone.port = ntohs(to.sin_port);
+                // Only a connection that was up: a connect that is refused is left to its time-out,
+                // which is how the game tells an unreachable server ("no answer from ... within").
+                std::vector<ENetPeer*> refused;
+                for (auto& [id, entry] : peers_) {
+                    ENetPeerState state = entry.peer->state;
+                    bool up = state == ENET_PEER_STATE_CONNECTED || state == ENET_PEER_STATE_DISCONNECT_LATER;
+                    if (entry.host == h && up && SameAddress(entry.peer->address, gone)) refused.push_back(entry.peer);
+                }
+                for (ENetPeer* peer : refused) {
+                    PeerId id = IdOf(peer);
+                    Forget(peer);
+                    enet_peer_reset(peer);
+                    handler.OnClosed(id, CloseReason::Refused);
+                    any = true;
+                }
+            }
         }
         return any;
     }

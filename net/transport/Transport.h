@@ -32,7 +32,10 @@ struct PeerStats {
 // Why a connection ended, as far as the transport can tell.
 enum class CloseReason : uint8_t {
     Closed,  // the other side hung up in order
-    Lost,    // timed out, refused, or the other side vanished
+    Lost,    // timed out, or the other side vanished
+    // Nothing listens at the address any more (the host answered that the port is closed): the
+    // process on the other side is gone, while its machine and the way to it are up.
+    Refused,
 };
 const char* CloseReasonText(CloseReason reason);
 

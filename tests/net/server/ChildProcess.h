@@ -24,13 +24,19 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // `stderrPath`: where the program's standard error goes (empty: the test's own).
-    bool Start(const std::vector<std::string>& argv, const std::string& stderrPath = {}) {
+    // `stderrPath`, `stdoutPath`: where the program's standard error and output go (empty: the
+    // test's own).
+    bool Start(const std::vector<std::string>& argv, const std::string& stderrPath = {},
+               const std::string& stdoutPath = {}) {
         pid_ = fork();
         if (pid_ == 0) {
             if (!stderrPath.empty()) {
                 int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                 if (fd >= 0) dup2(fd, 2);
+            }
+            if (!stdoutPath.empty()) {
+                int fd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0) dup2(fd, 1);
             }
             std::vector<char*> args;
             for (const std::string& a : argv)
@@ -51,7 +57,7 @@ public:
     // Waits up to `seconds` for the process to end by itself: its exit code (128 + the signal when
     // a signal ended it), or none while it still runs.
     std::optional<int> WaitExit(double seconds) {
-        for (double waited = 0; pid_ > 0 && waited < seconds; waited += 0.01) {
+        for (double waited = 0; pid_ > 0 && (waited == 0 || waited < seconds); waited += 0.01) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;

@@ -9,6 +9,7 @@
 
 #include "net/client/RoomClient.h"
 #include "net/server/Server.h"
+#include "net/server/StatusHistory.h"
 #include "net/transport/EnetTransport.h"
 
 namespace net {
@@ -96,6 +97,52 @@ TEST(MetricsEndpoint, FiguresFollowTheRoomsAndTheirTraffic) {
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, "ok\n");
     EXPECT_EQ(http.Get("/nothing")->status, 404);
+
+    // The status page and its data, on the same port.
+    auto page = http.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(page->body.find("http"), page->body.find("http://www.w3.org/2000/svg"))
+        << "the page names no address but the SVG namespace: nothing is fetched from elsewhere";
+    auto status = http.Get("/status.json");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->get_header_value("Content-Type"), "application/json");
+    EXPECT_TRUE(std::regex_search(status->body, std::regex(R"("rooms":\[\{"name":"M","region":"local","players":2,)")))
+        << status->body;
+    EXPECT_TRUE(std::regex_search(status->body, std::regex(R"("latency":\{"p50":[0-9])"))) << status->body;
+}
+
+// Percentiles read from the relay histogram's buckets, as the status page charts them.
+TEST(MetricsEndpoint, StatusPercentilesComeFromTheHistogramBuckets) {
+    using Buckets = std::array<uint64_t, LatencyHistogram::kBoundsMs.size() + 1>;
+    struct Case {
+        const char* what;
+        Buckets buckets;
+        double fraction;
+        std::optional<double> ms;
+    };
+    Buckets none{};
+    Buckets allUnderATenth{};
+    allUnderATenth[0] = 10;  // 0 .. 0.1 ms
+    Buckets split{};
+    split[3] = 50;  // 0.5 .. 1 ms
+    split[6] = 50;  // 5 .. 10 ms
+    Buckets slow{};
+    slow.back() = 4;  // past the last bound (100 ms)
+    const Case cases[] = {
+        {"nothing relayed", none, 0.5, std::nullopt},
+        {"the middle of the first bucket", allUnderATenth, 0.5, 0.05},
+        {"the median at the top of the lower half", split, 0.5, 1.0},
+        {"p90 within the upper bucket", split, 0.9, 9.0},
+        {"past the last bound", slow, 0.99, 199.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<double> got = PercentileMs(c.buckets, c.fraction);
+        ASSERT_EQ(got.has_value(), c.ms.has_value());
+        if (got) EXPECT_NEAR(*got, *c.ms, 1e-9);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 // no virtual clock, so this one test polls on the wall clock, briefly.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <set>
@@ -283,6 +289,87 @@ TEST(EnetLoopback, AGoodbyeWithDataInFlightIsHeardWhenTheHostEnds) {
     serve(0.5, false);
     ASSERT_EQ(atServer.reasons.size(), 1u) << "the server never heard the client go";
     EXPECT_EQ(atServer.reasons[0], CloseReason::Closed);
+}
+
+// A UDP port on loopback: bound and kept (a server that never answers), or bound and let go
+// (nothing listens there).
+uint16_t UdpPort(bool keep, int& fd) {
+    fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    if (!keep) {
+        close(fd);
+        fd = -1;
+    }
+    return ntohs(a.sin_port);
+}
+
+// A connect that finds nothing listening, or a listener that never answers, is left to the
+// transport's time-out: the game reports an unreachable server by that silence, with its address.
+TEST(EnetLoopback, AConnectToAPortNobodyAnswersIsLeftToTheTimeOut) {
+    struct Case {
+        const char* what;
+        bool listening;  // a process holds the port (and never answers)
+    };
+    for (const Case& c : {Case{"nothing listens", false}, Case{"a silent listener", true}}) {
+        SCOPED_TRACE(c.what);
+        int fd = -1;
+        uint16_t port = UdpPort(c.listening, fd);
+        auto client = OpenEnet();
+        ASSERT_TRUE(client);
+        Closing atClient;
+        ASSERT_TRUE(client->Connect({"127.0.0.1", port}));
+        for (double end = WallSeconds() + 1.0; WallSeconds() < end && atClient.reasons.empty();) {
+            client->Service(0, atClient);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(atClient.reasons.empty()) << "closed before its time-out";
+        if (fd >= 0) close(fd);
+    }
+}
+
+// A server process killed mid-connection (no goodbye): its machine answers the client's next
+// datagram with "port unreachable", so the client hears it within a ping or two, not after the
+// ten-second time-out (a silent link, above, still waits for it).
+TEST(EnetLoopback, AServerProcessKilledMidConnectionIsHeardWithinASecond) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto server = ListenEnet({"127.0.0.1", 0});
+        uint16_t port = server ? server->LocalAddress().port : 0;
+        [[maybe_unused]] ssize_t n = write(ready[1], &port, sizeof port);
+        Counting atServer;
+        for (;;) server->Service(0, atServer, 5);
+    }
+    uint16_t port = 0;
+    ASSERT_EQ(read(ready[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_NE(port, 0);
+    auto client = OpenEnet();
+    Closing atClient;
+    ASSERT_TRUE(client->Connect({"127.0.0.1", port}));
+    auto serveUntil = [&](double seconds, const std::function<bool()>& done) {
+        for (double end = WallSeconds() + seconds; WallSeconds() < end && !done();) {
+            client->Service(0, atClient);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    serveUntil(2, [&] { return atClient.connected == 1; });
+    ASSERT_EQ(atClient.connected, 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    double killed = WallSeconds();
+    serveUntil(3, [&] { return !atClient.reasons.empty(); });
+    ASSERT_EQ(atClient.reasons.size(), 1u);
+    EXPECT_EQ(atClient.reasons[0], CloseReason::Refused);
+    EXPECT_LT(WallSeconds() - killed, 1.5);
 }
 
 }  // namespace
