@@ -4,6 +4,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/ui/BotTakeover.h"
 #include "game/ui/ConnectionLost.h"
+#include "game/ui/DeathNotice.h"
 #include "game/ui/DebugWindow.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
@@ -13,6 +14,7 @@
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayerLookSensitivity.h"
 #include "game/ui/PlayerHud.h"
+#include "game/ui/RoleReveal.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "game/ui/SaveNotice.h"
 #include "game/ui/ScreenKit.h"
@@ -34,6 +36,8 @@ void RegisterUiScreens(engine::World& world) {
     RoomSettingsUI::Register(world);
     MultiplayerUI::Register(world);
     MultiplayerEndPanel::Register(world);
+    RoleReveal::Register(world);
+    DeathNotice::Register(world);
     PauseMenu::Register(world);
     DebugWindow::Register(world);
     // Before the save loads, so a damaged file found at start-up reaches the screen.
