@@ -64,22 +64,25 @@ void DeathNotice::OnKilled(NetworkedPlayerBase&) {
     // Over the HUD, under the role card (which is long gone by a first kill).
     engine::Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Death Notice", 45);
     GameObject& root = canvas->GetGameObject();
-    engine::Image* band = engine::CreatePanel(GetWorld(), root, "Band", Centered(0.f, -150.f, 760.f, 190.f),
-                                              Color{0.12f, 0.03f, 0.04f, 0.92f});
+    // Between the task list on the left and the map on the right, opaque over what is behind.
+    engine::Image* band = engine::CreatePanel(GetWorld(), root, "Band", Centered(70.f, -140.f, 560.f, 200.f),
+                                              Color{0.07f, 0.06f, 0.1f, 0.97f});
     band->_cornerRadius = 14.f;
     band->_raycastTarget = false;
     GameObject& b = band->GetGameObject();
-    engine::Image* icon = engine::CreatePanel(GetWorld(), b, "Icon", At(engine::Vector2{0.f, 0.f}, 24.f, 20.f, 56.f, 56.f),
+    engine::Image* icon = engine::CreatePanel(GetWorld(), b, "Icon", At(engine::Vector2{0.f, 0.f}, 22.f, 22.f, 52.f, 52.f),
                                               Color{0.95f, 0.3f, 0.28f, 1.f});
     icon->_sprite = "Kill";
-    MakeText(b, "Title", _title, At(engine::Vector2{0.5f, 0.f}, 20.f, 14.f, 600.f, 64.f), 48.f, true)->_color =
-        Color{1.f, 0.42f, 0.38f, 1.f};
+    MakeText(b, "Title", _title, At(engine::Vector2{0.5f, 0.f}, 26.f, 14.f, 480.f, 64.f), 44.f, true)->_color =
+        Color{1.f, 0.4f, 0.36f, 1.f};
     engine::Image* swatch =
-        engine::CreatePanel(GetWorld(), b, "Killer Colour", At(engine::Vector2{0.5f, 0.f}, -150.f, 92.f, 34.f, 34.f), colour);
+        engine::CreatePanel(GetWorld(), b, "Killer Colour", At(engine::Vector2{0.5f, 0.f}, -120.f, 88.f, 40.f, 40.f), colour);
     swatch->_sprite = "Disc";
-    engine::Text* by = MakeText(b, "Killer", "by " + killerName_, At(engine::Vector2{0.5f, 0.f}, 40.f, 86.f, 320.f, 46.f), 30.f);
-    by->_color = colour;
-    engine::Text* ghost = MakeText(b, "Ghost", _ghostText, At(engine::Vector2{0.5f, 1.f}, 0.f, -10.f, 730.f, 40.f), 20.f);
+    engine::Text* by = MakeText(b, "Killer", "by " + killerName_, At(engine::Vector2{0.5f, 0.f}, 40.f, 84.f, 260.f, 48.f), 30.f);
+    by->_color = Color{0.96f, 0.96f, 1.f, 1.f};
+    by->_alignment = int(engine::TextAnchor::MiddleLeft);
+    engine::Text* ghost = MakeText(b, "Ghost", _ghostText, At(engine::Vector2{0.5f, 1.f}, 0.f, -8.f, 530.f, 56.f), 19.f);
+    ghost->_color = Color{0.75f, 0.85f, 1.f, 1.f};
     ghost->GetGameObject().SetActive(false);
     ghostLine_ = Ref<GameObject>(&ghost->GetGameObject());
     card_ = Ref<GameObject>(&root);

@@ -37,7 +37,7 @@ public:
     float _seconds = 6.f;           // from the ghost's coming back
     float _ghostWaitSeconds = 15.f;  // the most it waits for the ghost
     std::string _title = "You were killed";
-    std::string _ghostText = "You are a ghost: roam the station through its walls and watch the match to its end.";
+    std::string _ghostText = "You are a ghost now: roam the station, through its walls,\nand watch the match to its end.";
 
     void Start() override;
     void Update() override;

@@ -99,7 +99,7 @@ void RoleReveal::RefreshFellows() {
         if (settings && p->Color() >= 0 && static_cast<std::size_t>(p->Color()) < settings->PlayerColors().size())
             colour = settings->PlayerColors()[static_cast<std::size_t>(p->Color())];
         engine::Image* swatch =
-            engine::CreatePanel(GetWorld(), *row, "Colour " + name, Centered(x - 80.f, 150.f, 36.f, 36.f), colour);
+            engine::CreatePanel(GetWorld(), *row, "Colour " + name, Centered(x - 95.f, 150.f, 36.f, 36.f), colour);
         swatch->_sprite = "Disc";
         MakeText(*row, "Name " + name, name, Centered(x + 20.f, 150.f, 170.f, 40.f), 26.f)->_alignment =
             int(engine::TextAnchor::MiddleLeft);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "apps/crewfall/CrewfallApp.h"
@@ -121,6 +122,10 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
     ASSERT_TRUE(game.Until([&] { return network.PlayersCollection().size() == 5; }, 10.0));
     EXPECT_EQ(Bots(network, game::playerType::Imposter), 1);
     EXPECT_EQ(Bots(network, game::playerType::Crewmate), 3);
+    std::set<int> colours;
+    for (const auto& [id, ref] : network.PlayersCollection())
+        if (game::NetworkedPlayerBase* p = ref.Get()) colours.insert(p->Color());
+    EXPECT_EQ(colours.size(), 5u) << "five characters, five colours while free ones remain";
 
     auto* reveal = world.FindObjectOfType<game::ui::RoleReveal>();
     ASSERT_NE(reveal, nullptr);
