@@ -19,6 +19,7 @@
 #include "game/ui/SaveNotice.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
+#include "game/ui/TaskPointer.h"
 
 namespace game::ui {
 
@@ -38,6 +39,7 @@ void RegisterUiScreens(engine::World& world) {
     MultiplayerEndPanel::Register(world);
     RoleReveal::Register(world);
     DeathNotice::Register(world);
+    TaskPointer::Register(world);
     PauseMenu::Register(world);
     DebugWindow::Register(world);
     // Before the save loads, so a damaged file found at start-up reaches the screen.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -19,7 +20,13 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/RoomSettings.h"
 #include "game/player/NetworkedPlayer.h"
+#include "engine/minimap/MapLabel.h"
+#include "engine/minimap/MiniMap.h"
+#include "game/match/RoomNames.h"
+#include "game/tasks/BaseTask.h"
+#include "game/tasks/TaskList.h"
 #include "game/ui/DeathNotice.h"
+#include "game/ui/TaskPointer.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/RoleReveal.h"
 #include "game/ui/RoomSettingsUI.h"
@@ -136,6 +143,38 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
     EXPECT_TRUE(reveal->Fellows().empty());
     ASSERT_TRUE(game.Until([&] { return !reveal->Shown(); }, 4.0)) << "the card goes after a few seconds";
     EXPECT_FALSE(game.Level()->GameOver()) << "two sides: the match plays on";
+
+    // The way to the nearest open task: its name, its room and how far.
+    auto* pointer = world.FindObjectOfType<game::ui::TaskPointer>();
+    ASSERT_NE(pointer, nullptr);
+    ASSERT_TRUE(game.Until([&] { return pointer->Shown(); }, 2.0)) << "a marker toward a task";
+    ASSERT_NE(pointer->Target(), nullptr);
+    const std::string room = game::RoomAt(world, pointer->Target()->GetTransform().Position());
+    EXPECT_FALSE(room.empty());
+    EXPECT_NE(pointer->Caption().find(pointer->Target()->Name() + " - " + room), std::string::npos) << pointer->Caption();
+    // Every station of the deck is nearer its own room's middle than the pointer's choice is to any
+    // other task: the marker names the nearest one.
+    const engine::Vector3 here = me->GetTransform().Position();
+    const float chosen = glm::distance(here, pointer->Target()->GetTransform().Position());
+    for (game::BaseTask* task : game::TaskList::Instance(world)->ChosenTasks())
+        if (task->CompletionStatus() != game::BaseTask::completionStatus::Complete && task->Progress() < 1.f)
+            EXPECT_GE(glm::distance(here, task->GetTransform().Position()) + 0.01f, chosen) << task->Name();
+    // The marker keeps clear of the task list and the map: inside the screen's middle area.
+    EXPECT_LE(std::abs(pointer->Place().x), pointer->_area.x + 0.5f);
+    // The full map hides it, and names the rooms.
+    engine::MiniMap* map = engine::MiniMap::Of(world);
+    ASSERT_NE(map, nullptr);
+    map->SetFullScreen(true);
+    game.For(0.3);
+    EXPECT_FALSE(pointer->Shown());
+    int labels = 0;
+    for (engine::MapLabel* label : world.FindObjectsOfType<engine::MapLabel>())
+        labels += label->LabelText() && label->IconItem() && label->IconItem()->ActiveInHierarchy();
+    EXPECT_EQ(labels, 11) << "every room of the station named on the full map";
+    map->SetFullScreen(false);
+    game.For(0.3);
+    for (engine::MapLabel* label : world.FindObjectsOfType<engine::MapLabel>())
+        EXPECT_FALSE(label->IconItem() && label->IconItem()->ActiveInHierarchy()) << "not on the small map";
 
     // The impostor bot beside the person, its cooldown over: the host's kill.
     game::NetworkedPlayer* killer = nullptr;
