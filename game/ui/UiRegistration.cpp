@@ -6,6 +6,7 @@
 #include "game/ui/ConnectionLost.h"
 #include "game/ui/DeathNotice.h"
 #include "game/ui/DebugWindow.h"
+#include "game/ui/KillTargetMark.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
@@ -40,6 +41,7 @@ void RegisterUiScreens(engine::World& world) {
     RoleReveal::Register(world);
     DeathNotice::Register(world);
     TaskPointer::Register(world);
+    KillTargetMark::Register(world);
     PauseMenu::Register(world);
     DebugWindow::Register(world);
     // Before the save loads, so a damaged file found at start-up reaches the screen.
