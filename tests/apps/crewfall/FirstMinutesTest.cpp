@@ -38,10 +38,12 @@ namespace {
 // The embedded room server runs on real time: each frame steps the time that passed.
 class OnlineGame {
 public:
-    explicit OnlineGame(const std::string& name) : app(Options(name)) {}
+    explicit OnlineGame(const std::string& name) : dir_{Folder(name)}, app(Options(name)) {}
+    static std::filesystem::path Folder(const std::string& name) {
+        return std::filesystem::temp_directory_path() / ("crewfall-first-" + name + "-" + std::to_string(::getpid()));
+    }
     static AppOptions Options(const std::string& name) {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("crewfall-first-" + name + "-" + std::to_string(::getpid()));
+        auto dir = Folder(name);
         std::filesystem::remove_all(dir);
         AppOptions o;
         o.headless = true;
@@ -106,6 +108,14 @@ public:
         EXPECT_TRUE(start->Click());
         ASSERT_TRUE(Until([&] { return InMode(game::gameMode::Multiplayer); }, 30.0)) << "the match";
     }
+    // Removed once the game (declared after it, so gone first) has shut down.
+    struct TempFolder {
+        std::filesystem::path path;
+        ~TempFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } dir_;
     CrewfallApp app;
 };
 
