@@ -1,5 +1,7 @@
 #include "engine/minimap/MiniMap.h"
 
+#include "engine/minimap/MapLabel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -332,6 +334,7 @@ void MapItem::OnDestroy() {
 
 void RegisterMinimapTypes(World& world) {
     RegisterUiTypes(world);
+    RegisterMapLabel(world);
     world.Types()
         .Register<MiniMap>("MiniMap")
         .Field("_target", &MiniMap::_target)

@@ -11,6 +11,7 @@
 #include "game/match/LevelManager.h"
 #include "game/match/LevelNotice.h"
 #include "game/match/LobbyCountdown.h"
+#include "game/match/RoomNames.h"
 #include "game/match/MatchRegistration.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/network/NetworkEnvironment.h"
@@ -79,6 +80,7 @@ void SetUpMatchScene(engine::World& world, engine::Scene& scene, bool autoStart,
         lobby->_autoStart = autoStart;
         lobby->_minPlayers = autoStartPlayers;
     }
+    LabelRoomsOnMap(world, scene);
     go->SetActive(true);
     world.Logger().Info("Match controller ready in " + scene.Name() + " (" + GameModeName(level->GameMode()) +
                         ")");

@@ -7,6 +7,8 @@
 #include "game/match/PlayerCommand.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/match/MonsterGrace.h"
+#include "game/settings/LevelsSettings.h"
 #include "game/settings/MainSettings.h"
 
 namespace game {
@@ -196,6 +198,8 @@ void LevelManager::Start() {
             for (int i = 0; i < _levelData.enemies; ++i)
                 if (engine::GameObject* m = world.Instantiate(_impostorPrefab)) monsters.push_back(m);
         if (IAISpawner* spawner = AiSpawner()) spawner->SetupImpostors(monsters);
+        if (const LevelsSettings* levels = LevelsSettings::Instance(world))
+            MonsterGrace::Hold(GetGameObject(), monsters, levels->HuntGrace(_currentLevel));
     }
 
     // The campaign's end of game and, outside the lobby, the station's tasks manager.

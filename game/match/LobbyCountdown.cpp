@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "game/match/LevelManager.h"
+#include "game/match/SoloStart.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/PreSettings.h"
 #include "game/settings/MainSettings.h"
@@ -14,7 +15,9 @@ void LobbyCountdown::Register(engine::World& world) {
         .Field("_countdownSeconds", &LobbyCountdown::_countdownSeconds)
         .Field("_autoStart", &LobbyCountdown::_autoStart)
         .Field("_minPlayers", &LobbyCountdown::_minPlayers)
+        .Field("_fillFreeSeats", &LobbyCountdown::_fillFreeSeats)
         .Method("StartMatch", &LobbyCountdown::StartMatch)
+        .Method("StartFillingFreeSeats", &LobbyCountdown::StartFillingFreeSeats)
         .Method("CancelMatch", &LobbyCountdown::CancelMatch);
 }
 
@@ -81,6 +84,15 @@ void LobbyCountdown::StartMatch() {
     // countdown leaves its choice to the new host.
     network->GetRoomSettings()->SaveSettings();
     level->StartMatch();
+}
+
+void LobbyCountdown::StartFillingFreeSeats() {
+    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    if (!network || !network->IsHost() || !network->GetRoomSettings() || !network->Client().InRoom()) return;
+    if (_fillFreeSeats && !started_)
+        FillFreeSeats(GetWorld(), *network->GetRoomSettings(),
+                      static_cast<int>(network->Client().CurrentRoom()->players.size()));
+    StartMatch();
 }
 
 void LobbyCountdown::CancelMatch() {

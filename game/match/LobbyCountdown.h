@@ -26,6 +26,9 @@ public:
 
     // Host: draws the impostors and asks the match controller to start (event 7).
     void StartMatch();
+    // Host, the lobby's START: fills the free seats with bots first (with `_fillFreeSeats`) and
+    // draws the sides among the people and the bots, then starts as above.
+    void StartFillingFreeSeats();
     // Host: cancels a running countdown (event 8 false).
     void CancelMatch();
     const Kelvane::Utilities::Timer& Countdown() const { return _startMatchCountdown; }
@@ -40,6 +43,7 @@ public:
     float _countdownSeconds = 5.f;
     bool _autoStart = false;
     int _minPlayers = 2;
+    bool _fillFreeSeats = true;
 
 private:
     void OnCountdownStarted(double timestamp);

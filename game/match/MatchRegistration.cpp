@@ -6,6 +6,7 @@
 #include "game/match/LevelManager.h"
 #include "game/match/LevelNotice.h"
 #include "game/match/LobbyCountdown.h"
+#include "game/match/MonsterGrace.h"
 #include "game/match/MatchFollowers.h"
 
 namespace game {
@@ -16,6 +17,7 @@ void RegisterMatchTypes(engine::World& world) {
     EndGame::Register(world);
     EndPanel::Register(world);
     LobbyCountdown::Register(world);
+    MonsterGrace::Register(world);
     LevelNotice::Register(world);
     RegisterMatchFollowers(world);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
+#include "game/ai/BotColours.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -239,7 +240,7 @@ void NetworkManager::SpawnBot(playerType role) {
     const MainSettings* settings = MainSettings::Instance(world);
     if (!client_->IsHost() || !match || !settings) return;
     std::uint8_t index = match->GetNextSpawnPoint(role);
-    int color = world.Random().Range(0, static_cast<int>(settings->PlayerColors().size()));
+    int color = DrawBotColor(_playerInstances, static_cast<int>(settings->PlayerColors().size()), world.Random());
     const IHatCatalogue* hats = world.Provider<IHatCatalogue>("the hat catalogue");
     int hat = world.Random().Range(0, hats ? hats->HatCount() : 0);
     auto [position, rotation] = SpawnPlace(*match, index, role);

@@ -1,5 +1,7 @@
 #include "game/settings/LevelsSettings.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <sstream>
 
@@ -47,6 +49,8 @@ void LevelsSettings::ReadJson(const engine::Json& json, engine::World& world) {
     ReadStats(json, "_levelStatsPowerScore", _levelStatsPowerScore);
     ReadSetting(json, "_earlyLevels", _earlyLevels);
     ReadSetting(json, "_earlySightRange", _earlySightRange);
+    ReadSetting(json, "_huntGraceSeconds", _huntGraceSeconds);
+    ReadSetting(json, "_huntGraceStep", _huntGraceStep);
     const std::string file = world.GetPaths().contentPath + "/settings/" + FileName() + ".json";
     // The bonuses are divided by the monster count: a level without monsters has no meaning.
     if (_minEnemies < 1) {
@@ -87,6 +91,11 @@ void LevelsSettings::SetTuning(int baseLevelPower, int levelPowerByLevelNumber, 
 float LevelsSettings::EarlySightBonus(int level) const {
     if (_earlyLevels <= 0 || level < 1 || level > _earlyLevels) return 0.f;
     return _earlySightRange * static_cast<float>(_earlyLevels - level + 1) / static_cast<float>(_earlyLevels);
+}
+
+float LevelsSettings::HuntGrace(int level) const {
+    const float grace = _huntGraceSeconds - _huntGraceStep * static_cast<float>(std::max(level, 1) - 1);
+    return std::max(grace, 0.f);
 }
 
 int LevelsSettings::LoadPlayerLevel() const {

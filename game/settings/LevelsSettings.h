@@ -82,6 +82,9 @@ public:
     // The sight the monsters of `level` go without: all of `_earlySightRange` at level 1, less by
     // an equal step each level after it, none from level `_earlyLevels + 1` on.
     float EarlySightBonus(int level) const;
+    // Seconds the monsters of `level` stand still before they hunt: `_huntGraceSeconds` at level 1,
+    // `_huntGraceStep` less each level after it, never below none.
+    float HuntGrace(int level) const;
     Kelvane::Saving::SaveableAssetInt* CurrentLevelPath() const { return _currentLevelPath.get(); }
     const DebugStats& LatestDebugStats() const { return _debugStats; }
 
@@ -113,6 +116,8 @@ private:
     // A newcomer's first levels: the monsters see less far, by a share that shrinks each level.
     int _earlyLevels = 0;
     float _earlySightRange = 0.f;
+    float _huntGraceSeconds = 0.f;
+    float _huntGraceStep = 0.f;
     std::shared_ptr<Kelvane::Saving::SaveableAssetInt> _currentLevelPath;
     engine::World* world_ = nullptr;
     // One record per asset (the asset lives in one world), replaced by each generation.

@@ -41,17 +41,22 @@ void MultiplayerUI::Build() {
     _aliveCrewmates =
         Ref<Text>(MakeText(scoring, "Crew", "", At(Vector2{0.f, 1.f}, 16.f, -6.f, 190.f, 34.f), 22.f));
     _tasksLeft = Ref<Text>(MakeText(scoring, "Tasks", "", At(Vector2{1.f, 1.f}, -16.f, -6.f, 190.f, 34.f), 22.f));
-    auto note = [&](const char* name, const char* text) {
-        GameObject& n = CreatePanel(GetWorld(), root, name, At(Vector2{0.5f, 0.f}, 0.f, 120.f, 460.f, 56.f),
-                                    Color{0.55f, 0.08f, 0.1f, 0.9f})
+    // Good news green with a tick, bad news red or amber with its own mark: told apart at a glance.
+    auto note = [&](const char* name, const char* text, Color face, const char* icon) {
+        GameObject& n = CreatePanel(GetWorld(), root, name, At(Vector2{0.5f, 0.f}, 0.f, 120.f, 460.f, 56.f), face)
                             ->GetGameObject();
-        MakeText(n, "Text", text, Centered(0.f, 0.f, 440.f, 50.f), 26.f, true);
+        Image* mark = CreatePanel(GetWorld(), n, "Icon", At(Vector2{0.f, 0.5f}, 12.f, 0.f, 38.f, 38.f),
+                                  Color{1.f, 1.f, 1.f, 1.f});
+        mark->_sprite = icon;
+        mark->_raycastTarget = false;
+        MakeText(n, "Text", text, Centered(22.f, 0.f, 396.f, 50.f), 26.f, true);
         n.SetActive(false);
         return Ref<GameObject>(&n);
     };
-    _onPlayerKilledUI = note("Killed Notification", "A crewmate was killed!");
-    _taskCompletedUI = note("Task Notification", "A task was completed");
-    _sabotageUI = note("Sabotage Notification", "Sabotage! A station is locked");
+    _onPlayerKilledUI = note("Killed Notification", "A crewmate was killed!", Color{0.55f, 0.08f, 0.1f, 0.92f}, "Kill");
+    _taskCompletedUI = note("Task Notification", "A task was completed", Color{0.1f, 0.45f, 0.2f, 0.92f}, "Check");
+    _sabotageUI =
+        note("Sabotage Notification", "Sabotage! A station is locked", Color{0.62f, 0.36f, 0.04f, 0.92f}, "Sabotage");
     // Over the notifications' place, on a canvas of its own above the end panel and the pause
     // menu: nothing else counts while the link is down.
     GameObject& awayRoot = MakeScreenCanvas(GetGameObject(), "Reconnecting Canvas", 55)->GetGameObject();
@@ -191,6 +196,10 @@ void MultiplayerUI::UpdateAbilityBars() {
         }
         return;
     }
+    // A ghost has no invisibility to use: the bar goes with the body.
+    if (GameObject* i = _invisibilityBarContainer.Get(); i && i->ActiveSelf() == (player->Dead() || player->Ghost()))
+        i->SetActive(!(player->Dead() || player->Ghost()));
+    if (player->Dead() || player->Ghost()) return;
     const auto& d = player->InvisibleDuration();
     const auto& c = player->InvisibleCooldown();
     const AbilityBar shown = InvisibilityBar(d.CurrentTime(), d.Time(), c.CurrentTime(), c.Time());

@@ -48,13 +48,16 @@ void KillButon::Test() {
     NetworkedPlayer* local = LocalPlayer(GetWorld());
     if (!local || local->Type() != playerType::Imposter) return;
     bool enabled = false;
+    target_ = engine::Ref<NetworkedPlayer>();
     const Kelvane::Utilities::Timer& cooldown = local->AttackCooldown();
     const float readiness = cooldown.Time() > 0.f ? 1.f - cooldown.CurrentTime() / cooldown.Time() : 1.f;
     // The cooldown is the copy the host's kill announcements restart, so the button goes dark
     // with every kill the host grants and lights again when the host would take the next.
     if (readiness >= 1.f && !local->Dead()) {
         bool hitVent = false;
-        enabled = local->TestTarget(hitVent) != nullptr || hitVent;
+        NetworkedPlayer* target = local->TestTarget(hitVent);
+        target_ = engine::Ref<NetworkedPlayer>(target);
+        enabled = target != nullptr || hitVent;
     }
     lit_ = enabled;
     InputManager* input = InputManager::Instance(GetWorld());

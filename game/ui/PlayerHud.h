@@ -19,6 +19,10 @@ class Text;
 class World;
 }  // namespace engine
 
+namespace game {
+class NetworkedPlayer;
+}
+
 namespace game::ui {
 
 class KillButon : public engine::Component {
@@ -26,6 +30,8 @@ public:
     static void Register(engine::World& world);
     // Whether the last test lit the button.
     bool Lit() const { return lit_; }
+    // The crewmate the last lit test found in reach (null for none, or for a hiding spot).
+    NetworkedPlayer* Target() const { return target_.Get(); }
     // Runs the test now (the HUD does it twice a second).
     void Test();
 
@@ -37,6 +43,7 @@ public:
 private:
     bool lit_ = false;
     bool shown_ = false;
+    engine::Ref<NetworkedPlayer> target_;
 };
 
 class InteractableDetector : public engine::Component {

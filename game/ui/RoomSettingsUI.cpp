@@ -275,7 +275,7 @@ void RoomSettingsUI::RefreshTexts() {
 }
 
 void RoomSettingsUI::StartMatch() {
-    if (LobbyCountdown* countdown = Countdown()) countdown->StartMatch();
+    if (LobbyCountdown* countdown = Countdown()) countdown->StartFillingFreeSeats();
 }
 
 void RoomSettingsUI::CancelMatch() {

@@ -4,7 +4,9 @@
 #include "engine/ui/UiSystem.h"
 #include "game/ui/BotTakeover.h"
 #include "game/ui/ConnectionLost.h"
+#include "game/ui/DeathNotice.h"
 #include "game/ui/DebugWindow.h"
+#include "game/ui/KillTargetMark.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
@@ -13,10 +15,12 @@
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayerLookSensitivity.h"
 #include "game/ui/PlayerHud.h"
+#include "game/ui/RoleReveal.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "game/ui/SaveNotice.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/SettingsMenu.h"
+#include "game/ui/TaskPointer.h"
 
 namespace game::ui {
 
@@ -34,6 +38,10 @@ void RegisterUiScreens(engine::World& world) {
     RoomSettingsUI::Register(world);
     MultiplayerUI::Register(world);
     MultiplayerEndPanel::Register(world);
+    RoleReveal::Register(world);
+    DeathNotice::Register(world);
+    TaskPointer::Register(world);
+    KillTargetMark::Register(world);
     PauseMenu::Register(world);
     DebugWindow::Register(world);
     // Before the save loads, so a damaged file found at start-up reaches the screen.

@@ -28,6 +28,7 @@
 #include "game/tasks/TaskList.h"
 #include "game/tasks/TasksManager.h"
 #include "game/ui/InputManager.h"
+#include "game/ui/KillTargetMark.h"
 #include "game/ui/PlayerHud.h"
 
 using namespace crewfall;
@@ -151,6 +152,15 @@ TEST(PlayerHudOnlineTest, TheImpostorsKillButtonAndSabotageIconsFollowTheHost) {
         lit = kill->Lit();
     }
     ASSERT_TRUE(lit) << "a crewmate in reach with the cooldown over lights the kill button";
+    // The crewmate the kill would take is ringed on the screen.
+    ASSERT_NE(kill->Target(), nullptr);
+    auto* mark = world.FindObjectOfType<game::ui::KillTargetMark>();
+    ASSERT_NE(mark, nullptr);
+    world.Frame(0.01f);
+    if (kill->Lit()) {
+        EXPECT_TRUE(mark->Shown()) << "the target in reach is marked";
+        EXPECT_EQ(mark->Marked(), kill->Target());
+    }
     EXPECT_FLOAT_EQ(ability->_color.a, 1.f);
     EXPECT_TRUE(ability->_interactable);
 
@@ -158,6 +168,8 @@ TEST(PlayerHudOnlineTest, TheImpostorsKillButtonAndSabotageIconsFollowTheHost) {
     me->RestartAttackCooldown(0.f);
     kill->Test();
     EXPECT_FALSE(kill->Lit()) << "the cooldown the host restarted keeps the button dark";
+    world.Frame(0.01f);
+    EXPECT_FALSE(mark->Shown()) << "no mark with the button dark";
     EXPECT_FLOAT_EQ(ability->_color.a, 0.1f);
 
     // One clickable sabotage icon per challenge station, where it stands; a click asks the host for

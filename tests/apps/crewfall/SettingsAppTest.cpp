@@ -28,6 +28,7 @@
 #include "game/saving/SaveFileRecovery.h"
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/saving/SaveableAssets.h"
+#include "game/settings/LevelsSettings.h"
 #include "game/settings/SoundSettings.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/SettingsMenu.h"
@@ -322,7 +323,10 @@ TEST(SettingsApp, AMonsterThatSeesThePlayerTurnsTheMusicToDangerAndBackToIdleWhe
     auto* locomotion = player->GetComponentInChildren<engine::CharacterLocomotion>(true);
     ASSERT_NE(locomotion, nullptr);
     const engine::Vector3 spawn = locomotion->GetTransform().Position();
-    game.Step(11 * 60);  // the monsters' grace at the start of a level
+    // The level's grace, while the monsters stand still, and their first wait.
+    const game::LevelsSettings* levels = game::LevelsSettings::Instance(world);
+    ASSERT_NE(levels, nullptr);
+    game.Step(static_cast<int>((levels->HuntGrace(1) + 11.f) * 60.f));
 
     // The player steps into a monster's view, a few metres ahead of it.
     std::vector<game::ImpostorAI*> monsters = world.FindObjectsOfType<game::ImpostorAI>();

@@ -20,6 +20,7 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/saving/SaveableAssetLibrary.h"
 #include "game/saving/SaveableAssets.h"
+#include "game/settings/LevelsSettings.h"
 #include "tests/support/HeadlessApp.h"
 
 namespace {
@@ -235,6 +236,8 @@ struct Sighting {
     float caughtAt = -1.f;  // the level's lose event
     float closest = 1e9f;   // nearest any monster came while not killing
     int monsters = 0;
+    float firstMoveAt = -1.f;  // when a monster first left its spawn place (by half a metre)
+    float grace = 0.f;         // the level's grace before the hunt, from the level settings
 };
 
 // Plays `level` with a player who never moves, and notes when a monster first saw it (its
@@ -282,10 +285,18 @@ Sighting PlayStill(const std::string& name, int level, float limit, const char* 
         run.caughtAt = seconds;
     });
     run.monsters = static_cast<int>(world.FindObjectsOfType<ImpostorAI>().size());
+    if (const LevelsSettings* levels = LevelsSettings::Instance(world)) run.grace = levels->HuntGrace(level);
+    std::vector<engine::Vector3> starts;
+    for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>()) starts.push_back(m->GetTransform().Position());
     while (seconds < limit && !run.caught) {
         world.Frame(1.f / 60.f);
         seconds += 1.f / 60.f;
+        std::size_t index = 0;
         for (ImpostorAI* m : world.FindObjectsOfType<ImpostorAI>()) {
+            if (index < starts.size() && run.firstMoveAt < 0.f &&
+                glm::distance(m->GetTransform().Position(), starts[index]) > 0.5f)
+                run.firstMoveAt = seconds;
+            ++index;
             if (m->Chasing() && run.seenAt < 0.f) run.seenAt = seconds;
             if (!m->Killing())
                 run.closest = std::min(run.closest, glm::distance(m->GetTransform().Position(),
@@ -308,6 +319,28 @@ TEST(CampaignRunTest, AMonsterThatSeesAStillPlayerCatchesIt) {
         ASSERT_TRUE(run.caught) << "seen at " << run.seenAt << " s, never caught; closest " << run.closest << " m";
         // Seen, it walks the few metres of its sight and takes the kill's short hold.
         EXPECT_LT(run.caughtAt - run.seenAt, 15.f);
+    }
+}
+
+// A newcomer's first level: the monsters stand where they spawned for the level's grace (20 to
+// 30 s at level 1, less each level), then hunt as before.
+TEST(CampaignRunTest, MonstersWaitTheLevelsGraceBeforeTheyHunt) {
+    float previous = 1e9f;
+    for (int level : {1, 3, 8}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Sighting run = PlayStill("grace-" + std::to_string(level), level, 120.f);
+        std::printf("level %d: grace %.1f s, first monster move at %.1f s, seen at %.1f s\n", level, run.grace,
+                    run.firstMoveAt, run.seenAt);
+        if (level == 1) {
+            EXPECT_GE(run.grace, 20.f);
+            EXPECT_LE(run.grace, 30.f);
+        }
+        EXPECT_LE(run.grace, previous) << "the grace shrinks with the level";
+        previous = run.grace;
+        ASSERT_GE(run.firstMoveAt, 0.f) << "the monsters hunt once the grace is over";
+        EXPECT_GE(run.firstMoveAt, run.grace - 0.1f) << "no monster moved during the grace";
+        EXPECT_LT(run.firstMoveAt, run.grace + 15.f) << "then the first roam wait at most";
+        if (run.seenAt >= 0.f) EXPECT_GE(run.seenAt, run.grace - 0.1f);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PreSettings.h"
 #include "game/network/RoomSettings.h"
 #include "game/ui/MultiplayerMenu.h"
@@ -190,6 +191,43 @@ TEST(LobbyWindow, APrivateRoomStaysPrivateThroughTheMatchAndTheRematch) {
     EXPECT_TRUE(network.GetRoomSettings()->Private().Fetch());
     EXPECT_TRUE(host.Find<RoomSettingsUI>()->_privateToggle->IsOn());
     EXPECT_FALSE(JoinRandom(cluster, "stranger"));
+}
+
+// A player alone presses START in a room of free seats: bots take them, at least one of them an
+// impostor, and the match does not end at once for want of a side.
+TEST(LobbyWindow, StartAloneFillsTheFreeSeatsWithBotsOfBothSides) {
+    Cluster cluster(WithLobbyWindow());
+    Machine& host = cluster.AddMachine("host");
+    MultiplayerMenu& menu = OpenCreatePanel(cluster, host);
+    RoomSettingsUI* window = host.Find<RoomSettingsUI>();
+    ASSERT_NE(window, nullptr);
+    host.Do([&] {
+        window->SliderFor("TI")->SetValue(2.f);
+        window->SliderFor("TC")->SetValue(4.f);
+        window->SliderFor("IB")->SetValue(0.f);
+        window->SliderFor("CB")->SetValue(1.f);  // the floor: kept
+        menu.ConfirmCreateRoom();
+    });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.Level() && host.Network()->LocalPlayer(); }));
+    cluster.Run(0.5);
+    host.Do([&] {
+        engine::Button* start = Named<engine::Button>(host, "Start Match");
+        ASSERT_NE(start, nullptr);
+        EXPECT_TRUE(start->Click());
+    });
+    ASSERT_TRUE(cluster.RunUntil([&] { return host.ActiveScene() == "Play" && host.Players().size() == 6; }, 15));
+    cluster.Run(1.0);
+    game::RoomSettings* room = host.Network()->GetRoomSettings();
+    EXPECT_GE(room->ImpostorBots().Get(), 1);
+    EXPECT_GE(room->CrewmateBots().Get(), 3);
+    EXPECT_EQ(room->ImpostorBots().Get() + room->CrewmateBots().Get(), 5);
+    int impostors = 0;
+    for (game::NetworkedPlayerBase* p : host.Players()) impostors += p->Type() == game::playerType::Imposter;
+    EXPECT_EQ(impostors, 2);
+    const bool hostImpostor = host.Network()->LocalPlayer()->Type() == game::playerType::Imposter;
+    EXPECT_EQ(room->ImpostorBots().Get(), hostImpostor ? 1 : 2);
+    EXPECT_FALSE(host.Level()->GameOver());
+    EXPECT_TRUE(host.Logged("Free seats filled"));
 }
 
 // A room made without anything prepared is public, as before.
