@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "tests/apps/crewfall/OnlineGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Controls.h"
@@ -35,54 +36,11 @@ using namespace crewfall;
 
 namespace {
 
-// The embedded room server runs on real time: each frame steps the time that passed.
-class OnlineGame {
+
+// A lone person's match: the shared online game, and START pressed in its lobby.
+class FirstMatch : public crewfall::test::OnlineGame {
 public:
-    explicit OnlineGame(const std::string& name) : dir_{Folder(name)}, app(Options(name)) {}
-    static std::filesystem::path Folder(const std::string& name) {
-        return std::filesystem::temp_directory_path() / ("crewfall-first-" + name + "-" + std::to_string(::getpid()));
-    }
-    static AppOptions Options(const std::string& name) {
-        auto dir = Folder(name);
-        std::filesystem::remove_all(dir);
-        AppOptions o;
-        o.headless = true;
-        o.automatic = true;
-        o.botFillWait = -1.0;  // the test presses START itself
-        o.dataDir = (dir / "data").string();
-        o.configDir = (dir / "config").string();
-        o.logLevel = std::getenv("HUD_LOG") ? "info" : "error";
-        return o;
-    }
-    engine::World& World() { return app.GetWorld(); }
-    template <class Fn>
-    bool Until(Fn done, double seconds) {
-        const auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (std::chrono::duration<double>(now - start).count() > seconds) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            const float dt = std::min(0.05f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
-            last = now;
-            World().Frame(std::max(dt, 0.001f));
-        }
-        return true;
-    }
-    void For(double seconds) { Until([] { return false; }, seconds); }
-    game::LevelManager* Level() { return game::LevelManager::Instance(World()); }
-    game::NetworkManager* Network() { return game::NetworkManager::Instance(World()); }
-    game::NetworkedPlayer* Local() {
-        game::NetworkManager* network = Network();
-        return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
-    }
-    bool InMode(game::gameMode mode) { return Level() && Level()->GameMode() == mode && Local(); }
-    template <class T>
-    T* Named(const std::string& name) {
-        for (T* c : World().FindObjectsOfType<T>())
-            if (c->GetGameObject().Name() == name && c->GetGameObject().ActiveInHierarchy()) return c;
-        return nullptr;
-    }
+    using OnlineGame::OnlineGame;
     // In the lobby with these seats, then START pressed on the lobby window.
     void StartAlone(int impostorSeats, int crewSeats, int impostorBots, int crewBots) {
         ASSERT_TRUE(Until([&] { return InMode(game::gameMode::Lobby); }, 20.0)) << "the lobby";
@@ -108,15 +66,6 @@ public:
         EXPECT_TRUE(start->Click());
         ASSERT_TRUE(Until([&] { return InMode(game::gameMode::Multiplayer); }, 30.0)) << "the match";
     }
-    // Removed once the game (declared after it, so gone first) has shut down.
-    struct TempFolder {
-        std::filesystem::path path;
-        ~TempFolder() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } dir_;
-    CrewfallApp app;
 };
 
 int Bots(game::NetworkManager& network, game::playerType side) {
@@ -127,7 +76,7 @@ int Bots(game::NetworkManager& network, game::playerType side) {
 }
 
 TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
-    OnlineGame game("crew");
+    FirstMatch game("first-crew");
     ASSERT_TRUE(game.app.Boot());
     engine::World& world = game.World();
     engine::World::Scope scope(world);
@@ -217,7 +166,7 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
 }
 
 TEST(FirstMinutes, AnImpostorsCardNamesTheOtherImpostors) {
-    OnlineGame game("impostor");
+    FirstMatch game("first-impostor");
     ASSERT_TRUE(game.app.Boot());
     engine::World& world = game.World();
     engine::World::Scope scope(world);

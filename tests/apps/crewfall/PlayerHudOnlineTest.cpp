@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/crewfall/CrewfallApp.h"
+#include "tests/apps/crewfall/OnlineGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -35,53 +36,11 @@ using namespace crewfall;
 
 namespace {
 
-// The embedded room server runs on real time: each frame steps the time that passed.
-class OnlineGame {
-public:
-    explicit OnlineGame(const std::string& name) : app(Options(name)) {}
-    static AppOptions Options(const std::string& name) {
-        auto dir = std::filesystem::temp_directory_path() / ("crewfall-hud-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        AppOptions o;
-        o.headless = true;
-        o.automatic = true;
-        o.botFillWait = -1.0;  // the test starts the match itself
-        o.dataDir = (dir / "data").string();
-        o.configDir = (dir / "config").string();
-        o.logLevel = std::getenv("HUD_LOG") ? "info" : "error";
-        return o;
-    }
-    engine::World& World() { return app.GetWorld(); }
-    // Steps until `done` holds or `seconds` of real time pass; false on the time running out.
-    template <class Fn>
-    bool Until(Fn done, double seconds) {
-        const auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (std::chrono::duration<double>(now - start).count() > seconds) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            const float dt = std::min(0.05f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
-            last = now;
-            World().Frame(std::max(dt, 0.001f));
-        }
-        return true;
-    }
-    bool For(double seconds) {
-        Until([] { return false; }, seconds);
-        return true;
-    }
-    game::LevelManager* Level() { return game::LevelManager::Instance(World()); }
-    game::NetworkedPlayer* Local() {
-        game::NetworkManager* network = game::NetworkManager::Instance(World());
-        return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
-    }
-    bool InMode(game::gameMode mode) { return Level() && Level()->GameMode() == mode && Local(); }
-    CrewfallApp app;
-};
+
+using crewfall::test::OnlineGame;
 
 TEST(PlayerHudOnlineTest, TheImpostorsKillButtonAndSabotageIconsFollowTheHost) {
-    OnlineGame game("online");
+    OnlineGame game("hud-online");
     ASSERT_TRUE(game.app.Boot());
     engine::World& world = game.World();
     engine::World::Scope scope(world);
@@ -215,7 +174,7 @@ TEST(PlayerHudOnlineTest, TheImpostorsKillButtonAndSabotageIconsFollowTheHost) {
 }
 
 TEST(PlayerHudOnlineTest, ACrewmatesAbilityButtonIsDimUntilItsInvisibilityIsReady) {
-    OnlineGame game("online-crew");
+    OnlineGame game("hud-online-crew");
     ASSERT_TRUE(game.app.Boot());
     engine::World& world = game.World();
     engine::World::Scope scope(world);

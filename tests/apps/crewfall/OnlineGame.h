@@ -1,0 +1,82 @@
+// One headless game in automatic play on its embedded room server, for the tests that play a
+// match as a person would. The room server runs on real time, so each frame steps the time that
+// passed; the test starts the match itself (no bots fill a lone lobby on their own).
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "apps/crewfall/CrewfallApp.h"
+#include "game/match/LevelManager.h"
+#include "game/network/NetworkManager.h"
+#include "game/player/NetworkedPlayer.h"
+#include "tests/support/HeadlessApp.h"
+
+namespace crewfall::test {
+
+class OnlineGame {
+public:
+    explicit OnlineGame(const std::string& name) : dir_{Folder(name)}, app(Options(name)) {}
+    static std::filesystem::path Folder(const std::string& name) {
+        return std::filesystem::path(HeadlessAppOptions(name, false).dataDir).parent_path();
+    }
+    static AppOptions Options(const std::string& name) {
+        AppOptions o = HeadlessAppOptions(name);
+        o.automatic = true;
+        o.botFillWait = -1.0;  // the test starts the match itself
+        o.logLevel = std::getenv("HUD_LOG") ? "info" : "error";
+        return o;
+    }
+    engine::World& World() { return app.GetWorld(); }
+    // Steps until `done` holds or `seconds` of real time pass; false on the time running out.
+    template <class Fn>
+    bool Until(Fn done, double seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (std::chrono::duration<double>(now - start).count() > seconds) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            const float dt = std::min(0.05f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+            last = now;
+            World().Frame(std::max(dt, 0.001f));
+        }
+        return true;
+    }
+    bool For(double seconds) {
+        Until([] { return false; }, seconds);
+        return true;
+    }
+    game::LevelManager* Level() { return game::LevelManager::Instance(World()); }
+    game::NetworkManager* Network() { return game::NetworkManager::Instance(World()); }
+    game::NetworkedPlayer* Local() {
+        game::NetworkManager* network = Network();
+        return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
+    }
+    bool InMode(game::gameMode mode) { return Level() && Level()->GameMode() == mode && Local(); }
+    // The active component of type T on the object of that name.
+    template <class T>
+    T* Named(const std::string& name) {
+        for (T* c : World().FindObjectsOfType<T>())
+            if (c->GetGameObject().Name() == name && c->GetGameObject().ActiveInHierarchy()) return c;
+        return nullptr;
+    }
+
+private:
+    // Removed once the game (declared after it, so gone first) has shut down.
+    struct TempFolder {
+        std::filesystem::path path;
+        ~TempFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } dir_;
+
+public:
+    CrewfallApp app;
+};
+
+}  // namespace crewfall::test
