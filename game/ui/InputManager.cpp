@@ -216,7 +216,12 @@ void InputManager::Update() {
     NetworkedPlayer* local = LocalCharacter();
     // The impostor's ability is the kill: its button follows the kill test (KillButon).
     if (!local || local->Type() == playerType::Imposter) return;
-    if (engine::TouchButton* ability = AbilityButton()) ShowButtonReady(*ability, GetCooldown() >= 1.f, _dimAlpha);
+    if (engine::TouchButton* ability = AbilityButton()) {
+        // A ghost has no invisibility to use: its button leaves the screen.
+        const bool ghost = local->Dead();
+        if (ability->GetGameObject().ActiveSelf() == ghost) ability->GetGameObject().SetActive(!ghost);
+        if (!ghost) ShowButtonReady(*ability, GetCooldown() >= 1.f, _dimAlpha);
+    }
 }
 
 }  // namespace game::ui

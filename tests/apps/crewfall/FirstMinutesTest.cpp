@@ -28,6 +28,8 @@
 #include "game/tasks/TaskList.h"
 #include "game/ui/DeathNotice.h"
 #include "game/ui/TaskPointer.h"
+#include "engine/input/TouchControls.h"
+#include "game/ui/InputManager.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/RoleReveal.h"
 #include "game/ui/RoomSettingsUI.h"
@@ -163,6 +165,10 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
     ASSERT_NE(hud, nullptr);
     ASSERT_NE(hud->_invisibilityBarContainer.Get(), nullptr);
     EXPECT_FALSE(hud->_invisibilityBarContainer->ActiveSelf()) << "a ghost has no invisibility to use";
+    auto* input = world.FindObjectOfType<game::ui::InputManager>();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(input->AbilityButton(), nullptr);
+    EXPECT_FALSE(input->AbilityButton()->GetGameObject().ActiveSelf()) << "nor a button for it";
 }
 
 TEST(FirstMinutes, AnImpostorsCardNamesTheOtherImpostors) {
