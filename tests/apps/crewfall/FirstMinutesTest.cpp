@@ -118,8 +118,9 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
     const engine::Vector3 here = me->GetTransform().Position();
     const float chosen = glm::distance(here, pointer->Target()->GetTransform().Position());
     for (game::BaseTask* task : game::TaskList::Instance(world)->ChosenTasks())
-        if (task->CompletionStatus() != game::BaseTask::completionStatus::Complete && task->Progress() < 1.f)
+        if (task->CompletionStatus() != game::BaseTask::completionStatus::Complete && task->Progress() < 1.f) {
             EXPECT_GE(glm::distance(here, task->GetTransform().Position()) + 0.01f, chosen) << task->Name();
+        }
     // The marker keeps clear of the task list and the map: inside the screen's middle area.
     EXPECT_LE(std::abs(pointer->Place().x), pointer->_area.x + 0.5f);
     // The full map hides it, and names the rooms.
@@ -187,7 +188,9 @@ TEST(FirstMinutes, AnImpostorsCardNamesTheOtherImpostors) {
     EXPECT_EQ(reveal->Title(), "IMPOSTOR");
     EXPECT_EQ(reveal->Objective(), "Kill the crew. Don't get caught.");
     for (game::NetworkedPlayer* p : world.FindObjectsOfType<game::NetworkedPlayer>())
-        if (p->Type() == game::playerType::Imposter && p != me) EXPECT_EQ(reveal->Fellows()[0], p->DisplayName());
+        if (p->Type() == game::playerType::Imposter && p != me) {
+            EXPECT_EQ(reveal->Fellows()[0], p->DisplayName());
+        }
 }
 
 }  // namespace

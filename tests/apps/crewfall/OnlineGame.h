@@ -17,6 +17,23 @@
 
 namespace crewfall::test {
 
+// Frames the world by the real time that passed (at most `maxStep` a frame) until `done` holds
+// or `seconds` of real time pass; false on the time running out.
+template <class Fn>
+bool FrameInRealTimeUntil(engine::World& world, Fn done, double seconds, float maxStep = 0.05f) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double>(now - start).count() > seconds) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        const float dt = std::min(maxStep, static_cast<float>(std::chrono::duration<double>(now - last).count()));
+        last = now;
+        world.Frame(std::max(dt, 0.001f));
+    }
+    return true;
+}
+
 class OnlineGame {
 public:
     explicit OnlineGame(const std::string& name) : dir_{Folder(name)}, app(Options(name)) {}
@@ -34,17 +51,7 @@ public:
     // Steps until `done` holds or `seconds` of real time pass; false on the time running out.
     template <class Fn>
     bool Until(Fn done, double seconds) {
-        const auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (std::chrono::duration<double>(now - start).count() > seconds) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            const float dt = std::min(0.05f, static_cast<float>(std::chrono::duration<double>(now - last).count()));
-            last = now;
-            World().Frame(std::max(dt, 0.001f));
-        }
-        return true;
+        return FrameInRealTimeUntil(World(), done, seconds);
     }
     bool For(double seconds) {
         Until([] { return false; }, seconds);

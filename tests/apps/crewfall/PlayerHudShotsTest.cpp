@@ -30,6 +30,7 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
+#include "tests/apps/crewfall/OnlineGame.h"
 
 namespace {
 
@@ -116,19 +117,8 @@ TEST(PlayerHudShots, AnImpostorsKillButtonAndSabotageIconsInAWindow) {
     if (app.Renderer()->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
     engine::World& world = app.GetWorld();
     engine::World::Scope scope(world);
-    auto last = std::chrono::steady_clock::now();
-    auto until = [&](auto done, double seconds) {
-        const auto start = std::chrono::steady_clock::now();
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (std::chrono::duration<double>(now - start).count() > seconds) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            const float dt = std::min(0.1f, std::max(0.001f, static_cast<float>(std::chrono::duration<double>(now - last).count())));
-            last = now;
-            world.Frame(dt);
-        }
-        return true;
-    };
+    // The room server runs on real time; a slow software-drawn frame steps at most 0.1 s.
+    auto until = [&](auto done, double seconds) { return crewfall::test::FrameInRealTimeUntil(world, done, seconds, 0.1f); };
     auto local = [&]() -> game::NetworkedPlayer* {
         game::NetworkManager* network = game::NetworkManager::Instance(world);
         return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
