@@ -9,6 +9,7 @@
 #include "game/network/KillService.h"
 #include "game/network/NetworkEnvironment.h"
 #include "game/network/NetworkView.h"
+#include "game/network/PlayerNickname.h"
 #include "game/network/SpawnAuthority.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/WireTypes.h"
@@ -95,13 +96,14 @@ void NetworkManager::Awake() {
     world.Registry().Set<net::RoomClient>(client_.get());
     appSettings_.appId = env.appId;
     appSettings_.nameServer = env.nameServer;
-    appSettings_.nickname = env.nickname;
+    // A test's or the simulator's machine names itself; a player goes by the settings' nickname.
+    appSettings_.nickname = env.nickname.empty() ? PlayerNickname(world) : env.nickname;
     HookClient();
     if (!env.recordFile.empty()) {
         if (!env.recorder) {
             auto recorder = std::make_shared<net::ReplayWriter>();
             std::string error;
-            if (recorder->Open(env.recordFile, "client " + env.nickname, error)) {
+            if (recorder->Open(env.recordFile, "client " + appSettings_.nickname, error)) {
                 world.Logger().Info("Recording the match to " + env.recordFile);
                 env.recorder = std::move(recorder);
             } else {
@@ -127,6 +129,11 @@ void NetworkManager::Awake() {
     pump_ = std::make_unique<Pump>(*this);
     pump_->pace_ = env.paceToWallClock;
     world.AddSystem(pump_.get());
+}
+
+void NetworkManager::SetNickname(const std::string& nickname) {
+    appSettings_.nickname = nickname;
+    client_->SetNickname(nickname);
 }
 
 void NetworkManager::HookClient() {

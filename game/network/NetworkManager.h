@@ -73,6 +73,9 @@ public:
     std::uint8_t LastBotId() const { return _lastBotId; }
     double Now() const;  // the room client's clock
     double ServerTime() const { return client_->ServerTime(); }
+    // The nickname the next connection's hello carries (the settings menu's edit; the room keeps
+    // the one it was joined with).
+    void SetNickname(const std::string& nickname);
     bool IsHost() const { return client_->IsHost(); }
 
     // ---- connection and region ----

@@ -8,6 +8,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkProviders.h"
 #include "game/network/NetworkView.h"
+#include "game/network/PlayerNickname.h"
 
 namespace game {
 
@@ -42,7 +43,7 @@ std::string NetworkedPlayerBase::RoomNickname() const {
     NetworkManager* manager = NetworkManager::Instance(GetWorld());
     if (!manager || !manager->Client().InRoom()) return {};
     const net::RoomPlayer* p = manager->Client().GetPlayer(_id);
-    return p ? p->nickname : std::string{};
+    return p ? ShownNickname(p->nickname, _id) : std::string{};
 }
 
 std::string NetworkedPlayerBase::DisplayName() const {

@@ -85,7 +85,8 @@ protected:
 
 private:
     engine::Routine NameRoutine();
-    // The room's nickname for this human while it is in the room (empty otherwise).
+    // The room's nickname for this human as the game shows it (ShownNickname) while it is in
+    // the room (empty otherwise).
     std::string RoomNickname() const;
     std::string nickname_;  // the last room nickname seen, kept once the player has left
     bool registered_ = false;

@@ -4,6 +4,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/ScrollWidgets.h"
+#include "game/network/PlayerNickname.h"
 #include "game/runtime/GameSettingsManager.h"
 #include "game/runtime/MusicManager.h"
 #include "game/ui/AccessibilitySettings.h"
@@ -34,6 +35,8 @@ void SettingsMenu::Register(World& world) {
         .Field("LookSensitivity", &SettingsMenu::LookSensitivity)
         .Field("_resolution", &SettingsMenu::_resolution)
         .Field("_fps", &SettingsMenu::_fps)
+        .Field("_nickname", &SettingsMenu::_nickname)
+        .Field("_nicknameNote", &SettingsMenu::_nicknameNote)
         .Field("_container", &SettingsMenu::_container)
         .Field("_sensitivityMultiplier", &SettingsMenu::_sensitivityMultiplier)
         .Method("ToggleSFX", &SettingsMenu::ToggleSFX)
@@ -65,8 +68,17 @@ void SettingsMenu::Build() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Settings Canvas", 60);
     GameObject* container = MakeLayer(canvas->GetGameObject(), "Settings", Color{0.f, 0.f, 0.f, 0.6f});
     _container = Ref<GameObject>(container);
-    GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 760.f, 600.f))->GetGameObject();
+    GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 760.f, 640.f))->GetGameObject();
     MakeText(p, "Caption", "<b>Settings</b>", At(Vector2{0.5f, 0.f}, 0.f, 16.f, 600.f, 56.f), 40.f, true);
+    Text* nick = MakeText(p, "Nickname Label", "Nickname", At(Vector2{0.f, 0.f}, 40.f, 84.f, 260.f, 56.f), 26.f);
+    nick->_alignment = int(TextAnchor::MiddleLeft);
+    InputField* field = CreateInputField(world, p, "Nickname", At(Vector2{1.f, 0.f}, -40.f, 84.f, 400.f, 56.f), "Nickname");
+    field->_characterLimit = kNicknameCharacters;
+    field->onEndEdit.AddListener([this](std::string typed) { SetNickname(typed); });
+    _nickname = Ref<InputField>(field);
+    Text* note = MakeText(p, "Nickname Note", "", At(Vector2{1.f, 0.f}, -40.f, 140.f, 400.f, 28.f), 18.f);
+    note->_alignment = int(TextAnchor::MiddleLeft);
+    _nicknameNote = Ref<Text>(note);
     struct Row {
         const char* label;
         Ref<VolumeBar>* bar;
@@ -74,7 +86,7 @@ void SettingsMenu::Build() {
     } rows[] = {{"Music", &MusicVolume, &SettingsMenu::ToggleMusic},
                 {"Effects", &SFXVolume, &SettingsMenu::ToggleSFX},
                 {"Look sensitivity", &LookSensitivity, &SettingsMenu::ToggleSensitivity}};
-    float y = 90.f;
+    float y = 176.f;
     for (const Row& row : rows) {
         Text* label = MakeText(p, std::string(row.label) + " Label", row.label, At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
         label->_alignment = int(TextAnchor::MiddleLeft);
@@ -83,12 +95,12 @@ void SettingsMenu::Build() {
         auto apply = row.apply;
         bar->_slider->onValueChanged.AddListener([this, apply](float v) { (this->*apply)(v); });
         *row.bar = Ref<VolumeBar>(bar);
-        y += 76.f;
+        y += 72.f;
     }
     Text* res = MakeText(p, "Resolution Label", "Resolution", At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
     res->_alignment = int(TextAnchor::MiddleLeft);
     _resolution = Ref<Dropdown>(CreateDropdown(world, p, "Resolution", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
-    y += 76.f;
+    y += 72.f;
     Text* fps = MakeText(p, "Fps Label", "Frame rate", At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
     fps->_alignment = int(TextAnchor::MiddleLeft);
     _fps = Ref<Dropdown>(CreateDropdown(world, p, "Fps", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
@@ -102,6 +114,7 @@ void SettingsMenu::Init() {
     World& world = GetWorld();
     world.Registry().Set<SettingsMenu>(this);
     Preferences& prefs = world.Prefs();
+    if (InputField* f = _nickname.Get()) f->SetTextWithoutNotify(PlayerNickname(world));
     // Setting a bar notifies, and the bars' notifications are the toggles below.
     if (VolumeBar* b = MusicVolume.Get()) b->SetValue(prefs.GetFloat("MusicVolume", 1.f));
     if (VolumeBar* b = SFXVolume.Get()) b->SetValue(prefs.GetFloat("SFXVolume", 1.f));
@@ -156,8 +169,23 @@ void SettingsMenu::SetFps(std::int32_t index) {
     if (GameSettingsManager* display = DisplaySettings()) display->SetFPS(index);
 }
 
+void SettingsMenu::SetNickname(const std::string& typed) {
+    World& world = GetWorld();
+    const std::string problem = SetPlayerNickname(world, typed);
+    if (problem.empty())
+        if (InputField* f = _nickname.Get()) f->SetTextWithoutNotify(PlayerNickname(world));
+    if (Text* note = _nicknameNote.Get())
+        note->SetText(problem.empty() ? std::string() : "<color=#ff7a6bff>" + problem + "</color>");
+    OnSettingsChanged.Invoke();
+}
+
 void SettingsMenu::Show(bool show) {
     Init();
+    // Opened again, the menu shows the nickname as stored, not a refused edit left in the field.
+    if (show) {
+        if (InputField* f = _nickname.Get()) f->SetTextWithoutNotify(PlayerNickname(GetWorld()));
+        if (Text* note = _nicknameNote.Get()) note->SetText("");
+    }
     if (GameObject* c = _container.Get()) c->SetActive(show);
 }
 

@@ -1,5 +1,5 @@
-// The settings menu: music and effects volumes and the look sensitivity on volume bars, and the
-// render resolution and frame rate. It initialises once, lazily, from whichever caller asks first
+// The settings menu: the player's nickname, music and effects volumes and the look sensitivity on
+// volume bars, and the render resolution and frame rate. It initialises once, lazily, from whichever caller asks first
 // (the HUD reads the look sensitivity through it).
 #pragma once
 
@@ -14,6 +14,8 @@ class World;
 class GameObject;
 class VolumeBar;
 class Dropdown;
+class InputField;
+class Text;
 }  // namespace engine
 
 namespace game {
@@ -35,6 +37,10 @@ public:
     engine::Ref<engine::VolumeBar> LookSensitivity;
     engine::Ref<engine::Dropdown> _resolution;
     engine::Ref<engine::Dropdown> _fps;
+    // The nickname others see; an edit is checked when the field is left (Enter, a click away)
+    // and the reason for a refusal shows under it.
+    engine::Ref<engine::InputField> _nickname;
+    engine::Ref<engine::Text> _nicknameNote;
     engine::Ref<engine::GameObject> _container;
     float _sensitivityMultiplier = 2.f;
 
@@ -45,6 +51,8 @@ public:
     void ToggleSensitivity(float value);
     void SetResolution(std::int32_t index);
     void SetFps(std::int32_t index);
+    // Takes the typed nickname, or shows why not (the stored one stays).
+    void SetNickname(const std::string& typed);
     float LookSensitivityMultiplier() const { return _lookSensitivityMultiplier; }
     void Show(bool show);
     bool Showing() const;

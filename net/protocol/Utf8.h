@@ -3,6 +3,7 @@
 // so nothing a peer writes can hand other players bytes their text handling chokes on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,5 +26,21 @@ bool IsUnsafeForNames(uint32_t codePoint);
 bool HasUnsafeNameText(std::string_view text);
 // `text` (well-formed UTF-8) without them.
 std::string StripUnsafeNameText(std::string_view text);
+
+// Calls `each(codePoint, offset, length)` for every character of well-formed UTF-8.
+template <typename F>
+void ForEachCodePoint(std::string_view text, F&& each) {
+    size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<uint8_t>(text[i]);
+        size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        length = std::min(length, text.size() - i);
+        uint32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        each(c, i, length);
+        i += length;
+    }
+}
 
 }  // namespace net

@@ -4,15 +4,9 @@
 #include <cctype>
 #include <chrono>
 
-#include "net/protocol/Utf8.h"
+#include "net/protocol/Names.h"
 
 namespace net {
-
-namespace {
-bool ValidRoomName(const std::string& name) {
-    return !name.empty() && name.size() <= 64 && !HasUnsafeNameText(name);
-}
-}  // namespace
 
 GameShard::GameShard(int index, std::string region, const ServerConfig& config, RoomDirectory& directory,
                      MemoryBudget& roomMemory, MemoryBudget& recordings, std::unique_ptr<Transport> transport,
@@ -87,9 +81,9 @@ void GameShard::UpdateStreamAllowances(const Room& room) {
 
 void GameShard::Create(Session& s, const CreateRoomMsg& m) {
     if (s.room) return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "already in a room");
-    if (!ValidRoomName(m.name))
+    if (NameFault fault = CheckName(m.name); fault != NameFault::None)
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest,
-                      HasUnsafeNameText(m.name) ? kUnsafeRoomName : "bad room name");
+                      fault == NameFault::Unsafe ? kUnsafeRoomName : "bad room name");
     if (m.options.customProperties.Size() > config_.maxPropertiesPerTable || m.options.lobbyKeys.size() > 32)
         return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "too many properties");
     // A new room starts with what one message carried; when even that no longer fits, the

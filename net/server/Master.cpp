@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/protocol/Utf8.h"
+#include "net/protocol/Names.h"
 
 namespace net {
 
@@ -66,10 +66,15 @@ void Master::OnMessage(Session& s, Channel, ClientMessage& message) {
 void Master::Create(Session& s, const CreateRoomMsg& m) {
     std::string name = m.name;
     if (name.empty()) name = fmt::format("{}-{}", region_, ++generatedNames_);
-    if (name.size() > 64)
-        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "room name too long");
-    if (HasUnsafeNameText(name))
-        return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, kUnsafeRoomName);
+    switch (CheckName(name)) {
+        case NameFault::None: break;
+        case NameFault::TooLong:
+            return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "room name too long");
+        case NameFault::Unsafe:
+            return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, kUnsafeRoomName);
+        case NameFault::Empty:
+            return Refuse(s, MsgType::CreateRoom, ErrorCode::InvalidRequest, "room name is blank");
+    }
     if (shards_.empty()) return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, "no game server");
     if (!roomMemory_.Fits(config_.limits.maxMessageBytes))
         return Refuse(s, MsgType::CreateRoom, ErrorCode::ServerFull, RoomMemorySpent(roomMemory_));

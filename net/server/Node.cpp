@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "net/protocol/Utf8.h"
+#include "net/protocol/Names.h"
 
 namespace net {
 
@@ -288,7 +288,7 @@ void Node::HandleHello(Session& s, const HelloMsg& hello) {
         problem = "protocol version";
     else if (hello.appId.empty() || hello.appId.size() > 64)
         problem = "application id";
-    else if (hello.appVersion.size() > 64 || hello.nickname.size() > 64 || hello.userId.size() > 128)
+    else if (hello.appVersion.size() > 64 || hello.nickname.size() > kMaxNameBytes || hello.userId.size() > 128)
         problem = "field length";
     if (problem) {
         Refuse(s, MsgType::Hello, ErrorCode::InvalidAppId, fmt::format("bad hello ({})", problem));
@@ -300,8 +300,10 @@ void Node::HandleHello(Session& s, const HelloMsg& hello) {
     s.appId = hello.appId;
     s.appVersion = hello.appVersion;
     // Names are shown to other players and written to logs: the characters that would break a
-    // line or turn the text around are taken out here, once, for everybody who sees it.
-    s.nickname = HasUnsafeNameText(hello.nickname) ? StripUnsafeNameText(hello.nickname) : hello.nickname;
+    // line or turn the text around are taken out here, once, for everybody who sees it, and so
+    // are the blanks that would pad a name out or make it look empty. A room then makes the name
+    // its seat's own (never empty, nobody else's).
+    s.nickname = TidyName(hello.nickname);
     s.userId = hello.userId;
     log_->info("{}: connection from {} ({}): {} ({} {})", label_, s.host, s.peer, s.nickname, s.appId,
                s.appVersion);

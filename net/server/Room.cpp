@@ -149,7 +149,7 @@ void Room::Join(Session& s, double now) {
     // The lowest free number, as players of a room expect (a game keeps its own ids for bots
     // above the room's player limit).
     p.number = LowestFreeNumber();
-    p.nickname = s.nickname;
+    p.nickname = SeatNickname(s.nickname, p.number);
     p.userId = s.userId;
     if (host_ == 0) host_ = p.number;  // the first, or the first active among seats held for others
     players_[p.number] = p;

@@ -139,6 +139,9 @@ private:
     // The smallest player number no one in the room holds; 0 when none is left.
     int32_t LowestFreeNumber() const;
     PlayerInfo InfoOf(const Player& p) const;
+    // The name player `number` goes by here, from the one it asked for: never empty, never another
+    // player's (RoomNames.cpp).
+    std::string SeatNickname(const std::string& asked, int32_t number) const;
     PeerId PeerOf(int32_t number) const;
     // JoinedRoom, the rejoin ticket and the room's history, to a player (re)entering the room.
     void Welcome(const Player& p, double now);

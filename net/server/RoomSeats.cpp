@@ -98,7 +98,8 @@ void Room::ExpireInactive(double now) {
     for (const auto& [number, player] : players_)
         if (!player.active && now - player.inactiveSince >= ttl) expired.push_back(number);
     for (int32_t number : expired) {
-        log_.info("room '{}': player {} did not come back within {} s", name_, number, ttl);
+        log_.info("room '{}': {} (player {}) did not come back within {} s", name_, players_.at(number).nickname,
+                  number, ttl);
         Leave(number, now);
     }
 }

@@ -1,23 +1,30 @@
 // Names other players see: a nickname loses the characters that break a line or turn the text
 // around (CR/LF, NUL, escapes, direction overrides and isolates) before anybody sees it or the log
-// writes it, and a room name holding any is refused.
+// writes it, is never empty and never another player's; a room name holding any is refused.
 #include "Harness.h"
 
 namespace net::test {
 namespace {
 
-TEST(Names, NicknamesAreStrippedOfControlAndDirectionCharacters) {
+TEST(Names, NicknamesAreCleanedAndMadeTheSeatsOwn) {
     struct Case {
         std::string sent;
         std::string seen;
     };
+    // Each joins after those above it, so a name may already be taken by one of them.
     const Case cases[] = {
         {"ann\r\nroom-server: ann is the host", "annroom-server: ann is the host"},
         {std::string("cid\0\x1b[31m", 9), "cid[31m"},
         {"bob\u202Egnp.exe", "bobgnp.exe"},  // would read "bobexe.png" in the lobby
         {"dan\u2066x\u2069\u200F\u061C", "danx"},
         {"\u00C9lodie \U0001F680", "\u00C9lodie \U0001F680"},  // letters and emoji stay
-        {"\x7f\u0085\u2028\uFEFF", ""},
+        {"\x7f\u0085\u2028\uFEFF", "Player 7"},                 // nothing left: the seat's number
+        {"  \u00A0\u3000 ", "Player 8"},                           // blanks alone are no name either
+        {"  eve \t  the\u00A0 brave ", "eve the brave"},
+        {"HOST", "HOST 2"},  // the host's name, letter case aside
+        {"Player 7", "Player 7 2"},
+        {std::string(64, 'x'), std::string(64, 'x')},
+        {std::string(64, 'x'), std::string(62, 'x') + " 2"},  // a second one stays in bounds
     };
     Harness h;
     RoomClient& host = h.Create("host", "ALPHA");
@@ -32,6 +39,18 @@ TEST(Names, NicknamesAreStrippedOfControlAndDirectionCharacters) {
     EXPECT_EQ(log.find('\r'), std::string::npos);
     EXPECT_EQ(log.find("\u202E"), std::string::npos);
     EXPECT_NE(log.find("annroom-server: ann is the host"), std::string::npos);
+    EXPECT_NE(log.find("room 'ALPHA': HOST 2 (player 10) joined"), std::string::npos);
+}
+
+TEST(Names, ANicknamePastTheLimitIsRefusedWithTheHello) {
+    Harness h;
+    RoomClient& c = h.NewClient();
+    std::optional<DisconnectCause> cause;
+    c.Callbacks().onDisconnected = [&](DisconnectCause why) { cause = why; };
+    c.Connect(h.Settings(std::string(65, 'x')));
+    ASSERT_TRUE(h.RunUntil([&] { return cause.has_value(); }));
+    EXPECT_NE(c.State(), ClientState::ConnectedToMaster);
+    EXPECT_NE(h.ServerLog().find("bad hello (field length)"), std::string::npos);
 }
 
 TEST(Names, RoomNamesWithControlOrDirectionCharactersAreRefused) {
