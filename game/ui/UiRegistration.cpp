@@ -7,6 +7,7 @@
 #include "game/ui/DeathNotice.h"
 #include "game/ui/DebugWindow.h"
 #include "game/ui/KillTargetMark.h"
+#include "game/ui/LobbyPlayerList.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
@@ -36,6 +37,7 @@ void RegisterUiScreens(engine::World& world) {
     MultiplayerMenu::Register(world);
     ConnectionLost::Register(world);
     RoomSettingsUI::Register(world);
+    LobbyPlayerList::Register(world);
     MultiplayerUI::Register(world);
     MultiplayerEndPanel::Register(world);
     RoleReveal::Register(world);

@@ -15,8 +15,12 @@
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PreSettings.h"
 #include "game/network/RoomSettings.h"
+#include "game/network/NetworkEnvironment.h"
+#include "game/network/PlayerNickname.h"
+#include "game/ui/LobbyPlayerList.h"
 #include "game/ui/MultiplayerMenu.h"
 #include "game/ui/RoomSettingsUI.h"
+#include "game/ui/SettingsMenu.h"
 #include "game/ui/UiRegistration.h"
 #include "net/client/RoomClient.h"
 #include "tests/integration/Cluster.h"
@@ -24,6 +28,7 @@
 namespace crewfall::test {
 namespace {
 
+using game::ui::LobbyPlayerList;
 using game::ui::MultiplayerMenu;
 using game::ui::RoomSettingsUI;
 
@@ -158,6 +163,60 @@ TEST(LobbyWindow, SettingsPreparedInTheMenuReachTheRoomAndAPrivateRoomIsNeverMat
     EXPECT_FALSE(network.GetRoomSettings()->Private().Fetch());
     EXPECT_FALSE(friendWindow->_privateToggle->IsOn());
     EXPECT_TRUE(JoinRandom(cluster, "passer-by"));
+}
+
+// The nickname typed into the settings menu is what the room service hears, and another
+// machine's lobby lists it (and names the character by it); a second player who typed the same
+// name is told apart.
+TEST(LobbyWindow, TheNicknameFromTheSettingsIsListedInAnotherMachinesLobby) {
+    Cluster cluster(WithLobbyWindow());
+    Machine& host = cluster.AddMachine("host");
+    // This machine goes by the player's setting, as the game does, not by the test's name for it.
+    game::GetNetworkEnvironment(host.World()).nickname.clear();
+    auto* settings = host.Do([&] { return host.World().CreateObject("Settings")->AddComponent<game::ui::SettingsMenu>(); });
+    cluster.Step();
+    engine::InputField* field = settings->_nickname.Get();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetText(), host.World().Prefs().GetString(game::kNicknamePath)) << "the drawn default";
+    auto type = [&](const std::string& text) {
+        host.Do([&] {
+            settings->Show(true);
+            field->ActivateInputField();
+            field->SetText(text);
+            field->Submit();
+        });
+    };
+    type("Bot 9");
+    EXPECT_NE(settings->_nicknameNote->GetText().find("Bot names are kept for the bots"), std::string::npos);
+    EXPECT_NE(host.World().Prefs().GetString(game::kNicknamePath), "Bot 9");
+    type("  Captain  Ann ");
+    EXPECT_EQ(settings->_nicknameNote->GetText(), "");
+    EXPECT_EQ(field->GetText(), "Captain Ann");
+    EXPECT_EQ(host.World().Prefs().GetString(game::kNicknamePath), "Captain Ann");
+
+    game::NetworkManager& network = cluster.GoOnline(host);
+    ASSERT_TRUE(cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; }));
+    host.Do([&] { network.CreateRoom("ROOM"); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return network.LocalPlayer() && host.Level(); }));
+    Machine& guest = cluster.JoinLobby("captain ann");
+
+    LobbyPlayerList* list = guest.Find<LobbyPlayerList>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(cluster.RunUntil([&] { return list->Rows().size() == 2; }));
+    using Row = LobbyPlayerList::Row;
+    EXPECT_EQ(list->Rows()[0], (Row{1, "Captain Ann", true, false, false}));
+    EXPECT_EQ(list->Rows()[1], (Row{2, "captain ann 2", false, true, false}));
+    EXPECT_NE(Named<engine::Text>(guest, "Name")->GetText().find("Captain Ann"), std::string::npos);
+    ASSERT_NE(guest.Network()->GetPlayerById(1), nullptr);
+    EXPECT_EQ(guest.Network()->GetPlayerById(1)->DisplayName(), "Captain Ann");
+    LobbyPlayerList* hostList = host.Find<LobbyPlayerList>();
+    ASSERT_NE(hostList, nullptr);
+    ASSERT_TRUE(cluster.RunUntil([&] { return hostList->Rows().size() == 2; }));
+    EXPECT_EQ(hostList->Rows()[0], (Row{1, "Captain Ann", true, true, false}));
+
+    // Gone from the room, gone from the list.
+    cluster.RemoveMachine(guest);
+    EXPECT_TRUE(cluster.RunUntil([&] { return hostList->Rows().size() == 1; }));
 }
 
 // The match closes and hides the room; the rematch opens it again, and a private room stays out
