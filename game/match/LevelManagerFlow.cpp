@@ -286,7 +286,9 @@ void LevelManager::ConnectionLostScene() {
     world.Time().SetTimeScale(1.f);
     // The player is told why: a lost link, a seat the room gave up, a refused version.
     std::string message = _connectionLostMessage;
-    if (NetworkManager* network = Network(); network && !network->LostReason().empty())
+    if (NetworkManager* network = Network(); network && !network->RemovedReason().empty())
+        message = network->RemovedReason() + ".";  // nothing was lost: the host let us go
+    else if (network && !network->LostReason().empty())
         message += ": " + network->LostReason();
     if (auto* lost = world.Registry().Get<ConnectionLost>())
         lost->ErrorMessage = message;

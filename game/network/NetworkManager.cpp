@@ -98,6 +98,7 @@ void NetworkManager::Awake() {
     appSettings_.nameServer = env.nameServer;
     // A test's or the simulator's machine names itself; a player goes by the settings' nickname.
     appSettings_.nickname = env.nickname.empty() ? PlayerNickname(world) : env.nickname;
+    appSettings_.userId = PlayerUserId(world);
     HookClient();
     if (!env.recordFile.empty()) {
         if (!env.recorder) {
@@ -156,6 +157,7 @@ void NetworkManager::HookClient() {
     cb.onHostChanged = [this](const net::RoomPlayer& p) { OnHostChanged(p); };
     cb.onPlayerActivity = [this](const net::RoomPlayer& p) { OnPlayerActivity(p); };
     cb.onRejoinFailed = [this](net::ErrorCode code, const std::string& message) { OnRejoinFailed(code, message); };
+    cb.onRemovedFromRoom = [this](bool banned, const std::string& reason) { OnRemovedFromRoom(banned, reason); };
     cb.onRoomPropertiesUpdate = [this](const net::PropertyTable& changed) { OnRoomPropertiesUpdate(changed); };
     cb.onPlayerPropertiesUpdate = [this](const net::RoomPlayer& target, const net::PropertyTable& changed) {
         OnPlayerPropertiesUpdate(target, changed);

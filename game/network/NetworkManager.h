@@ -95,6 +95,9 @@ public:
     void JoinRandomRoom();
     void LockRoom();
     void CloseRoom() { LockRoom(); }
+    // The host takes another human out of the room: kicked, or banned for the room's life (the
+    // room service enforces both; NetworkModeration.cpp). Anyone else's call does nothing.
+    void RemovePlayer(std::int32_t number, bool ban);
     // The room service's level load: the incoming queue pauses until the next scene's match
     // controller resumes it, and the scene loads at the end of the frame.
     void LoadLevel(const std::string& scene);
@@ -198,6 +201,9 @@ public:
     bool RejoinedScene() const { return rejoinedScene_; }
     // Why the connection ended for good, for the connection-lost screen (empty while connected).
     const std::string& LostReason() const { return lostReason_; }
+    // What the room's host said when it took us out of the room ("The host removed you from the
+    // room"), empty otherwise: the connection-lost screen shows it alone.
+    const std::string& RemovedReason() const { return removedReason_; }
     // Seconds from the successful reconnection to the local character being ours again (the last
     // rejoin; negative before any).
     double LastRejoinSeconds() const { return lastRejoinSeconds_; }
@@ -293,6 +299,7 @@ private:
     };
     RejoinState rejoin_;
     std::string lostReason_;
+    std::string removedReason_;
     bool quietDisconnect_ = false;
     bool rejoinedScene_ = false;
     bool rebuildRoomObjects_ = false;
@@ -305,6 +312,7 @@ private:
     void OnRejoinFailed(net::ErrorCode code, const std::string& message);
     void OnPlayerActivity(const net::RoomPlayer& player);
     void GiveUp(net::DisconnectCause cause, const std::string& reason);
+    void OnRemovedFromRoom(bool banned, const std::string& reason);
     void ReclaimCharacter(NetworkedPlayerBase& player);
 
     // The host's word on characters is the world's SpawnAuthority (SpawnAuthority.h).

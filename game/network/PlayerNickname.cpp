@@ -1,6 +1,9 @@
 #include "game/network/PlayerNickname.h"
 
+#include <fmt/format.h>
+
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -101,6 +104,18 @@ std::string PlayerNickname(engine::World& world) {
     prefs.SetString(kNicknamePath, name);
     world.Logger().Info("Nickname: " + name + " (drawn for this player)");
     return name;
+}
+
+std::string PlayerUserId(engine::World& world) {
+    engine::Preferences& prefs = world.Prefs();
+    std::string id = prefs.GetString(kUserIdPath);
+    const bool wellFormed = id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (wellFormed) return id;
+    std::random_device random;
+    id.clear();
+    for (int i = 0; i < 4; ++i) id += fmt::format("{:08x}", std::uint32_t(random()));
+    prefs.SetString(kUserIdPath, id);
+    return id;
 }
 
 std::string SetPlayerNickname(engine::World& world, std::string_view typed) {

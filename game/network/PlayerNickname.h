@@ -18,6 +18,7 @@ class World;
 namespace game {
 
 inline constexpr const char* kNicknamePath = "Nickname";
+inline constexpr const char* kUserIdPath = "PlayerUserId";
 // Characters a nickname may have: a name tag over a character stays one short line.
 inline constexpr int kNicknameCharacters = 16;
 
@@ -45,5 +46,11 @@ std::string PlayerNickname(engine::World& world);
 // Stores `typed` (tidied) as the nickname and hands it to the room client for its next
 // connection; returns the problem instead, storing nothing, when it fails the check.
 std::string SetPlayerNickname(engine::World& world, std::string_view typed);
+
+// This game's user id for the room service's hello: 32 hex digits drawn once from the system's
+// randomness and kept with the preferences ("PlayerUserId"). It proves nothing (the rooms publish
+// it, and a client may send any), but a host's ban holds it beside the address, so the same game
+// coming back on a new connection stays out.
+std::string PlayerUserId(engine::World& world);
 
 }  // namespace game

@@ -13,7 +13,20 @@ namespace game::ui {
 
 using namespace engine;
 
-void LobbyPlayerList::Register(World& world) { world.Types().Register<LobbyPlayerList>("LobbyPlayerList"); }
+void LobbyPlayerList::Register(World& world) {
+    world.Types()
+        .Register<LobbyPlayerList>("LobbyPlayerList")
+        .Method("Kick", &LobbyPlayerList::Kick)
+        .Method("Ban", &LobbyPlayerList::Ban);
+}
+
+void LobbyPlayerList::Kick(std::int32_t number) {
+    if (NetworkManager* network = NetworkManager::Instance(GetWorld())) network->RemovePlayer(number, false);
+}
+
+void LobbyPlayerList::Ban(std::int32_t number) {
+    if (NetworkManager* network = NetworkManager::Instance(GetWorld())) network->RemovePlayer(number, true);
+}
 
 std::string LobbyPlayerList::LineText(const Row& row) {
     std::string text = row.name;
@@ -51,9 +64,10 @@ std::vector<LobbyPlayerList::Row> LobbyPlayerList::CurrentRows() const {
     NetworkManager* network = NetworkManager::Instance(GetWorld());
     const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
     if (!room) return rows;
+    const bool hosting = network->IsHost();
     for (const auto& [number, player] : room->players)
         rows.push_back(Row{number, ShownNickname(player.nickname, number), number == room->hostNumber,
-                           player.isLocal, !player.active});
+                           player.isLocal, !player.active, hosting && !player.isLocal});
     return rows;
 }
 
@@ -75,8 +89,14 @@ void LobbyPlayerList::Show(const std::vector<Row>& rows) {
         GameObject& line = CreatePanel(world, *content, "Player " + std::to_string(row.number),
                                        At(Vector2{0.f}, 0.f, 0.f, 262.f, 30.f), Color{0.16f, 0.2f, 0.33f, 1.f})
                                ->GetGameObject();
-        Text* name = MakeText(line, "Name", LineText(row), At(Vector2{0.f, 0.5f}, 8.f, 0.f, 250.f, 28.f), 18.f);
+        Text* name = MakeText(line, "Name", LineText(row),
+                              At(Vector2{0.f, 0.5f}, 8.f, 0.f, row.removable ? 136.f : 250.f, 28.f), 18.f);
         name->_alignment = int(TextAnchor::MiddleLeft);
+        if (row.removable) {
+            const std::int32_t number = row.number;
+            MakeButton(line, "Kick", "Kick", At(Vector2{1.f, 0.5f}, -62.f, 0.f, 56.f, 26.f), [this, number] { Kick(number); });
+            MakeButton(line, "Ban", "Ban", At(Vector2{1.f, 0.5f}, -2.f, 0.f, 56.f, 26.f), [this, number] { Ban(number); });
+        }
         lines_.push_back(Ref<GameObject>(&line));
     }
 }

@@ -151,6 +151,9 @@ struct RoomClientCallbacks {
     // The room would not take us back (the seat ran out, the room is gone); we are disconnected.
     // NotAllowed: the seat's old connection is still heard; Rejoin() keeps the ticket to try again.
     std::function<void(ErrorCode, const std::string&)> onRejoinFailed;
+    // The host took us out of the room (banned: for the room's life); we are on our way back to
+    // the master, with no ticket.
+    std::function<void(bool banned, const std::string& reason)> onRemovedFromRoom;
     std::function<void(const PropertyTable& changed)> onRoomPropertiesUpdate;
     std::function<void(const RoomPlayer& target, const PropertyTable& changed)> onPlayerPropertiesUpdate;
     std::function<void()> onRoomFlagsUpdate;

@@ -410,6 +410,13 @@ bool RoomClient::LeaveRoom() {
     return true;
 }
 
+bool RoomClient::RemovePlayer(int32_t number, bool ban) {
+    if (state_ != ClientState::Joined) return false;
+    Queue(RemovePlayerMsg{number, ban});
+    Flush();
+    return true;
+}
+
 RoomPlayer* RoomClient::GetPlayer(int32_t number) {
     if (!room_) return nullptr;
     auto it = room_->players.find(number);

@@ -64,6 +64,9 @@ public:
     bool JoinRoom(const std::string& name);
     bool JoinRandomRoom();
     bool LeaveRoom();
+    // The host asks the room to take player `number` out: kicked, or banned for the room's life.
+    // The room refuses anyone else's request (error 7); false when we are in no room.
+    bool RemovePlayer(int32_t number, bool ban);
     // After a connection lost in a room with a player time to live: the way back, until the room
     // refuses it or we leave on purpose (none otherwise).
     const std::optional<RejoinTicket>& Rejoin() const { return rejoin_; }

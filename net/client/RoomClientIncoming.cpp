@@ -167,6 +167,14 @@ void RoomClient::Dispatch(ServerMessage& message) {
                 ClearRoom();
                 ReturnToMaster();
                 Fire(callbacks_.onLeftRoom);
+            } else if constexpr (std::is_same_v<M, RemovedFromRoomMsg>) {
+                if (!room_) return;
+                // The room has let us go: there is no seat to come back to.
+                rejoin_.reset();
+                pendingRejoin_ = false;
+                ClearRoom();
+                ReturnToMaster();
+                Fire(callbacks_.onRemovedFromRoom, m.banned, m.reason);
             } else {
                 if (!room_) return;  // room traffic after we left
                 if constexpr (std::is_same_v<M, PlayerJoinedMsg>) {

@@ -206,6 +206,10 @@ bool IoFields(IO& io, RejoinRoomMsg& m) {
     return io.Str(m.name) && io.I32(m.number) && io.Str(m.ticket);
 }
 template <typename IO>
+bool IoFields(IO& io, RemovePlayerMsg& m) {
+    return io.I32(m.target) && io.Bool(m.ban);
+}
+template <typename IO>
 bool IoFields(IO& io, RaiseEventMsg& m) {
     return io.U8(m.code) && io.Enum(m.receivers, ReceiverGroup::MasterClient) &&
            io.Enum(m.caching, EventCaching::RemoveFromRoomCache) && io.Bool(m.hasTargets) &&
@@ -338,6 +342,11 @@ bool IoFields(IO& io, ServerStoppingMsg& m) {
     return io.Str(m.reason);
 }
 
+template <typename IO>
+bool IoFields(IO& io, RemovedFromRoomMsg& m) {
+    return io.Bool(m.banned) && io.Str(m.reason);
+}
+
 // Message type of each variant alternative, in variant order.
 constexpr MsgType kClientTypes[] = {MsgType::Hello,
                                     MsgType::Ping,
@@ -357,7 +366,8 @@ constexpr MsgType kClientTypes[] = {MsgType::Hello,
                                     MsgType::Rpc,
                                     MsgType::RemoveRpcs,
                                     MsgType::RemoveCachedEvents,
-                                    MsgType::RejoinRoom};
+                                    MsgType::RejoinRoom,
+                                    MsgType::RemovePlayer};
 constexpr MsgType kServerTypes[] = {MsgType::Welcome,
                                     MsgType::Pong,
                                     MsgType::RegionList,
@@ -378,7 +388,8 @@ constexpr MsgType kServerTypes[] = {MsgType::Welcome,
                                     MsgType::LeftRoom,
                                     MsgType::RejoinTicket,
                                     MsgType::PlayerActivity,
-                                    MsgType::ServerStopping};
+                                    MsgType::ServerStopping,
+                                    MsgType::RemovedFromRoom};
 static_assert(std::size(kClientTypes) == std::variant_size_v<ClientMessage>);
 static_assert(std::size(kServerTypes) == std::variant_size_v<ServerMessage>);
 
@@ -469,6 +480,7 @@ const char* MsgTypeName(MsgType type) {
                                                     NET_MSG_NAME(RpcCall) NET_MSG_NAME(LeftRoom)
                                                         NET_MSG_NAME(RejoinRoom) NET_MSG_NAME(RejoinTicket)
                                                             NET_MSG_NAME(PlayerActivity) NET_MSG_NAME(ServerStopping)
+                                                                NET_MSG_NAME(RemovePlayer) NET_MSG_NAME(RemovedFromRoom)
 #undef NET_MSG_NAME
     }
     return "Unknown";

@@ -36,6 +36,7 @@ enum class MsgType : uint8_t {
     RemoveRpcs = 17,
     RemoveCachedEvents = 18,
     RejoinRoom = 19,
+    RemovePlayer = 20,
     // server -> client
     Welcome = 64,
     Pong = 65,
@@ -58,6 +59,7 @@ enum class MsgType : uint8_t {
     RejoinTicket = 82,
     PlayerActivity = 83,
     ServerStopping = 84,
+    RemovedFromRoom = 85,
 };
 
 // Which kind of endpoint a Welcome comes from.
@@ -212,6 +214,13 @@ struct RejoinRoomMsg {
     int32_t number = 0;
     std::string ticket;  // the RejoinTicket the room gave this player
 };
+// The host takes a player out of the room: kicked (it may come back by joining again) or banned
+// for the rest of the room's life (its seat, its ticket and new joins from its address or user id
+// are refused).
+struct RemovePlayerMsg {
+    int32_t target = 0;
+    bool ban = false;
+};
 
 // ---- server -> client ----
 struct WelcomeMsg {
@@ -318,16 +327,23 @@ struct ServerStoppingMsg {
     std::string reason;
 };
 
+// Sent to a player the host took out of the room, right before the room lets it go: the player
+// is back outside any room on the same connection, with no ticket to come back with.
+struct RemovedFromRoomMsg {
+    bool banned = false;
+    std::string reason;  // what the player is told
+};
+
 using ClientMessage = std::variant<HelloMsg, PingMsg, GetRegionsMsg, JoinLobbyMsg, LeaveLobbyMsg,
                                    CreateRoomMsg, JoinRoomMsg, JoinRandomRoomMsg, LeaveRoomMsg, RaiseEventMsg,
                                    SetRoomPropertiesMsg, SetRoomFlagsMsg, SetPlayerPropertiesMsg,
                                    InstantiateMsg, DestroyMsg, RpcMsg, RemoveRpcsMsg, RemoveCachedEventsMsg,
-                                   RejoinRoomMsg>;
+                                   RejoinRoomMsg, RemovePlayerMsg>;
 
 using ServerMessage = std::variant<WelcomeMsg, PongMsg, RegionListMsg, ErrorMsg, LobbyJoinedMsg, RoomListMsg,
                                    GoToRoomMsg, JoinedRoomMsg, PlayerJoinedMsg, PlayerLeftMsg,
                                    RoomPropertiesChangedMsg, RoomFlagsChangedMsg, PlayerPropertiesChangedMsg,
                                    EventMsg, InstantiatedMsg, DestroyedMsg, RpcCallMsg, LeftRoomMsg,
-                                   RejoinTicketMsg, PlayerActivityMsg, ServerStoppingMsg>;
+                                   RejoinTicketMsg, PlayerActivityMsg, ServerStoppingMsg, RemovedFromRoomMsg>;
 
 }  // namespace net

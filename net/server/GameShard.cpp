@@ -37,6 +37,14 @@ void GameShard::RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::str
     if (Session* s = FindSession(peer)) Refuse(*s, op, code, why);
 }
 
+void GameShard::PlayerRemoved(PeerId peer) {
+    if (Session* s = FindSession(peer)) {
+        s->room = nullptr;
+        s->playerNumber = 0;
+        s->streamAllowance = 0;
+    }
+}
+
 void GameShard::ListingChanged() {
     if (changed_) Publish(*changed_);
 }
@@ -64,7 +72,8 @@ void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
     changed_ = room;
     room->Handle(s, channel, message, now_);
     changed_ = nullptr;
-    if (std::holds_alternative<InstantiateMsg>(message) || std::holds_alternative<DestroyMsg>(message))
+    if (std::holds_alternative<InstantiateMsg>(message) || std::holds_alternative<DestroyMsg>(message) ||
+        std::holds_alternative<RemovePlayerMsg>(message))
         UpdateStreamAllowances(*room);
 }
 
@@ -116,7 +125,7 @@ void GameShard::Join(Session& s, const JoinRoomMsg& m) {
         return Refuse(s, MsgType::JoinRoom, ErrorCode::RoomNotFound, ErrorCodeText(ErrorCode::RoomNotFound));
     Room& room = *it->second;
     if (auto refusal = room.JoinRefusal(s))
-        return Refuse(s, MsgType::JoinRoom, *refusal, ErrorCodeText(*refusal));
+        return Refuse(s, MsgType::JoinRoom, *refusal, room.Banned(s) ? kBannedJoinText : ErrorCodeText(*refusal));
     changed_ = &room;
     room.Join(s, now_);
     changed_ = nullptr;
@@ -131,7 +140,7 @@ void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
         return Refuse(s, MsgType::RejoinRoom, ErrorCode::RoomNotFound, ErrorCodeText(ErrorCode::RoomNotFound));
     Room& room = *it->second;
     if (auto refusal = room.RejoinRefusal(s, m.number, m.ticket))
-        return Refuse(s, MsgType::RejoinRoom, *refusal, ErrorCodeText(*refusal));
+        return Refuse(s, MsgType::RejoinRoom, *refusal, room.Banned(s) ? kBannedJoinText : ErrorCodeText(*refusal));
     // The player is back on a new connection before we noticed the old one go (a phone that
     // changed networks): the ticket says it is the same player, but a seat whose connection is
     // still heard is somebody's who plays, and a ticket never takes that. Only one silent for the

@@ -32,6 +32,7 @@ private:
     void SendTo(PeerId peer, Channel channel, std::span<const uint8_t> message) override;
     void RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::string& why) override;
     void ListingChanged() override;
+    void PlayerRemoved(PeerId peer) override;
 
     void Create(Session& session, const CreateRoomMsg& m);
     void Join(Session& session, const JoinRoomMsg& m);

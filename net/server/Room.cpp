@@ -98,6 +98,7 @@ void Room::LogCount(const char* what, const Player& p) {
 
 std::optional<ErrorCode> Room::JoinRefusal(const Session& s) const {
     if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
+    if (Banned(s)) return ErrorCode::NotAllowed;
     if (!options_.open) return ErrorCode::RoomClosed;
     if (players_.size() >= options_.maxPlayers) return ErrorCode::RoomFull;
     if (LowestFreeNumber() == 0) return ErrorCode::RoomFull;
@@ -151,6 +152,7 @@ void Room::Join(Session& s, double now) {
     p.number = LowestFreeNumber();
     p.nickname = SeatNickname(s.nickname, p.number);
     p.userId = s.userId;
+    p.address = s.host;
     if (host_ == 0) host_ = p.number;  // the first, or the first active among seats held for others
     players_[p.number] = p;
     auto at = std::lower_bound(roster_.begin(), roster_.end(), p.number,
@@ -255,6 +257,8 @@ void Room::Handle(const Session& session, Channel channel, const ClientMessage& 
                 OnRemoveRpcs(*sender, m);
             else if constexpr (std::is_same_v<M, RemoveCachedEventsMsg>)
                 OnRemoveCachedEvents(*sender, m);
+            else if constexpr (std::is_same_v<M, RemovePlayerMsg>)
+                OnRemovePlayer(*sender, m);
             else
                 Refuse(*sender, TypeOf(message), ErrorCode::InvalidRequest, "not a room operation");
         },

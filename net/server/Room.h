@@ -31,7 +31,15 @@ public:
     virtual void RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::string& why) = 0;
     // Listing facts (players, flags, listed properties) changed.
     virtual void ListingChanged() = 0;
+    // The host took the player on `peer` out of the room: its connection stays, in no room (a
+    // shard forgets the session's room; a room without sessions has nothing to forget).
+    virtual void PlayerRemoved(PeerId) {}
 };
+
+// What the room tells a player the host took out, and a banned player who tries to come back.
+inline constexpr const char* kKickedText = "The host removed you from the room";
+inline constexpr const char* kBannedText = "The host banned you from this room";
+inline constexpr const char* kBannedJoinText = "the host banned this player from the room";
 
 class Room {
 public:
@@ -43,6 +51,9 @@ public:
 
     // Why `session` may not join, if it may not.
     std::optional<ErrorCode> JoinRefusal(const Session& session) const;
+    // Whether the host banned the player `session` comes from (its address or its user id) for
+    // the room's life (RoomModeration.cpp).
+    bool Banned(const Session& session) const;
     // Adds the player and records its number in the session.
     void Join(Session& session, double now);
     void Leave(int32_t number, double now);
@@ -89,6 +100,7 @@ private:
         int32_t number = 0;
         std::string nickname;
         std::string userId;
+        std::string address;  // the host its connection comes from (what a ban holds)
         PropertyTable properties;
         size_t propertyBytes = 0;
         uint32_t hostKeysSet = 0;  // bit i: host-only key i has been written on this player
@@ -119,6 +131,7 @@ private:
     void OnRpc(Player& sender, const RpcMsg& m, double now);
     void OnRemoveRpcs(Player& sender, const RemoveRpcsMsg& m);
     void OnRemoveCachedEvents(Player& sender, const RemoveCachedEventsMsg& m);
+    void OnRemovePlayer(Player& sender, const RemovePlayerMsg& m);
 
     void Refuse(const Player& p, MsgType op, ErrorCode code, const std::string& why);
     // Charges a new replay entry of `bytes`; refuses the sender when the room has no room for it.
@@ -166,6 +179,11 @@ private:
     double emptySince_ = 0;
     std::vector<uint8_t> scratch_;
     std::unique_ptr<RoomRecorder> recorder_;
+    struct Ban {
+        std::string address;
+        std::string userId;  // empty: the player sent none
+    };
+    std::vector<Ban> bans_;  // for the room's life
     double now_ = 0;  // the time of the request being handled, for the recording
     void Record(std::span<const uint8_t> message) {
         if (recorder_) recorder_->Record(now_, message);

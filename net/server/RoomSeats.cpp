@@ -58,6 +58,7 @@ void Room::Drop(int32_t number, double now) {
 std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number,
                                              const std::string& ticket) const {
     if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
+    if (Banned(s)) return ErrorCode::NotAllowed;
     auto it = players_.find(number);
     if (it == players_.end() || it->second.ticket.empty() || !SameSecret(it->second.ticket, ticket))
         return ErrorCode::SeatExpired;
@@ -74,6 +75,7 @@ void Room::Rejoin(Session& s, int32_t number, double now) {
     Player& p = players_.at(number);
     p.active = true;
     p.peer = s.peer;
+    p.address = s.host;
     p.inactiveSince = 0;
     auto at = std::lower_bound(roster_.begin(), roster_.end(), number,
                                [](const auto& entry, int32_t n) { return entry.first < n; });

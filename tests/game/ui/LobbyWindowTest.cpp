@@ -3,6 +3,8 @@
 // switch, which keeps join-random away from the room while joining it by name still works.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Controls.h"
@@ -18,6 +20,7 @@
 #include "game/network/NetworkEnvironment.h"
 #include "game/network/PlayerNickname.h"
 #include "game/ui/LobbyPlayerList.h"
+#include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
 #include "game/ui/RoomSettingsUI.h"
 #include "game/ui/SettingsMenu.h"
@@ -217,6 +220,76 @@ TEST(LobbyWindow, TheNicknameFromTheSettingsIsListedInAnotherMachinesLobby) {
     // Gone from the room, gone from the list.
     cluster.RemoveMachine(guest);
     EXPECT_TRUE(cluster.RunUntil([&] { return hostList->Rows().size() == 1; }));
+}
+
+// The shipped connection-lost scene (its message box and what fills it) under the cluster's name
+// for it, so a machine sent there shows its reason as the game does.
+void UseShippedConnectionLostScene(Machine& m) {
+    std::ifstream in(m.World().GetPaths().contentPath + "/scenes/ConnectionLost.json");
+    engine::Json scene = engine::Json::parse(in);
+    scene["name"] = "Lost";
+    m.World().Scenes().RegisterScene("Lost", std::move(scene));
+}
+
+// A machine of the cluster online in its main menu, asking to join the room by name.
+std::string JoinRefusedWhy(Cluster& cluster, Machine& m, const std::string& room) {
+    game::NetworkManager& network = cluster.GoOnline(m);
+    EXPECT_TRUE(cluster.RunUntil([&] { return network.Client().State() == net::ClientState::ConnectedToMaster; }));
+    std::string why;
+    network.OnRoomFailed.Add([&](const std::string& message) { why = message; });
+    m.Do([&] { network.JoinRoom(room); });
+    EXPECT_TRUE(cluster.RunUntil([&] { return !why.empty() || network.Client().InRoom(); }));
+    return why;
+}
+
+// The host's Kick and Ban on the lobby's list: a guest has neither and its own request changes
+// nothing; the kicked player is told why on its screen and may come back, the banned one may not.
+TEST(LobbyWindow, TheHostKicksAndBansFromThePlayerListAndTheRemovedPlayerIsToldWhy) {
+    Cluster cluster(WithLobbyWindow());
+    Machine& host = cluster.JoinLobby("ann");
+    Machine& bob = cluster.JoinLobby("bob");
+    UseShippedConnectionLostScene(bob);
+    LobbyPlayerList* hostList = host.Find<LobbyPlayerList>();
+    LobbyPlayerList* bobList = bob.Find<LobbyPlayerList>();
+    ASSERT_TRUE(hostList && bobList);
+    ASSERT_TRUE(cluster.RunUntil([&] { return hostList->Rows().size() == 2 && bobList->Rows().size() == 2; }));
+    EXPECT_FALSE(hostList->Rows()[0].removable) << "never the host's own line";
+    EXPECT_TRUE(hostList->Rows()[1].removable);
+    EXPECT_FALSE(bobList->Rows()[0].removable || bobList->Rows()[1].removable);
+    EXPECT_EQ(Named<engine::Button>(bob, "Kick"), nullptr);
+
+    // The guest tries anyway: through the game (nothing is sent) and straight at the room.
+    bob.Do([&] {
+        bob.Network()->RemovePlayer(1, true);
+        bob.Network()->Client().RemovePlayer(1, true);
+    });
+    cluster.Run(0.5);
+    EXPECT_TRUE(bob.Logged("Only the host removes players (player 1 stays)"));
+    EXPECT_EQ(host.ActiveScene(), "Lobby");
+    EXPECT_EQ(hostList->Rows().size(), 2u);
+
+    // The host kicks bob from the list.
+    engine::Button* kick = Named<engine::Button>(host, "Kick");
+    ASSERT_NE(kick, nullptr);
+    host.Do([&] { EXPECT_TRUE(kick->Click()); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.ActiveScene() == "Lost"; }));
+    cluster.Run(0.2);
+    game::ui::MessagesManager* box = game::ui::MessagesManager::Instance(bob.World());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->Showing());
+    EXPECT_EQ(box->Message(), "The host removed you from the room.");
+    EXPECT_TRUE(cluster.RunUntil([&] { return hostList->Rows().size() == 1; }));
+
+    // Kicked, bob may join again; banned, he may not.
+    EXPECT_EQ(JoinRefusedWhy(cluster, bob, "ROOM"), "");
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.Network()->LocalPlayer() && bob.Level(); }));
+    ASSERT_TRUE(cluster.RunUntil([&] { return hostList->Rows().size() == 2 && Named<engine::Button>(host, "Ban"); }));
+    host.Do([&] { EXPECT_TRUE(Named<engine::Button>(host, "Ban")->Click()); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.ActiveScene() == "Lost"; }));
+    cluster.Run(0.2);
+    EXPECT_EQ(game::ui::MessagesManager::Instance(bob.World())->Message(), "The host banned you from this room.");
+    EXPECT_EQ(JoinRefusedWhy(cluster, bob, "ROOM"), "the host banned this player from the room");
+    EXPECT_EQ(hostList->Rows().size(), 1u);
 }
 
 // The match closes and hides the room; the rematch opens it again, and a private room stays out
