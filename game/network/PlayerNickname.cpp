@@ -121,6 +121,7 @@ std::string PlayerUserId(engine::World& world) {
 std::string SetPlayerNickname(engine::World& world, std::string_view typed) {
     if (std::string problem = NicknameProblem(typed); !problem.empty()) return problem;
     const std::string name = net::TidyName(typed);
+    if (world.Prefs().GetString(kNicknamePath) == name) return {};
     world.Prefs().SetString(kNicknamePath, name);
     if (NetworkManager* network = NetworkManager::Instance(world)) network->SetNickname(name);
     world.Logger().Info("Nickname: " + name);

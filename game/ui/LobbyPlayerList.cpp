@@ -1,6 +1,7 @@
 #include "game/ui/LobbyPlayerList.h"
 
 #include "engine/core/World.h"
+#include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/ScrollWidgets.h"
 #include "game/match/LobbyCountdown.h"
@@ -94,8 +95,12 @@ void LobbyPlayerList::Show(const std::vector<Row>& rows) {
         name->_alignment = int(TextAnchor::MiddleLeft);
         if (row.removable) {
             const std::int32_t number = row.number;
-            MakeButton(line, "Kick", "Kick", At(Vector2{1.f, 0.5f}, -62.f, 0.f, 56.f, 26.f), [this, number] { Kick(number); });
-            MakeButton(line, "Ban", "Ban", At(Vector2{1.f, 0.5f}, -2.f, 0.f, 56.f, 26.f), [this, number] { Ban(number); });
+            Button* kick = MakeButton(line, "Kick", "Kick", At(Vector2{1.f, 0.5f}, -62.f, 0.f, 56.f, 26.f),
+                                      [this, number] { Kick(number); });
+            Button* ban = MakeButton(line, "Ban", "Ban", At(Vector2{1.f, 0.5f}, -2.f, 0.f, 56.f, 26.f),
+                                     [this, number] { Ban(number); });
+            for (Button* b : {kick, ban})
+                if (Text* label = ButtonLabel(*b)) label->_fontSize = 16.f;
         }
         lines_.push_back(Ref<GameObject>(&line));
     }

@@ -39,7 +39,7 @@ public:
 // What the room tells a player the host took out, and a banned player who tries to come back.
 inline constexpr const char* kKickedText = "The host removed you from the room";
 inline constexpr const char* kBannedText = "The host banned you from this room";
-inline constexpr const char* kBannedJoinText = "the host banned this player from the room";
+inline constexpr const char* kBannedJoinText = "The host banned this player from the room";
 
 class Room {
 public:

@@ -288,7 +288,7 @@ TEST(LobbyWindow, TheHostKicksAndBansFromThePlayerListAndTheRemovedPlayerIsToldW
     ASSERT_TRUE(cluster.RunUntil([&] { return bob.ActiveScene() == "Lost"; }));
     cluster.Run(0.2);
     EXPECT_EQ(game::ui::MessagesManager::Instance(bob.World())->Message(), "The host banned you from this room.");
-    EXPECT_EQ(JoinRefusedWhy(cluster, bob, "ROOM"), "the host banned this player from the room");
+    EXPECT_EQ(JoinRefusedWhy(cluster, bob, "ROOM"), "The host banned this player from the room");
     EXPECT_EQ(hostList->Rows().size(), 1u);
 }
 

@@ -116,12 +116,12 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
     Refusal banned = rejoinWith(kept);
     ASSERT_TRUE(banned.code.has_value());
     EXPECT_EQ(*banned.code, ErrorCode::NotAllowed);
-    EXPECT_EQ(banned.why, "the host banned this player from the room");
+    EXPECT_EQ(banned.why, "The host banned this player from the room");
     bob.Connect(h.Settings("bob again"));
     ASSERT_TRUE(h.RunUntil([&] { return bob.State() == ClientState::ConnectedToMaster; }));
     Refusal again = join(bob);
     ASSERT_TRUE(again.code.has_value());
-    EXPECT_EQ(again.why, "the host banned this player from the room");
+    EXPECT_EQ(again.why, "The host banned this player from the room");
 
     RoomClient& elsewhere = h.NewClient();
     AppSettings sameId = h.Settings("robert");
@@ -130,7 +130,7 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
     ASSERT_TRUE(h.RunUntil([&] { return elsewhere.State() == ClientState::ConnectedToMaster; }));
     Refusal byId = join(elsewhere);
     ASSERT_TRUE(byId.code.has_value()) << "another address with the banned player's id";
-    EXPECT_EQ(byId.why, "the host banned this player from the room");
+    EXPECT_EQ(byId.why, "The host banned this player from the room");
     EXPECT_EQ(ann.CurrentRoom()->players.size(), 1u);
     EXPECT_NE(h.ServerLog().find("bob (player 2) banned for the room's life by the host, ann (player 1)"),
               std::string::npos);
