@@ -80,8 +80,12 @@ void LobbyPlayerList::Update() {
 void LobbyPlayerList::Show(const std::vector<Row>& rows) {
     rows_ = rows;
     World& world = GetWorld();
+    // Put away at once: the list's layout and its buttons are the new lines' from this frame on.
     for (Ref<GameObject>& line : lines_)
-        if (GameObject* g = line.Get()) world.Destroy(g);
+        if (GameObject* g = line.Get()) {
+            g->SetActive(false);
+            world.Destroy(g);
+        }
     lines_.clear();
     ScrollRect* list = list_.Get();
     GameObject* content = list && list->_content ? &list->_content->GetGameObject() : nullptr;

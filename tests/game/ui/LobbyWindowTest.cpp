@@ -3,6 +3,7 @@
 // switch, which keeps join-random away from the room while joining it by name still works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/core/World.h"
@@ -209,7 +210,12 @@ TEST(LobbyWindow, TheNicknameFromTheSettingsIsListedInAnotherMachinesLobby) {
     using Row = LobbyPlayerList::Row;
     EXPECT_EQ(list->Rows()[0], (Row{1, "Captain Ann", true, false, false}));
     EXPECT_EQ(list->Rows()[1], (Row{2, "captain ann 2", false, true, false}));
-    EXPECT_NE(Named<engine::Text>(guest, "Name")->GetText().find("Captain Ann"), std::string::npos);
+    std::vector<std::string> lines;
+    for (engine::Text* t : guest.World().FindObjectsOfType<engine::Text>())
+        if (t->GetGameObject().Name() == "Name" && t->GetGameObject().ActiveInHierarchy()) lines.push_back(t->GetText());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Captain Ann <color=#ffb02eff>host</color>",
+                                               "captain ann 2 <color=#9aa3b8ff>(you)</color>"}));
     ASSERT_NE(guest.Network()->GetPlayerById(1), nullptr);
     EXPECT_EQ(guest.Network()->GetPlayerById(1)->DisplayName(), "Captain Ann");
     LobbyPlayerList* hostList = host.Find<LobbyPlayerList>();
