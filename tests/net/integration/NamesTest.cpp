@@ -42,6 +42,32 @@ TEST(Names, NicknamesAreCleanedAndMadeTheSeatsOwn) {
     EXPECT_NE(log.find("room 'ALPHA': HOST 2 (player 10) joined"), std::string::npos);
 }
 
+// The server's log names a seat by the same name through its whole stay, whatever the player
+// says in the hello it comes back with.
+TEST(Names, TheLogNamesASeatThroughItsJoinDropRejoinAndLeave) {
+    Harness h;
+    RoomOptions held;
+    held.playerTtlMs = 20'000;
+    RoomClient& ann = h.Create("ann", "ALPHA", held);
+    RoomClient& bob = h.Join("ann", "ALPHA");
+    ASSERT_TRUE(h.RunUntil([&] { return bob.Rejoin().has_value(); }));
+    std::optional<DisconnectCause> lost;
+    bob.Callbacks().onDisconnected = [&](DisconnectCause c) { lost = c; };
+    h.Network().Cut(h.HostOf(bob));
+    ASSERT_TRUE(h.RunUntil([&] { return lost.has_value() && !ann.GetPlayer(2)->active; }));
+    h.Network().Restore(h.HostOf(bob));
+    bob.SetNickname("someone else");
+    ASSERT_TRUE(bob.RejoinRoom());
+    ASSERT_TRUE(h.RunUntil([&] { return bob.InRoom(); }));
+    EXPECT_EQ(bob.LocalPlayer()->nickname, "ann 2");
+    ASSERT_TRUE(bob.LeaveRoom());
+    ASSERT_TRUE(h.RunUntil([&] { return ann.CurrentRoom()->players.size() == 1; }));
+    const std::string log = h.ServerLog();
+    for (const char* line : {"room 'ALPHA': ann 2 (player 2) joined (2/", "room 'ALPHA': ann 2 (player 2) dropped; its seat is held",
+                             "room 'ALPHA': ann 2 (player 2) rejoined (2/", "room 'ALPHA': ann 2 (player 2) left (1/"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
 TEST(Names, ANicknamePastTheLimitIsRefusedWithTheHello) {
     Harness h;
     RoomClient& c = h.NewClient();
