@@ -33,7 +33,8 @@ std::vector<std::string> Words(const engine::Json& json, const char* key) {
     std::vector<std::string> words;
     if (auto it = json.find(key); it != json.end() && it->is_array())
         for (const engine::Json& w : *it)
-            if (w.is_string() && NicknameProblem(w.get<std::string>()).empty()) words.push_back(w.get<std::string>());
+            if (w.is_string() && NicknameProblem(w.get<std::string>()).empty())
+                words.push_back(w.get<std::string>());
     return words;
 }
 
@@ -41,12 +42,16 @@ std::vector<std::string> Words(const engine::Json& json, const char* key) {
 
 std::string NicknameProblem(std::string_view typed) {
     // Unsafe characters refuse the name as they refuse a room's: the player sees what goes out.
-    if (net::CheckName(typed) == net::NameFault::Unsafe) return "A nickname cannot hold control or direction characters";
+    if (net::CheckName(typed) == net::NameFault::Unsafe)
+        return "A nickname cannot hold control or direction characters";
     const std::string tidy = net::TidyName(typed);
     switch (net::CheckName(tidy)) {
-        case net::NameFault::Empty: return "Type a nickname";
-        case net::NameFault::TooLong: return "A nickname has at most " + std::to_string(kNicknameCharacters) + " characters";
-        default: break;
+        case net::NameFault::Empty:
+            return "Type a nickname";
+        case net::NameFault::TooLong:
+            return "A nickname has at most " + std::to_string(kNicknameCharacters) + " characters";
+        default:
+            break;
     }
     if (net::CountCharacters(tidy) > size_t(kNicknameCharacters))
         return "A nickname has at most " + std::to_string(kNicknameCharacters) + " characters";
@@ -68,7 +73,8 @@ NicknameWords LoadNicknameWords(engine::World& world) {
     NicknameWords words{Words(json, "adjectives"), Words(json, "nouns")};
     if (words.adjectives.empty() || words.nouns.empty()) {
         world.Logger().Error("Nickname words: " + file.string() +
-                             (in ? " lists no adjectives or no nouns" : " is missing") + "; built-in words stand in");
+                             (in ? " lists no adjectives or no nouns" : " is missing") +
+                             "; built-in words stand in");
         words = {{"Brave", "Quiet", "Swift"}, {"Otter", "Comet", "Falcon"}};
     }
     return words;
@@ -89,8 +95,8 @@ std::string PlayerNickname(engine::World& world) {
         const std::string stored = prefs.GetString(kNicknamePath);
         const std::string problem = NicknameProblem(stored);
         if (problem.empty()) return net::TidyName(stored);
-        world.Logger().Warning("The stored nickname \"" + net::TidyName(stored) + "\" is refused (" + problem +
-                               "); a new one is drawn");
+        world.Logger().Warning("The stored nickname \"" + net::TidyName(stored) + "\" is refused (" +
+                               problem + "); a new one is drawn");
     }
     // Drawn from the system's randomness, not the world's: a seeded game plays the same
     // whatever name it goes by.
@@ -113,7 +119,8 @@ std::string PlayerUserId(engine::World& world) {
     if (wellFormed) return id;
     std::random_device random;
     id.clear();
-    for (int i = 0; i < 4; ++i) id += fmt::format("{:08x}", std::uint32_t(random()));
+    for (int i = 0; i < 4; ++i)
+        id += fmt::format("{:08x}", std::uint32_t(random()));
     prefs.SetString(kUserIdPath, id);
     return id;
 }

@@ -55,9 +55,11 @@ void LobbyPlayerList::Build() {
     GameObject& panel = CreatePanel(world, canvas->GetGameObject(), "Lobby Players",
                                     At(Vector2{1.f, 0.f}, -20.f, 288.f, 300.f, 166.f))
                             ->GetGameObject();
-    Text* caption = MakeText(panel, "Caption", "<b>Players</b>", At(Vector2{0.f, 0.f}, 14.f, 6.f, 200.f, 30.f), 22.f, true);
+    Text* caption = MakeText(panel, "Caption", "<b>Players</b>",
+                             At(Vector2{0.f, 0.f}, 14.f, 6.f, 200.f, 30.f), 22.f, true);
     caption->_alignment = int(TextAnchor::MiddleLeft);
-    list_ = Ref<ScrollRect>(CreateScrollView(world, panel, "Player List", At(Vector2{0.f, 0.f}, 8.f, 40.f, 284.f, 120.f), 4.f));
+    list_ = Ref<ScrollRect>(
+        CreateScrollView(world, panel, "Player List", At(Vector2{0.f, 0.f}, 8.f, 40.f, 284.f, 120.f), 4.f));
 }
 
 std::vector<LobbyPlayerList::Row> LobbyPlayerList::CurrentRows() const {
@@ -91,9 +93,10 @@ void LobbyPlayerList::Show(const std::vector<Row>& rows) {
     GameObject* content = list && list->_content ? &list->_content->GetGameObject() : nullptr;
     if (!content) return;
     for (const Row& row : rows_) {
-        GameObject& line = CreatePanel(world, *content, "Player " + std::to_string(row.number),
-                                       At(Vector2{0.f}, 0.f, 0.f, 262.f, 30.f), Color{0.16f, 0.2f, 0.33f, 1.f})
-                               ->GetGameObject();
+        GameObject& line =
+            CreatePanel(world, *content, "Player " + std::to_string(row.number),
+                        At(Vector2{0.f}, 0.f, 0.f, 262.f, 30.f), Color{0.16f, 0.2f, 0.33f, 1.f})
+                ->GetGameObject();
         Text* name = MakeText(line, "Name", LineText(row),
                               At(Vector2{0.f, 0.5f}, 8.f, 0.f, row.removable ? 136.f : 250.f, 28.f), 18.f);
         name->_alignment = int(TextAnchor::MiddleLeft);

@@ -29,7 +29,7 @@ public:
         std::string name;  // as shown on the player's tag
         bool host = false;
         bool local = false;
-        bool away = false;  // its connection dropped; the room holds its seat
+        bool away = false;       // its connection dropped; the room holds its seat
         bool removable = false;  // the local player hosts and this is somebody else: Kick and Ban
         bool operator==(const Row&) const = default;
     };

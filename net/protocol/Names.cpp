@@ -23,10 +23,14 @@ NameFault CheckName(std::string_view name, size_t maxBytes) {
 
 const char* NameFaultText(NameFault fault) {
     switch (fault) {
-        case NameFault::None: return "is fine";
-        case NameFault::Empty: return "is empty";
-        case NameFault::TooLong: return "is too long";
-        case NameFault::Unsafe: return "holds control or direction characters";
+        case NameFault::None:
+            return "is fine";
+        case NameFault::Empty:
+            return "is empty";
+        case NameFault::TooLong:
+            return "is too long";
+        case NameFault::Unsafe:
+            return "holds control or direction characters";
     }
     return "is not a name";
 }
@@ -63,7 +67,8 @@ std::string CutName(std::string_view text, size_t characters, size_t maxBytes) {
         }
     });
     std::string cut(text.substr(0, end));
-    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    while (!cut.empty() && cut.back() == ' ')
+        cut.pop_back();
     return cut;
 }
 

@@ -25,17 +25,20 @@ void Room::OnRemovePlayer(Player& sender, const RemovePlayerMsg& m) {
                                   sender.number, m.target));
     auto it = players_.find(m.target);
     if (m.target == sender.number)
-        return Refuse(sender, MsgType::RemovePlayer, ErrorCode::InvalidRequest, "the host cannot remove itself");
+        return Refuse(sender, MsgType::RemovePlayer, ErrorCode::InvalidRequest,
+                      "the host cannot remove itself");
     if (it == players_.end())
         return Refuse(sender, MsgType::RemovePlayer, ErrorCode::InvalidRequest,
                       fmt::format("no player {} in the room", m.target));
     const Player& target = it->second;
     if (m.ban) bans_.push_back(Ban{target.address, target.userId});
-    log_.info("room '{}': {} (player {}) {} by the host, {} (player {})", name_, target.nickname, target.number,
-              m.ban ? "banned for the room's life" : "kicked", sender.nickname, sender.number);
+    log_.info("room '{}': {} (player {}) {} by the host, {} (player {})", name_, target.nickname,
+              target.number, m.ban ? "banned for the room's life" : "kicked", sender.nickname, sender.number);
     // The player hears why before it is let go; a seat held for a dropped one simply ends.
     const PeerId peer = target.active ? target.peer : 0;
-    if (peer) out_.SendTo(peer, Channel::Reliable, Encode(RemovedFromRoomMsg{m.ban, m.ban ? kBannedText : kKickedText}));
+    if (peer)
+        out_.SendTo(peer, Channel::Reliable,
+                    Encode(RemovedFromRoomMsg{m.ban, m.ban ? kBannedText : kKickedText}));
     Leave(m.target, now_);
     if (peer) out_.PlayerRemoved(peer);
 }

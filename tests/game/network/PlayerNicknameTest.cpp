@@ -20,10 +20,11 @@ TEST(PlayerNickname, TheCheckOfWhatThePlayerTypes) {
     };
     const Case cases[] = {
         {"BraveOtter", ""},
-        {"  Ann  Lee ", ""},                  // blanks at the ends and doubled ones do not count
-        {"\u00C9lodie", ""},                  // letters beyond ASCII
-        {"Sixteen chars ok", ""},             // 16 characters, the limit
-        {"\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9", ""},  // 16 characters, 32 bytes
+        {"  Ann  Lee ", ""},       // blanks at the ends and doubled ones do not count
+        {"\u00C9lodie", ""},       // letters beyond ASCII
+        {"Sixteen chars ok", ""},  // 16 characters, the limit
+        {"\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9",
+         ""},  // 16 characters, 32 bytes
         {"", "Type a nickname"},
         {" \u00A0\u3000 ", "Type a nickname"},
         {"Seventeen chars!!", "A nickname has at most 16 characters"},
@@ -34,7 +35,8 @@ TEST(PlayerNickname, TheCheckOfWhatThePlayerTypes) {
         {"Bot 7a", ""},
         {"Botany", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(NicknameProblem(c.typed), c.problem) << "\"" << c.typed << "\"";
+    for (const Case& c : cases)
+        EXPECT_EQ(NicknameProblem(c.typed), c.problem) << "\"" << c.typed << "\"";
 }
 
 TEST(PlayerNickname, OtherMachinesShowWhatTheRoomSentWithinTheSameRules) {
@@ -51,7 +53,8 @@ TEST(PlayerNickname, OtherMachinesShowWhatTheRoomSentWithinTheSameRules) {
         {"A very long nickname indeed", "A very long nick"},
         {"fifteen chars a bcd", "fifteen chars a"},  // a cut never ends in a blank
     };
-    for (const Case& c : cases) EXPECT_EQ(ShownNickname(c.room, 3), c.shown) << "\"" << c.room << "\"";
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownNickname(c.room, 3), c.shown) << "\"" << c.room << "\"";
 }
 
 class StoredNickname : public ::testing::Test {
@@ -82,7 +85,8 @@ TEST_F(StoredNickname, TheDefaultIsDrawnOnceFromTheShippedWordsAndKept) {
         ASSERT_FALSE(words.nouns.empty());
         bool fromTheList = false;
         for (const std::string& a : words.adjectives)
-            for (const std::string& n : words.nouns) fromTheList = fromTheList || first == a + n;
+            for (const std::string& n : words.nouns)
+                fromTheList = fromTheList || first == a + n;
         EXPECT_TRUE(fromTheList) << first;
         EXPECT_EQ(PlayerNickname(world), first) << "drawn once";
     }

@@ -94,7 +94,8 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
     EXPECT_EQ(told, (std::vector<std::string>{"kicked: The host removed you from the room"}));
     EXPECT_FALSE(bob.Rejoin().has_value());
     EXPECT_EQ(left, (std::vector<int32_t>{2}));
-    EXPECT_NE(h.ServerLog().find("room 'ALPHA': bob (player 2) kicked by the host, ann (player 1)"), std::string::npos);
+    EXPECT_NE(h.ServerLog().find("room 'ALPHA': bob (player 2) kicked by the host, ann (player 1)"),
+              std::string::npos);
     Refusal stale = rejoinWith(kept);
     ASSERT_TRUE(stale.code.has_value());
     EXPECT_EQ(*stale.code, ErrorCode::SeatExpired);
@@ -111,7 +112,8 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
     // Banned: the ticket, a new join from the same address, and another address with the same
     // user id are all refused for the room's life.
     ASSERT_TRUE(ann.RemovePlayer(bob.LocalPlayerNumber(), true));
-    ASSERT_TRUE(h.RunUntil([&] { return told.size() == 2 && bob.State() == ClientState::ConnectedToMaster; }));
+    ASSERT_TRUE(
+        h.RunUntil([&] { return told.size() == 2 && bob.State() == ClientState::ConnectedToMaster; }));
     EXPECT_EQ(told[1], "banned: The host banned you from this room");
     Refusal banned = rejoinWith(kept);
     ASSERT_TRUE(banned.code.has_value());
