@@ -157,7 +157,9 @@ void NetworkManager::HookClient() {
     cb.onHostChanged = [this](const net::RoomPlayer& p) { OnHostChanged(p); };
     cb.onPlayerActivity = [this](const net::RoomPlayer& p) { OnPlayerActivity(p); };
     cb.onRejoinFailed = [this](net::ErrorCode code, const std::string& message) { OnRejoinFailed(code, message); };
-    cb.onRemovedFromRoom = [this](bool banned, const std::string& reason) { OnRemovedFromRoom(banned, reason); };
+    cb.onRemovedFromRoom = [this](const std::string& room, bool banned, const std::string& reason) {
+        OnRemovedFromRoom(room, banned, reason);
+    };
     cb.onRoomPropertiesUpdate = [this](const net::PropertyTable& changed) { OnRoomPropertiesUpdate(changed); };
     cb.onPlayerPropertiesUpdate = [this](const net::RoomPlayer& target, const net::PropertyTable& changed) {
         OnPlayerPropertiesUpdate(target, changed);

@@ -43,6 +43,13 @@ struct FailedKill;
 
 // Every raised event that arrives goes through the world's RaisedEventTable (RaisedEvents.h);
 // the kills are the kill service's (KillService.h).
+// The rooms whose host banned this machine's player, kept in the world's registry while the game
+// runs (network managers come and go with online play), so join-random never sends the player
+// back into them.
+struct RoomsThatBannedUs {
+    std::vector<std::string> names;
+};
+
 class NetworkManager : public engine::Component {
 public:
     static constexpr const char* _preferedRegionPath = "PreferedNetworkRegion2";
@@ -312,7 +319,7 @@ private:
     void OnRejoinFailed(net::ErrorCode code, const std::string& message);
     void OnPlayerActivity(const net::RoomPlayer& player);
     void GiveUp(net::DisconnectCause cause, const std::string& reason);
-    void OnRemovedFromRoom(bool banned, const std::string& reason);
+    void OnRemovedFromRoom(const std::string& room, bool banned, const std::string& reason);
     void ReclaimCharacter(NetworkedPlayerBase& player);
 
     // The host's word on characters is the world's SpawnAuthority (SpawnAuthority.h).

@@ -1,6 +1,7 @@
 // The host's kick and ban, and the other end of them: a player the host took out of the room
 // leaves online play and is told why on the connection-lost screen. The room service decides
-// (a guest's request is refused there); the game only asks from the host and shows the answer.
+// (a guest's request is refused there); the game only asks from the host and shows the answer,
+// and keeps join-random away from a room that banned its player.
 #include <fmt/format.h>
 
 #include "engine/core/World.h"
@@ -19,8 +20,14 @@ void NetworkManager::RemovePlayer(std::int32_t number, bool ban) {
     client_->RemovePlayer(number, ban);
 }
 
-void NetworkManager::OnRemovedFromRoom(bool banned, const std::string& reason) {
-    GetWorld().Logger().Warningf("Removed from the room ({}): {}", banned ? "banned" : "kicked", reason);
+void NetworkManager::OnRemovedFromRoom(const std::string& room, bool banned, const std::string& reason) {
+    engine::World& world = GetWorld();
+    world.Logger().Warningf("Removed from room {} ({}): {}", room, banned ? "banned" : "kicked", reason);
+    if (banned) {
+        auto* bans = world.Registry().Get<RoomsThatBannedUs>();
+        if (!bans) bans = &world.Registry().Emplace<RoomsThatBannedUs>();
+        bans->names.push_back(room);
+    }
     rejoin_ = RejoinState{};
     removedReason_ = reason;
     lostReason_ = reason;

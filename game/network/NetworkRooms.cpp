@@ -85,7 +85,8 @@ void NetworkManager::JoinRoom(const std::string& name) {
 }
 
 void NetworkManager::JoinRandomRoom() {
-    client_->JoinRandomRoom();
+    const auto* bans = GetWorld().Registry().Get<RoomsThatBannedUs>();
+    client_->JoinRandomRoom(bans ? bans->names : std::vector<std::string>{});
 }
 
 void NetworkManager::OnJoinRandomFailed(net::ErrorCode, const std::string& message) {

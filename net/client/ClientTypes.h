@@ -153,7 +153,7 @@ struct RoomClientCallbacks {
     std::function<void(ErrorCode, const std::string&)> onRejoinFailed;
     // The host took us out of the room (banned: for the room's life); we are on our way back to
     // the master, with no ticket.
-    std::function<void(bool banned, const std::string& reason)> onRemovedFromRoom;
+    std::function<void(const std::string& room, bool banned, const std::string& reason)> onRemovedFromRoom;
     std::function<void(const PropertyTable& changed)> onRoomPropertiesUpdate;
     std::function<void(const RoomPlayer& target, const PropertyTable& changed)> onPlayerPropertiesUpdate;
     std::function<void()> onRoomFlagsUpdate;

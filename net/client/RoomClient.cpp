@@ -379,10 +379,11 @@ bool RoomClient::JoinRoom(const std::string& name) {
     return true;
 }
 
-bool RoomClient::JoinRandomRoom() {
+bool RoomClient::JoinRandomRoom(std::vector<std::string> skip) {
     if (state_ != ClientState::ConnectedToMaster || pending_ != Pending::None) return false;
     pending_ = Pending::JoinRandom;
-    Queue(JoinRandomRoomMsg{});
+    if (skip.size() > kMaxSkippedRooms) skip.resize(kMaxSkippedRooms);
+    Queue(JoinRandomRoomMsg{std::move(skip)});
     Flush();
     return true;
 }

@@ -62,7 +62,8 @@ public:
     const std::map<std::string, RoomListEntry>& RoomList() const { return roomList_; }
     bool CreateRoom(const std::string& name, const RoomOptions& options);
     bool JoinRoom(const std::string& name);
-    bool JoinRandomRoom();
+    // `skip`: rooms not to be matched (at most net::kMaxSkippedRooms; the rest are left out).
+    bool JoinRandomRoom(std::vector<std::string> skip = {});
     bool LeaveRoom();
     // The host asks the room to take player `number` out: kicked, or banned for the room's life.
     // The room refuses anyone else's request (error 7); false when we are in no room.

@@ -170,11 +170,12 @@ void RoomClient::Dispatch(ServerMessage& message) {
             } else if constexpr (std::is_same_v<M, RemovedFromRoomMsg>) {
                 if (!room_) return;
                 // The room has let us go: there is no seat to come back to.
+                const std::string room = room_->name;
                 rejoin_.reset();
                 pendingRejoin_ = false;
                 ClearRoom();
                 ReturnToMaster();
-                Fire(callbacks_.onRemovedFromRoom, m.banned, m.reason);
+                Fire(callbacks_.onRemovedFromRoom, room, m.banned, m.reason);
             } else {
                 if (!room_) return;  // room traffic after we left
                 if constexpr (std::is_same_v<M, PlayerJoinedMsg>) {

@@ -206,6 +206,10 @@ bool IoFields(IO& io, RejoinRoomMsg& m) {
     return io.Str(m.name) && io.I32(m.number) && io.Str(m.ticket);
 }
 template <typename IO>
+bool IoFields(IO& io, JoinRandomRoomMsg& m) {
+    return io.NonEmptyTrailingVec(m.skip, kMaxSkippedRooms, [&](auto& name) { return io.Str(name); });
+}
+template <typename IO>
 bool IoFields(IO& io, RemovePlayerMsg& m) {
     return io.I32(m.target) && io.Bool(m.ban);
 }

@@ -157,7 +157,12 @@ struct CreateRoomMsg {
 struct JoinRoomMsg {
     std::string name;
 };
-struct JoinRandomRoomMsg {};
+// Rooms named in `skip` are not matched (the game's rooms that banned this player); the list is
+// written only when it has names, so a join-random without it has the bytes it always had.
+struct JoinRandomRoomMsg {
+    std::vector<std::string> skip;
+};
+inline constexpr size_t kMaxSkippedRooms = 16;
 struct LeaveRoomMsg {};
 struct RaiseEventMsg {
     uint8_t code = 0;

@@ -54,8 +54,8 @@ void Master::OnMessage(Session& s, Channel, ClientMessage& message) {
         Create(s, *create);
     } else if (auto* join = std::get_if<JoinRoomMsg>(&message)) {
         Join(s, *join);
-    } else if (std::holds_alternative<JoinRandomRoomMsg>(message)) {
-        JoinRandom(s);
+    } else if (auto* random = std::get_if<JoinRandomRoomMsg>(&message)) {
+        JoinRandom(s, *random);
     } else if (std::holds_alternative<GetRegionsMsg>(message)) {
         Refuse(s, MsgType::GetRegions, ErrorCode::InvalidRequest, "ask the name server for regions");
     } else {
@@ -115,8 +115,8 @@ void Master::SendToRoom(Session& s, const DirectoryRoom& room) {
     Send(s, Channel::Reliable, GoToRoomMsg{shard.host, shard.Port(), room.name, false});
 }
 
-void Master::JoinRandom(Session& s) {
-    std::optional<DirectoryRoom> room = directory_.FindRandom(s.appId, s.appVersion);
+void Master::JoinRandom(Session& s, const JoinRandomRoomMsg& m) {
+    std::optional<DirectoryRoom> room = directory_.FindRandom(s.appId, s.appVersion, m.skip);
     // The first player of a region always finds none (and then creates one): an answer, not a fault.
     if (!room)
         return Answer(s, MsgType::JoinRandomRoom, ErrorCode::NoMatchFound,

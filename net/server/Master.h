@@ -34,7 +34,7 @@ protected:
 private:
     void Create(Session& s, const CreateRoomMsg& m);
     void Join(Session& s, const JoinRoomMsg& m);
-    void JoinRandom(Session& s);
+    void JoinRandom(Session& s, const JoinRandomRoomMsg& m);
     void SendToRoom(Session& s, const DirectoryRoom& room);
     void SendFullList(Session& s);
     int PickShard();

@@ -1,5 +1,6 @@
 #include "net/server/RoomDirectory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -128,13 +129,14 @@ std::optional<DirectoryRoom> RoomDirectory::Find(const std::string& appId, const
     return it->second;
 }
 
-std::optional<DirectoryRoom> RoomDirectory::FindRandom(const std::string& appId,
-                                                       const std::string& appVersion) const {
+std::optional<DirectoryRoom> RoomDirectory::FindRandom(const std::string& appId, const std::string& appVersion,
+                                                       const std::vector<std::string>& skip) const {
     std::lock_guard lock(mutex_);
     const DirectoryRoom* best = nullptr;
     for (const auto& [key, room] : rooms_) {
         if (room.removed || !room.live || room.appId != appId || room.appVersion != appVersion) continue;
         if (!room.open || !room.visible || (room.maxPlayers && room.playerCount >= room.maxPlayers)) continue;
+        if (std::find(skip.begin(), skip.end(), room.name) != skip.end()) continue;
         if (!best || room.created < best->created) best = &room;
     }
     if (!best) return std::nullopt;

@@ -66,7 +66,8 @@ public:
     void Release(const std::string& appId, const std::string& name, int shard);
     std::optional<DirectoryRoom> Find(const std::string& appId, const std::string& name) const;
     // The first open, visible, not full live room of this app and version.
-    std::optional<DirectoryRoom> FindRandom(const std::string& appId, const std::string& appVersion) const;
+    std::optional<DirectoryRoom> FindRandom(const std::string& appId, const std::string& appVersion,
+                                            const std::vector<std::string>& skip = {}) const;
     // Rooms changed after `since` (tombstones included), and the current version.
     uint64_t ChangesSince(uint64_t since, std::vector<DirectoryRoom>& out) const;
     // Drops stale reservations and tombstones every lobby has seen (version <= oldestSeen).

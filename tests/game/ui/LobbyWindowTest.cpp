@@ -296,6 +296,15 @@ TEST(LobbyWindow, TheHostKicksAndBansFromThePlayerListAndTheRemovedPlayerIsToldW
     EXPECT_EQ(game::ui::MessagesManager::Instance(bob.World())->Message(), "The host banned you from this room.");
     EXPECT_EQ(JoinRefusedWhy(cluster, bob, "ROOM"), "The host banned this player from the room");
     EXPECT_EQ(hostList->Rows().size(), 1u);
+    // Join-random leaves the room out for bob from now on and finds him another.
+    Machine& dan = cluster.AddMachine("dan");
+    game::NetworkManager& danNet = cluster.GoOnline(dan);
+    ASSERT_TRUE(cluster.RunUntil([&] { return danNet.Client().State() == net::ClientState::ConnectedToMaster; }));
+    dan.Do([&] { danNet.CreateRoom("OTHER"); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return danNet.Client().InRoom(); }));
+    bob.Do([&] { bob.Network()->JoinRandomRoom(); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return bob.Network()->Client().InRoom(); }));
+    EXPECT_EQ(bob.Network()->Client().CurrentRoom()->name, "OTHER");
 }
 
 // The match closes and hides the room; the rematch opens it again, and a private room stays out

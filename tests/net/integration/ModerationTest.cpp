@@ -36,7 +36,7 @@ TEST(Moderation, OnlyTheHostRemovesAnotherPlayer) {
     };
     bool removed = false;
     for (RoomClient* c : {&ann, &bob, &cid})
-        c->Callbacks().onRemovedFromRoom = [&](bool, const std::string&) { removed = true; };
+        c->Callbacks().onRemovedFromRoom = [&](const std::string&, bool, const std::string&) { removed = true; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Refusal got;
@@ -65,8 +65,8 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
     ASSERT_TRUE(h.RunUntil([&] { return bob.Rejoin().has_value(); }));
     RejoinTicket kept = *bob.Rejoin();
     std::vector<std::string> told;
-    bob.Callbacks().onRemovedFromRoom = [&](bool banned, const std::string& why) {
-        told.push_back((banned ? "banned: " : "kicked: ") + why);
+    bob.Callbacks().onRemovedFromRoom = [&](const std::string& room, bool banned, const std::string& why) {
+        told.push_back(room + (banned ? " banned: " : " kicked: ") + why);
     };
     std::vector<int32_t> left;
     ann.Callbacks().onPlayerLeft = [&](const RoomPlayer& p) { left.push_back(p.number); };
@@ -91,7 +91,7 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
     // Kicked: told why, out of the room with no ticket, and the seat is gone for good.
     ASSERT_TRUE(ann.RemovePlayer(2, false));
     ASSERT_TRUE(h.RunUntil([&] { return !told.empty() && bob.State() == ClientState::ConnectedToMaster; }));
-    EXPECT_EQ(told, (std::vector<std::string>{"kicked: The host removed you from the room"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"ALPHA kicked: The host removed you from the room"}));
     EXPECT_FALSE(bob.Rejoin().has_value());
     EXPECT_EQ(left, (std::vector<int32_t>{2}));
     EXPECT_NE(h.ServerLog().find("room 'ALPHA': bob (player 2) kicked by the host, ann (player 1)"),
@@ -114,7 +114,7 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
     ASSERT_TRUE(ann.RemovePlayer(bob.LocalPlayerNumber(), true));
     ASSERT_TRUE(
         h.RunUntil([&] { return told.size() == 2 && bob.State() == ClientState::ConnectedToMaster; }));
-    EXPECT_EQ(told[1], "banned: The host banned you from this room");
+    EXPECT_EQ(told[1], "ALPHA banned: The host banned you from this room");
     Refusal banned = rejoinWith(kept);
     ASSERT_TRUE(banned.code.has_value());
     EXPECT_EQ(*banned.code, ErrorCode::NotAllowed);
@@ -138,6 +138,23 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
               std::string::npos);
     RoomClient& cid = h.Online("cid");
     EXPECT_FALSE(join(cid).code.has_value()) << "a ban is one player's, not everybody's";
+}
+
+// A player banned from a room asks join-random to leave it out (the game keeps the names), and
+// is matched with the next room instead of being sent back to be refused.
+TEST(Moderation, JoinRandomLeavesOutTheRoomsTheAskerNames) {
+    Harness h;
+    h.Create("ann", "ALPHA");
+    h.Run(0.1);
+    h.Create("cid", "BETA");
+    auto matched = [&](std::vector<std::string> skip) {
+        RoomClient& c = h.Online("bob");
+        EXPECT_TRUE(c.JoinRandomRoom(std::move(skip)));
+        EXPECT_TRUE(h.RunUntil([&] { return c.InRoom(); }));
+        return c.InRoom() ? c.CurrentRoom()->name : std::string();
+    };
+    EXPECT_EQ(matched({}), "ALPHA") << "the oldest open room";
+    EXPECT_EQ(matched({"ALPHA"}), "BETA");
 }
 
 }  // namespace

@@ -212,5 +212,21 @@ TEST(MessageCodec, RejoinMessagesHaveTheirDocumentedBytes) {
     EXPECT_EQ(std::get<RejoinRoomMsg>(request).ticket, "ab");
 }
 
+// The host's kick and ban, and a join-random that leaves rooms out: the bytes docs/protocol.md
+// lists, a join-random without rooms to leave out as it always was, and an empty list written
+// out refused (it would be bytes that mean nothing).
+TEST(MessageCodec, ModerationMessagesAndJoinRandomsSkipListHaveTheirDocumentedBytes) {
+    EXPECT_EQ(Bytes(RemovePlayerMsg{3, true}), (std::vector<uint8_t>{20, 6, 1}));
+    EXPECT_EQ(Bytes(RemovedFromRoomMsg{false, "go"}), (std::vector<uint8_t>{85, 0, 2, 'g', 'o'}));
+    EXPECT_EQ(Bytes(JoinRandomRoomMsg{}), (std::vector<uint8_t>{8}));
+    const std::vector<uint8_t> skipping = Bytes(JoinRandomRoomMsg{{"AB"}});
+    EXPECT_EQ(skipping, (std::vector<uint8_t>{8, 1, 2, 'A', 'B'}));
+    Limits limits;
+    ClientMessage got;
+    ASSERT_EQ(DecodeClientMessage(skipping, {limits}, got), DecodeError::None);
+    EXPECT_EQ(std::get<JoinRandomRoomMsg>(got).skip, (std::vector<std::string>{"AB"}));
+    EXPECT_EQ(DecodeClientMessage(std::vector<uint8_t>{8, 0}, {limits}, got), DecodeError::TrailingBytes);
+}
+
 }  // namespace
 }  // namespace net
