@@ -140,7 +140,8 @@ void GameShard::Rejoin(Session& s, const RejoinRoomMsg& m) {
         return Refuse(s, MsgType::RejoinRoom, ErrorCode::RoomNotFound, ErrorCodeText(ErrorCode::RoomNotFound));
     Room& room = *it->second;
     if (auto refusal = room.RejoinRefusal(s, m.number, m.ticket))
-        return Refuse(s, MsgType::RejoinRoom, *refusal, room.Banned(s) ? kBannedJoinText : ErrorCodeText(*refusal));
+        return Refuse(s, MsgType::RejoinRoom, *refusal,
+                      *refusal == ErrorCode::NotAllowed ? kBannedJoinText : ErrorCodeText(*refusal));
     // The player is back on a new connection before we noticed the old one go (a phone that
     // changed networks): the ticket says it is the same player, but a seat whose connection is
     // still heard is somebody's who plays, and a ticket never takes that. Only one silent for the

@@ -1,8 +1,9 @@
 // The host's say over who stays: it may take a player out of the room (kick) or ban it for the
 // rest of the room's life. A ban holds the player's address and user id, so neither its old
 // ticket nor a new join from that address or with that id gets back in; players who share an
-// address (one household, several games on one machine) share the ban. Anyone but the host who
-// asks is refused, and the refusal is logged like any other.
+// address (one household, several games on one machine) share the ban for new joins, though a
+// seat one of them holds still takes its own ticket back. Anyone but the host who asks is
+// refused, and the refusal is logged like any other.
 #include <algorithm>
 
 #include <fmt/format.h>

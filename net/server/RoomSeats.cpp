@@ -58,10 +58,11 @@ void Room::Drop(int32_t number, double now) {
 std::optional<ErrorCode> Room::RejoinRefusal(const Session& s, int32_t number,
                                              const std::string& ticket) const {
     if (s.appVersion != appVersion_) return ErrorCode::VersionMismatch;
-    if (Banned(s)) return ErrorCode::NotAllowed;
     auto it = players_.find(number);
+    // A banned player's seat went with the ban, so its ticket matches nothing; the refusal says
+    // why. A ticket that does match is a seat holder's, who may share the banned one's address.
     if (it == players_.end() || it->second.ticket.empty() || !SameSecret(it->second.ticket, ticket))
-        return ErrorCode::SeatExpired;
+        return Banned(s) ? ErrorCode::NotAllowed : ErrorCode::SeatExpired;
     return std::nullopt;
 }
 

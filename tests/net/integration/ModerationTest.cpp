@@ -36,7 +36,9 @@ TEST(Moderation, OnlyTheHostRemovesAnotherPlayer) {
     };
     bool removed = false;
     for (RoomClient* c : {&ann, &bob, &cid})
-        c->Callbacks().onRemovedFromRoom = [&](const std::string&, bool, const std::string&) { removed = true; };
+        c->Callbacks().onRemovedFromRoom = [&](const std::string&, bool, const std::string&) {
+            removed = true;
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Refusal got;
@@ -138,6 +140,33 @@ TEST(Moderation, AKickedPlayerMayJoinAgainABannedOneNeitherRejoinsNorJoins) {
               std::string::npos);
     RoomClient& cid = h.Online("cid");
     EXPECT_FALSE(join(cid).code.has_value()) << "a ban is one player's, not everybody's";
+}
+
+// A ban keeps new joins out, never a seat somebody else holds: a player who shares the banned
+// one's identity (an address behind one router; here a user id) takes its seat back after a drop.
+TEST(Moderation, ASeatHolderSharingTheBannedIdentityStillRejoins) {
+    Harness h;
+    RoomClient& ann = h.Create("ann", "ALPHA", HeldSeats());
+    auto joinAs = [&](const std::string& nickname) -> RoomClient& {
+        RoomClient& c = h.NewClient();
+        AppSettings s = h.Settings(nickname);
+        s.userId = "household";
+        c.Connect(s);
+        EXPECT_TRUE(h.RunUntil([&] { return c.State() == ClientState::ConnectedToMaster; }));
+        EXPECT_TRUE(c.JoinRoom("ALPHA"));
+        EXPECT_TRUE(h.RunUntil([&] { return c.InRoom() && c.Rejoin().has_value(); }));
+        return c;
+    };
+    RoomClient& bob = joinAs("bob");
+    RoomClient& cid = joinAs("cid");
+    ASSERT_TRUE(ann.RemovePlayer(bob.LocalPlayerNumber(), true));
+    ASSERT_TRUE(h.RunUntil([&] { return ann.CurrentRoom()->players.size() == 2; }));
+    h.Network().Cut(h.HostOf(cid));
+    ASSERT_TRUE(h.RunUntil([&] { return cid.State() == ClientState::Disconnected; }));
+    h.Network().Restore(h.HostOf(cid));
+    ASSERT_TRUE(cid.RejoinRoom());
+    ASSERT_TRUE(h.RunUntil([&] { return cid.InRoom(); }));
+    EXPECT_EQ(cid.LocalPlayerNumber(), 3);
 }
 
 // A player banned from a room asks join-random to leave it out (the game keeps the names), and
