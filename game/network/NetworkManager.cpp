@@ -8,6 +8,7 @@
 #include "game/network/BalancingManager.h"
 #include "game/network/KillService.h"
 #include "game/network/NetworkEnvironment.h"
+#include "game/network/NetworkRoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/SpawnAuthority.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -57,6 +58,7 @@ void NetworkManager::Register(engine::World& world) {
     DeclareSessionEvents(world);
     KillService::Install(world);
     SpawnAuthority::Install(world);
+    NetworkRoomSession::Install(world);
     world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode)
         .Field("_playerTimeToLive", &NetworkManager::_playerTimeToLive);
 }
@@ -97,6 +99,7 @@ void NetworkManager::Awake() {
     appSettings_.nameServer = env.nameServer;
     appSettings_.nickname = env.nickname;
     HookClient();
+    NetworkRoomSession::Install(world).Attach(*this);
     if (!env.recordFile.empty()) {
         if (!env.recorder) {
             auto recorder = std::make_shared<net::ReplayWriter>();
@@ -171,6 +174,7 @@ void NetworkManager::OnDestroy() {
     for (auto& [id, view] : views_)
         if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
     DropDeathSubscriptions();
+    if (auto* session = world.Registry().Get<NetworkRoomSession>()) session->Detach(*this);
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);
 }
