@@ -87,6 +87,8 @@ void NetworkManager::Awake() {
         return;
     }
     world.Registry().Set<NetworkManager>(this);
+    world.Registry().Set<PlayerRoster>(&roster_);
+    roster_.OnPlayerDie.Add([this](NetworkedPlayerBase& p) { PlayerDeath(p); });
     GetTransform().SetParent(nullptr);
     world.DontDestroyOnLoad(&GetGameObject());
 
@@ -173,7 +175,8 @@ void NetworkManager::OnDestroy() {
     LeaveAndDisconnect();
     for (auto& [id, view] : views_)
         if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
-    DropDeathSubscriptions();
+    roster_.Clear();
+    world.Registry().Clear<PlayerRoster>(&roster_);
     if (auto* session = world.Registry().Get<NetworkRoomSession>()) session->Detach(*this);
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);

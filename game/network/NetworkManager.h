@@ -22,6 +22,7 @@
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkProviders.h"
 #include "game/network/NetworkTypes.h"
+#include "game/network/PlayerRoster.h"
 #include "game/network/RaisedEvents.h"
 #include "game/network/RoomSettings.h"
 #include "net/client/RoomClient.h"
@@ -58,10 +59,12 @@ public:
     // ---- state ----
     net::RoomClient& Client() { return *client_; }
     NetworkedPlayerBase* LocalPlayer() const { return _localCharacter.Get(); }
-    std::vector<NetworkedPlayerBase*> PlayerInstances() const;
+    std::vector<NetworkedPlayerBase*> PlayerInstances() const { return roster_.Players(); }
     const std::map<std::int32_t, engine::Ref<NetworkedPlayerBase>>& PlayersCollection() const {
-        return _playersCollection;
+        return roster_.ById();
     }
+    // The characters by id (PlayerRoster.h).
+    PlayerRoster& Roster() { return roster_; }
     RoomSettings* GetRoomSettings() const { return _roomSettings.get(); }
     const std::vector<net::RoomPlayer>& PlayerList() const { return _playerList; }
     BalancingManager* Balancing() const { return _balancingManager.Get(); }
@@ -70,7 +73,7 @@ public:
     const std::vector<net::RegionInfo>& GetRegions() const { return client_->Regions(); }
     bool AutoMode() const { return _autoMode; }
     void SetAutoMode(bool automatic) { _autoMode = automatic; }
-    std::uint8_t LastBotId() const { return _lastBotId; }
+    std::uint8_t LastBotId() const { return roster_.LastBotId(); }
     double Now() const;  // the room client's clock
     double ServerTime() const { return client_->ServerTime(); }
     bool IsHost() const { return client_->IsHost(); }
@@ -105,11 +108,11 @@ public:
     void RemovePlayer(NetworkedPlayerBase& player);
     void PlayerDeath(NetworkedPlayerBase& player);
     void ResetState();
-    NetworkedPlayerBase* GetPlayerById(std::int32_t id) const;
-    std::vector<NetworkedPlayerBase*> GetCrewmates(bool onlyAlive) const;
-    std::vector<NetworkedPlayerBase*> GetImpostors() const;
-    int TotalCrewmates() const;
-    int TotalImposters() const;
+    NetworkedPlayerBase* GetPlayerById(std::int32_t id) const { return roster_.GetById(id); }
+    std::vector<NetworkedPlayerBase*> GetCrewmates(bool onlyAlive) const { return roster_.Crewmates(onlyAlive); }
+    std::vector<NetworkedPlayerBase*> GetImpostors() const { return roster_.Impostors(); }
+    int TotalCrewmates() const { return static_cast<int>(GetCrewmates(true).size()); }
+    int TotalImposters() const { return static_cast<int>(GetImpostors().size()); }
     // Spawn-request handlers (events 2 and 3); the host's side is the SpawnAuthority's.
     void RequestSpawnOnServer(std::int32_t playerId);
     void ResponseSpawnOnClient(playerType role, std::uint8_t point);
@@ -319,15 +322,7 @@ private:
     net::AppSettings appSettings_;
 
     engine::Ref<NetworkedPlayerBase> _localCharacter;
-    std::vector<engine::Ref<NetworkedPlayerBase>> _playerInstances;
-    std::map<std::int32_t, engine::Ref<NetworkedPlayerBase>> _playersCollection;
-    struct DeathSubscription {
-        engine::Ref<NetworkedPlayerBase> player;
-        engine::SubscriptionId id = 0;
-    };
-    std::vector<DeathSubscription> deathSubscriptions_;
-    void DropDeathSubscriptions();
-    std::uint8_t _lastBotId = kFirstBotIdBase;
+    PlayerRoster roster_;
     SpawnCallback _playerSpawnCallback;
     std::unique_ptr<RoomSettings> _roomSettings;
     engine::Ref<BalancingManager> _balancingManager;

@@ -127,11 +127,8 @@ void NetworkManager::OnRejoinedRoom() {
         const NetworkView* v = entry.second.Get();
         return !v || !v->IsSceneView();
     });
-    DropDeathSubscriptions();
-    _playerInstances.clear();
-    _playersCollection.clear();
+    roster_.Clear();
     _localCharacter = nullptr;
-    _lastBotId = kFirstBotIdBase;
     rejoin_.awaitingCharacter = true;
     StartRoutine(ReclaimRoutine());
     LoadLevel(rejoin_.scene);
