@@ -24,7 +24,7 @@ public:
     void EarlyFrame(engine::World& world) override {
         if (pace_) Pace(world);
         // Calls that waited for a view go before anything newer.
-        if (!owner_.heldCalls_.empty()) owner_.DeliverHeldCalls();
+        if (owner_.replication_.HeldCalls() != 0) owner_.replication_.DeliverHeldCalls();
         owner_.client_->Service(owner_.Now());
     }
     bool pace_ = false;
@@ -97,6 +97,8 @@ void NetworkManager::Awake() {
     roomNames_.seed(env.roomNameSeed != 0 ? env.roomNameSeed : std::random_device{}());
     RegisterGameWireTypes(client_->CustomTypes());
     world.Registry().Set<net::RoomClient>(client_.get());
+    replication_.Bind(world, *client_, [this] { return Now(); });
+    world.Registry().Set<ViewReplication>(&replication_);
     appSettings_.appId = env.appId;
     appSettings_.nameServer = env.nameServer;
     appSettings_.nickname = env.nickname;
@@ -160,7 +162,7 @@ void NetworkManager::HookClient() {
     };
     cb.onEvent = [this](const net::ReceivedEvent& e) { OnEvent(e); };
     cb.onInstantiate = [this](const net::NetworkObject& o) { OnRemoteInstantiate(o); };
-    cb.onDestroy = [this](std::int32_t viewId) { OnRemoteDestroy(viewId); };
+    cb.onDestroy = [this](std::int32_t viewId) { replication_.RemoveObject(viewId); };
     cb.onRpc = [this](const net::ReceivedRpc& call) { OnRpc(call); };
 }
 
@@ -173,8 +175,8 @@ void NetworkManager::OnDestroy() {
     // for the main menu frees the seat at once.
     client_->Callbacks() = net::RoomClientCallbacks{};
     LeaveAndDisconnect();
-    for (auto& [id, view] : views_)
-        if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
+    replication_.ReleaseAll();
+    world.Registry().Clear<ViewReplication>(&replication_);
     roster_.Clear();
     world.Registry().Clear<PlayerRoster>(&roster_);
     if (auto* session = world.Registry().Get<NetworkRoomSession>()) session->Detach(*this);

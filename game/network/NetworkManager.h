@@ -25,6 +25,7 @@
 #include "game/network/PlayerRoster.h"
 #include "game/network/RaisedEvents.h"
 #include "game/network/RoomSettings.h"
+#include "game/network/ViewReplication.h"
 #include "net/client/RoomClient.h"
 
 namespace engine {
@@ -159,32 +160,29 @@ public:
     engine::GameObject* NetworkInstantiate(const std::string& templateName, const engine::Vector3& position,
                                            const engine::Quaternion& rotation, const net::ObjectArray& data,
                                            bool roomObject = false);
-    NetworkView* FindView(std::int32_t viewId) const;
+    NetworkView* FindView(std::int32_t viewId) const { return replication_.FindView(viewId); }
+    // The network objects and the calls on them (ViewReplication.h).
+    ViewReplication& Replication() { return replication_; }
 
     // ---- remote calls and scene views ----
     // A scene object's view (scene view id 1-999) joins the views that take remote calls; a
     // second live view with the same id is a load error naming both.
-    void RegisterSceneView(NetworkView& view);
-    void UnregisterSceneView(NetworkView& view);
+    void RegisterSceneView(NetworkView& view) { replication_.RegisterSceneView(view); }
+    void UnregisterSceneView(NetworkView& view) { replication_.UnregisterSceneView(view); }
     // An incoming call: dispatched to the component of the view's object that declares the
     // method, or held until the view exists on this machine (a scene still loading, a player not
     // created yet) and then delivered in order.
-    void OnRpc(const net::ReceivedRpc& call);
+    void OnRpc(const net::ReceivedRpc& call) { replication_.OnRpc(call); }
     // Host: forgets the room's buffered calls on this machine's scene views (a new match starts
     // without the last one's calls).
-    void ClearSceneViewCalls();
-    std::size_t HeldCalls() const { return heldCalls_.size(); }
-    static constexpr double kHeldCallSeconds = 30.0;
-    static constexpr std::size_t kMaxHeldCalls = 4096;
+    void ClearSceneViewCalls() { replication_.ClearSceneViewCalls(); }
+    std::size_t HeldCalls() const { return replication_.HeldCalls(); }
+    static constexpr double kHeldCallSeconds = ViewReplication::kHeldCallSeconds;
+    static constexpr std::size_t kMaxHeldCalls = ViewReplication::kMaxHeldCalls;
     // Binding of the object being built (read by NetworkView::Awake).
-    struct PendingView {
-        std::int32_t viewId = 0;
-        std::string templateName;
-        net::ObjectArray data;
-        bool roomObject = false;
-    };
-    const PendingView* Pending() const { return pending_ ? &*pending_ : nullptr; }
-    void ForgetView(std::int32_t viewId);
+    using PendingView = ViewReplication::PendingView;
+    const PendingView* Pending() const { return replication_.Pending(); }
+    void ForgetView(std::int32_t viewId) { replication_.ForgetView(viewId); }
 
     // ---- rejoin (NetworkRejoin.cpp) ----
     // Between a connection lost inside a room that holds seats and playing again (or giving up).
@@ -271,9 +269,7 @@ private:
     void OnDisconnected(net::DisconnectCause cause);
     void LeaveAndDisconnect();
     void OnRemoteInstantiate(const net::NetworkObject& object);
-    void OnRemoteDestroy(std::int32_t viewId);
     void OnRegionsPinged(const std::string& bestRegion);
-    engine::GameObject* BuildNetworkObject(const net::NetworkObject& object);
 
     // Rejoin (NetworkRejoin.cpp).
     struct RejoinState {
@@ -346,17 +342,9 @@ private:
     bool pendingAutomaticRoom_ = false;
     int roomAttempts_ = 0;
 
-    std::map<std::int32_t, engine::Ref<NetworkView>> views_;
-    struct HeldCall {
-        net::ReceivedRpc call;
-        double heldAt = 0;
-    };
-    std::deque<HeldCall> heldCalls_;
+    ViewReplication replication_;
     engine::SubscriptionId sceneLoadedSubscription_ = 0;
-    void DeliverHeldCalls();
-    void Deliver(NetworkView& view, const net::ReceivedRpc& call);
     void OnSceneLoaded(engine::Scene& scene);
-    std::optional<PendingView> pending_;
 };
 
 }  // namespace game

@@ -14,19 +14,6 @@
 namespace game {
 
 namespace {
-net::Vector3 ToNet(const engine::Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-net::Quaternion ToNet(const engine::Quaternion& q) {
-    return {q.x, q.y, q.z, q.w};
-}
-engine::Vector3 FromNet(const net::Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-engine::Quaternion FromNet(const net::Quaternion& q) {
-    return engine::Quaternion{q.w, q.x, q.y, q.z};
-}
-
 // The place of a spawn index; the origin (logged) when the scene has no such place.
 std::pair<engine::Vector3, engine::Quaternion> SpawnPlace(IMatchController& match, std::uint8_t index,
                                                           playerType role) {
@@ -178,45 +165,7 @@ engine::GameObject* NetworkManager::NetworkInstantiate(const std::string& templa
                                                        const engine::Vector3& position,
                                                        const engine::Quaternion& rotation,
                                                        const net::ObjectArray& data, bool roomObject) {
-    engine::World& world = GetWorld();
-    if (!world.Templates().Has(templateName)) {
-        world.Logger().Error("Cannot create '" + templateName +
-                             "' over the network: there is no such template");
-        return nullptr;
-    }
-    std::int32_t viewId =
-        client_->Instantiate(templateName, ToNet(position), ToNet(rotation), 0, data, roomObject);
-    if (viewId == 0) {
-        world.Logger().Error("Cannot create '" + templateName + "' over the network: not in a room");
-        return nullptr;
-    }
-    net::NetworkObject object;
-    object.viewId = viewId;
-    object.templateName = templateName;
-    object.position = ToNet(position);
-    object.rotation = ToNet(rotation);
-    object.data = data;
-    object.roomObject = roomObject;
-    object.creator = LocalNumber();
-    return BuildNetworkObject(object);
-}
-
-engine::GameObject* NetworkManager::BuildNetworkObject(const net::NetworkObject& object) {
-    engine::World& world = GetWorld();
-    pending_ = PendingView{object.viewId, object.templateName, object.data, object.roomObject};
-    engine::GameObject* go =
-        world.Instantiate(object.templateName, FromNet(object.position), FromNet(object.rotation));
-    pending_.reset();
-    if (!go) return nullptr;
-    NetworkView* view = go->GetComponent<NetworkView>();
-    if (!view) {
-        world.Logger().Warning("Template '" + object.templateName +
-                               "' has no NetworkView; one was added after its creation");
-        view = go->AddComponent<NetworkView>();
-    }
-    view->Bind(object.viewId, object.templateName, object.data, object.roomObject);
-    views_[object.viewId] = view;
-    return go;
+    return replication_.Instantiate(templateName, position, rotation, data, roomObject, LocalNumber());
 }
 
 void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
@@ -227,34 +176,12 @@ void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
     }
     if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld()); spawns && !spawns->AcceptRemoteCharacter(object))
         return;
-    engine::GameObject* go = BuildNetworkObject(object);
+    engine::GameObject* go = replication_.Build(object);
     // Every machine keeps a brain on each bot, idle until a host migration hands it the bot.
     auto* player = go ? go->GetComponent<NetworkedPlayerBase>() : nullptr;
     if (player && player->IsBot())
         if (IBotBrainFactory* brains = GetWorld().Provider<IBotBrainFactory>("the bot brain factory"))
             brains->InstallBotBrain(*go);
-}
-
-void NetworkManager::OnRemoteDestroy(std::int32_t viewId) {
-    auto it = views_.find(viewId);
-    if (it == views_.end()) return;
-    if (NetworkView* view = it->second.Get()) {
-        view->MarkRemovedByNetwork();
-        GetWorld().Destroy(&view->GetGameObject());
-    }
-    views_.erase(it);
-}
-
-NetworkView* NetworkManager::FindView(std::int32_t viewId) const {
-    auto it = views_.find(viewId);
-    return it == views_.end() ? nullptr : it->second.Get();
-}
-
-void NetworkManager::ForgetView(std::int32_t viewId) {
-    auto it = views_.find(viewId);
-    if (it == views_.end()) return;
-    if (client_ && client_->InRoom() && client_->IsMine(viewId)) client_->Destroy(viewId);
-    views_.erase(it);
 }
 
 }  // namespace game

@@ -109,7 +109,7 @@ void NetworkManager::OnJoinedRoom() {
     currentHost_ = client_->HostNumber();
     formerHost_ = 0;
     // Calls held for another room's views mean nothing here.
-    heldCalls_.clear();
+    replication_.ForgetHeldCalls();
     pendingAutomaticRoom_ = false;
     roomAttempts_ = 0;
     world.Logger().Info("Joined room");
