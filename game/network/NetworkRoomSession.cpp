@@ -77,6 +77,25 @@ void NetworkRoomSession::Detach(NetworkManager& network) {
     for (auto& stop : detach_) stop();
     detach_.clear();
     attached_ = nullptr;
+    EndListeners();
+}
+
+void RoomSession::EndListeners() {
+    OnRoomJoined.Clear();
+    OnHostMigration.Clear();
+    OnPlayerEnters.Clear();
+    OnPlayerLeaves.Clear();
+    OnPlayerActivityChanged.Clear();
+    OnRoomProperiesUpdated.Clear();
+    OnReceiveEvent.Clear();
+    OnNetworkDisconnected.Clear();
+    OnHostFireRematch.Clear();
+    OnHostRequestRematch.Clear();
+    OnEndGameEvent.Clear();
+    OnPlayerKilled.Clear();
+    OnPlayerAdded.Clear();
+    OnPlayerDie.Clear();
+    OnPlayerFactsChanged.Clear();
 }
 
 NetworkManager* NetworkRoomSession::Network() const {

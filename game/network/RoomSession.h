@@ -5,7 +5,9 @@
 // and finds the session with RoomSession::Of(world), which is none while the world is offline.
 //
 // The world's session lives as long as the world, so a part may keep the pointer across frames
-// and remove its subscriptions at its end even when online play ended before it.
+// (RoomSessionRef reads as none while offline). Its listeners end with the online play they
+// subscribed in, as the network manager's did: a new connection starts with none, and removing a
+// listener that ended already is harmless.
 #pragma once
 
 #include <cstdint>
@@ -157,6 +159,22 @@ public:
     engine::Callback<NetworkedPlayerBase&> OnPlayerAdded;
     engine::Callback<NetworkedPlayerBase&> OnPlayerDie;
     engine::Callback<NetworkedPlayerBase&> OnPlayerFactsChanged;
+
+protected:
+    // Online play on this machine ended: every listener goes with it.
+    void EndListeners();
+};
+
+// A part's handle on the session, kept across frames: the session while the world is online.
+class RoomSessionRef {
+public:
+    RoomSessionRef(RoomSession* session = nullptr) : session_(session) {}
+    RoomSession* Get() const { return session_ && session_->Online() ? session_ : nullptr; }
+    RoomSession* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    RoomSession* session_;
 };
 
 }  // namespace game

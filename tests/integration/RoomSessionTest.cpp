@@ -129,7 +129,7 @@ TEST(RoomSession, AnEventReachesTheReceiversItsOptionsName) {
     }
 }
 
-TEST(RoomSession, NewsArrivesInTheSessionsTermsAndItsListenersOutliveOnlinePlay) {
+TEST(RoomSession, NewsArrivesInTheSessionsTermsAndItsListenersEndWithOnlinePlay) {
     Cluster cluster;
     Machine& ann = cluster.JoinLobby("ann");
     Machine& bob = cluster.JoinLobby("bob");
@@ -152,15 +152,26 @@ TEST(RoomSession, NewsArrivesInTheSessionsTermsAndItsListenersOutliveOnlinePlay)
     ASSERT_TRUE(cluster.RunUntil([&] { return migrations == 1; }));
     EXPECT_TRUE(session->IsHost());
 
-    // Online play ends: the session is no longer the world's to ask, but still the same object.
+    // Online play ends: the session is no longer the world's to ask, but still the same object,
+    // and a handle kept across frames reads as none.
+    game::RoomSessionRef kept(session);
     bob.Do([&] { session->EndOnlinePlay(); });
     cluster.Run(0.1);
     EXPECT_EQ(RoomSession::Of(bob.World()), nullptr);
     EXPECT_EQ(RoomSession::Any(bob.World()), session);
+    EXPECT_FALSE(kept);
     EXPECT_FALSE(session->IsHost());
     EXPECT_EQ(session->LocalPlayer(), nullptr);
-    session->OnPlayerLeaves.Remove(leaves);
+    session->OnPlayerLeaves.Remove(leaves);  // ended already: harmless
     session->OnHostMigration.Remove(migration);
+
+    // Online again: the old listeners hear nothing of the new room.
+    cluster.GoOnline(bob);
+    cluster.Run(0.5);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.Get(), session);
+    kept->OnHostMigration.Invoke();
+    EXPECT_EQ(migrations, 1);
 }
 
 }  // namespace
