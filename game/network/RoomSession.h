@@ -87,7 +87,7 @@ public:
     // The room's clock (seconds, the same on every machine of the room).
     virtual double ServerTime() const = 0;
     virtual std::optional<RoomFacts> CurrentRoom() const = 0;
-    // The seated players, in player-number order.
+    // The seated players, in player-number order (valid until the next call).
     virtual const std::vector<RoomMember>& PlayerList() const = 0;
     virtual RoomSettings* GetRoomSettings() const = 0;
     virtual bool AutoMode() const = 0;
