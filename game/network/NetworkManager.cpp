@@ -94,7 +94,6 @@ void NetworkManager::Awake() {
 
     NetworkEnvironment& env = GetNetworkEnvironment(world);
     client_ = std::make_unique<net::RoomClient>(env.makeTransport(), env.seed);
-    roomNames_.seed(env.roomNameSeed != 0 ? env.roomNameSeed : std::random_device{}());
     RegisterGameWireTypes(client_->CustomTypes());
     world.Registry().Set<net::RoomClient>(client_.get());
     replication_.Bind(world, *client_, [this] { return Now(); });
@@ -124,6 +123,19 @@ void NetworkManager::Awake() {
 
     _balancingManager = GetComponent<BalancingManager>();
     if (!_balancingManager) _balancingManager = GetGameObject().AddComponent<BalancingManager>();
+    RoomConnection::Binding binding;
+    binding.world = &world;
+    binding.client = client_.get();
+    binding.owner = this;
+    binding.balancing = _balancingManager.Get();
+    binding.autoMode = &_autoMode;
+    binding.playerTimeToLive = &_playerTimeToLive;
+    binding.roomNameSeed = env.roomNameSeed;
+    binding.app = &appSettings_;
+    connection_.Bind(binding);
+    connection_.goOffline = [this] { GoOffline(); };
+    connection_.OnRoomFailed.Add([this](const std::string& message) { OnRoomFailed.Invoke(message); });
+    world.Registry().Set<RoomConnection>(&connection_);
 
     // Scene objects that were there before the manager.
     for (NetworkView* view : world.FindObjectsOfType<NetworkView>(true))
@@ -145,11 +157,13 @@ void NetworkManager::HookClient() {
     cb.onDisconnected = [this](net::DisconnectCause cause) { OnDisconnected(cause); };
     cb.onJoinedRoom = [this] { OnJoinedRoom(); };
     cb.onJoinRandomFailed = [this](net::ErrorCode code, const std::string& message) {
-        OnJoinRandomFailed(code, message);
+        connection_.OnJoinRandomFailed(code, message);
     };
-    cb.onJoinRoomFailed = [this](net::ErrorCode code, const std::string& message) { OnJoinRoomFailed(code, message); };
+    cb.onJoinRoomFailed = [this](net::ErrorCode code, const std::string& message) {
+        connection_.OnJoinRoomFailed(code, message);
+    };
     cb.onCreateRoomFailed = [this](net::ErrorCode code, const std::string& message) {
-        OnCreateRoomFailed(code, message);
+        connection_.OnCreateRoomFailed(code, message);
     };
     cb.onPlayerEntered = [this](const net::RoomPlayer& p) { OnPlayerEnteredRoom(p); };
     cb.onPlayerLeft = [this](const net::RoomPlayer& p) { OnPlayerLeftRoom(p); };
@@ -177,6 +191,7 @@ void NetworkManager::OnDestroy() {
     LeaveAndDisconnect();
     replication_.ReleaseAll();
     world.Registry().Clear<ViewReplication>(&replication_);
+    world.Registry().Clear<RoomConnection>(&connection_);
     roster_.Clear();
     world.Registry().Clear<PlayerRoster>(&roster_);
     if (auto* session = world.Registry().Get<NetworkRoomSession>()) session->Detach(*this);
@@ -215,89 +230,13 @@ void NetworkManager::LeaveAndDisconnect() {
 }
 
 void NetworkManager::Update() {
-    if (!_regionsPinged) return;
-    _regionsPinged = false;
-    engine::Preferences& prefs = GetWorld().Prefs();
-    prefs.SetString(_preferedRegionPath, _bestFoundRegion);
-    prefs.Save();
-    GoOffline();
-    GoOnline();
-    GetWorld().Logger().Info("Found best region: " + _bestFoundRegion);
+    connection_.Update();
 }
 
 // ---- connection and region ----
 
-std::string NetworkManager::LoadRegion() {
-    engine::World& world = GetWorld();
-    if (world.Prefs().HasKey(_preferedRegionPath)) {
-        std::string region = world.Prefs().GetString(_preferedRegionPath);
-        world.Logger().Info("Prefered saved region: " + region);
-        return region;
-    }
-    if (BalancingManager* b = Balancing(); b && regionsPingedSubscription_ == 0)
-        regionsPingedSubscription_ =
-            b->OnRegionsPinged.Add([this](const std::string& best) { OnRegionsPinged(best); });
-    world.Logger().Info("No region saved yet. Calculating best...");
-    return {};
-}
-
-void NetworkManager::OnRegionsPinged(const std::string& bestRegion) {
-    _bestFoundRegion = bestRegion;
-    _regionsPinged = true;
-    if (BalancingManager* b = Balancing()) b->OnRegionsPinged.Remove(regionsPingedSubscription_);
-    regionsPingedSubscription_ = 0;
-}
-
-void NetworkManager::GoOnline() {
-    engine::World& world = GetWorld();
-    connectingToRequested_ = !requestedRegion_.empty();
-    std::string region = connectingToRequested_ ? requestedRegion_ : LoadRegion();
-    // Only machines of the same game version meet; 1.0 reads "1".
-    if (const MainSettings* settings = MainSettings::Instance(world))
-        appSettings_.appVersion = fmt::format("{}", settings->GameVersion());
-    if (region.empty()) {
-        world.Logger().Info("No region to connect");
-    } else {
-        world.Logger().Info("Connecting to region: " + region);
-        appSettings_.fixedRegion = region;
-        client_->Connect(appSettings_);
-        appSettings_.fixedRegion.clear();
-    }
-    if (BalancingManager* b = Balancing()) b->Connect(appSettings_);
-}
-
-void NetworkManager::OnRegionNotOffered() {
-    engine::World& world = GetWorld();
-    std::string offered;
-    for (const net::RegionInfo& r : client_->Regions()) offered += (offered.empty() ? "" : ", ") + r.code;
-    if (offered.empty()) offered = "none";
-    if (connectingToRequested_) {
-        world.Logger().Errorf("Region '{}' is not offered by the room service (it offers: {}); it is not stored",
-                              requestedRegion_, offered);
-        requestedRegion_.clear();
-    } else {
-        world.Logger().Warningf("The stored region '{}' is no longer offered (the room service offers: {}); "
-                                "measuring the best one",
-                                world.Prefs().GetString(_preferedRegionPath), offered);
-        world.Prefs().DeleteKey(_preferedRegionPath);
-        world.Prefs().Save();
-    }
-    StartRoutine(GoOnlineNextFrame());
-}
-
-engine::Routine NetworkManager::GoOnlineNextFrame() {
-    co_await engine::NextFrame{};
-    GoOnline();
-}
-
 void NetworkManager::GoOffline() {
     LeaveAndDisconnect();
-}
-
-void NetworkManager::SelectRegion(const std::string& region) {
-    client_->ConnectToRegion(region);
-    GetWorld().Prefs().SetString(_preferedRegionPath, region);
-    GetWorld().Prefs().Save();
 }
 
 void NetworkManager::SetSendRate(int sendRate, int serializationRate) {
@@ -325,13 +264,7 @@ net::RoomClient* NetworkManager::BalancingClient() const {
 
 void NetworkManager::OnConnectedToMaster() {
     RefreshPlayerList();
-    // The region is kept once the room service is reached there.
-    if (!client_->CurrentRegion().empty()) {
-        GetWorld().Prefs().SetString(_preferedRegionPath, client_->CurrentRegion());
-        GetWorld().Prefs().Save();
-    }
-    requestedRegion_.clear();
-    connectingToRequested_ = false;
+    connection_.OnConnectedToMaster();
     lostReason_.clear();
     GetWorld().Logger().Info("Connected to Master! " + client_->ServerAddress());
     if (_autoMode) JoinRandomRoom();
@@ -342,7 +275,7 @@ void NetworkManager::OnConnectedToMaster() {
 
 void NetworkManager::OnDisconnected(net::DisconnectCause cause) {
     if (cause == net::DisconnectCause::InvalidRegion) {
-        OnRegionNotOffered();
+        connection_.OnRegionNotOffered();
         return;
     }
     if (quietDisconnect_) return;

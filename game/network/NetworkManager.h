@@ -24,6 +24,7 @@
 #include "game/network/NetworkTypes.h"
 #include "game/network/PlayerRoster.h"
 #include "game/network/RaisedEvents.h"
+#include "game/network/RoomConnection.h"
 #include "game/network/RoomSettings.h"
 #include "game/network/ViewReplication.h"
 #include "net/client/RoomClient.h"
@@ -47,7 +48,7 @@ struct FailedKill;
 // the kills are the kill service's (KillService.h).
 class NetworkManager : public engine::Component {
 public:
-    static constexpr const char* _preferedRegionPath = "PreferedNetworkRegion2";
+    static constexpr const char* _preferedRegionPath = RoomConnection::kRegionKey;
     using SpawnCallback = std::function<void(engine::GameObject&)>;
 
     NetworkManager();
@@ -80,20 +81,20 @@ public:
     bool IsHost() const { return client_->IsHost(); }
 
     // ---- connection and region ----
-    void GoOnline();
+    // Connecting in a region and the rooms are the room connection's (RoomConnection.h).
+    RoomConnection& Connection() { return connection_; }
+    void GoOnline() { connection_.GoOnline(); }
     void GoOffline();
-    void SelectRegion(const std::string& region);
-    // The region the next GoOnline connects to instead of the stored one; stored once the room
-    // service is reached there, and an error naming the offered regions when it is not offered.
-    void RequestRegion(const std::string& region) { requestedRegion_ = region; }
-    std::string LoadRegion();
+    void SelectRegion(const std::string& region) { connection_.SelectRegion(region); }
+    void RequestRegion(const std::string& region) { connection_.RequestRegion(region); }
+    std::string LoadRegion() { return connection_.LoadRegion(); }
     void SetSendRate(int sendRate, int serializationRate);
     float GetSendRateMultiplier() const;
 
     // ---- rooms ----
-    void CreateRoom(const std::string& name);
-    void JoinRoom(const std::string& name);
-    void JoinRandomRoom();
+    void CreateRoom(const std::string& name) { connection_.CreateRoom(name); }
+    void JoinRoom(const std::string& name) { connection_.JoinRoom(name); }
+    void JoinRandomRoom() { connection_.JoinRandomRoom(); }
     void LockRoom();
     void CloseRoom() { LockRoom(); }
     // The room service's level load: the incoming queue pauses until the next scene's match
@@ -258,9 +259,6 @@ private:
     void HookClient();
     void RefreshPlayerList();
     void OnJoinedRoom();
-    void OnJoinRandomFailed(net::ErrorCode code, const std::string& message);
-    void OnJoinRoomFailed(net::ErrorCode code, const std::string& message);
-    void OnCreateRoomFailed(net::ErrorCode code, const std::string& message);
     void OnPlayerEnteredRoom(const net::RoomPlayer& player);
     void OnPlayerLeftRoom(const net::RoomPlayer& player);
     void OnHostChanged(const net::RoomPlayer& host);
@@ -269,7 +267,6 @@ private:
     void OnDisconnected(net::DisconnectCause cause);
     void LeaveAndDisconnect();
     void OnRemoteInstantiate(const net::NetworkObject& object);
-    void OnRegionsPinged(const std::string& bestRegion);
 
     // Rejoin (NetworkRejoin.cpp).
     struct RejoinState {
@@ -322,25 +319,8 @@ private:
     SpawnCallback _playerSpawnCallback;
     std::unique_ptr<RoomSettings> _roomSettings;
     engine::Ref<BalancingManager> _balancingManager;
-    bool _regionsPinged = false;
-    std::string requestedRegion_;
-    bool connectingToRequested_ = false;
-    // The region we tried is not offered: forget it and go online again (stored region or a
-    // fresh measurement) once out of the room client's callback.
-    void OnRegionNotOffered();
-    engine::Routine GoOnlineNextFrame();
-    std::string _bestFoundRegion;
-    engine::SubscriptionId regionsPingedSubscription_ = 0;
     std::vector<net::RoomPlayer> _playerList;
-
-    // Rooms the automatic mode makes: fresh names, a few tries when one is taken.
-    static constexpr int kRoomAttempts = 5;
-    std::string NextRoomName();
-    void CreateAutomaticRoom();
-    engine::Routine RetryJoinRandom(float delay);
-    std::mt19937_64 roomNames_;
-    bool pendingAutomaticRoom_ = false;
-    int roomAttempts_ = 0;
+    RoomConnection connection_;
 
     ViewReplication replication_;
     engine::SubscriptionId sceneLoadedSubscription_ = 0;
