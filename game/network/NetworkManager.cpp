@@ -102,7 +102,8 @@ void NetworkManager::Awake() {
     appSettings_.nameServer = env.nameServer;
     appSettings_.nickname = env.nickname;
     HookClient();
-    NetworkRoomSession::Install(world).Attach(*this);
+    session_ = &NetworkRoomSession::Install(world);
+    session_->Attach(*this);
     if (!env.recordFile.empty()) {
         if (!env.recorder) {
             auto recorder = std::make_shared<net::ReplayWriter>();
@@ -194,7 +195,8 @@ void NetworkManager::OnDestroy() {
     world.Registry().Clear<RoomConnection>(&connection_);
     roster_.Clear();
     world.Registry().Clear<PlayerRoster>(&roster_);
-    if (auto* session = world.Registry().Get<NetworkRoomSession>()) session->Detach(*this);
+    if (session_) session_->Detach(*this);
+    session_ = nullptr;
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);
 }

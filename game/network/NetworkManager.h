@@ -38,6 +38,7 @@ class Scene;
 namespace game {
 
 class BalancingManager;
+class NetworkRoomSession;
 class NetworkView;
 class NetworkedPlayerBase;
 
@@ -306,8 +307,9 @@ private:
     std::int32_t LocalNumber() const { return client_->LocalPlayerNumber(); }
 
     bool duplicate_ = false;
-    // The world's raised-event table (made before any manager, freed after it).
+    // The world's raised-event table and room session (made before any manager, freed after it).
     RaisedEventTable* events_ = nullptr;
+    NetworkRoomSession* session_ = nullptr;
     std::int32_t formerHost_ = 0;
     std::int32_t currentHost_ = 0;
     std::unique_ptr<net::RoomClient> client_;

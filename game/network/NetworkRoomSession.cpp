@@ -59,9 +59,6 @@ void NetworkRoomSession::Attach(NetworkManager& n) {
             [this](const net::RoomPlayer& p) { OnPlayerActivityChanged.Invoke(Member(p)); });
     Forward(n.OnRoomProperiesUpdated, detach_,
             [this](const net::PropertyTable& changed) { OnRoomProperiesUpdated.Invoke(changed); });
-    Forward(n.OnReceiveEvent, detach_, [this](const net::ReceivedEvent& e) {
-        OnReceiveEvent.Invoke(RoomEvent{e.code, e.sender, e.serverTime, e.payload});
-    });
     Forward(n.OnNetworkDisconnected, detach_, [this](net::DisconnectCause) { OnNetworkDisconnected.Invoke(); });
     Forward(n.OnHostFireRematch, detach_, [this](double t) { OnHostFireRematch.Invoke(t); });
     Forward(n.OnHostRequestRematch, detach_, [this](double t) { OnHostRequestRematch.Invoke(t); });
@@ -70,6 +67,10 @@ void NetworkRoomSession::Attach(NetworkManager& n) {
     Forward(n.OnPlayerAdded, detach_, [this](NetworkedPlayerBase& p) { OnPlayerAdded.Invoke(p); });
     Forward(n.OnPlayerDie, detach_, [this](NetworkedPlayerBase& p) { OnPlayerDie.Invoke(p); });
     Forward(n.OnPlayerFactsChanged, detach_, [this](NetworkedPlayerBase& p) { OnPlayerFactsChanged.Invoke(p); });
+}
+
+void NetworkRoomSession::Deliver(const net::ReceivedEvent& e) {
+    if (!OnReceiveEvent.Empty()) OnReceiveEvent.Invoke(RoomEvent{e.code, e.sender, e.serverTime, e.payload});
 }
 
 void NetworkRoomSession::Detach(NetworkManager& network) {

@@ -7,6 +7,10 @@
 
 #include "game/network/RoomSession.h"
 
+namespace net {
+struct ReceivedEvent;
+}
+
 namespace game {
 
 class NetworkManager;
@@ -21,6 +25,9 @@ public:
     // The manager's news reaches the session's listeners from now until Detach.
     void Attach(NetworkManager& network);
     void Detach(NetworkManager& network);
+    // An arriving raised event, to the session's listeners (the manager calls it directly: the
+    // movement events of a full room arrive by the thousand every second).
+    void Deliver(const net::ReceivedEvent& event);
 
     bool Online() const override;
     bool InRoom() const override;
