@@ -1,8 +1,12 @@
-// The single object behind online play: it connects (choosing the region), creates and joins
-// rooms, keeps the registry of networked players (humans and bots) with their small ids, hands
-// out roles and spawn places, carries the match-start and rematch signals and turns the room
-// service's callbacks and raised events into the game's own multicast callbacks. It lives on a
-// scene object that survives scene loads, with its region-measuring BalancingManager.
+// The single object behind online play: it holds and pumps the room client, turns the room
+// service's callbacks and raised events into the game's own multicast callbacks, gets back into
+// the room after a dropped connection (NetworkRejoin.cpp), spawns this machine's character and
+// carries the match-start and rematch signals. The rest is its services, each registered in the
+// world's registry while it lives: the room connection (regions, rooms), the player roster
+// (characters by id), the view replication (network objects, held calls); the spawn authority
+// and the kill service are the world's own. Gameplay code sees none of this: it asks the world's
+// room session (RoomSession.h). It lives on a scene object that survives scene loads, with its
+// region-measuring BalancingManager.
 #pragma once
 
 #include <cstdint>
