@@ -6,11 +6,11 @@
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/tasks/TasksLeft.h"
 #include "game/tasks/TasksManager.h"
 #include "game/ui/MatchScreenRules.h"
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/ScreenKit.h"
-#include "game/ui/UiProviders.h"
 
 namespace game::ui {
 
