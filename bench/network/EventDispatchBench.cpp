@@ -1,11 +1,16 @@
 // How many raised events one machine handles per second: the network manager's dispatch alone
 // (typed handlers, then every listener of the raw events, as the players listen for their
 // movement), and the whole receiving frame of a machine in a room with the room client's
-// decoding, fed by a second machine through the in-memory room server.
+// decoding, fed by a second machine through the in-memory room server. The feed is 500 reliable
+// events a frame (30,000 a second, several times a full room's movement): at 1,000 a frame the
+// room server's queue to the receiver outgrows its peer budget within a second and the receiver
+// is dropped, so there would be nothing left to measure. The figures are refused (an error, and
+// a failing exit) when the receiver lost its room or handled nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkEnvironment.h"
@@ -16,6 +21,7 @@
 namespace {
 
 constexpr int kListeners = 16;  // a full room's players, each checking the event's player id
+constexpr int kEventsPerFrame = 500;
 
 net::Value MovementPayload(std::uint8_t id) {
     return net::Value(net::ObjectArray{net::Value(id), net::Value(net::ByteArray(25, 3)),
@@ -109,6 +115,8 @@ struct RoomRig {
     crewfall::test::Machine* receiver = nullptr;
     std::int32_t receiverNumber = 0;
     std::uint64_t handled = 0;
+    // Still in the room, with every machine's connection up.
+    bool Connected() const { return receiver->Network() && receiver->Network()->Client().InRoom(); }
 };
 
 void BM_ReceivingMachineFrame(benchmark::State& state) {
@@ -118,9 +126,10 @@ void BM_ReceivingMachineFrame(benchmark::State& state) {
     std::uint64_t before = rig.handled;
     for (auto _ : state)
         state.SetIterationTime(rig.Frame());
+    if (!rig.Connected() || rig.handled == before) state.SkipWithError("the receiver lost its room");
     state.SetItemsProcessed(static_cast<std::int64_t>(rig.handled - before));
 }
-BENCHMARK(BM_ReceivingMachineFrame)->Arg(100)->Arg(1000)->UseManualTime();
+BENCHMARK(BM_ReceivingMachineFrame)->Arg(100)->Arg(kEventsPerFrame)->UseManualTime();
 
 }  // namespace
 
@@ -141,7 +150,7 @@ int main(int argc, char** argv) {
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         dispatchPerSecond = kEvents / s;
     }
-    RoomRig room(1000);
+    RoomRig room(kEventsPerFrame);
     for (int i = 0; i < 30; ++i)
         room.Frame();
     std::uint64_t before = room.handled;
@@ -151,7 +160,12 @@ int main(int argc, char** argv) {
         seconds += room.Frame();
     double handled = static_cast<double>(room.handled - before);
     std::printf("RESULT network_manager_dispatch_events_per_second %.0f events/s\n", dispatchPerSecond);
+    if (!room.Connected() || handled == 0) {
+        std::fprintf(stderr, "The receiving machine lost its room (%.0f of %d events handled); no figure\n", handled,
+                     kFrames * kEventsPerFrame);
+        return EXIT_FAILURE;
+    }
     std::printf("RESULT receiving_machine_events_per_second %.0f events/s\n", handled / seconds);
-    std::printf("RESULT receiving_machine_frame_ms_at_1000_events %.3f ms\n", seconds / kFrames * 1e3);
+    std::printf("RESULT receiving_machine_frame_ms_at_%d_events %.3f ms\n", kEventsPerFrame, seconds / kFrames * 1e3);
     return 0;
 }

@@ -17,7 +17,8 @@
 #include "engine/locomotion/CharacterAbility.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/network/MatchLink.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/NetworkedPlayerBase.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RoomSettings.h"
 #include "game/player/NetworkedPlayer.h"
@@ -93,7 +94,7 @@ void AiController::Awake() {
     EnsureInit();
     _lastVision = _lastRandomChance = Now();
     ResolveDefaultBehavior();
-    if (NetworkManager* manager = NetworkManager::Instance(GetWorld())) {
+    if (RoomSession* manager = RoomSession::Of(GetWorld())) {
         hostSource_ = manager;
         hostSubscription_ = manager->OnHostMigration.Add([this] { OnHostMigration(); });
     }
@@ -113,7 +114,7 @@ void AiController::OnDisable() {
 
 void AiController::OnDestroy() {
     if (NetworkedPlayer* player = _networkedPlayer.Get()) player->SetAiControlled(false);
-    if (auto* manager = dynamic_cast<NetworkManager*>(hostSource_.Get()); manager && hostSubscription_)
+    if (auto* manager = hostSource_.Get(); manager && hostSubscription_)
         manager->OnHostMigration.Remove(hostSubscription_);
     hostSubscription_ = 0;
 }
@@ -140,7 +141,7 @@ void AiController::CopySettings(const AiController& from, bool withBehavior) {
 
 float AiController::LoadRotationSpeed() const {
     engine::World& world = GetWorld();
-    NetworkManager* manager = NetworkManager::Instance(world);
+    RoomSession* manager = RoomSession::Of(world);
     RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
     CustomRoomSettings* table = CustomRoomSettings::Instance(world);
     if (!room || !table) return 1.f;
@@ -238,7 +239,7 @@ namespace {
 
 std::vector<NetworkedPlayer*> PlayersToLookAt(engine::World& world) {
     std::vector<NetworkedPlayer*> out;
-    if (NetworkManager* manager = NetworkManager::Instance(world)) {
+    if (RoomSession* manager = RoomSession::Of(world)) {
         for (NetworkedPlayerBase* p : manager->PlayerInstances())
             if (auto* full = dynamic_cast<NetworkedPlayer*>(p)) out.push_back(full);
         return out;

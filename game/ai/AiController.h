@@ -14,6 +14,7 @@
 #include "engine/core/Object.h"
 #include "game/ai/AiControllerData.h"
 #include "game/network/NetworkTypes.h"
+#include "game/network/RoomSession.h"
 #include "game/runtime/IUpdateable.h"
 
 namespace engine {
@@ -115,7 +116,7 @@ private:
     int switchDepth_ = 0;
     double lastSpotLeave_ = -1.0;
     bool warnedLoop_ = false;
-    engine::Ref<engine::Component> hostSource_;
+    RoomSessionRef hostSource_;
     engine::SubscriptionId hostSubscription_ = 0;
 };
 

@@ -6,7 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "game/match/LobbyCountdown.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/RoomSettings.h"
 #include "game/settings/MainSettings.h"
 
@@ -40,15 +40,15 @@ void LobbyBotFill::InstallForAutomaticPlay(engine::World& world, float waitSecon
 void LobbyBotFill::Update() {
     if (filled_ || _waitSeconds < 0.f) return;
     engine::World& world = GetWorld();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     LobbyCountdown* countdown = LobbyCountdown::Instance(world);
-    if (!network || !countdown || !network->IsHost() || !network->Client().InRoom() || countdown->Started()) return;
+    if (!network || !countdown || !network->IsHost() || !network->InRoom() || countdown->Started()) return;
     RoomSettings* room = network->GetRoomSettings();
     // Counted from the host's own character: before it the lobby is not ready to start.
     if (!room || !network->LocalPlayer()) return;
     waited_ += world.Time().DeltaTime();
     if (waited_ < _waitSeconds) return;
-    const int humans = static_cast<int>(network->Client().CurrentRoom()->players.size());
+    const int humans = static_cast<int>(network->CurrentRoom()->players.size());
     if (humans >= countdown->_minPlayers) return;  // the lobby's own start takes it from here
     filled_ = true;
     // Every impostor seat goes to a bot, so the people who came play the crew.

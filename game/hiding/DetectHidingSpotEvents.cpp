@@ -10,7 +10,8 @@
 #include "engine/core/World.h"
 #include "game/hiding/HidingPlace.h"
 #include "game/network/MatchLink.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/RoomSettings.h"
 #include "game/network/NetworkView.h"
 #include "game/network/WireTypes.h"
 #include "game/player/NetworkedPlayer.h"
@@ -44,7 +45,7 @@ bool Online(engine::World& world) {
 }
 
 RoomSettings* Room(engine::World& world) {
-    NetworkManager* manager = NetworkManager::Instance(world);
+    RoomSession* manager = RoomSession::Of(world);
     return manager ? manager->GetRoomSettings() : nullptr;
 }
 }  // namespace
@@ -69,7 +70,7 @@ void DetectHidingSpotEvents::OnDestroy() {
     engine::World& world = GetWorld();
     world.Registry().Clear<DetectHidingSpotEvents>(this);
     world.Registry().Clear<IHideCoordinator>(this);
-    if (auto* manager = dynamic_cast<NetworkManager*>(leaveSource_.Get()); manager && leaveSubscription_)
+    if (auto* manager = leaveSource_.Get(); manager && leaveSubscription_)
         manager->OnPlayerLeaves.Remove(leaveSubscription_);
     leaveSubscription_ = 0;
 }
@@ -78,10 +79,10 @@ void DetectHidingSpotEvents::Start() {
     CollectSpots();
     engine::World& world = GetWorld();
     if (!Online(world)) return;
-    NetworkManager* manager = NetworkManager::Instance(world);
+    RoomSession* manager = RoomSession::Of(world);
     if (!manager) return;
     leaveSource_ = manager;
-    leaveSubscription_ = manager->OnPlayerLeaves.Add([this](const net::RoomPlayer& p) { OnPlayerLeft(p); });
+    leaveSubscription_ = manager->OnPlayerLeaves.Add([this](const RoomMember& p) { OnPlayerLeft(p); });
     // A new match starts with every spot free.
     if (manager->IsHost()) SaveStates(std::vector<std::uint8_t>(_hidingSpots.size(), 0));
 }
@@ -158,7 +159,7 @@ NetworkView* DetectHidingSpotEvents::View() const {
 }
 
 NetworkedPlayer* DetectHidingSpotEvents::PlayerById(std::uint8_t playerId) const {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     return manager ? dynamic_cast<NetworkedPlayer*>(manager->GetPlayerById(playerId)) : nullptr;
 }
 
@@ -170,8 +171,8 @@ void DetectHidingSpotEvents::RequestHideInSpot(engine::Component& spotComponent,
     const std::uint8_t id = player.Id();
     if (_spotRequests.count(id)) return;
     NetworkView* view = View();
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (!view || !manager || !manager->Client().InRoom()) {
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    if (!view || !manager || !manager->InRoom()) {
         // Without a room there is nobody to share the spot with: it is free.
         player.ConfirmHide(true, *spot);
         return;
@@ -185,8 +186,8 @@ void DetectHidingSpotEvents::RequestExitSpot(engine::Component& spotComponent, N
     auto* spot = dynamic_cast<HidingPlace*>(&spotComponent);
     if (!spot) return;
     NetworkView* view = View();
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (!view || !manager || !manager->Client().InRoom()) {
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    if (!view || !manager || !manager->InRoom()) {
         // Nobody else holds a copy of the spot: the player is out at once.
         player.ExitHidingSpot();
         return;
@@ -229,7 +230,7 @@ void DetectHidingSpotEvents::RequestHideSpotServer(const RpcInfo& info, const ne
                                                    std::uint8_t playerId) {
     const std::optional<std::uint32_t> spotId = SpotIdOf(info, spotValue, "RequestHideSpotServer");
     if (!spotId) return;
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     if (!manager || !manager->IsHost()) return;
     NetworkedPlayer* player = CheckedRequester(info, playerId, "RequestHideSpotServer");
     if (!player) return;
@@ -268,7 +269,7 @@ void DetectHidingSpotEvents::RequestExitSpotServer(const RpcInfo& info, const ne
                                                    std::uint8_t playerId) {
     const std::optional<std::uint32_t> spotId = SpotIdOf(info, spotValue, "RequestExitSpotServer");
     if (!spotId) return;
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     if (!manager || !manager->IsHost()) return;
     NetworkedPlayer* player = CheckedRequester(info, playerId, "RequestExitSpotServer");
     if (!player) return;
@@ -289,8 +290,8 @@ void DetectHidingSpotEvents::RequestExitSpotServer(const RpcInfo& info, const ne
         view->RPC("BroadcastExitSpotAll", net::RpcTarget::All, {net::Value(playerId)}, true);
 }
 
-void DetectHidingSpotEvents::OnPlayerLeft(const net::RoomPlayer& left) {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+void DetectHidingSpotEvents::OnPlayerLeft(const RoomMember& left) {
+    RoomSession* manager = RoomSession::Of(GetWorld());
     if (!manager || !manager->IsHost()) return;
     GetWorld().Logger().Info("Player: " + std::to_string(left.number) + " leave. Refreshing hiding spots");
     std::vector<std::uint8_t> states = States();
@@ -302,8 +303,8 @@ void DetectHidingSpotEvents::OnPlayerLeft(const net::RoomPlayer& left) {
 // ---- every machine ----
 
 bool DetectHidingSpotEvents::FromHost(const RpcInfo& info, const char* method) const {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (manager && info.sender == manager->Client().HostNumber()) return true;
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    if (manager && info.sender == manager->HostNumber()) return true;
     GetWorld().Logger().Warningf("Dropped {} from player {}, who is not the host", method, info.sender);
     return false;
 }

@@ -15,8 +15,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneEvent.h"
 #include "game/network/RemoteCalls.h"
+#include "game/network/RoomSession.h"
 #include "game/player/HidingProviders.h"
-#include "net/client/ClientTypes.h"
 
 namespace engine {
 class World;
@@ -77,7 +77,7 @@ private:
     // Spot ids travel as wire type 6; anything else is logged and dropped.
     std::optional<std::uint32_t> SpotIdOf(const RpcInfo& info, const net::Value& value, const char* method) const;
     void CollectSpots();
-    void OnPlayerLeft(const net::RoomPlayer& player);
+    void OnPlayerLeft(const RoomMember& player);
     // The host's "HS", one byte per spot (missing bytes read as free).
     std::vector<std::uint8_t> States() const;
     void SaveStates(const std::vector<std::uint8_t>& states);
@@ -90,7 +90,7 @@ private:
     std::map<std::uint8_t, std::uint32_t> hiddenIn_;
     bool _inTrigger = false;
     bool duplicate_ = false;
-    engine::Ref<engine::Component> leaveSource_;
+    RoomSessionRef leaveSource_;
     engine::SubscriptionId leaveSubscription_ = 0;
 };
 

@@ -11,7 +11,9 @@
 #include "engine/physics/Collider.h"
 #include "game/hiding/HidingSpotDoor.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "game/network/MatchLink.h"
 #include "game/player/CharacterAvatar.h"
 
 namespace game {
@@ -86,7 +88,7 @@ bool HidingPlace::CountsForZone(engine::Collider& other) const {
     const gameMode mode = ModeOf(world);
     NetworkedPlayer* player = other.GetComponentInParent<NetworkedPlayer>();
     if (mode == gameMode::Multiplayer && player) {
-        NetworkManager* manager = NetworkManager::Instance(world);
+        RoomSession* manager = RoomSession::Of(world);
         const NetworkedPlayerBase* local = manager ? manager->LocalPlayer() : nullptr;
         return local == player && player->Type() == playerType::Crewmate;
     }

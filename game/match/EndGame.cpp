@@ -8,7 +8,7 @@
 #include "engine/ui/Desktop.h"
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkedPlayerBase.h"
 
 namespace game {
@@ -116,7 +116,7 @@ void EndGame::FinishGame() {
     LevelManager* level = LevelManager::Instance(world);
     if (level) level->SetGameOver();
     const bool campaign = level && level->GameMode() == gameMode::Campaing;
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (level && level->GameMode() == gameMode::Multiplayer && network)
         for (NetworkedPlayerBase* player : network->PlayerInstances()) player->Disable();
 

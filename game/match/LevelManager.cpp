@@ -5,7 +5,9 @@
 #include "engine/core/World.h"
 #include "game/match/LevelRules.h"
 #include "game/match/PlayerCommand.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/MatchLink.h"
+#include "game/network/RoomSettings.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/match/MonsterGrace.h"
 #include "game/settings/LevelsSettings.h"
@@ -68,8 +70,8 @@ void LevelManager::SetSelectedLevel(engine::World& world, int level) {
     Selection(world).selectedLevel = std::min(level, saved);
 }
 
-NetworkManager* LevelManager::Network() const {
-    return NetworkManager::Instance(GetWorld());
+RoomSession* LevelManager::Network() const {
+    return RoomSession::Of(GetWorld());
 }
 
 ICampaignProgress* LevelManager::Progress() const {
@@ -97,7 +99,7 @@ IAISpawner* LevelManager::AiSpawner() const {
 
 std::uint8_t LevelManager::LocalPlayerId() const {
     if (_gameMode == gameMode::Campaing) return 0;
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     NetworkedPlayerBase* local = network ? network->LocalPlayer() : nullptr;
     return local ? local->Id() : 0;
 }
@@ -119,7 +121,7 @@ void LevelManager::Awake() {
     if (ICameraController* camera = Camera()) _cameraRenderer = camera->CameraComponent();
     _aiSpawner = dynamic_cast<engine::Component*>(world.Provider<IAISpawner>(kSpawnerName));
 
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (!network) {
         _gameMode = gameMode::Campaing;
         if (SelectedLevel(world) < 0) SetSelectedLevel(world, SavedPlayerLevel());
@@ -138,7 +140,7 @@ void LevelManager::Awake() {
     const MainSettings* settings = MainSettings::Instance(world);
     if (settings)
         network->SetSendRate(settings->GameplayNetworkSendRate(), settings->NetworkSerializationRate());
-    network->Client().SetIncomingPaused(false);
+    network->SetIncomingPaused(false);
     RoomSettings* room = network->GetRoomSettings();
     // A scene loaded again after a rejoin keeps the match's clock.
     if (network->IsHost() && room && !network->RejoinedScene()) {
@@ -151,21 +153,21 @@ void LevelManager::Awake() {
     _gameMode = settings && !settings->LobbyScene().empty() && sceneName == settings->LobbyScene()
                     ? gameMode::Lobby
                     : gameMode::Multiplayer;
-    network->SpawnPlayer(network->Client().LocalPlayerNumber(),
+    network->SpawnPlayer(network->LocalPlayerNumber(),
                          [ref = engine::Ref<LevelManager>(this)](engine::GameObject& player) {
                              if (ref) ref->PlayerSpawned(player);
                          });
     if (settings) CreateFromSettings(settings->MultiplayerUI());
 
     networkSubscriptions_ = {
-        network->OnNetworkDisconnected.Add([this](net::DisconnectCause c) { OnConnectionLost(c); }),
-        network->OnPlayerLeaves.Add([this](const net::RoomPlayer& p) { OnPlayerLeaves(p); }),
+        network->OnNetworkDisconnected.Add([this]() { OnConnectionLost(); }),
+        network->OnPlayerLeaves.Add([this](const RoomMember& p) { OnPlayerLeaves(p); }),
         network->OnHostFireRematch.Add([this](double t) { OnRematch(t); }),
         network->OnHostRequestRematch.Add([this](double t) { OnRematchFiredClient(t); }),
         network->OnEndGameEvent.Add([this](playerType w) { OnEndGameEvent(w); }),
         network->OnRoomProperiesUpdated.Add(
             [this](const net::PropertyTable& c) { OnRoomPropertiesUpdated(c); }),
-        network->OnPlayerActivityChanged.Add([this](const net::RoomPlayer& p) { OnPlayerActivity(p); }),
+        network->OnPlayerActivityChanged.Add([this](const RoomMember& p) { OnPlayerActivity(p); }),
     };
     subscribed_ = true;
     _timeLimit = static_cast<std::uint16_t>(room ? room->TimeLimit().Get() * 60 : 60);
@@ -187,7 +189,7 @@ void LevelManager::Start() {
     if (settings && settings->ShowDebugWindow()) CreateFromSettings(settings->DebugWindowPrefab());
     if (_gameMode == gameMode::Lobby) return;
 
-    if (NetworkManager* network = Network()) {
+    if (RoomSession* network = Network()) {
         if (!network->RejoinedScene()) SpawnBots();  // a rejoined match has its bots
         StartRoutine(StartCheckRoutine());
     } else {
@@ -215,7 +217,7 @@ void LevelManager::Start() {
 }
 
 void LevelManager::SpawnBots() {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
     if (!room || !room->CustomSettings().Get()) return;
     const int crewmates = room->CrewmateBots().Get();
@@ -334,7 +336,7 @@ void LevelManager::Update() {
 
 void LevelManager::FixedUpdate() {
     if (duplicate_ || _gameMode != gameMode::Multiplayer || _gameOver) return;
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
     if (!room || !room->CustomSettings().Get()) return;
     if (TimeLeft() <= 0) {
@@ -353,7 +355,7 @@ void LevelManager::OnDestroy() {
     // Only a subscription to drop: a tasks manager already gone took it with it.
     if (auto* tasks = world.Registry().Get<ITasksManager>())
         tasks->OnTasksUnlocked().Remove(unlockSubscription_);
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (!subscribed_ || !network) return;
     network->OnNetworkDisconnected.Remove(networkSubscriptions_[0]);
     network->OnPlayerLeaves.Remove(networkSubscriptions_[1]);

@@ -17,8 +17,8 @@
 #include "game/match/MatchSeams.h"
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkTypes.h"
+#include "game/network/RoomSession.h"
 #include "game/runtime/Timer.h"
-#include "net/client/ClientTypes.h"
 
 namespace engine {
 class World;
@@ -28,7 +28,6 @@ class Transform;
 
 namespace game {
 
-class NetworkManager;
 class NetworkedPlayerBase;
 
 // The campaign's generated level: drawn once when the level starts, read by the monsters
@@ -112,10 +111,10 @@ public:
     void OnRematch(double timestamp);
     void OnRematchFiredClient(double timestamp);
     void AcceptRematch();
-    void OnPlayerLeaves(const net::RoomPlayer& player);
+    void OnPlayerLeaves(const RoomMember& player);
     // Host: a player back after a dropped link reloads a scene that never heard the end.
-    void OnPlayerActivity(const net::RoomPlayer& player);
-    void OnConnectionLost(net::DisconnectCause cause);
+    void OnPlayerActivity(const RoomMember& player);
+    void OnConnectionLost();
     void OnRoomPropertiesUpdated(const net::PropertyTable& changed);
 
     // ---- campaign ----
@@ -154,7 +153,7 @@ private:
     engine::Routine DelayRoutine(std::function<void()> action, float delay);
     void SpawnBots();
     void CreateFromSettings(const std::string& templateName);
-    NetworkManager* Network() const;
+    RoomSession* Network() const;
     void MarkGameOver();
     void AnnounceTimeLeft();
     ICampaignProgress* Progress() const;

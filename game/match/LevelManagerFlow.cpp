@@ -5,7 +5,8 @@
 
 #include "engine/core/World.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/RoomSettings.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PreSettings.h"
 #include "game/network/SessionEvents.h"
@@ -16,13 +17,13 @@ namespace game {
 // ---- match start ----
 
 void LevelManager::StartMatch() {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (_gameMode == gameMode::Multiplayer || !network || !network->IsHost()) return;
     network->StartMatch();
 }
 
 void LevelManager::ConfirmStartMatch(bool confirm) {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (_gameMode == gameMode::Multiplayer || !network || !network->IsHost()) return;
     network->ConfirmStartMatch(confirm);
 }
@@ -33,7 +34,7 @@ void LevelManager::StartCountdown(double timestamp) {
 
 void LevelManager::ConfirmMatchStart(bool confirm) {
     if (confirm) {
-        NetworkManager* network = Network();
+        RoomSession* network = Network();
         const MainSettings* settings = MainSettings::Instance(GetWorld());
         if (network) {
             network->LockRoom();
@@ -46,14 +47,14 @@ void LevelManager::ConfirmMatchStart(bool confirm) {
 // ---- time limit and winners ----
 
 double LevelManager::TimeLeft() const {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
     if (!room) return 0.0;
     return room->MatchStartTime().Get() + _timeLimit - network->ServerTime();
 }
 
 void LevelManager::TrySetGame() {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (_gameMode != gameMode::Multiplayer || !network || !network->IsHost() || _gameOver) return;
     engine::Log& log = GetWorld().Logger();
     if (TimeLeft() <= 0) {
@@ -69,11 +70,11 @@ void LevelManager::TrySetGame() {
 }
 
 void LevelManager::SendWinnersEvent(playerType winners) {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (!network || !network->IsHost() || _winEventSent) return;
     _winEventSent = true;
-    net::RaiseEventOptions options;
-    options.receivers = net::ReceiverGroup::All;
+    EventOptions options;
+    options.receivers = EventReceivers::All;
     network->Raise(WinnersEvent{winners}, options);
 }
 
@@ -84,7 +85,7 @@ void LevelManager::SetWinners(playerType winners) {
     OnWinners.Invoke(winners);
     IEndGame* end = EndGame();
     if (!end) return;
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     NetworkedPlayerBase* local = network ? network->LocalPlayer() : nullptr;
     if (local && local->Type() == winners)
         end->OnWin();
@@ -99,7 +100,7 @@ void LevelManager::MarkGameOver() {
 }
 
 void LevelManager::AnnounceTimeLeft() {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (!network || !network->GetRoomSettings()) return;
     const int left = static_cast<int>(std::ceil(std::max(TimeLeft(), 0.0)));
     if (left == announcedTimeLeft_) return;
@@ -113,7 +114,7 @@ void LevelManager::OnRematchFiredClient(double timestamp) {
     // The host tells a player who comes back while it waits in the lobby; one that came back to
     // the lobby itself is where it should be.
     if (_gameMode != gameMode::Multiplayer) return;
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (!_gameOver && network && network->RejoinedScene()) {
         // Back after a dropped link into a match that is over and gone: follow the others.
         GetWorld().Logger().Info("The match ended while we were away; back to the lobby");
@@ -121,18 +122,18 @@ void LevelManager::OnRematchFiredClient(double timestamp) {
         OnRematch(timestamp);
         return;
     }
-    if (network) network->Client().SetIncomingPaused(true);
+    if (network) network->SetIncomingPaused(true);
     _rematchFired = true;
 }
 
 void LevelManager::AcceptRematch() {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (!_rematchFired || !network) return;
     OnRematch(network->ServerTime());
 }
 
 void LevelManager::OnRematch(double) {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     if (!network) return;
     engine::World& world = GetWorld();
     const MainSettings* settings = MainSettings::Instance(world);
@@ -149,21 +150,21 @@ void LevelManager::OnRematch(double) {
 
 // ---- network callbacks ----
 
-void LevelManager::OnPlayerActivity(const net::RoomPlayer& player) {
-    NetworkManager* network = Network();
+void LevelManager::OnPlayerActivity(const RoomMember& player) {
+    RoomSession* network = Network();
     if (!player.active || !_gameOver || _gameMode != gameMode::Multiplayer || !network || !network->IsHost())
         return;
     // The room keeps no word of the end (a cached event would leave with the host that raised
     // it and would outlive the match): the host, who knows how it ended, says it again to the
     // one who missed it.
     GetWorld().Logger().Infof("Telling player {} who won", player.number);
-    net::RaiseEventOptions options;
+    EventOptions options;
     options.targets = std::vector<std::int32_t>{player.number};
     network->Raise(WinnersEvent{_winners}, options);
 }
 
-void LevelManager::OnPlayerLeaves(const net::RoomPlayer&) {
-    NetworkManager* network = Network();
+void LevelManager::OnPlayerLeaves(const RoomMember&) {
+    RoomSession* network = Network();
     if (!network || !network->IsHost()) return;
     GetWorld().Logger().Info("Player leave, check if game should end");
     StartRoutine(LeaveCheckRoutine());
@@ -175,11 +176,11 @@ engine::Routine LevelManager::StartCheckRoutine() {
     // waiting for the time. It waits for every seated player's character (they spawn after
     // loading), for a while at most. Only a match the lobby started: the play scene opened
     // directly (a developer's run) fills up one player at a time.
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
     if (!network || !network->IsHost() || !room || !room->CustomSettings().Get()) co_return;
     for (int tries = 0; tries < 50; ++tries) {
-        const net::RoomInfo* info = network->Client().CurrentRoom();
+        const std::optional<RoomFacts> info = network->CurrentRoom();
         std::size_t humans = 0;
         for (NetworkedPlayerBase* p : network->PlayerInstances())
             if (!p->IsBot()) ++humans;
@@ -195,12 +196,12 @@ engine::Routine LevelManager::LeaveCheckRoutine() {
     TrySetGame();
 }
 
-void LevelManager::OnConnectionLost(net::DisconnectCause) {
+void LevelManager::OnConnectionLost() {
     ConnectionLostScene();
 }
 
 void LevelManager::OnRoomPropertiesUpdated(const net::PropertyTable&) {
-    NetworkManager* network = Network();
+    RoomSession* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
     if (room) _timeLimit = static_cast<std::uint16_t>(room->TimeLimit().Get() * 60);
 }
@@ -219,7 +220,7 @@ void LevelManager::OnWinGame() {
             progress->SavePlayerLevel(_currentLevel);
         MarkGameOver();
     } else if (_gameMode == gameMode::Multiplayer) {
-        if (NetworkManager* network = Network()) {
+        if (RoomSession* network = Network()) {
             network->CloseRoom();
             MarkGameOver();
             for (NetworkedPlayerBase* player : network->PlayerInstances())
@@ -278,7 +279,7 @@ void LevelManager::MainMenu() {
     world.Time().SetTimeScale(1.f);
     if (const MainSettings* settings = MainSettings::Instance(world))
         world.Scenes().LoadScene(settings->MainMenuScene());
-    if (NetworkManager* network = Network()) world.Destroy(&network->GetGameObject());
+    if (RoomSession* network = Network()) network->EndOnlinePlay();
 }
 
 void LevelManager::ConnectionLostScene() {
@@ -286,7 +287,7 @@ void LevelManager::ConnectionLostScene() {
     world.Time().SetTimeScale(1.f);
     // The player is told why: a lost link, a seat the room gave up, a refused version.
     std::string message = _connectionLostMessage;
-    if (NetworkManager* network = Network(); network && !network->RemovedReason().empty())
+    if (RoomSession* network = Network(); network && !network->RemovedReason().empty())
         message = network->RemovedReason() + ".";  // nothing was lost: the host let us go
     else if (network && !network->LostReason().empty())
         message += ": " + network->LostReason();
@@ -296,7 +297,7 @@ void LevelManager::ConnectionLostScene() {
         world.Registry().Emplace<ConnectionLost>().ErrorMessage = message;
     if (const MainSettings* settings = MainSettings::Instance(world))
         world.Scenes().LoadScene(settings->ConnectionLostScene());
-    if (NetworkManager* network = Network()) world.Destroy(&network->GetGameObject());
+    if (RoomSession* network = Network()) network->EndOnlinePlay();
 }
 
 void LevelManager::DelayEvent(std::function<void()> action, float delay) {

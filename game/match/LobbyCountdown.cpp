@@ -3,7 +3,8 @@
 #include "engine/core/World.h"
 #include "game/match/LevelManager.h"
 #include "game/match/SoloStart.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/RoomSettings.h"
 #include "game/network/PreSettings.h"
 #include "game/settings/MainSettings.h"
 
@@ -59,7 +60,7 @@ void LobbyCountdown::OnDestroy() {
 
 void LobbyCountdown::SetupSettings() {
     engine::World& world = GetWorld();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
     if (!room) return;
     // The lobby's settings are in force from here on (only the host's table takes it).
@@ -75,7 +76,7 @@ void LobbyCountdown::SetupSettings() {
 }
 
 void LobbyCountdown::StartMatch() {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     LevelManager* level = LevelManager::Instance(GetWorld());
     if (!network || !network->IsHost() || !level || !network->GetRoomSettings()) return;
     started_ = true;
@@ -87,11 +88,11 @@ void LobbyCountdown::StartMatch() {
 }
 
 void LobbyCountdown::StartFillingFreeSeats() {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
-    if (!network || !network->IsHost() || !network->GetRoomSettings() || !network->Client().InRoom()) return;
+    RoomSession* network = RoomSession::Of(GetWorld());
+    if (!network || !network->IsHost() || !network->GetRoomSettings() || !network->InRoom()) return;
     if (_fillFreeSeats && !started_)
         FillFreeSeats(GetWorld(), *network->GetRoomSettings(),
-                      static_cast<int>(network->Client().CurrentRoom()->players.size()));
+                      static_cast<int>(network->CurrentRoom()->players.size()));
     StartMatch();
 }
 
@@ -101,7 +102,7 @@ void LobbyCountdown::CancelMatch() {
 
 void LobbyCountdown::OnCountdownStarted(double timestamp) {
     engine::World& world = GetWorld();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (!network) return;
     world.Logger().Info("Countdown started");
     started_ = true;
@@ -123,15 +124,15 @@ void LobbyCountdown::OnMatchStartConfirmed(bool confirmed) {
 }
 
 bool LobbyCountdown::EveryoneSpawned() const {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
-    if (!network || !network->Client().InRoom()) return false;
-    const std::size_t players = network->Client().CurrentRoom()->players.size();
+    RoomSession* network = RoomSession::Of(GetWorld());
+    if (!network || !network->InRoom()) return false;
+    const std::size_t players = network->CurrentRoom()->players.size();
     return static_cast<int>(players) >= _minPlayers && network->PlayerInstances().size() == players;
 }
 
 void LobbyCountdown::Update() {
     if (loading_) return;
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (!network) return;
     if (_startMatchCountdown.Running()) {
         if (_startMatchCountdown.Tick(GetWorld().Time().DeltaTime()) && network->IsHost())

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "game/network/KillService.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/NetworkRoomSession.h"
 #include "game/network/SessionEvents.h"
 
 namespace game {
@@ -53,8 +54,10 @@ void NetworkManager::OnEvent(const net::ReceivedEvent& event) {
     if (currentHost_ == 0) currentHost_ = client_->HostNumber();
     if (!events_) events_ = &RaisedEventTable::Of(world);
     events_->Dispatch(event, EventRoomNow(), world.Logger());
-    // Every event still reaches the raw listeners (recorders, tests, the players' movement).
+    // Every event still reaches the raw listeners (recorders, tests), then the room session's
+    // (the players' movement).
     OnReceiveEvent.Invoke(event);
+    if (session_) session_->Deliver(event);
 }
 
 void NetworkManager::OnKillEvent(const net::ReceivedEvent& event) {

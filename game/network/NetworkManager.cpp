@@ -8,6 +8,7 @@
 #include "game/network/BalancingManager.h"
 #include "game/network/KillService.h"
 #include "game/network/NetworkEnvironment.h"
+#include "game/network/NetworkRoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/PlayerNickname.h"
 #include "game/network/SpawnAuthority.h"
@@ -24,7 +25,7 @@ public:
     void EarlyFrame(engine::World& world) override {
         if (pace_) Pace(world);
         // Calls that waited for a view go before anything newer.
-        if (!owner_.heldCalls_.empty()) owner_.DeliverHeldCalls();
+        if (owner_.replication_.HeldCalls() != 0) owner_.replication_.DeliverHeldCalls();
         owner_.client_->Service(owner_.Now());
     }
     bool pace_ = false;
@@ -58,6 +59,7 @@ void NetworkManager::Register(engine::World& world) {
     DeclareSessionEvents(world);
     KillService::Install(world);
     SpawnAuthority::Install(world);
+    NetworkRoomSession::Install(world);
     world.Types().Register<NetworkManager>("NetworkManager").Field("_autoMode", &NetworkManager::_autoMode)
         .Field("_playerTimeToLive", &NetworkManager::_playerTimeToLive);
 }
@@ -86,20 +88,25 @@ void NetworkManager::Awake() {
         return;
     }
     world.Registry().Set<NetworkManager>(this);
+    world.Registry().Set<PlayerRoster>(&roster_);
+    roster_.OnPlayerDie.Add([this](NetworkedPlayerBase& p) { PlayerDeath(p); });
     GetTransform().SetParent(nullptr);
     world.DontDestroyOnLoad(&GetGameObject());
 
     NetworkEnvironment& env = GetNetworkEnvironment(world);
     client_ = std::make_unique<net::RoomClient>(env.makeTransport(), env.seed);
-    roomNames_.seed(env.roomNameSeed != 0 ? env.roomNameSeed : std::random_device{}());
     RegisterGameWireTypes(client_->CustomTypes());
     world.Registry().Set<net::RoomClient>(client_.get());
+    replication_.Bind(world, *client_, [this] { return Now(); });
+    world.Registry().Set<ViewReplication>(&replication_);
     appSettings_.appId = env.appId;
     appSettings_.nameServer = env.nameServer;
     // A test's or the simulator's machine names itself; a player goes by the settings' nickname.
     appSettings_.nickname = env.nickname.empty() ? PlayerNickname(world) : env.nickname;
     appSettings_.userId = PlayerUserId(world);
     HookClient();
+    session_ = &NetworkRoomSession::Install(world);
+    session_->Attach(*this);
     if (!env.recordFile.empty()) {
         if (!env.recorder) {
             auto recorder = std::make_shared<net::ReplayWriter>();
@@ -120,6 +127,19 @@ void NetworkManager::Awake() {
 
     _balancingManager = GetComponent<BalancingManager>();
     if (!_balancingManager) _balancingManager = GetGameObject().AddComponent<BalancingManager>();
+    RoomConnection::Binding binding;
+    binding.world = &world;
+    binding.client = client_.get();
+    binding.owner = this;
+    binding.balancing = _balancingManager.Get();
+    binding.autoMode = &_autoMode;
+    binding.playerTimeToLive = &_playerTimeToLive;
+    binding.roomNameSeed = env.roomNameSeed;
+    binding.app = &appSettings_;
+    connection_.Bind(binding);
+    connection_.goOffline = [this] { GoOffline(); };
+    connection_.OnRoomFailed.Add([this](const std::string& message) { OnRoomFailed.Invoke(message); });
+    world.Registry().Set<RoomConnection>(&connection_);
 
     // Scene objects that were there before the manager.
     for (NetworkView* view : world.FindObjectsOfType<NetworkView>(true))
@@ -146,11 +166,13 @@ void NetworkManager::HookClient() {
     cb.onDisconnected = [this](net::DisconnectCause cause) { OnDisconnected(cause); };
     cb.onJoinedRoom = [this] { OnJoinedRoom(); };
     cb.onJoinRandomFailed = [this](net::ErrorCode code, const std::string& message) {
-        OnJoinRandomFailed(code, message);
+        connection_.OnJoinRandomFailed(code, message);
     };
-    cb.onJoinRoomFailed = [this](net::ErrorCode code, const std::string& message) { OnJoinRoomFailed(code, message); };
+    cb.onJoinRoomFailed = [this](net::ErrorCode code, const std::string& message) {
+        connection_.OnJoinRoomFailed(code, message);
+    };
     cb.onCreateRoomFailed = [this](net::ErrorCode code, const std::string& message) {
-        OnCreateRoomFailed(code, message);
+        connection_.OnCreateRoomFailed(code, message);
     };
     cb.onPlayerEntered = [this](const net::RoomPlayer& p) { OnPlayerEnteredRoom(p); };
     cb.onPlayerLeft = [this](const net::RoomPlayer& p) { OnPlayerLeftRoom(p); };
@@ -166,7 +188,7 @@ void NetworkManager::HookClient() {
     };
     cb.onEvent = [this](const net::ReceivedEvent& e) { OnEvent(e); };
     cb.onInstantiate = [this](const net::NetworkObject& o) { OnRemoteInstantiate(o); };
-    cb.onDestroy = [this](std::int32_t viewId) { OnRemoteDestroy(viewId); };
+    cb.onDestroy = [this](std::int32_t viewId) { replication_.RemoveObject(viewId); };
     cb.onRpc = [this](const net::ReceivedRpc& call) { OnRpc(call); };
 }
 
@@ -179,9 +201,13 @@ void NetworkManager::OnDestroy() {
     // for the main menu frees the seat at once.
     client_->Callbacks() = net::RoomClientCallbacks{};
     LeaveAndDisconnect();
-    for (auto& [id, view] : views_)
-        if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
-    DropDeathSubscriptions();
+    replication_.ReleaseAll();
+    world.Registry().Clear<ViewReplication>(&replication_);
+    world.Registry().Clear<RoomConnection>(&connection_);
+    roster_.Clear();
+    world.Registry().Clear<PlayerRoster>(&roster_);
+    if (session_) session_->Detach(*this);
+    session_ = nullptr;
     world.Registry().Clear<net::RoomClient>(client_.get());
     world.Registry().Clear<NetworkManager>(this);
 }
@@ -217,89 +243,13 @@ void NetworkManager::LeaveAndDisconnect() {
 }
 
 void NetworkManager::Update() {
-    if (!_regionsPinged) return;
-    _regionsPinged = false;
-    engine::Preferences& prefs = GetWorld().Prefs();
-    prefs.SetString(_preferedRegionPath, _bestFoundRegion);
-    prefs.Save();
-    GoOffline();
-    GoOnline();
-    GetWorld().Logger().Info("Found best region: " + _bestFoundRegion);
+    connection_.Update();
 }
 
 // ---- connection and region ----
 
-std::string NetworkManager::LoadRegion() {
-    engine::World& world = GetWorld();
-    if (world.Prefs().HasKey(_preferedRegionPath)) {
-        std::string region = world.Prefs().GetString(_preferedRegionPath);
-        world.Logger().Info("Prefered saved region: " + region);
-        return region;
-    }
-    if (BalancingManager* b = Balancing(); b && regionsPingedSubscription_ == 0)
-        regionsPingedSubscription_ =
-            b->OnRegionsPinged.Add([this](const std::string& best) { OnRegionsPinged(best); });
-    world.Logger().Info("No region saved yet. Calculating best...");
-    return {};
-}
-
-void NetworkManager::OnRegionsPinged(const std::string& bestRegion) {
-    _bestFoundRegion = bestRegion;
-    _regionsPinged = true;
-    if (BalancingManager* b = Balancing()) b->OnRegionsPinged.Remove(regionsPingedSubscription_);
-    regionsPingedSubscription_ = 0;
-}
-
-void NetworkManager::GoOnline() {
-    engine::World& world = GetWorld();
-    connectingToRequested_ = !requestedRegion_.empty();
-    std::string region = connectingToRequested_ ? requestedRegion_ : LoadRegion();
-    // Only machines of the same game version meet; 1.0 reads "1".
-    if (const MainSettings* settings = MainSettings::Instance(world))
-        appSettings_.appVersion = fmt::format("{}", settings->GameVersion());
-    if (region.empty()) {
-        world.Logger().Info("No region to connect");
-    } else {
-        world.Logger().Info("Connecting to region: " + region);
-        appSettings_.fixedRegion = region;
-        client_->Connect(appSettings_);
-        appSettings_.fixedRegion.clear();
-    }
-    if (BalancingManager* b = Balancing()) b->Connect(appSettings_);
-}
-
-void NetworkManager::OnRegionNotOffered() {
-    engine::World& world = GetWorld();
-    std::string offered;
-    for (const net::RegionInfo& r : client_->Regions()) offered += (offered.empty() ? "" : ", ") + r.code;
-    if (offered.empty()) offered = "none";
-    if (connectingToRequested_) {
-        world.Logger().Errorf("Region '{}' is not offered by the room service (it offers: {}); it is not stored",
-                              requestedRegion_, offered);
-        requestedRegion_.clear();
-    } else {
-        world.Logger().Warningf("The stored region '{}' is no longer offered (the room service offers: {}); "
-                                "measuring the best one",
-                                world.Prefs().GetString(_preferedRegionPath), offered);
-        world.Prefs().DeleteKey(_preferedRegionPath);
-        world.Prefs().Save();
-    }
-    StartRoutine(GoOnlineNextFrame());
-}
-
-engine::Routine NetworkManager::GoOnlineNextFrame() {
-    co_await engine::NextFrame{};
-    GoOnline();
-}
-
 void NetworkManager::GoOffline() {
     LeaveAndDisconnect();
-}
-
-void NetworkManager::SelectRegion(const std::string& region) {
-    client_->ConnectToRegion(region);
-    GetWorld().Prefs().SetString(_preferedRegionPath, region);
-    GetWorld().Prefs().Save();
 }
 
 void NetworkManager::SetSendRate(int sendRate, int serializationRate) {
@@ -327,13 +277,7 @@ net::RoomClient* NetworkManager::BalancingClient() const {
 
 void NetworkManager::OnConnectedToMaster() {
     RefreshPlayerList();
-    // The region is kept once the room service is reached there.
-    if (!client_->CurrentRegion().empty()) {
-        GetWorld().Prefs().SetString(_preferedRegionPath, client_->CurrentRegion());
-        GetWorld().Prefs().Save();
-    }
-    requestedRegion_.clear();
-    connectingToRequested_ = false;
+    connection_.OnConnectedToMaster();
     lostReason_.clear();
     GetWorld().Logger().Info("Connected to Master! " + client_->ServerAddress());
     if (_autoMode) JoinRandomRoom();
@@ -344,7 +288,7 @@ void NetworkManager::OnConnectedToMaster() {
 
 void NetworkManager::OnDisconnected(net::DisconnectCause cause) {
     if (cause == net::DisconnectCause::InvalidRegion) {
-        OnRegionNotOffered();
+        connection_.OnRegionNotOffered();
         return;
     }
     if (quietDisconnect_) return;

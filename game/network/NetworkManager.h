@@ -1,8 +1,12 @@
-// The single object behind online play: it connects (choosing the region), creates and joins
-// rooms, keeps the registry of networked players (humans and bots) with their small ids, hands
-// out roles and spawn places, carries the match-start and rematch signals and turns the room
-// service's callbacks and raised events into the game's own multicast callbacks. It lives on a
-// scene object that survives scene loads, with its region-measuring BalancingManager.
+// The single object behind online play: it holds and pumps the room client, turns the room
+// service's callbacks and raised events into the game's own multicast callbacks, gets back into
+// the room after a dropped connection (NetworkRejoin.cpp), spawns this machine's character and
+// carries the match-start and rematch signals. The rest is its services, each registered in the
+// world's registry while it lives: the room connection (regions, rooms), the player roster
+// (characters by id), the view replication (network objects, held calls); the spawn authority
+// and the kill service are the world's own. Gameplay code sees none of this: it asks the world's
+// room session (RoomSession.h). It lives on a scene object that survives scene loads, with its
+// region-measuring BalancingManager.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +26,11 @@
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkProviders.h"
 #include "game/network/NetworkTypes.h"
+#include "game/network/PlayerRoster.h"
 #include "game/network/RaisedEvents.h"
+#include "game/network/RoomConnection.h"
 #include "game/network/RoomSettings.h"
+#include "game/network/ViewReplication.h"
 #include "net/client/RoomClient.h"
 
 namespace engine {
@@ -35,6 +42,7 @@ class Scene;
 namespace game {
 
 class BalancingManager;
+class NetworkRoomSession;
 class NetworkView;
 class NetworkedPlayerBase;
 
@@ -43,16 +51,9 @@ struct FailedKill;
 
 // Every raised event that arrives goes through the world's RaisedEventTable (RaisedEvents.h);
 // the kills are the kill service's (KillService.h).
-// The rooms whose host banned this machine's player, kept in the world's registry while the game
-// runs (network managers come and go with online play), so join-random never sends the player
-// back into them.
-struct RoomsThatBannedUs {
-    std::vector<std::string> names;
-};
-
 class NetworkManager : public engine::Component {
 public:
-    static constexpr const char* _preferedRegionPath = "PreferedNetworkRegion2";
+    static constexpr const char* _preferedRegionPath = RoomConnection::kRegionKey;
     using SpawnCallback = std::function<void(engine::GameObject&)>;
 
     NetworkManager();
@@ -65,10 +66,12 @@ public:
     // ---- state ----
     net::RoomClient& Client() { return *client_; }
     NetworkedPlayerBase* LocalPlayer() const { return _localCharacter.Get(); }
-    std::vector<NetworkedPlayerBase*> PlayerInstances() const;
+    std::vector<NetworkedPlayerBase*> PlayerInstances() const { return roster_.Players(); }
     const std::map<std::int32_t, engine::Ref<NetworkedPlayerBase>>& PlayersCollection() const {
-        return _playersCollection;
+        return roster_.ById();
     }
+    // The characters by id (PlayerRoster.h).
+    PlayerRoster& Roster() { return roster_; }
     RoomSettings* GetRoomSettings() const { return _roomSettings.get(); }
     const std::vector<net::RoomPlayer>& PlayerList() const { return _playerList; }
     BalancingManager* Balancing() const { return _balancingManager.Get(); }
@@ -77,7 +80,7 @@ public:
     const std::vector<net::RegionInfo>& GetRegions() const { return client_->Regions(); }
     bool AutoMode() const { return _autoMode; }
     void SetAutoMode(bool automatic) { _autoMode = automatic; }
-    std::uint8_t LastBotId() const { return _lastBotId; }
+    std::uint8_t LastBotId() const { return roster_.LastBotId(); }
     double Now() const;  // the room client's clock
     double ServerTime() const { return client_->ServerTime(); }
     // The nickname the next connection's hello carries (the settings menu's edit; the room keeps
@@ -86,20 +89,20 @@ public:
     bool IsHost() const { return client_->IsHost(); }
 
     // ---- connection and region ----
-    void GoOnline();
+    // Connecting in a region and the rooms are the room connection's (RoomConnection.h).
+    RoomConnection& Connection() { return connection_; }
+    void GoOnline() { connection_.GoOnline(); }
     void GoOffline();
-    void SelectRegion(const std::string& region);
-    // The region the next GoOnline connects to instead of the stored one; stored once the room
-    // service is reached there, and an error naming the offered regions when it is not offered.
-    void RequestRegion(const std::string& region) { requestedRegion_ = region; }
-    std::string LoadRegion();
+    void SelectRegion(const std::string& region) { connection_.SelectRegion(region); }
+    void RequestRegion(const std::string& region) { connection_.RequestRegion(region); }
+    std::string LoadRegion() { return connection_.LoadRegion(); }
     void SetSendRate(int sendRate, int serializationRate);
     float GetSendRateMultiplier() const;
 
     // ---- rooms ----
-    void CreateRoom(const std::string& name);
-    void JoinRoom(const std::string& name);
-    void JoinRandomRoom();
+    void CreateRoom(const std::string& name) { connection_.CreateRoom(name); }
+    void JoinRoom(const std::string& name) { connection_.JoinRoom(name); }
+    void JoinRandomRoom() { connection_.JoinRandomRoom(); }
     void LockRoom();
     void CloseRoom() { LockRoom(); }
     // The host takes another human out of the room: kicked, or banned for the room's life (the
@@ -118,11 +121,11 @@ public:
     void RemovePlayer(NetworkedPlayerBase& player);
     void PlayerDeath(NetworkedPlayerBase& player);
     void ResetState();
-    NetworkedPlayerBase* GetPlayerById(std::int32_t id) const;
-    std::vector<NetworkedPlayerBase*> GetCrewmates(bool onlyAlive) const;
-    std::vector<NetworkedPlayerBase*> GetImpostors() const;
-    int TotalCrewmates() const;
-    int TotalImposters() const;
+    NetworkedPlayerBase* GetPlayerById(std::int32_t id) const { return roster_.GetById(id); }
+    std::vector<NetworkedPlayerBase*> GetCrewmates(bool onlyAlive) const { return roster_.Crewmates(onlyAlive); }
+    std::vector<NetworkedPlayerBase*> GetImpostors() const { return roster_.Impostors(); }
+    int TotalCrewmates() const { return static_cast<int>(GetCrewmates(true).size()); }
+    int TotalImposters() const { return static_cast<int>(GetImpostors().size()); }
     // Spawn-request handlers (events 2 and 3); the host's side is the SpawnAuthority's.
     void RequestSpawnOnServer(std::int32_t playerId);
     void ResponseSpawnOnClient(playerType role, std::uint8_t point);
@@ -169,32 +172,29 @@ public:
     engine::GameObject* NetworkInstantiate(const std::string& templateName, const engine::Vector3& position,
                                            const engine::Quaternion& rotation, const net::ObjectArray& data,
                                            bool roomObject = false);
-    NetworkView* FindView(std::int32_t viewId) const;
+    NetworkView* FindView(std::int32_t viewId) const { return replication_.FindView(viewId); }
+    // The network objects and the calls on them (ViewReplication.h).
+    ViewReplication& Replication() { return replication_; }
 
     // ---- remote calls and scene views ----
     // A scene object's view (scene view id 1-999) joins the views that take remote calls; a
     // second live view with the same id is a load error naming both.
-    void RegisterSceneView(NetworkView& view);
-    void UnregisterSceneView(NetworkView& view);
+    void RegisterSceneView(NetworkView& view) { replication_.RegisterSceneView(view); }
+    void UnregisterSceneView(NetworkView& view) { replication_.UnregisterSceneView(view); }
     // An incoming call: dispatched to the component of the view's object that declares the
     // method, or held until the view exists on this machine (a scene still loading, a player not
     // created yet) and then delivered in order.
-    void OnRpc(const net::ReceivedRpc& call);
+    void OnRpc(const net::ReceivedRpc& call) { replication_.OnRpc(call); }
     // Host: forgets the room's buffered calls on this machine's scene views (a new match starts
     // without the last one's calls).
-    void ClearSceneViewCalls();
-    std::size_t HeldCalls() const { return heldCalls_.size(); }
-    static constexpr double kHeldCallSeconds = 30.0;
-    static constexpr std::size_t kMaxHeldCalls = 4096;
+    void ClearSceneViewCalls() { replication_.ClearSceneViewCalls(); }
+    std::size_t HeldCalls() const { return replication_.HeldCalls(); }
+    static constexpr double kHeldCallSeconds = ViewReplication::kHeldCallSeconds;
+    static constexpr std::size_t kMaxHeldCalls = ViewReplication::kMaxHeldCalls;
     // Binding of the object being built (read by NetworkView::Awake).
-    struct PendingView {
-        std::int32_t viewId = 0;
-        std::string templateName;
-        net::ObjectArray data;
-        bool roomObject = false;
-    };
-    const PendingView* Pending() const { return pending_ ? &*pending_ : nullptr; }
-    void ForgetView(std::int32_t viewId);
+    using PendingView = ViewReplication::PendingView;
+    const PendingView* Pending() const { return replication_.Pending(); }
+    void ForgetView(std::int32_t viewId) { replication_.ForgetView(viewId); }
 
     // ---- rejoin (NetworkRejoin.cpp) ----
     // Between a connection lost inside a room that holds seats and playing again (or giving up).
@@ -273,9 +273,6 @@ private:
     void HookClient();
     void RefreshPlayerList();
     void OnJoinedRoom();
-    void OnJoinRandomFailed(net::ErrorCode code, const std::string& message);
-    void OnJoinRoomFailed(net::ErrorCode code, const std::string& message);
-    void OnCreateRoomFailed(net::ErrorCode code, const std::string& message);
     void OnPlayerEnteredRoom(const net::RoomPlayer& player);
     void OnPlayerLeftRoom(const net::RoomPlayer& player);
     void OnHostChanged(const net::RoomPlayer& host);
@@ -284,9 +281,6 @@ private:
     void OnDisconnected(net::DisconnectCause cause);
     void LeaveAndDisconnect();
     void OnRemoteInstantiate(const net::NetworkObject& object);
-    void OnRemoteDestroy(std::int32_t viewId);
-    void OnRegionsPinged(const std::string& bestRegion);
-    engine::GameObject* BuildNetworkObject(const net::NetworkObject& object);
 
     // Rejoin (NetworkRejoin.cpp).
     struct RejoinState {
@@ -328,8 +322,9 @@ private:
     std::int32_t LocalNumber() const { return client_->LocalPlayerNumber(); }
 
     bool duplicate_ = false;
-    // The world's raised-event table (made before any manager, freed after it).
+    // The world's raised-event table and room session (made before any manager, freed after it).
     RaisedEventTable* events_ = nullptr;
+    NetworkRoomSession* session_ = nullptr;
     std::int32_t formerHost_ = 0;
     std::int32_t currentHost_ = 0;
     std::unique_ptr<net::RoomClient> client_;
@@ -337,49 +332,16 @@ private:
     net::AppSettings appSettings_;
 
     engine::Ref<NetworkedPlayerBase> _localCharacter;
-    std::vector<engine::Ref<NetworkedPlayerBase>> _playerInstances;
-    std::map<std::int32_t, engine::Ref<NetworkedPlayerBase>> _playersCollection;
-    struct DeathSubscription {
-        engine::Ref<NetworkedPlayerBase> player;
-        engine::SubscriptionId id = 0;
-    };
-    std::vector<DeathSubscription> deathSubscriptions_;
-    void DropDeathSubscriptions();
-    std::uint8_t _lastBotId = kFirstBotIdBase;
+    PlayerRoster roster_;
     SpawnCallback _playerSpawnCallback;
     std::unique_ptr<RoomSettings> _roomSettings;
     engine::Ref<BalancingManager> _balancingManager;
-    bool _regionsPinged = false;
-    std::string requestedRegion_;
-    bool connectingToRequested_ = false;
-    // The region we tried is not offered: forget it and go online again (stored region or a
-    // fresh measurement) once out of the room client's callback.
-    void OnRegionNotOffered();
-    engine::Routine GoOnlineNextFrame();
-    std::string _bestFoundRegion;
-    engine::SubscriptionId regionsPingedSubscription_ = 0;
     std::vector<net::RoomPlayer> _playerList;
+    RoomConnection connection_;
 
-    // Rooms the automatic mode makes: fresh names, a few tries when one is taken.
-    static constexpr int kRoomAttempts = 5;
-    std::string NextRoomName();
-    void CreateAutomaticRoom();
-    engine::Routine RetryJoinRandom(float delay);
-    std::mt19937_64 roomNames_;
-    bool pendingAutomaticRoom_ = false;
-    int roomAttempts_ = 0;
-
-    std::map<std::int32_t, engine::Ref<NetworkView>> views_;
-    struct HeldCall {
-        net::ReceivedRpc call;
-        double heldAt = 0;
-    };
-    std::deque<HeldCall> heldCalls_;
+    ViewReplication replication_;
     engine::SubscriptionId sceneLoadedSubscription_ = 0;
-    void DeliverHeldCalls();
-    void Deliver(NetworkView& view, const net::ReceivedRpc& call);
     void OnSceneLoaded(engine::Scene& scene);
-    std::optional<PendingView> pending_;
 };
 
 }  // namespace game

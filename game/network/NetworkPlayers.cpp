@@ -14,19 +14,6 @@
 namespace game {
 
 namespace {
-net::Vector3 ToNet(const engine::Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-net::Quaternion ToNet(const engine::Quaternion& q) {
-    return {q.x, q.y, q.z, q.w};
-}
-engine::Vector3 FromNet(const net::Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-engine::Quaternion FromNet(const net::Quaternion& q) {
-    return engine::Quaternion{q.w, q.x, q.y, q.z};
-}
-
 // The place of a spawn index; the origin (logged) when the scene has no such place.
 std::pair<engine::Vector3, engine::Quaternion> SpawnPlace(IMatchController& match, std::uint8_t index,
                                                           playerType role) {
@@ -54,30 +41,9 @@ net::ObjectArray LookData(int color, int hat, bool bot) {
 
 // ---- registry ----
 
-std::vector<NetworkedPlayerBase*> NetworkManager::PlayerInstances() const {
-    std::vector<NetworkedPlayerBase*> out;
-    for (const auto& p : _playerInstances)
-        if (NetworkedPlayerBase* player = p.Get()) out.push_back(player);
-    return out;
-}
-
 void NetworkManager::AddNewPlayer(NetworkedPlayerBase& player, bool bot) {
-    std::uint8_t id = 0;
-    if (bot) {
-        id = ++_lastBotId;
-    } else {
-        NetworkView* view = player.View();
-        id = static_cast<std::uint8_t>(view ? view->OwnerNumber() : LocalNumber());
-    }
-    player.SetId(id);
-    _playerInstances.emplace_back(&player);
-    _playersCollection[id] = &player;
-    // A player may outlive this manager (it goes with its scene later), so it holds a weak handle.
-    engine::SubscriptionId subscription =
-        player.OnDeath.Add([self = engine::Ref<NetworkManager>(this)](NetworkedPlayerBase& p) {
-            if (self) self->PlayerDeath(p);
-        });
-    deathSubscriptions_.push_back({engine::Ref<NetworkedPlayerBase>(&player), subscription});
+    NetworkView* view = player.View();
+    const std::uint8_t id = roster_.Add(player, bot, view ? view->OwnerNumber() : LocalNumber());
     OnPlayerAdded.Invoke(player);
     RefreshPlayerList();
     if (rejoin_.awaitingCharacter && !bot && id == LocalNumber() && player.View() && player.View()->IsMine())
@@ -85,22 +51,7 @@ void NetworkManager::AddNewPlayer(NetworkedPlayerBase& player, bool bot) {
 }
 
 void NetworkManager::RemovePlayer(NetworkedPlayerBase& player) {
-    std::erase_if(_playerInstances,
-                  [&](const engine::Ref<NetworkedPlayerBase>& p) { return !p || p.Get() == &player; });
-    auto it = _playersCollection.find(player.Id());
-    if (it != _playersCollection.end() && (it->second.Get() == &player || !it->second))
-        _playersCollection.erase(it);
-    std::erase_if(deathSubscriptions_, [&](const DeathSubscription& sub) {
-        if (sub.player.Get() != &player) return !sub.player;
-        player.OnDeath.Remove(sub.id);
-        return true;
-    });
-}
-
-void NetworkManager::DropDeathSubscriptions() {
-    for (DeathSubscription& sub : deathSubscriptions_)
-        if (NetworkedPlayerBase* player = sub.player.Get()) player->OnDeath.Remove(sub.id);
-    deathSubscriptions_.clear();
+    roster_.Remove(player);
 }
 
 void NetworkManager::PlayerDeath(NetworkedPlayerBase& player) {
@@ -108,10 +59,7 @@ void NetworkManager::PlayerDeath(NetworkedPlayerBase& player) {
 }
 
 void NetworkManager::ResetState() {
-    _lastBotId = kFirstBotIdBase;
-    DropDeathSubscriptions();
-    _playerInstances.clear();
-    _playersCollection.clear();
+    roster_.Clear();
     client_->RemoveCachedEvents();
     if (!client_->IsHost()) return;
     if (_roomSettings) _roomSettings->Reset();
@@ -120,51 +68,11 @@ void NetworkManager::ResetState() {
             PlayerSyncStats::Reset(*client_, *player);
 }
 
-NetworkedPlayerBase* NetworkManager::GetPlayerById(std::int32_t id) const {
-    auto it = _playersCollection.find(id);
-    return it == _playersCollection.end() ? nullptr : it->second.Get();
-}
-
-std::vector<NetworkedPlayerBase*> NetworkManager::GetCrewmates(bool onlyAlive) const {
-    std::vector<NetworkedPlayerBase*> out;
-    for (NetworkedPlayerBase* p : PlayerInstances())
-        if (p->Type() == playerType::Crewmate && (!onlyAlive || !p->Dead())) out.push_back(p);
-    return out;
-}
-
-std::vector<NetworkedPlayerBase*> NetworkManager::GetImpostors() const {
-    std::vector<NetworkedPlayerBase*> out;
-    for (NetworkedPlayerBase* p : PlayerInstances())
-        if (p->Type() == playerType::Imposter) out.push_back(p);
-    return out;
-}
-
-int NetworkManager::TotalCrewmates() const {
-    return static_cast<int>(GetCrewmates(true).size());
-}
-
-int NetworkManager::TotalImposters() const {
-    return static_cast<int>(GetImpostors().size());
-}
-
 // ---- roles ----
 
 playerType NetworkManager::GetNextPlayerRole(std::int32_t playerId) const {
     IMatchController* match = Match();
-    if (match && match->GetGameMode() == gameMode::Lobby) return playerType::Crewmate;
-    if (_roomSettings && _roomSettings->CustomSettings().Get()) {
-        net::ByteArray chosen = _roomSettings->ChosenImpostors().Get();
-        bool impostor =
-            std::find(chosen.begin(), chosen.end(), static_cast<std::uint8_t>(playerId)) != chosen.end();
-        return impostor ? playerType::Imposter : playerType::Crewmate;
-    }
-    int crewmates = 0;
-    int impostors = 0;
-    for (NetworkedPlayerBase* p : PlayerInstances())
-        (p->Type() == playerType::Imposter ? impostors : crewmates)++;
-    if (crewmates == 0) return playerType::Crewmate;
-    if (crewmates == 1 && impostors == 0) return playerType::Imposter;
-    return crewmates > 2 * impostors ? playerType::Imposter : playerType::Crewmate;
+    return roster_.NextRole(playerId, match && match->GetGameMode() == gameMode::Lobby, _roomSettings.get());
 }
 
 std::string NetworkManager::GetNextPlayerPrefab(std::int32_t playerId) const {
@@ -240,7 +148,7 @@ void NetworkManager::SpawnBot(playerType role) {
     const MainSettings* settings = MainSettings::Instance(world);
     if (!client_->IsHost() || !match || !settings) return;
     std::uint8_t index = match->GetNextSpawnPoint(role);
-    int color = DrawBotColor(_playerInstances, static_cast<int>(settings->PlayerColors().size()), world.Random());
+    int color = DrawBotColor(roster_.Handles(), static_cast<int>(settings->PlayerColors().size()), world.Random());
     const IHatCatalogue* hats = world.Provider<IHatCatalogue>("the hat catalogue");
     int hat = world.Random().Range(0, hats ? hats->HatCount() : 0);
     auto [position, rotation] = SpawnPlace(*match, index, role);
@@ -257,45 +165,7 @@ engine::GameObject* NetworkManager::NetworkInstantiate(const std::string& templa
                                                        const engine::Vector3& position,
                                                        const engine::Quaternion& rotation,
                                                        const net::ObjectArray& data, bool roomObject) {
-    engine::World& world = GetWorld();
-    if (!world.Templates().Has(templateName)) {
-        world.Logger().Error("Cannot create '" + templateName +
-                             "' over the network: there is no such template");
-        return nullptr;
-    }
-    std::int32_t viewId =
-        client_->Instantiate(templateName, ToNet(position), ToNet(rotation), 0, data, roomObject);
-    if (viewId == 0) {
-        world.Logger().Error("Cannot create '" + templateName + "' over the network: not in a room");
-        return nullptr;
-    }
-    net::NetworkObject object;
-    object.viewId = viewId;
-    object.templateName = templateName;
-    object.position = ToNet(position);
-    object.rotation = ToNet(rotation);
-    object.data = data;
-    object.roomObject = roomObject;
-    object.creator = LocalNumber();
-    return BuildNetworkObject(object);
-}
-
-engine::GameObject* NetworkManager::BuildNetworkObject(const net::NetworkObject& object) {
-    engine::World& world = GetWorld();
-    pending_ = PendingView{object.viewId, object.templateName, object.data, object.roomObject};
-    engine::GameObject* go =
-        world.Instantiate(object.templateName, FromNet(object.position), FromNet(object.rotation));
-    pending_.reset();
-    if (!go) return nullptr;
-    NetworkView* view = go->GetComponent<NetworkView>();
-    if (!view) {
-        world.Logger().Warning("Template '" + object.templateName +
-                               "' has no NetworkView; one was added after its creation");
-        view = go->AddComponent<NetworkView>();
-    }
-    view->Bind(object.viewId, object.templateName, object.data, object.roomObject);
-    views_[object.viewId] = view;
-    return go;
+    return replication_.Instantiate(templateName, position, rotation, data, roomObject, LocalNumber());
 }
 
 void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
@@ -306,34 +176,12 @@ void NetworkManager::OnRemoteInstantiate(const net::NetworkObject& object) {
     }
     if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld()); spawns && !spawns->AcceptRemoteCharacter(object))
         return;
-    engine::GameObject* go = BuildNetworkObject(object);
+    engine::GameObject* go = replication_.Build(object);
     // Every machine keeps a brain on each bot, idle until a host migration hands it the bot.
     auto* player = go ? go->GetComponent<NetworkedPlayerBase>() : nullptr;
     if (player && player->IsBot())
         if (IBotBrainFactory* brains = GetWorld().Provider<IBotBrainFactory>("the bot brain factory"))
             brains->InstallBotBrain(*go);
-}
-
-void NetworkManager::OnRemoteDestroy(std::int32_t viewId) {
-    auto it = views_.find(viewId);
-    if (it == views_.end()) return;
-    if (NetworkView* view = it->second.Get()) {
-        view->MarkRemovedByNetwork();
-        GetWorld().Destroy(&view->GetGameObject());
-    }
-    views_.erase(it);
-}
-
-NetworkView* NetworkManager::FindView(std::int32_t viewId) const {
-    auto it = views_.find(viewId);
-    return it == views_.end() ? nullptr : it->second.Get();
-}
-
-void NetworkManager::ForgetView(std::int32_t viewId) {
-    auto it = views_.find(viewId);
-    if (it == views_.end()) return;
-    if (client_ && client_->InRoom() && client_->IsMine(viewId)) client_->Destroy(viewId);
-    views_.erase(it);
 }
 
 }  // namespace game

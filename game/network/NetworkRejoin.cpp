@@ -107,7 +107,7 @@ void NetworkManager::OnRejoinedRoom() {
     rejoin_.rejoinedAt = Now();
     RefreshPlayerList();
     currentHost_ = client_->HostNumber();
-    heldCalls_.clear();
+    replication_.ForgetHeldCalls();
     const net::RoomInfo* room = client_->CurrentRoom();
     world.Logger().Infof("Rejoined room '{}' as player {} after {:.1f} s away ({} attempts)",
                          room ? room->name : std::string(), LocalNumber(),
@@ -121,17 +121,9 @@ void NetworkManager::OnRejoinedRoom() {
     }
     // The scene starts again from the room's word: what we still show of it is what we saw before
     // the drop. Our objects are the room's too, so going with the old scene removes nothing there.
-    for (auto& [id, view] : views_)
-        if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
-    std::erase_if(views_, [](const auto& entry) {
-        const NetworkView* v = entry.second.Get();
-        return !v || !v->IsSceneView();
-    });
-    DropDeathSubscriptions();
-    _playerInstances.clear();
-    _playersCollection.clear();
+    replication_.KeepSceneViewsOnly();
+    roster_.Clear();
     _localCharacter = nullptr;
-    _lastBotId = kFirstBotIdBase;
     rejoin_.awaitingCharacter = true;
     StartRoutine(ReclaimRoutine());
     LoadLevel(rejoin_.scene);

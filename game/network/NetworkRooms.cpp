@@ -1,5 +1,5 @@
-// Rooms: creating and joining them (automatic names, retries, failures reported), and what the
-// room service says about the room we are in (players, host, properties).
+// What the room service says about the room we are in: joined, players, host, properties.
+// (Creating and joining rooms is the room connection's: RoomConnection.h.)
 #include <algorithm>
 
 #include "engine/core/World.h"
@@ -12,94 +12,6 @@
 
 namespace game {
 
-void NetworkManager::CreateRoom(const std::string& name) {
-    engine::World& world = GetWorld();
-    world.Logger().Info("Creating room: " + name);
-    const MainSettings* settings = MainSettings::Instance(world);
-    net::RoomOptions options;
-    // A dropped player may come back to its seat for this long (its character waits, inactive).
-    options.playerTtlMs = static_cast<std::int32_t>(std::max(0.f, _playerTimeToLive) * 1000.f);
-    options.emptyRoomTtlMs = 0;
-    // A room prepared as private in the menu is never listed, not even before its lobby applies
-    // the prepared settings: join-random must not fill it in the meantime.
-    const PreSettingsStore* prepared = world.Registry().Get<PreSettingsStore>();
-    options.visible = !(prepared && prepared->_preSettings && prepared->_preSettings->Private().Get());
-    options.open = true;
-    options.publishUserId = true;
-    options.maxPlayers = settings ? settings->MultiplayerMaxPlayers() : 3;
-    options.lobbyKeys = {RoomSettings::TOTAL_TASK_KEY, RoomSettings::TOTAL_IMPOSTOR_KEY,
-                         RoomSettings::TOTAL_CREWMATES_KEY};
-    // Only the host changes who is hidden, dead or scoring; the room refuses anybody else's write.
-    options.hostOnlyPlayerKeys = {PlayerStatProperties::Hiden, PlayerStatProperties::Dead,
-                                  PlayerStatProperties::Score};
-    client_->CreateRoom(name, options);
-}
-
-std::string NetworkManager::NextRoomName() {
-    return std::to_string(std::uniform_int_distribution<int>(0, 999999)(roomNames_));
-}
-
-void NetworkManager::CreateAutomaticRoom() {
-    pendingAutomaticRoom_ = true;
-    ++roomAttempts_;
-    CreateRoom(NextRoomName());
-}
-
-engine::Routine NetworkManager::RetryJoinRandom(float delay) {
-    co_await engine::RealSeconds{delay};
-    if (client_->State() == net::ClientState::ConnectedToMaster) JoinRandomRoom();
-}
-
-void NetworkManager::OnCreateRoomFailed(net::ErrorCode code, const std::string& message) {
-    engine::World& world = GetWorld();
-    const bool automatic = pendingAutomaticRoom_;
-    pendingAutomaticRoom_ = false;
-    if (automatic && roomAttempts_ < kRoomAttempts) {
-        if (code == net::ErrorCode::RoomNameTaken) {
-            world.Logger().Info("Room name taken; trying another. Error: " + message);
-            CreateAutomaticRoom();
-        } else {
-            // Somebody may have made a room meanwhile, or the server is busy: look again shortly.
-            world.Logger().Warning("Cannot create room, trying again. Error: " + message);
-            StartRoutine(RetryJoinRandom(static_cast<float>(roomAttempts_)));
-        }
-        return;
-    }
-    world.Logger().Warning("Cannot create room. Error: " + message);
-    OnRoomFailed.Invoke(message);
-}
-
-void NetworkManager::OnJoinRoomFailed(net::ErrorCode, const std::string& message) {
-    engine::World& world = GetWorld();
-    world.Logger().Warning("Cannot join room. Error: " + message);
-    OnRoomFailed.Invoke(message);
-    if (_autoMode && roomAttempts_ < kRoomAttempts) {
-        ++roomAttempts_;
-        StartRoutine(RetryJoinRandom(1.f));
-    }
-}
-
-void NetworkManager::JoinRoom(const std::string& name) {
-    GetWorld().Logger().Info("Joining room: " + name);
-    client_->JoinRoom(name);
-}
-
-void NetworkManager::JoinRandomRoom() {
-    const auto* bans = GetWorld().Registry().Get<RoomsThatBannedUs>();
-    client_->JoinRandomRoom(bans ? bans->names : std::vector<std::string>{});
-}
-
-void NetworkManager::OnJoinRandomFailed(net::ErrorCode, const std::string& message) {
-    engine::World& world = GetWorld();
-    if (_autoMode) {
-        world.Logger().Info("Cannot join room. Creating one instead. Error: " + message);
-        CreateAutomaticRoom();
-    } else {
-        world.Logger().Info("Cannot join room. Error: " + message);
-        OnRoomFailed.Invoke(message);
-    }
-}
-
 void NetworkManager::OnJoinedRoom() {
     if (client_->Rejoined()) {
         OnRejoinedRoom();
@@ -110,9 +22,8 @@ void NetworkManager::OnJoinedRoom() {
     currentHost_ = client_->HostNumber();
     formerHost_ = 0;
     // Calls held for another room's views mean nothing here.
-    heldCalls_.clear();
-    pendingAutomaticRoom_ = false;
-    roomAttempts_ = 0;
+    replication_.ForgetHeldCalls();
+    connection_.OnJoinedRoom();
     world.Logger().Info("Joined room");
     const MainSettings* settings = MainSettings::Instance(world);
     _roomSettings =

@@ -6,11 +6,15 @@
 #include <cstdint>
 
 #include "game/network/WireTypes.h"
-#include "net/client/RoomClient.h"
+#include "net/protocol/Value.h"
 
 namespace engine {
 class World;
 }
+namespace net {
+class RoomClient;
+struct RoomPlayer;
+}  // namespace net
 
 namespace game {
 

@@ -8,11 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "net/client/RoomClient.h"
 #include "net/protocol/Value.h"
 
 namespace engine {
 class World;
+}
+namespace net {
+class RoomClient;
 }
 
 namespace game {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/World.h"
+#include "net/client/RoomClient.h"
 
 namespace game {
 

@@ -15,7 +15,10 @@
 #include "engine/physics/Physics.h"
 #include "game/match/LevelManager.h"
 #include "game/network/CustomRoomSettings.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/NetworkedPlayerBase.h"
+#include "game/network/MatchLink.h"
+#include "game/network/RoomSettings.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RaisedEvents.h"
 #include "game/network/RemoteCalls.h"
@@ -183,7 +186,7 @@ void NetworkedPlayer::Init() {
     commands_->SetSource(DefaultCommandSource());
     if (auto* handler = _locomotionHandler.Get()) handler->SetInputSource(commands_.get());
 
-    if (NetworkManager* manager = NetworkManager::Instance(world)) {
+    if (RoomSession* manager = RoomSession::Of(world)) {
         subscribedManager_ = manager;
         hostSubscription_ = manager->OnHostMigration.Add([this] { OnHostMigration(); });
     }
@@ -235,13 +238,13 @@ engine::Routine NetworkedPlayer::LateSetupRoutine() {
     IMatchController* match = GetWorld().Registry().Get<IMatchController>();
     if (match && match->GetGameMode() == gameMode::Lobby) co_return;
     if (IsOwner() && !_spawnedBot) co_return;
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     if (!manager) co_return;
     co_await engine::Until{[this] {
-        NetworkManager* m = NetworkManager::Instance(GetWorld());
+        RoomSession* m = RoomSession::Of(GetWorld());
         return !m || m->LocalPlayer() != nullptr;
     }};
-    manager = NetworkManager::Instance(GetWorld());
+    manager = RoomSession::Of(GetWorld());
     if (!manager || !manager->LocalPlayer()) co_return;
     if (manager->LocalPlayer()->Type() == _type) AssignIcon();
     co_await engine::NextFrame{};
@@ -249,7 +252,7 @@ engine::Routine NetworkedPlayer::LateSetupRoutine() {
 }
 
 const SpeedSettings* NetworkedPlayer::RoomSpeed() const {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     CustomRoomSettings* table = CustomRoomSettings::Instance(GetWorld());
     RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
     if (!room || !table) return nullptr;
@@ -260,7 +263,7 @@ const SpeedSettings* NetworkedPlayer::RoomSpeed() const {
 
 void NetworkedPlayer::ApplyCustomRoomSettings() {
     IMatchController* match = GetWorld().Registry().Get<IMatchController>();
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
     if (!match || match->GetGameMode() != gameMode::Multiplayer || !room || !room->CustomSettings().Get())
         return;
@@ -273,7 +276,7 @@ void NetworkedPlayer::ApplyCustomRoomSettings() {
 
 void NetworkedPlayer::RestoreSpeed() {
     IMatchController* match = GetWorld().Registry().Get<IMatchController>();
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
     if (!IsOwner() || !match || match->GetGameMode() != gameMode::Multiplayer || !room ||
         !room->CustomSettings().Get())
@@ -287,9 +290,9 @@ void NetworkedPlayer::RestoreSpeed() {
 
 void NetworkedPlayer::OnEnable() {
     if (UpdateManager* updates = UpdateManager::Instance(GetWorld())) updates->AddUpdateable(this, false);
-    if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && eventSubscription_ == 0)
+    if (RoomSession* manager = RoomSession::Of(GetWorld()); manager && eventSubscription_ == 0)
         eventSubscription_ =
-            manager->OnReceiveEvent.Add([this](const net::ReceivedEvent& e) { OnNetworkEvent(e); });
+            manager->OnReceiveEvent.Add([this](const RoomEvent& e) { OnNetworkEvent(e); });
     if (initialised_) {
         WorldPlayers& all = WorldPlayers::Of(GetWorld());
         all.players[&GetGameObject()] = this;
@@ -301,7 +304,7 @@ void NetworkedPlayer::OnDisable() {
     if (UpdateManager* updates = UpdateManager::Instance(GetWorld())) updates->RemoveUpdateable(this);
     WorldPlayers& all = WorldPlayers::Of(GetWorld());
     std::erase_if(all.players, [this](const auto& entry) { return entry.second == this; });
-    if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && eventSubscription_ != 0)
+    if (RoomSession* manager = RoomSession::Of(GetWorld()); manager && eventSubscription_ != 0)
         manager->OnReceiveEvent.Remove(eventSubscription_);
     eventSubscription_ = 0;
 }
@@ -319,7 +322,7 @@ void NetworkedPlayer::OnDestroy() {
     spawnSubscription_ = 0;
     if (over) return;
     if (CharacterAvatar* avatar = _avatar.Get()) GetWorld().Destroy(&avatar->GetGameObject());
-    if (auto* manager = dynamic_cast<NetworkManager*>(subscribedManager_.Get()); manager && hostSubscription_)
+    if (auto* manager = subscribedManager_.Get(); manager && hostSubscription_)
         manager->OnHostMigration.Remove(hostSubscription_);
     hostSubscription_ = 0;
 }
@@ -373,7 +376,7 @@ void NetworkedPlayer::KillStep() {
 
 void NetworkedPlayer::RequestKill() {
     OnKillRequested.Invoke();
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     if (!manager) {
         GetWorld().Logger().Info("Requesting kill to server");
         return;
@@ -502,7 +505,7 @@ engine::Routine NetworkedPlayer::KillSequence(engine::Ref<NetworkedPlayer> victi
 
 namespace {
 const NetworkedPlayer* LocalCharacter(engine::World& world) {
-    NetworkManager* manager = NetworkManager::Instance(world);
+    RoomSession* manager = RoomSession::Of(world);
     return manager ? dynamic_cast<const NetworkedPlayer*>(manager->LocalPlayer()) : nullptr;
 }
 }  // namespace

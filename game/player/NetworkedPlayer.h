@@ -22,6 +22,7 @@
 #include "game/match/PlayerCommand.h"
 #include "game/network/KillArbitration.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/network/RoomSession.h"
 #include "game/player/HidingProviders.h"
 #include "game/player/MovementAcceptance.h"
 #include "game/player/MovementSync.h"
@@ -29,7 +30,6 @@
 #include "game/player/PlayerVisibility.h"
 #include "game/runtime/IUpdateable.h"
 #include "game/runtime/TimerField.h"
-#include "net/client/ClientTypes.h"
 
 namespace engine {
 class CameraController;
@@ -312,9 +312,9 @@ private:
     // Movement replication.
     void NetworkPlayerUpdateWrite();
     void AvatarRoutine();
-    void OnNetworkEvent(const net::ReceivedEvent& event);
-    bool FromOwner(const net::ReceivedEvent& event) const;
-    bool FromHost(const net::ReceivedEvent& event) const;
+    void OnNetworkEvent(const RoomEvent& event);
+    bool FromOwner(const RoomEvent& event) const;
+    bool FromHost(const RoomEvent& event) const;
     // A copy's check of a move its owner claims (every point of its path): the host refuses one
     // the character cannot make and sends the player back; elsewhere it is noted and taken.
     bool AcceptMove(std::span<const engine::Vector3> path);
@@ -368,7 +368,7 @@ private:
     std::int32_t savedColor_ = 0;
     engine::SubscriptionId eventSubscription_ = 0;
     engine::SubscriptionId hostSubscription_ = 0;
-    engine::Ref<engine::Component> subscribedManager_;
+    RoomSessionRef subscribedManager_;
 };
 
 // Registers the player, the avatar and the types their templates name.

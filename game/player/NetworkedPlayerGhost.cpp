@@ -5,7 +5,8 @@
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "engine/physics/Collider.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/NetworkedPlayerBase.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RemoteCalls.h"
 #include "game/player/CharacterAvatar.h"
@@ -49,7 +50,7 @@ void NetworkedPlayer::ReviveGhost() {
     if (view && view->IsBound()) {
         view->RPC("GhostState", net::RpcTarget::AllBuffered, {}, false);
         BroadCastPosition();
-        if (NetworkManager* manager = NetworkManager::Instance(GetWorld())) manager->Client().Flush();
+        if (RoomSession* manager = RoomSession::Of(GetWorld())) manager->Flush();
     } else {
         // Offline there is nobody to tell: the ghost comes back here.
         GhostState(RpcInfo{});
@@ -57,7 +58,7 @@ void NetworkedPlayer::ReviveGhost() {
 }
 
 void NetworkedPlayer::GhostState(const RpcInfo&) {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     if (manager && !manager->LocalPlayer()) {
         // A later arrival replays the buffered call before it has a player of its own.
         LevelManager* level = LevelManager::Instance(GetWorld());
@@ -97,7 +98,7 @@ void NetworkedPlayer::BecomeGhost() {
             }
         }
     }
-    NetworkManager* manager = NetworkManager::Instance(world);
+    RoomSession* manager = RoomSession::Of(world);
     const NetworkedPlayerBase* local = manager ? manager->LocalPlayer() : nullptr;
     if (local && local->Dead()) {
         // The local ghost now sees the other dead.

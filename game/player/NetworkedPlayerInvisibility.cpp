@@ -3,7 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/render/Effects.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RemoteCalls.h"
 #include "game/player/CharacterAvatar.h"
@@ -28,7 +28,7 @@ void NetworkedPlayer::InvisibilityStep() {
 }
 
 void NetworkedPlayer::RequestInvisibleAbilityServer(const RpcInfo& info) {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     if (!manager || !manager->IsHost()) return;
     NetworkView* view = View();
     // Only the machine that moves this crewmate may ask for it (the sender is the server's stamp).

@@ -8,7 +8,8 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "game/network/CustomRoomSettings.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/NetworkedPlayerBase.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RoomSettings.h"
 #include "game/player/CharacterAvatar.h"
@@ -17,7 +18,7 @@
 namespace game {
 
 double NetworkedPlayer::NetworkTime() const {
-    if (NetworkManager* manager = NetworkManager::Instance(GetWorld()); manager && manager->Client().InRoom())
+    if (RoomSession* manager = RoomSession::Of(GetWorld()); manager && manager->InRoom())
         return manager->ServerTime();
     return GetWorld().Time().Time();
 }
@@ -67,7 +68,7 @@ float NetworkedPlayer::MaxGroundSpeed() const {
             multiplier = std::max(multiplier, type.speedMultiplier);
     }
     // The owner's motor takes the room's speed when the room's own settings are on.
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
+    RoomSession* manager = RoomSession::Of(GetWorld());
     RoomSettings* room = manager ? manager->GetRoomSettings() : nullptr;
     if (room && room->CustomSettings().Get())
         if (const SpeedSettings* table = RoomSpeed()) speed = std::max(speed, table->PhysicalSpeed());
@@ -82,12 +83,12 @@ float NetworkedPlayer::GetNetworkLerpMultiplier() const {
 // ---- owner ----
 
 void NetworkedPlayer::NetworkPlayerUpdateWrite() {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (!manager || !manager->Client().InRoom()) return;
-    const std::vector<net::RoomPlayer>& list = manager->PlayerList();
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    if (!manager || !manager->InRoom()) return;
+    const std::vector<RoomMember>& list = manager->PlayerList();
     std::vector<SyncReceiver> receivers(list.size());
-    const std::int32_t local = manager->Client().LocalPlayerNumber();
-    const std::int32_t host = manager->Client().HostNumber();
+    const std::int32_t local = manager->LocalPlayerNumber();
+    const std::int32_t host = manager->HostNumber();
     const engine::Vector3 here = GetTransform().Position();
     for (std::size_t i = 0; i < list.size(); ++i) {
         SyncReceiver& r = receivers[i];
@@ -105,12 +106,12 @@ void NetworkedPlayer::NetworkPlayerUpdateWrite() {
     const bool sent = sender_.Step(
         sample, receivers, Rates(), GetWorld().Time().FixedDeltaTime(), manager->GetSendRateMultiplier(), now,
         _id, [manager](std::int32_t to, const MovementMessage& message) {
-            net::RaiseEventOptions options;
+            EventOptions options;
             options.targets = std::vector<std::int32_t>{to};
             options.reliable = message.atRest;
             manager->Raise(message, options);
         });
-    if (sent) manager->Client().Flush();
+    if (sent) manager->Flush();
 }
 
 void NetworkedPlayer::BroadCastPosition() {
@@ -123,28 +124,28 @@ void NetworkedPlayer::BroadCastPosition(const engine::Vector3& position, float y
     const double now = NetworkTime();
     sender_.Broadcast(
         NetworkedPlayerState(position, loco ? loco->Velocity() : engine::Vector3{0.f}, yaw, now));
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (!manager || !manager->Client().InRoom()) return;
-    net::RaiseEventOptions options;
-    options.receivers = net::ReceiverGroup::Others;
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    if (!manager || !manager->InRoom()) return;
+    EventOptions options;
+    options.receivers = EventReceivers::Others;
     options.reliable = true;
     manager->Raise(PositionBroadcast{_id, position, yaw, now}, options);
-    manager->Client().Flush();
+    manager->Flush();
 }
 
 // ---- copies ----
 
-bool NetworkedPlayer::FromOwner(const net::ReceivedEvent& event) const {
+bool NetworkedPlayer::FromOwner(const RoomEvent& event) const {
     NetworkView* view = View();
     return view && view->IsBound() && event.sender == view->OwnerNumber();
 }
 
-bool NetworkedPlayer::FromHost(const net::ReceivedEvent& event) const {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    return manager && manager->Client().InRoom() && event.sender == manager->Client().HostNumber();
+bool NetworkedPlayer::FromHost(const RoomEvent& event) const {
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    return manager && manager->InRoom() && event.sender == manager->HostNumber();
 }
 
-void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
+void NetworkedPlayer::OnNetworkEvent(const RoomEvent& event) {
     const auto code = static_cast<NetworkEvents>(event.code);
     if (code != NetworkEvents::NetworkPlayerState && code != NetworkEvents::BroadcastPlayerPosition) return;
     std::optional<std::uint8_t> id = MovementEventPlayerId(event.payload);
@@ -192,8 +193,8 @@ void NetworkedPlayer::OnNetworkEvent(const net::ReceivedEvent& event) {
 
 bool NetworkedPlayer::AcceptMove(std::span<const engine::Vector3> path) {
     const double now = NetworkTime();
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (!manager || !manager->Client().IsHost()) {
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    if (!manager || !manager->IsHost()) {
         // Only the host decides; the others keep track, so a machine that becomes host knows
         // where everybody was.
         if (!path.empty()) acceptance_.Reset(path.back(), now);
@@ -218,13 +219,13 @@ bool NetworkedPlayer::AcceptMove(std::span<const engine::Vector3> path) {
 }
 
 void NetworkedPlayer::SendMoveCorrection(double now) {
-    NetworkManager* manager = NetworkManager::Instance(GetWorld());
-    if (!manager || !manager->Client().InRoom()) return;
-    net::RaiseEventOptions options;
-    options.receivers = net::ReceiverGroup::Others;
+    RoomSession* manager = RoomSession::Of(GetWorld());
+    if (!manager || !manager->InRoom()) return;
+    EventOptions options;
+    options.receivers = EventReceivers::Others;
     options.reliable = true;
     manager->Raise(PositionBroadcast{_id, acceptance_.Position(), RootYaw(), now}, options);
-    manager->Client().Flush();
+    manager->Flush();
 }
 
 void NetworkedPlayer::TakeHostCorrection(const PositionBroadcast& correction) {

@@ -4,7 +4,8 @@
 #include <numeric>
 
 #include "engine/core/World.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/NetworkedPlayerBase.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/settings/MainSettings.h"
 
@@ -31,7 +32,7 @@ std::vector<std::int32_t> WornColors(const std::vector<SavedColorChoice>& choice
 }
 
 void ResolveWornColors(engine::World& world) {
-    NetworkManager* manager = NetworkManager::Instance(world);
+    RoomSession* manager = RoomSession::Of(world);
     const MainSettings* settings = MainSettings::Instance(world);
     if (!manager || !settings) return;
     std::vector<NetworkedPlayer*> people;

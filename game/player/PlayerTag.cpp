@@ -7,7 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/player/CharacterAvatar.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/settings/MainSettings.h"
@@ -68,7 +68,7 @@ NetworkedPlayer* PlayerTag::Player() const {
 
 namespace {
 const NetworkedPlayer* LocalCharacterOf(engine::World& world) {
-    NetworkManager* manager = NetworkManager::Instance(world);
+    RoomSession* manager = RoomSession::Of(world);
     return manager ? dynamic_cast<const NetworkedPlayer*>(manager->LocalPlayer()) : nullptr;
 }
 }  // namespace

@@ -14,11 +14,11 @@ void TaskDeckCount::Attach(TaskList& deck) {
 
 void TaskDeckCount::Awake() {
     if (TaskList* deck = GetComponent<TaskList>()) deck_ = engine::Ref<TaskList>(deck);
-    GetWorld().Registry().Set<ui::ITasksLeft>(this);
+    GetWorld().Registry().Set<ITasksLeft>(this);
 }
 
 void TaskDeckCount::OnDestroy() {
-    GetWorld().Registry().Clear<ui::ITasksLeft>(this);
+    GetWorld().Registry().Clear<ITasksLeft>(this);
 }
 
 int TaskDeckCount::TasksLeft() {

@@ -8,13 +8,13 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/ui/UiProviders.h"
+#include "game/tasks/TasksLeft.h"
 
 namespace game {
 
 class TaskList;
 
-class TaskDeckCount : public engine::Component, public ui::ITasksLeft {
+class TaskDeckCount : public engine::Component, public ITasksLeft {
 public:
     // Puts one beside the deck (none when it has one already).
     static void Attach(TaskList& deck);

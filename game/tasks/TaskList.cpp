@@ -12,7 +12,8 @@
 #include "engine/minimap/MiniMap.h"
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/MatchLink.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RoomSettings.h"
 #include "game/network/WireTypes.h"
@@ -115,7 +116,7 @@ void TaskList::Start() {
     // The deck's lines go into the HUD's panel, which may not exist before this first frame.
     if (TasksManager* manager = TasksManager::Instance(world)) manager->BuildHud();
     if (InOnlineMatch(world))
-        if (NetworkManager* network = NetworkManager::Instance(world))
+        if (RoomSession* network = RoomSession::Of(world))
             if (RoomSettings* room = network->GetRoomSettings(); room && room->CustomSettings().Get())
                 TaskCount = room->TotalTasks().Get();
     if (LevelManager* level = LevelManager::Instance(world)) {
@@ -126,7 +127,7 @@ void TaskList::Start() {
     BuildPool();
     IMatchController* match = world.Registry().Get<IMatchController>();
     const gameMode mode = match ? match->GetGameMode() : gameMode::Campaing;
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (mode == gameMode::Campaing) {
         _tasksSeed = DrawSeed();
         _taskRNG.emplace(_tasksSeed);
@@ -349,7 +350,7 @@ void TaskList::OnTaskCompleted(engine::Ref<engine::GameObject> line, engine::Ref
             AddNextTask();
             completing_.Reset();
         } else if (CompletedTasksCount >= TaskCount) {
-            NetworkManager* network = NetworkManager::Instance(world);
+            RoomSession* network = RoomSession::Of(world);
             if (network && network->IsHost())
                 if (LevelManager* level = LevelManager::Instance(world))
                     level->SendWinnersEvent(playerType::Crewmate);

@@ -6,7 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/minimap/MiniMap.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/player/ClickableMapItem.h"
@@ -50,7 +50,7 @@ void TaskList::TrySabotageRandomTask() {
 
 void TaskList::RequestSabotageServer(const RpcInfo& info, std::uint8_t taskIndex) {
     engine::World& world = GetWorld();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (!network || !network->IsHost()) return;
     engine::Log& log = world.Logger();
     TasksManager* manager = TasksManager::Instance(world);
@@ -71,7 +71,7 @@ void TaskList::RequestSabotageServer(const RpcInfo& info, std::uint8_t taskIndex
     }
     // The host's bots ask from the host's own machine and name no player; the bots' behaviour
     // only asks for an impostor bot. Anyone else must be an impostor.
-    const bool fromHostMachine = info.sender == network->Client().LocalPlayerNumber();
+    const bool fromHostMachine = info.sender == network->LocalPlayerNumber();
     if (!fromHostMachine) {
         NetworkedPlayerBase* sender = network->GetPlayerById(info.sender);
         if (!sender || sender->Type() != playerType::Imposter) return;

@@ -2,7 +2,7 @@
 
 #include "engine/core/World.h"
 #include "game/network/MatchLink.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkedPlayerBase.h"
 
 namespace game {
@@ -24,7 +24,7 @@ bool InCampaign(engine::World& world) {
 
 bool MachineShowsTasks(engine::World& world) {
     if (!InOnlineMatch(world)) return true;
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     NetworkedPlayerBase* local = network ? network->LocalPlayer() : nullptr;
     return !(local && local->Type() == playerType::Imposter);
 }

@@ -6,7 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/RoomSettings.h"
@@ -40,7 +40,7 @@ bool TasksManager::Online() const {
 }
 
 bool TasksManager::IsHost() const {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     return network && network->IsHost();
 }
 
@@ -50,7 +50,7 @@ std::uint8_t TasksManager::LocalPlayerId() const {
 }
 
 RoomSettings* TasksManager::Room() const {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     return network ? network->GetRoomSettings() : nullptr;
 }
 
@@ -93,7 +93,7 @@ void TasksManager::StoreOpenedTasks(const net::Dictionary& opened) {
 }
 
 bool TasksManager::HolderStillPlays(std::uint8_t playerId) const {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     NetworkedPlayerBase* holder = network ? network->GetPlayerById(playerId) : nullptr;
     if (!holder) return false;
     const bool dead = holder->Dead() || (holder->Stats() && holder->Stats()->GetDead());
@@ -123,32 +123,32 @@ namespace {
 // An answer for a player is taken only by the machine that moves it (its own device, the host for
 // a bot), whoever else a stray copy reaches.
 bool MachineOwnsPlayer(engine::World& world, std::uint8_t playerId) {
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (!network) return false;
     if (NetworkedPlayerBase* player = network->GetPlayerById(playerId)) return player->IsMine();
-    return network->Client().LocalPlayerNumber() == playerId;
+    return network->LocalPlayerNumber() == playerId;
 }
 
 // A request must concern the sender's own player, or come from the host (for its bots).
 bool SenderMayAskFor(engine::World& world, const RpcInfo& info, std::uint8_t playerId) {
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (!network) return false;
-    return info.sender == playerId || info.sender == network->Client().LocalPlayerNumber();
+    return info.sender == playerId || info.sender == network->LocalPlayerNumber();
 }
 }  // namespace
 
 void TasksManager::AnswerAsker(const RpcInfo& info, const char* method, net::ObjectArray args) {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     NetworkView* view = View();
     if (!network || !view) return;
     // Who holds which station is nobody else's business, and the others would only drop it.
-    network->Client().RpcTo(view->ViewId(), method, {info.sender}, args);
+    network->RpcTo(view->ViewId(), method, {info.sender}, args);
 }
 
 std::string TasksManager::CompletionRefusal(const RpcInfo& info, BaseTask& task,
                                             std::uint8_t playerId) const {
     engine::World& world = GetWorld();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     NetworkedPlayerBase* player = network ? network->GetPlayerById(playerId) : nullptr;
     CompletionClaim claim;
     const std::optional<std::uint8_t> holder = HolderOf(task.Id());
@@ -160,7 +160,7 @@ std::string TasksManager::CompletionRefusal(const RpcInfo& info, BaseTask& task,
         claim.distance = glm::distance(player->GetTransform().Position(), task.GetTransform().Position());
     }
     claim.reach = _stationReach;
-    claim.appliedHere = network && info.sender == network->Client().LocalPlayerNumber() &&
+    claim.appliedHere = network && info.sender == network->LocalPlayerNumber() &&
                         playerId == LocalPlayerId();
     claim.stillToDo = task.CompletionStatus() == BaseTask::completionStatus::Idle && task.Progress() < 1.f;
     const TaskList* list = _taskList.Get();
@@ -212,7 +212,7 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
     opened.Set(net::Value(static_cast<std::int32_t>(taskId)), net::Value(playerId));
     StoreOpenedTasks(opened);
     AnswerAsker(info, "ConfirmOpenTaskClient", {MakeUIntValue(taskId), net::Value(playerId)});
-    if (NetworkManager* network = NetworkManager::Instance(world)) network->Client().Flush();
+    if (RoomSession* network = RoomSession::Of(world)) network->Flush();
 }
 
 void TasksManager::ConfirmOpenTaskClient(const RpcInfo& info, net::Value taskIdValue, std::uint8_t playerId) {
@@ -242,7 +242,7 @@ void TasksManager::FreezeCharacter(std::uint8_t playerId, bool freeze) {
     engine::GameObject* character = nullptr;
     if (InCampaign(GetWorld())) {
         if (LevelManager* level = LevelManager::Instance(GetWorld())) character = level->Player();
-    } else if (NetworkManager* network = NetworkManager::Instance(GetWorld())) {
+    } else if (RoomSession* network = RoomSession::Of(GetWorld())) {
         if (NetworkedPlayerBase* player = network->GetPlayerById(playerId))
             character = &player->GetGameObject();
     }
@@ -323,7 +323,7 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
     }
     CloseTaskFinal(task, completed, playerId);
     if (completed)
-        if (NetworkManager* network = NetworkManager::Instance(world))
+        if (RoomSession* network = RoomSession::Of(world))
             if (NetworkedPlayerBase* player = network->GetPlayerById(playerId))
                 if (NetworkedPlayerStats* stats = player->Stats()) {
                     stats->AddScore();
@@ -334,7 +334,7 @@ void TasksManager::RequestCloseTaskServer(const RpcInfo& info, net::Value taskId
     if (NetworkView* view = View(); view && completed)
         view->RPC("CompleteTaskOnClient", net::RpcTarget::OthersBuffered,
                   {MakeUIntValue(taskId), net::Value(true), net::Value(playerId)});
-    if (NetworkManager* network = NetworkManager::Instance(world)) network->Client().Flush();
+    if (RoomSession* network = RoomSession::Of(world)) network->Flush();
     net::Dictionary opened = OpenedTasks();
     opened.Erase(net::Value(static_cast<std::int32_t>(taskId)));
     StoreOpenedTasks(opened);
@@ -352,7 +352,7 @@ void TasksManager::CompleteTaskOnClient(const RpcInfo& info, net::Value taskIdVa
     // Only the host credits completions; the same call from a guest is a forged claim.
     if (!SentByHost(GetWorld(), info, "CompleteTaskOnClient")) return;
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (network && network->LocalPlayer()) {
         ApplyCompletion(taskId, complete, playerId);
         return;
@@ -442,14 +442,14 @@ void TasksManager::LocalForceClose() {
 }
 
 void TasksManager::RestoreLocalSpeed() {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (auto* player = network ? dynamic_cast<NetworkedPlayer*>(network->LocalPlayer()) : nullptr)
         player->RestoreSpeed();
 }
 
 // ---- players leaving ----
 
-void TasksManager::PlayerDisconnected(const net::RoomPlayer& player) {
+void TasksManager::PlayerDisconnected(const RoomMember& player) {
     if (!IsHost()) return;
     GetWorld().Logger().Info("Player " + std::to_string(player.number) +
                              "disconnected, Tasks Manager refresh");

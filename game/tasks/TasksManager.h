@@ -19,11 +19,11 @@
 #include "engine/core/SceneEvent.h"
 #include "game/match/MatchSeams.h"
 #include "game/network/RemoteCalls.h"
+#include "game/network/RoomSession.h"
 #include "game/player/PlayerTaskLink.h"
 #include "game/runtime/Timer.h"
 #include "game/tasks/StationHudShade.h"
 #include "game/tasks/StationPadPointer.h"
-#include "net/client/ClientTypes.h"
 #include "net/protocol/Value.h"
 
 namespace engine {
@@ -96,7 +96,7 @@ public:
     void BroadcastSabotageCooldown(const RpcInfo& info, float remaining);
 
     // ---- callbacks ----
-    void PlayerDisconnected(const net::RoomPlayer& player);
+    void PlayerDisconnected(const RoomMember& player);
     void OnPlayerSpawn(engine::GameObject& player);
     engine::Callback<std::uint32_t, std::uint8_t>& OpenTaskConfirmationReceived() override {
         return OnOpenTaskConfirmationReceive;
@@ -194,7 +194,7 @@ private:
     bool hudBuilt_ = false;
     engine::Ref<engine::Component> levelSource_;
     engine::SubscriptionId spawnSubscription_ = 0;
-    engine::Ref<engine::Component> networkSource_;
+    RoomSessionRef networkSource_;
     engine::SubscriptionId leavesSubscription_ = 0;
     StationPadPointer padPointer_;
     StationHudShade hudShade_;

@@ -15,7 +15,7 @@
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
 #include "game/match/PlayerCommand.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/RoomSettings.h"
 #include "game/settings/MainSettings.h"
@@ -74,10 +74,10 @@ void TasksManager::Start() {
     });
     if (!Online()) return;
     _sabotageCooldownValue = ConfiguredCooldown();
-    if (NetworkManager* network = NetworkManager::Instance(world)) {
+    if (RoomSession* network = RoomSession::Of(world)) {
         networkSource_ = network;
         leavesSubscription_ =
-            network->OnPlayerLeaves.Add([this](const net::RoomPlayer& p) { PlayerDisconnected(p); });
+            network->OnPlayerLeaves.Add([this](const RoomMember& p) { PlayerDisconnected(p); });
     }
     // No sabotage is accepted during the match's first cooldown.
     if (IsHost()) BroadcastCooldownFromHost();
@@ -101,7 +101,7 @@ void TasksManager::OnDestroy() {
     hudShade_.Restore();
     if (auto* level = dynamic_cast<LevelManager*>(levelSource_.Get()))
         level->OnPlayerSpawned.Remove(spawnSubscription_);
-    if (auto* network = dynamic_cast<NetworkManager*>(networkSource_.Get()))
+    if (auto* network = networkSource_.Get())
         network->OnPlayerLeaves.Remove(leavesSubscription_);
 }
 
@@ -289,18 +289,18 @@ void TasksManager::BroadcastCooldownFromHost() {
     _sabotageCooldownValue = ConfiguredCooldown();
     _sabotageCooldown.SetTime(_sabotageCooldownValue, true);
     NetworkView* view = View();
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (!view || !network) return;
     // Only the earlier cooldowns leave the room's buffer: the deck's seed and the completions
     // buffered on the same view must still reach machines that load late.
-    network->Client().RemoveRpcs(view->ViewId(), kCooldownMethod);
+    network->RemoveRpcs(view->ViewId(), kCooldownMethod);
     view->RPC(kCooldownMethod, net::RpcTarget::AllBuffered, {net::Value(_sabotageCooldown.CurrentTime())},
               true);
 }
 
 void TasksManager::BroadcastSabotageCooldown(const RpcInfo& info, float) {
     if (!SentByHost(GetWorld(), info, "BroadcastSabotageCooldown")) return;
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     _sabotageCooldownValue = ConfiguredCooldown();
     _sabotageCooldown.SetTime(_sabotageCooldownValue, true);
     // The value sent does not count; the time the message spent on its way does.

@@ -6,13 +6,13 @@
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
 #include "game/network/KillArbitration.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkTypes.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/settings/MainSettings.h"
 #include "game/ui/ScreenKit.h"
-#include "net/client/ClientTypes.h"
+#include "game/network/RoomSession.h"
 
 namespace game::ui {
 
@@ -32,14 +32,14 @@ void DeathNotice::Register(engine::World& world) {
 void DeathNotice::Start() {
     LevelManager* level = LevelManager::Instance(GetWorld());
     if (!level || level->GameMode() != gameMode::Multiplayer) return;
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (!network) return;
-    network_ = Ref<NetworkManager>(network);
+    network_ = RoomSessionRef(network);
     // The host's kill answer names the killer; it reaches every machine, the victim's too.
-    eventSub_ = network->OnReceiveEvent.Add([this](const net::ReceivedEvent& event) {
+    eventSub_ = network->OnReceiveEvent.Add([this](const RoomEvent& event) {
         if (event.code != static_cast<std::uint8_t>(NetworkEvents::KillPlayerResponse)) return;
         const std::optional<KillResponse> kill = KillResponse::FromPayload(event.payload);
-        NetworkManager* manager = network_.Get();
+        RoomSession* manager = network_.Get();
         NetworkedPlayerBase* local = manager ? manager->LocalPlayer() : nullptr;
         if (!kill || !local || kill->target != local->Id()) return;
         lastKiller_ = kill->killer;
@@ -48,12 +48,12 @@ void DeathNotice::Start() {
 }
 
 void DeathNotice::OnDestroy() {
-    if (NetworkManager* network = network_.Get()) network->OnReceiveEvent.Remove(eventSub_);
+    if (RoomSession* network = network_.Get()) network->OnReceiveEvent.Remove(eventSub_);
 }
 
 void DeathNotice::OnKilled(NetworkedPlayerBase&) {
     if (Shown()) return;
-    NetworkManager* network = network_.Get();
+    RoomSession* network = network_.Get();
     NetworkedPlayerBase* killer = network ? network->GetPlayerById(lastKiller_) : nullptr;
     killerName_ = killer ? killer->DisplayName() : std::string("an impostor");
     killerColor_ = killer ? killer->Color() : -1;
@@ -93,7 +93,7 @@ void DeathNotice::OnKilled(NetworkedPlayerBase&) {
 void DeathNotice::Update() {
     GameObject* card = card_.Get();
     if (!card) return;
-    NetworkManager* network = network_.Get();
+    RoomSession* network = network_.Get();
     auto* local = network ? dynamic_cast<NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
     // The ghost's line comes with the ghost, and the notice stays its full time from then.
     if (!ghostShown_ && local && local->Ghost()) {

@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "game/network/RoomSession.h"
 
 namespace engine {
 class GameObject;
@@ -17,7 +18,6 @@ class World;
 }  // namespace engine
 
 namespace game {
-class NetworkManager;
 class NetworkedPlayerBase;
 }  // namespace game
 
@@ -45,7 +45,7 @@ public:
 
 private:
     void OnKilled(NetworkedPlayerBase& target);
-    engine::Ref<NetworkManager> network_;
+    RoomSessionRef network_;
     engine::SubscriptionId eventSub_ = 0, killSub_ = 0;
     engine::Ref<engine::GameObject> card_, ghostLine_;
     int lastKiller_ = -1;

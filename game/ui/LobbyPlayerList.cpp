@@ -5,10 +5,9 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/ScrollWidgets.h"
 #include "game/match/LobbyCountdown.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/PlayerNickname.h"
 #include "game/ui/ScreenKit.h"
-#include "net/client/RoomClient.h"
 
 namespace game::ui {
 
@@ -22,11 +21,11 @@ void LobbyPlayerList::Register(World& world) {
 }
 
 void LobbyPlayerList::Kick(std::int32_t number) {
-    if (NetworkManager* network = NetworkManager::Instance(GetWorld())) network->RemovePlayer(number, false);
+    if (RoomSession* network = RoomSession::Of(GetWorld())) network->RemovePlayer(number, false);
 }
 
 void LobbyPlayerList::Ban(std::int32_t number) {
-    if (NetworkManager* network = NetworkManager::Instance(GetWorld())) network->RemovePlayer(number, true);
+    if (RoomSession* network = RoomSession::Of(GetWorld())) network->RemovePlayer(number, true);
 }
 
 std::string LobbyPlayerList::LineText(const Row& row) {
@@ -39,8 +38,8 @@ std::string LobbyPlayerList::LineText(const Row& row) {
 
 void LobbyPlayerList::Start() {
     // The lobby alone has a countdown: the match and the menus have no list of this kind.
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
-    if (!LobbyCountdown::Instance(GetWorld()) || !network || !network->Client().InRoom()) {
+    RoomSession* network = RoomSession::Of(GetWorld());
+    if (!LobbyCountdown::Instance(GetWorld()) || !network || !network->InRoom()) {
         GetGameObject().SetActive(false);
         return;
     }
@@ -64,12 +63,13 @@ void LobbyPlayerList::Build() {
 
 std::vector<LobbyPlayerList::Row> LobbyPlayerList::CurrentRows() const {
     std::vector<Row> rows;
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
-    const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
+    RoomSession* network = RoomSession::Of(GetWorld());
+    const std::optional<RoomFacts> room = network ? network->CurrentRoom() : std::nullopt;
     if (!room) return rows;
     const bool hosting = network->IsHost();
+    const std::int32_t host = network->HostNumber();
     for (const auto& [number, player] : room->players)
-        rows.push_back(Row{number, ShownNickname(player.nickname, number), number == room->hostNumber,
+        rows.push_back(Row{number, ShownNickname(player.nickname, number), number == host,
                            player.isLocal, !player.active, hosting && !player.isLocal});
     return rows;
 }

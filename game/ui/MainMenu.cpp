@@ -7,7 +7,7 @@
 #include "game/match/CampaignProviders.h"
 #include "game/match/GameInstall.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/settings/LevelsSettings.h"
 #include "game/settings/MainSettings.h"
 #include "game/ui/MenuRules.h"
@@ -140,7 +140,7 @@ void MainMenu::OpenSettings() {
 
 void MainMenu::Play() {
     World& world = GetWorld();
-    if (NetworkManager* network = NetworkManager::Instance(world)) world.Destroy(&network->GetGameObject());
+    if (RoomSession* network = RoomSession::Of(world)) network->EndOnlinePlay();
     LevelManager::SetSelectedLevel(world, _selectedLevel);
     StartCampaign(world, _selectedLevel);
 }

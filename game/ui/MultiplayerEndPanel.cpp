@@ -15,7 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/match/CampaignProviders.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PlayerStats.h"
 #include "game/player/CharacterAvatar.h"
@@ -154,14 +154,14 @@ void MultiplayerEndPanel::PlaceLabel(Text& label, const Transform& spot) {
 void MultiplayerEndPanel::Start() {
     World& world = GetWorld();
     if (!_winnersText) Build();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     LevelManager* level = LevelManager::Instance(world);
     if (engine::TouchControlRig* rig = engine::TouchKit::Of(world).ActiveRig()) {
         hiddenRig_ = Ref<Component>(rig);
         rig->Show(false);
     }
     if (!network || !level) return;
-    network_ = Ref<NetworkManager>(network);
+    network_ = RoomSessionRef(network);
     if (Button* b = _rematchButton.Get()) b->GetGameObject().SetActive(false);
     if (network->IsHost()) {
         if (Text* c = _rematchCounter.Get()) c->GetGameObject().SetActive(false);
@@ -230,7 +230,7 @@ void MultiplayerEndPanel::Start() {
 
 void MultiplayerEndPanel::Reward() {
     World& world = GetWorld();
-    NetworkManager* network = network_.Get();
+    RoomSession* network = network_.Get();
     const MainSettings* s = MainSettings::Instance(world);
     NetworkedPlayerBase* me = network ? network->LocalPlayer() : nullptr;
     PayReward(MatchReward(ScoreOf(me), s ? s->GoldRewardPerMultiplayerScore() : 100, s ? s->MaxMultiplayerReward() : 500));
@@ -276,7 +276,7 @@ void MultiplayerEndPanel::Update() {
         if (rematchDelay_ <= 0.f)
             if (Button* b = _rematchButton.Get()) b->GetGameObject().SetActive(true);
     }
-    NetworkManager* network = network_.Get();
+    RoomSession* network = network_.Get();
     if (!counting_ || !network) return;
     const MainSettings* s = MainSettings::Instance(GetWorld());
     const double limit = s ? s->RematchTimeLimit() : 10.0;
@@ -292,7 +292,7 @@ void MultiplayerEndPanel::Update() {
 
 void MultiplayerEndPanel::Rematch() {
     World& world = GetWorld();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (network && network->IsHost())
         network->HostRematch();
     else if (LevelManager* level = LevelManager::Instance(world))
@@ -322,7 +322,7 @@ void MultiplayerEndPanel::OnHostMigrated() {
 void MultiplayerEndPanel::OnDestroy() {
     if (auto* rig = dynamic_cast<engine::TouchControlRig*>(hiddenRig_.Get()); rig && !GetWorld().IsQuitting())
         rig->Show(true);
-    if (NetworkManager* network = network_.Get()) {
+    if (RoomSession* network = network_.Get()) {
         if (rematchSub_) network->OnHostRequestRematch.Remove(rematchSub_);
         if (hostSub_) network->OnHostMigration.Remove(hostSub_);
     }

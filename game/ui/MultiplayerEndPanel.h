@@ -14,6 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneEvent.h"
 #include "game/match/CampaignProviders.h"
+#include "game/network/RoomSession.h"
 
 namespace engine {
 class World;
@@ -26,7 +27,6 @@ class Transform;
 }  // namespace engine
 
 namespace game {
-class NetworkManager;
 class NetworkedPlayerBase;
 class CharacterAvatar;
 }
@@ -93,7 +93,7 @@ private:
     double _rematchRequestTime = 0.0;
     bool counting_ = false;
     float rematchDelay_ = 0.f;
-    engine::Ref<NetworkManager> network_;
+    RoomSessionRef network_;
     engine::SubscriptionId rematchSub_ = 0, hostSub_ = 0;
     // The touch stick and buttons have nothing to steer here and sit under the reward line: put
     // away while the panel is up, back when it goes.

@@ -4,13 +4,14 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
+#include "game/network/NetworkedPlayerBase.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/tasks/TasksLeft.h"
 #include "game/tasks/TasksManager.h"
 #include "game/ui/MatchScreenRules.h"
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/ScreenKit.h"
-#include "game/ui/UiProviders.h"
 
 namespace game::ui {
 
@@ -117,9 +118,9 @@ void MultiplayerUI::Start() {
         tasksManager_ = Ref<TasksManager>(tasks);
         sabotageSub_ = tasks->_onTasksLockedSpecific.AddListener([this](std::uint8_t i) { OnSabotage(i); });
     }
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     if (!network) return;
-    network_ = Ref<NetworkManager>(network);
+    network_ = RoomSessionRef(network);
     networkSubs_.push_back(network->OnPlayerKilled.Add([this](NetworkedPlayerBase&) { OnPlayerKilled(); }));
     if (!online_) return;
     // The winners are known: the end panel takes over from the HUD.
@@ -149,7 +150,7 @@ void MultiplayerUI::ShowEndPanel() {
 }
 
 void MultiplayerUI::OnPlayersUpdated() {
-    NetworkManager* network = network_.Get();
+    RoomSession* network = network_.Get();
     if (Text* t = _aliveCrewmates.Get(); t && network)
         t->SetText("Crew alive " + std::to_string(network->GetCrewmates(true).size()));
 }
@@ -212,7 +213,7 @@ void MultiplayerUI::UpdateAbilityBars() {
 void MultiplayerUI::UpdateReconnecting() {
     GameObject* away = _reconnecting.Get();
     if (!away) return;
-    NetworkManager* network = network_.Get();
+    RoomSession* network = network_.Get();
     const double left = network ? network->ReconnectSecondsLeft() : -1.0;
     if (left < 0.0) {
         if (away->ActiveSelf()) away->SetActive(false);
@@ -268,7 +269,7 @@ void MultiplayerUI::OnDestroy() {
         level->OnPlayerSpawned.Remove(spawnSub_);
     }
     if (TasksManager* tasks = tasksManager_.Get()) tasks->_onTasksLockedSpecific.RemoveListener(sabotageSub_);
-    NetworkManager* network = network_.Get();
+    RoomSession* network = network_.Get();
     if (network && networkSubs_.size() >= 1) network->OnPlayerKilled.Remove(networkSubs_[0]);
     if (network && networkSubs_.size() >= 3) {
         network->OnPlayerDie.Remove(networkSubs_[1]);

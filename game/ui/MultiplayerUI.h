@@ -12,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneEvent.h"
+#include "game/network/RoomSession.h"
 #include "game/runtime/scene/SceneCurves.h"
 
 #include <vector>
@@ -24,7 +25,6 @@ class Image;
 }  // namespace engine
 
 namespace game {
-class NetworkManager;
 class LevelManager;
 class TasksManager;
 }  // namespace game
@@ -83,7 +83,7 @@ private:
     bool _timeOverTriggered = false;
     bool _firstEvent = false;
     float killedTimer_ = 0.f, taskTimer_ = 0.f;
-    engine::Ref<NetworkManager> network_;
+    RoomSessionRef network_;
     std::vector<engine::SubscriptionId> networkSubs_;
     std::uint64_t taskSub_ = 0;
     bool taskSubscribed_ = false;

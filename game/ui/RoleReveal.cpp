@@ -6,7 +6,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/settings/MainSettings.h"
 #include "game/ui/ScreenKit.h"
@@ -75,7 +75,7 @@ void RoleReveal::Show(GameObject& player) {
 
 void RoleReveal::RefreshFellows() {
     GameObject* row = fellowsRow_.Get();
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (!row || !network) return;
     std::vector<NetworkedPlayerBase*> others;
     for (NetworkedPlayerBase* p : network->GetImpostors())

@@ -10,7 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/PreSettings.h"
 #include "game/network/RoomSettings.h"
 #include "game/settings/MainSettings.h"
@@ -35,7 +35,7 @@ void RoomSettingsUI::Register(World& world) {
 RoomSettings* RoomSettingsUI::Settings() const {
     World& world = GetWorld();
     if (_mainMenuMode) return GetPreSettingsStore(world)._preSettings.get();
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     return network ? network->GetRoomSettings() : nullptr;
 }
 
@@ -43,8 +43,8 @@ LobbyCountdown* RoomSettingsUI::Countdown() const { return LobbyCountdown::Insta
 
 int RoomSettingsUI::RoomPlayers() const {
     if (_mainMenuMode) return 1;  // the one who will host it
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
-    const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
+    RoomSession* network = RoomSession::Of(GetWorld());
+    const std::optional<RoomFacts> room = network ? network->CurrentRoom() : std::nullopt;
     return room ? static_cast<int>(room->players.size()) : 1;
 }
 
@@ -82,8 +82,8 @@ void RoomSettingsUI::Start() {
     Build();
     ShowTweakingWindow(_autoOpenTweaker);
     if (Text* t = _roomName.Get()) {
-        NetworkManager* network = NetworkManager::Instance(GetWorld());
-        const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
+        RoomSession* network = RoomSession::Of(GetWorld());
+        const std::optional<RoomFacts> room = network ? network->CurrentRoom() : std::nullopt;
         t->SetText(room ? "Room <b>" + room->name + "</b>" : std::string());
     }
 }
@@ -218,7 +218,7 @@ void RoomSettingsUI::Update() {
         changed_ = false;
         return;
     }
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     RoomSettings* settings = Settings();
     LobbyCountdown* countdown = Countdown();
     if (!network || !settings || !countdown) return;
@@ -240,7 +240,7 @@ void RoomSettingsUI::Update() {
     if (Button* start = _startMatchButton.Get()) {
         start->GetGameObject().SetActive(host && !running);
         // Everyone has a character in the lobby before the match can start.
-        const net::RoomInfo* room = network->Client().CurrentRoom();
+        const std::optional<RoomFacts> room = network->CurrentRoom();
         start->SetInteractable(room && network->PlayersCollection().size() >= room->players.size());
     }
     if (Button* cancel = _cancelMatchButton.Get()) cancel->GetGameObject().SetActive(host && running);
@@ -253,7 +253,7 @@ void RoomSettingsUI::Update() {
 
 void RoomSettingsUI::RefreshTexts() {
     RoomSettings* settings = Settings();
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (!settings || !network) return;
     for (Row& row : rows_) {
         const int v = (settings->*row.property)().Get();
@@ -264,7 +264,7 @@ void RoomSettingsUI::RefreshTexts() {
     }
     if (Toggle* privateRoom = _privateToggle.Get(); privateRoom && !network->IsHost())
         privateRoom->SetIsOnWithoutNotify(settings->Private().Get());
-    const net::RoomInfo* room = network->Client().CurrentRoom();
+    const std::optional<RoomFacts> room = network->CurrentRoom();
     const int players = room ? static_cast<int>(room->players.size()) : 0;
     const int maxReal = room ? room->maxPlayers : 0;
     const int bots = settings->ImpostorBots().Get() + settings->CrewmateBots().Get();
@@ -287,7 +287,7 @@ void RoomSettingsUI::SetPrivate(bool privateRoom) {
     if (!settings) return;
     settings->Private().Set(privateRoom);
     if (_mainMenuMode) return;
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (!network || !network->IsHost()) return;
     changed_ = true;
     // Listed again exactly when public; open either way, so it can still be joined by name.
@@ -307,8 +307,8 @@ void RoomSettingsUI::ShowTweakingWindow(bool show) {
 }
 
 void RoomSettingsUI::CopyToClipboard() {
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
-    const net::RoomInfo* room = network ? network->Client().CurrentRoom() : nullptr;
+    RoomSession* network = RoomSession::Of(GetWorld());
+    const std::optional<RoomFacts> room = network ? network->CurrentRoom() : std::nullopt;
     if (room) Clipboard::Of(GetWorld()).SetText(room->name);
 }
 

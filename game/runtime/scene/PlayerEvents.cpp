@@ -2,7 +2,7 @@
 
 #include "engine/core/World.h"
 #include "game/match/LevelManager.h"
-#include "game/network/NetworkManager.h"
+#include "game/network/RoomSession.h"
 #include "game/network/NetworkedPlayerBase.h"
 
 namespace game {
@@ -21,11 +21,11 @@ void LocalPlayerEvent::Start() {
 
 engine::Routine LocalPlayerEvent::WaitForLocalPlayer() {
     for (;;) {
-        NetworkManager* network = NetworkManager::Instance(GetWorld());
+        RoomSession* network = RoomSession::Of(GetWorld());
         if (network && network->LocalPlayer()) break;
         co_await engine::NextFrame{};
     }
-    NetworkManager* network = NetworkManager::Instance(GetWorld());
+    RoomSession* network = RoomSession::Of(GetWorld());
     if (network && _player && network->LocalPlayer() == _player.Get()) _onLocalPlayer.Invoke();
 }
 
@@ -35,7 +35,7 @@ void PlayerTypeEvent::Trigger() {
         _onCrewmate.Invoke();
         return;
     }
-    NetworkManager* network = NetworkManager::Instance(world);
+    RoomSession* network = RoomSession::Of(world);
     NetworkedPlayerBase* local = network ? network->LocalPlayer() : nullptr;
     if (!local) return;  // no local character yet: no role to answer with
     if (local->Type() == playerType::Imposter)

@@ -6,6 +6,7 @@
 #include "game/network/PlayerStats.h"
 #include "game/network/RoomSettings.h"
 #include "game/network/WireTypes.h"
+#include "net/client/ClientTypes.h"
 
 namespace game {
 namespace {

@@ -11,8 +11,8 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
+#include "game/tasks/TasksLeft.h"
 #include "game/tasks/TasksManager.h"
-#include "game/ui/UiProviders.h"
 #include "tests/integration/player/PlayerTestMachines.h"
 #include "tests/integration/tasks/TaskTestMachines.h"
 
@@ -111,7 +111,7 @@ TEST_F(DeckCluster, AFourTaskDeckNeverRefillsAndEndsOnTheFourthCompletion) {
     // The HUD's count on every machine, and its call on each completion.
     std::vector<int> calls(all.size(), 0);
     for (std::size_t k = 0; k < all.size(); ++k) {
-        auto* left = all[k].m->World().Provider<game::ui::ITasksLeft>(game::ui::kTasksLeftName);
+        auto* left = all[k].m->World().Provider<game::ITasksLeft>(game::kTasksLeftName);
         ASSERT_TRUE(left);
         EXPECT_EQ(left->TasksLeft(), 4);
         left->AddTaskCompletedListener([&calls, k] { ++calls[k]; });
@@ -120,7 +120,7 @@ TEST_F(DeckCluster, AFourTaskDeckNeverRefillsAndEndsOnTheFourthCompletion) {
         ASSERT_TRUE(PlayStation(*cluster, i % 2 ? host() : crew(), deck[i]));
         ASSERT_TRUE(AllCounted(*cluster, all, i + 1));
         for (std::size_t k = 0; k < all.size(); ++k) {
-            EXPECT_EQ(all[k].m->World().Registry().Get<game::ui::ITasksLeft>()->TasksLeft(), 3 - i) << k;
+            EXPECT_EQ(all[k].m->World().Registry().Get<game::ITasksLeft>()->TasksLeft(), 3 - i) << k;
             EXPECT_EQ(calls[k], i + 1) << k;
         }
         EXPECT_EQ(host().Deck(), deck) << "no refill";
