@@ -145,6 +145,7 @@ bool Room::Boot(Machine& m, bool host) {
     options.logLevel = plan_.logLevel;
     options.presentationKit = false;
     options.simHost = true;
+    options.meetings = plan_.meetings && host;
     m.host = host;
     m.app = std::make_unique<CrewfallApp>(options);
     const bool virtualClock = !plan_.server;

@@ -144,7 +144,11 @@ int NetworkManager::TotalCrewmates() const {
 }
 
 int NetworkManager::TotalImposters() const {
-    return static_cast<int>(GetImpostors().size());
+    // The living ones: an impostor voted out of a meeting no longer keeps its side in the match.
+    int living = 0;
+    for (const NetworkedPlayerBase* p : GetImpostors())
+        living += !p->Dead();
+    return living;
 }
 
 // ---- roles ----

@@ -1,0 +1,15 @@
+#include "game/meetings/MeetingRegistration.h"
+
+#include "game/meetings/MeetingService.h"
+
+namespace game {
+
+void RegisterMeetings(engine::World& world) {
+    MeetingService::Install(world);
+}
+
+void AskForMeetings(engine::World& world) {
+    MeetingService::Install(world).AskForMeetings();
+}
+
+}  // namespace game
