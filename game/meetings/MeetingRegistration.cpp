@@ -1,10 +1,12 @@
 #include "game/meetings/MeetingRegistration.h"
 
+#include "game/meetings/MeetingScreen.h"
 #include "game/meetings/MeetingService.h"
 
 namespace game {
 
 void RegisterMeetings(engine::World& world) {
+    MeetingScreen::Register(world);
     MeetingService::Install(world);
 }
 

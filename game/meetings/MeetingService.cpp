@@ -1,6 +1,9 @@
 // Meetings (events 30-35): see MeetingService.h.
 #include "game/meetings/MeetingService.h"
 
+#include "engine/ui/UiSystem.h"
+#include "game/meetings/MeetingScreen.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -455,9 +458,13 @@ void MeetingService::NewScene() {
     LevelManager* level = LevelManager::Instance(world_);
     if (!level || level->GameMode() != gameMode::Multiplayer) return;
     AdoptRoomMeeting();
-    if (Options().on && !places_.tableTemplate.empty() && world_.Templates().Has(places_.tableTemplate))
+    if (!Options().on) return;
+    if (!places_.tableTemplate.empty() && world_.Templates().Has(places_.tableTemplate))
         if (engine::GameObject* table = world_.Instantiate(places_.tableTemplate, places_.table))
             table_ = engine::Ref<engine::GameObject>(table);
+    // A machine somebody looks at shows the prompt and the meeting screen.
+    if (world_.Registry().Get<engine::UiSystem>())
+        world_.CreateObject("Meetings")->AddComponent<MeetingScreen>();
 }
 
 void MeetingService::AskForMeetings() {
