@@ -1,5 +1,6 @@
 #include "game/meetings/MeetingRegistration.h"
 
+#include "game/meetings/MeetingLobbyPanel.h"
 #include "game/meetings/MeetingScreen.h"
 #include "game/meetings/MeetingService.h"
 
@@ -7,6 +8,7 @@ namespace game {
 
 void RegisterMeetings(engine::World& world) {
     MeetingScreen::Register(world);
+    MeetingLobbyPanel::Register(world);
     MeetingService::Install(world);
 }
 

@@ -82,7 +82,7 @@ void MeetingScreen::BuildScreen() {
     notice_ = MakeText(root, "Notice", "", At(Vector2{0.5f, 1.f}, 0.f, -196.f, 700.f, 40.f), 24.f, true);
     notice_.Get()->_color = kAlarm;
 
-    GameObject* screen = ui::MakeLayer(root, "Screen", Color{0.f, 0.f, 0.f, 0.55f});
+    GameObject* screen = ui::MakeLayer(root, "Screen", Color{0.02f, 0.02f, 0.05f, 0.85f});
     screen_ = Ref<GameObject>(screen);
     engine::Image* panel = engine::CreatePanel(world, *screen, "Panel", Centered(0.f, 0.f, 1040.f, 640.f), kPanel);
     panel->_cornerRadius = 18.f;
@@ -242,7 +242,7 @@ void MeetingScreen::Refresh() {
         if (engine::Button* b = c.button.Get()) b->SetInteractable(canVote && alive);
     }
     if (engine::Button* skip = skip_.Get()) {
-        skip->GetGameObject().SetActive(phase == MeetingPhase::Voting && localAlive);
+        skip->GetGameObject().SetActive(canVote);
         skip->SetInteractable(canVote);
     }
     std::string hint;

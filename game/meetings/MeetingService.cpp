@@ -2,6 +2,7 @@
 #include "game/meetings/MeetingService.h"
 
 #include "engine/ui/UiSystem.h"
+#include "game/meetings/MeetingLobbyPanel.h"
 #include "game/meetings/MeetingScreen.h"
 
 #include <algorithm>
@@ -456,6 +457,9 @@ void MeetingService::NewScene() {
     bodies_.clear();
     table_ = {};
     LevelManager* level = LevelManager::Instance(world_);
+    const bool seen = world_.Registry().Get<engine::UiSystem>() != nullptr;
+    if (level && level->GameMode() == gameMode::Lobby && seen)
+        world_.CreateObject("Meeting Settings")->AddComponent<MeetingLobbyPanel>();
     if (!level || level->GameMode() != gameMode::Multiplayer) return;
     AdoptRoomMeeting();
     if (!Options().on) return;
@@ -463,8 +467,7 @@ void MeetingService::NewScene() {
         if (engine::GameObject* table = world_.Instantiate(places_.tableTemplate, places_.table))
             table_ = engine::Ref<engine::GameObject>(table);
     // A machine somebody looks at shows the prompt and the meeting screen.
-    if (world_.Registry().Get<engine::UiSystem>())
-        world_.CreateObject("Meetings")->AddComponent<MeetingScreen>();
+    if (seen) world_.CreateObject("Meetings")->AddComponent<MeetingScreen>();
 }
 
 void MeetingService::AskForMeetings() {
