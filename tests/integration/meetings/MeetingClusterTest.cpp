@@ -5,6 +5,7 @@
 
 #include "game/match/LevelManager.h"
 #include "game/meetings/MeetingOptions.h"
+#include "game/meetings/MeetingReplay.h"
 #include "game/meetings/MeetingService.h"
 #include "game/network/MatchHold.h"
 #include "game/network/NetworkManager.h"
@@ -22,9 +23,19 @@ MeetingService& Meetings(Machine& m) {
     return *MeetingService::Of(m.World());
 }
 
+// The host's room traffic, recorded as `crewfall --record` does.
+std::string HostRecording() {
+    return ::testing::TempDir() + "meetings-host.cfrp";
+}
+ClusterOptions Recorded() {
+    ClusterOptions options;
+    options.recordFile = [](const std::string& machine) { return machine == "ann" ? HostRecording() : std::string(); };
+    return options;
+}
+
 // Four machines in one match: ann (the host), cid and dan are crewmates, bob the impostor.
 struct MeetingMatch : ::testing::Test {
-    Cluster cluster{ClusterOptions{}};
+    Cluster cluster{Recorded()};
     Machine* ann = nullptr;
     Machine* bob = nullptr;
     Machine* cid = nullptr;
@@ -238,6 +249,17 @@ TEST_F(MeetingMatch, EjectingTheLastImpostorWinsTheMatchForTheCrew) {
         EXPECT_TRUE(PlayerOn(*m, kBob)->Dead()) << m->name;
     }
     EXPECT_TRUE(ann->Logged("No impostors left"));
+
+    // The recording holds the meeting and its votes, and the replay's print says them.
+    cluster.RemoveMachine(*ann);
+    std::string error;
+    const std::optional<game::ReplaySummary> summary = game::SummarizeReplayFile(HostRecording(), error);
+    ASSERT_TRUE(summary) << error;
+    const std::optional<std::string> printed = game::FormatReplayMeetings(HostRecording(), *summary, error);
+    ASSERT_TRUE(printed) << error;
+    for (const char* line : {"meeting 1 called by P1 (ann) (emergency button)", "meeting 1: P3 (cid) votes P2",
+                             "meeting 1: P2 (bob) votes P1 (ann)", "s: meeting 1: P2 (bob)\n"})
+        EXPECT_NE(printed->find(line), std::string::npos) << line << " in\n" << *printed;
 }
 
 TEST_F(MeetingMatch, AHostChangeInTheMiddleOfAMeetingKeepsItsTimersAndVotes) {
