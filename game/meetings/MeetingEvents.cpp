@@ -1,5 +1,6 @@
 #include "game/meetings/MeetingEvents.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace game {
@@ -36,6 +37,12 @@ int MeetingState::EmergencyCallsOf(std::uint8_t player) const {
     return n;
 }
 
+double MeetingState::HeldUntil(double now, double resultSeconds) const {
+    if (number == 0) return 0.0;
+    const double end = Concluded() ? std::min(now, resultTime + resultSeconds) : now;
+    return std::max(0.0, end - start);
+}
+
 const MeetingVote* MeetingState::VoteOf(std::uint8_t voter) const {
     for (const MeetingVote& v : votes)
         if (v.voter == voter) return &v;
@@ -44,7 +51,7 @@ const MeetingVote* MeetingState::VoteOf(std::uint8_t voter) const {
 
 // [number u8, caller u8, body u8, start f64, discussion u8, voting u8, confirm bool,
 //  votes byte array (voter, choice pairs), outcome u8, result time f64, emergency calls byte
-//  array, match start f64]
+//  array, match start f64, held before f64]
 net::Value MeetingState::ToPayload() const {
     net::ByteArray pairs;
     for (const MeetingVote& v : votes) {
@@ -55,19 +62,19 @@ net::Value MeetingState::ToPayload() const {
         net::Value(number), net::Value(caller), net::Value(body), net::Value(start),
         net::Value(discussionSeconds), net::Value(votingSeconds), net::Value(confirmEjects),
         net::Value(pairs), net::Value(outcome), net::Value(resultTime), net::Value(emergencyCalls),
-        net::Value(matchStart)});
+        net::Value(matchStart), net::Value(heldBefore)});
 }
 
 std::optional<MeetingState> MeetingState::FromPayload(const net::Value& payload) {
-    const net::ObjectArray* a = Array(payload, 12);
+    const net::ObjectArray* a = Array(payload, 13);
     if (!a) return std::nullopt;
     const std::uint8_t *number = Byte(*a, 0), *caller = Byte(*a, 1), *body = Byte(*a, 2);
     const std::uint8_t *discussion = Byte(*a, 4), *voting = Byte(*a, 5), *outcome = Byte(*a, 8);
-    const double *start = Time(*a, 3), *result = Time(*a, 9), *match = Time(*a, 11);
+    const double *start = Time(*a, 3), *result = Time(*a, 9), *match = Time(*a, 11), *held = Time(*a, 12);
     const bool* confirm = (*a)[6].TryGet<bool>();
     const net::ByteArray* pairs = (*a)[7].TryGet<net::ByteArray>();
     const net::ByteArray* calls = (*a)[10].TryGet<net::ByteArray>();
-    if (!number || !caller || !body || !discussion || !voting || !outcome || !start || !result || !match ||
+    if (!number || !caller || !body || !discussion || !voting || !outcome || !start || !result || !match || !held || *held < 0 ||
         !confirm || !pairs || !calls || pairs->size() % 2 != 0 || *number == 0 || *voting == 0)
         return std::nullopt;
     MeetingState s;
@@ -84,6 +91,7 @@ std::optional<MeetingState> MeetingState::FromPayload(const net::Value& payload)
     s.resultTime = *result;
     s.emergencyCalls = *calls;
     s.matchStart = *match;
+    s.heldBefore = *held;
     return s;
 }
 

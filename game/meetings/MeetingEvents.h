@@ -50,6 +50,11 @@ struct MeetingState {
     // One entry per emergency meeting a player called this match (the allowance).
     net::ByteArray emergencyCalls;
     double matchStart = 0;    // the match ("MS") this meeting belongs to
+    double heldBefore = 0;    // seconds the match's earlier meetings held it
+
+    // Seconds this meeting holds the match, from its opening until `now` or until its count has
+    // been shown for `resultSeconds`.
+    double HeldUntil(double now, double resultSeconds) const;
 
     bool Concluded() const { return outcome != kStillVoting; }
     double VotingStart() const { return start + discussionSeconds; }

@@ -14,6 +14,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/Transform.h"
 #include "game/match/LevelManager.h"
+#include "game/network/KillArbitration.h"
 #include "game/network/MatchHold.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
@@ -44,7 +45,7 @@ engine::Vector3 ReadVector(const engine::Json& j, const engine::Vector3& fallbac
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
-void ReadPlaces(engine::World& world, MeetingPlaces& places) {
+void ReadPlaces(engine::World& world, MeetingPlaces& places, MeetingBotSettings& bot) {
     const std::filesystem::path file =
         std::filesystem::path(world.GetPaths().contentPath) / "settings" / "Meetings.json";
     std::ifstream in(file);
@@ -59,6 +60,17 @@ void ReadPlaces(engine::World& world, MeetingPlaces& places) {
         places.tableTemplate = j.value("_tableTemplate", places.tableTemplate);
         places.bodyTemplate = j.value("_bodyTemplate", places.bodyTemplate);
         places.bodyDelay = j.value("_bodyDelay", places.bodyDelay);
+        if (const auto bots = j.find("_bots"); bots != j.end() && bots->is_object()) {
+            MeetingBotSettings& b = bot;
+            b.sightRange = bots->value("_sightRange", b.sightRange);
+            b.nearBody = bots->value("_nearBody", b.nearBody);
+            b.together = bots->value("_together", b.together);
+            b.lookEvery = bots->value("_lookEvery", b.lookEvery);
+            b.impostorReportChance = bots->value("_impostorReportChance", b.impostorReportChance);
+            b.voteDelayMin = bots->value("_voteDelayMin", b.voteDelayMin);
+            b.voteDelayMax = bots->value("_voteDelayMax", b.voteDelayMax);
+            b.crewHunchChance = bots->value("_crewHunchChance", b.crewHunchChance);
+        }
     } catch (const std::exception& e) {
         world.Logger().Error("Meetings.json: " + std::string(e.what()) + "; the meeting places keep their defaults");
     }
@@ -71,7 +83,7 @@ MeetingService& MeetingService::Install(engine::World& world) {
     if (!existing) {
         existing = &world.Registry().Emplace<MeetingService>(world);
         world.AddSystem(existing);
-        ReadPlaces(world, existing->places_);
+        ReadPlaces(world, existing->places_, existing->bots_.Settings());
     }
     if (!world.Registry().Get<MatchHold>()) world.Registry().Emplace<MatchHold>();
     MeetingService& service = *existing;
@@ -258,7 +270,10 @@ void MeetingService::TakeCall(const EventInfo& info, const MeetingCallRequest& c
     next.discussionSeconds = options.discussionSeconds;
     next.votingSeconds = options.votingSeconds;
     next.confirmEjects = options.confirmEjects;
-    if (current) next.emergencyCalls = meeting_.emergencyCalls;
+    if (current) {
+        next.emergencyCalls = meeting_.emergencyCalls;
+        next.heldBefore = meeting_.heldBefore + meeting_.HeldUntil(next.start, places_.resultSeconds);
+    }
     if (!facts.report) next.emergencyCalls.push_back(call.caller);
     next.matchStart = MatchStart();
     log.Infof("Meeting {} called by player {} ({})", next.number, call.caller,
@@ -331,6 +346,7 @@ void MeetingService::Open(const MeetingState& meeting) {
     if (meeting_.Concluded()) return;  // a rejoiner who arrives after the count
     ClearBodies();
     Seat();
+    bots_.Opened(meeting_);
     OnOpened.Invoke(meeting_);
 }
 
@@ -447,14 +463,21 @@ void MeetingService::AdoptRoomMeeting() {
 void MeetingService::Follow(NetworkManager& network) {
     network_ = engine::Ref<engine::Component>(&network);
     network.OnPlayerKilled.Add([this](NetworkedPlayerBase& victim) { LayBody(victim.Id()); });
+    // The bots that watched the kill remember the killer.
+    network.OnReceiveEvent.Add([this](const net::ReceivedEvent& event) {
+        if (event.code != KillResponse::kCode || !Options().on) return;
+        if (std::optional<KillResponse> kill = KillResponse::FromPayload(event.payload))
+            bots_.SawKill(kill->killer, kill->target);
+    });
     network.OnRoomProperiesUpdated.Add([this](const net::PropertyTable& changed) {
         if (changed.Find(std::string(MeetingState::ROOM_KEY))) AdoptRoomMeeting();
     });
 }
 
 void MeetingService::NewScene() {
-    // The old scene took the bodies and the table with it.
+    // The old scene took the bodies and the table with it, and a new match is a new memory.
     bodies_.clear();
+    bots_.Forget();
     table_ = {};
     LevelManager* level = LevelManager::Instance(world_);
     const bool seen = world_.Registry().Get<engine::UiSystem>() != nullptr;
@@ -499,9 +522,14 @@ void MeetingService::EarlyFrame(engine::World& world) {
     const bool playing = network && level && level->GameMode() == gameMode::Multiplayer;
     const MeetingPhase phase = playing ? Phase() : MeetingPhase::None;
     const bool held = HoldsMatch(phase) && !level->GameOver();
-    if (hold) hold->held = held;
+    if (hold) {
+        hold->held = held;
+        hold->heldSeconds = phase == MeetingPhase::None ? 0.0
+                                                        : meeting_.heldBefore + meeting_.HeldUntil(Now(), places_.resultSeconds);
+    }
     if (holding_ && !held) End();
     holding_ = held;
+    if (playing && !level->GameOver() && Options().on) bots_.Step(Now());
     if (!held || !network->IsHost() || meeting_.Concluded()) return;
     if (phase == MeetingPhase::Counting || (phase == MeetingPhase::Voting && AllVoted(meeting_, Roll()))) Count();
 }

@@ -17,6 +17,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
+#include "game/meetings/MeetingBots.h"
 #include "game/meetings/MeetingEvents.h"
 #include "game/meetings/MeetingOptions.h"
 #include "game/meetings/MeetingRules.h"
@@ -46,13 +47,14 @@ struct MeetingPlaces {
 
 class MeetingService : public engine::WorldSystem {
 public:
-    explicit MeetingService(engine::World& world) : world_(world) {}
+    explicit MeetingService(engine::World& world) : world_(world), bots_(world, *this) {}
 
     // Makes the world's service, declares events 30-35 and reads the places.
     static MeetingService& Install(engine::World& world);
     static MeetingService* Of(engine::World& world);
 
     MeetingPlaces& Places() { return places_; }
+    MeetingBots& Bots() { return bots_; }
     // The command line asked for meetings (--meetings): a host publishes them on in each room
     // it holds, once.
     void AskForMeetings();
@@ -120,6 +122,7 @@ private:
 
     engine::World& world_;
     MeetingPlaces places_;
+    MeetingBots bots_;
     MeetingState meeting_;
     std::vector<Body> bodies_;
     bool holding_ = false;

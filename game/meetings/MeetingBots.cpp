@@ -1,0 +1,182 @@
+#include "game/meetings/MeetingBots.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "game/ai/AiController.h"
+#include "game/meetings/MeetingService.h"
+#include "game/network/NetworkManager.h"
+#include "game/player/NetworkedPlayer.h"
+
+namespace game {
+
+namespace {
+float Flat(const engine::Vector3& a, const engine::Vector3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+bool IsAlive(const std::map<std::uint8_t, bool>& alive, std::uint8_t id) {
+    auto it = alive.find(id);
+    return it != alive.end() && it->second;
+}
+// The most recent of the sightings that `usable` takes.
+template <class Usable>
+std::uint8_t Latest(const std::map<std::uint8_t, BotWitness::Seen>& seen, Usable usable) {
+    BotWitness::Seen best;
+    for (const auto& [key, s] : seen)
+        if (s.at > best.at && usable(key, s.player)) best = s;
+    return best.player;
+}
+}  // namespace
+
+std::uint8_t BotVote(const BotWitness& w, bool impostor, std::uint8_t self, std::uint8_t victim,
+                     const std::map<std::uint8_t, bool>& alive, const std::set<std::uint8_t>& impostors,
+                     bool hunch) {
+    auto suspect = [&](std::uint8_t id) { return id != self && id != kSkipVote && IsAlive(alive, id); };
+    if (impostor) {
+        // A crewmate it was near: the one it saw last.
+        std::uint8_t pick = 0;
+        double at = -1;
+        for (const auto& [id, when] : w.lastSeen)
+            if (suspect(id) && !impostors.count(id) && when > at) {
+                pick = id;
+                at = when;
+            }
+        return pick;
+    }
+    if (suspect(w.killer.player)) return w.killer.player;
+    if (auto it = w.nearBody.find(victim); it != w.nearBody.end() && suspect(it->second.player))
+        return it->second.player;
+    if (std::uint8_t near = Latest(w.nearBody, [&](std::uint8_t, std::uint8_t p) { return suspect(p); })) return near;
+    if (auto it = w.with.find(victim); victim && it != w.with.end() && suspect(it->second.player))
+        return it->second.player;
+    // Last seen with any of the dead.
+    if (std::uint8_t with = Latest(w.with, [&](std::uint8_t of, std::uint8_t p) { return !IsAlive(alive, of) && suspect(p); }))
+        return with;
+    if (hunch) return Latest(w.with, [&](std::uint8_t, std::uint8_t p) { return suspect(p); });
+    return kSkipVote;
+}
+
+const BotWitness* MeetingBots::WitnessOf(std::uint8_t player) const {
+    auto it = witnesses_.find(player);
+    return it == witnesses_.end() ? nullptr : &it->second;
+}
+
+void MeetingBots::Forget() {
+    witnesses_.clear();
+    voteAt_.clear();
+}
+
+std::vector<MeetingBots::Brain> MeetingBots::BrainsHere() const {
+    std::vector<Brain> brains;
+    NetworkManager* network = NetworkManager::Instance(world_);
+    if (!network) return brains;
+    for (NetworkedPlayerBase* base : network->PlayerInstances()) {
+        auto* player = dynamic_cast<NetworkedPlayer*>(base);
+        AiController* ai = player ? player->GetGameObject().GetComponent<AiController>() : nullptr;
+        if (!ai || !ai->RunsHere() || player->Dead() || !player->GetGameObject().ActiveInHierarchy()) continue;
+        brains.push_back({player, ai});
+    }
+    return brains;
+}
+
+void MeetingBots::Look(const Brain& brain, double now) {
+    NetworkManager* network = NetworkManager::Instance(world_);
+    if (!network) return;
+    BotWitness& w = witnesses_[brain.player->Id()];
+    const engine::Vector3 at = brain.player->GetTransform().Position();
+    std::vector<NetworkedPlayer*> seen;
+    for (NetworkedPlayerBase* base : network->PlayerInstances()) {
+        auto* other = dynamic_cast<NetworkedPlayer*>(base);
+        if (!other || other == brain.player || other->Dead()) continue;
+        if (Flat(at, other->GetTransform().Position()) > settings_.sightRange) continue;
+        if (!brain.ai->CanSeeTarget(*other)) continue;
+        w.lastSeen[other->Id()] = now;
+        seen.push_back(other);
+    }
+    // Who was seen together, the bot itself counted: "last seen with" a later victim.
+    seen.push_back(brain.player);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        for (std::size_t j = i + 1; j < seen.size(); ++j)
+            if (Flat(seen[i]->GetTransform().Position(), seen[j]->GetTransform().Position()) <= settings_.together) {
+                w.with[seen[i]->Id()] = {seen[j]->Id(), now};
+                w.with[seen[j]->Id()] = {seen[i]->Id(), now};
+            }
+    seen.pop_back();
+    // A body in sight: who stands by it.
+    for (const MeetingService::Body& body : service_.Bodies()) {
+        if (Flat(at, body.position) > settings_.sightRange) continue;
+        for (NetworkedPlayer* other : seen)
+            if (Flat(other->GetTransform().Position(), body.position) <= settings_.nearBody)
+                w.nearBody[body.player] = {other->Id(), now};
+    }
+}
+
+void MeetingBots::ConsiderBodies(const Brain& brain) {
+    if (service_.ActionFor(*brain.player) != MeetingService::UseAction::Report) return;
+    const MeetingService::Body* body = service_.BodyInReach(*brain.player);
+    if (!body) return;
+    BotWitness& w = witnesses_[brain.player->Id()];
+    if (!w.bodiesConsidered.insert(body->player).second) return;
+    const bool impostor = brain.player->Type() == playerType::Imposter;
+    if (impostor && world_.Random().Value() >= settings_.impostorReportChance) return;
+    service_.RequestCall(*brain.player, body->player);
+}
+
+void MeetingBots::SawKill(std::uint8_t killerId, std::uint8_t victim) {
+    NetworkManager* network = NetworkManager::Instance(world_);
+    auto* killer = network ? dynamic_cast<NetworkedPlayer*>(network->GetPlayerById(killerId)) : nullptr;
+    if (!killer) return;
+    const double now = network->ServerTime();
+    for (const Brain& brain : BrainsHere()) {
+        if (brain.player == killer || brain.player->Id() == victim) continue;
+        if (Flat(brain.player->GetTransform().Position(), killer->GetTransform().Position()) > settings_.sightRange) continue;
+        if (brain.ai->CanSeeTarget(*killer)) witnesses_[brain.player->Id()].killer = {killerId, now};
+    }
+}
+
+void MeetingBots::Opened(const MeetingState& meeting) {
+    voteAt_.clear();
+    for (const Brain& brain : BrainsHere()) {
+        const double latest = meeting.VotingEnd() - 0.5;
+        const double at = meeting.VotingStart() + world_.Random().Range(settings_.voteDelayMin, settings_.voteDelayMax);
+        voteAt_[brain.player->Id()] = std::min(at, latest);
+    }
+}
+
+void MeetingBots::Vote(const Brain& brain) {
+    NetworkManager* network = NetworkManager::Instance(world_);
+    if (!network) return;
+    std::set<std::uint8_t> impostors;
+    for (NetworkedPlayerBase* p : network->GetImpostors())
+        impostors.insert(p->Id());
+    const std::uint8_t self = brain.player->Id();
+    const bool impostor = brain.player->Type() == playerType::Imposter;
+    BotWitness& w = witnesses_[self];
+    const bool hunch = !impostor && world_.Random().Value() < settings_.crewHunchChance;
+    const std::uint8_t choice = BotVote(w, impostor, self, service_.Meeting().body, service_.Roll(), impostors, hunch);
+    service_.RequestVote(*brain.player, choice);
+}
+
+void MeetingBots::Step(double now) {
+    const MeetingPhase phase = service_.Phase();
+    if (phase == MeetingPhase::Voting) {
+        for (const Brain& brain : BrainsHere()) {
+            auto it = voteAt_.find(brain.player->Id());
+            if (it == voteAt_.end() || now < it->second) continue;
+            voteAt_.erase(it);
+            if (!service_.Meeting().VoteOf(brain.player->Id())) Vote(brain);
+        }
+        return;
+    }
+    if (HoldsMatch(phase)) return;
+    if (now - lastLook_ < settings_.lookEvery) return;
+    lastLook_ = now;
+    for (const Brain& brain : BrainsHere()) {
+        Look(brain, now);
+        ConsiderBodies(brain);
+    }
+}
+
+}  // namespace game
