@@ -3,6 +3,7 @@
 #include "game/meetings/MeetingLobbyPanel.h"
 #include "game/meetings/MeetingScreen.h"
 #include "game/meetings/MeetingService.h"
+#include "game/meetings/QuickChat.h"
 
 namespace game {
 
@@ -10,6 +11,7 @@ void RegisterMeetings(engine::World& world) {
     MeetingScreen::Register(world);
     MeetingLobbyPanel::Register(world);
     MeetingService::Install(world);
+    QuickChat::Install(world);
 }
 
 void AskForMeetings(engine::World& world) {

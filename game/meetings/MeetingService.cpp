@@ -132,8 +132,8 @@ double MeetingService::MatchStart() const {
     return room ? room->MatchStartTime().Get() : 0.0;
 }
 
-std::int32_t MeetingService::OwnerOf(const NetworkedPlayerBase& player) const {
-    NetworkManager* network = Network();
+std::int32_t MeetingService::OwnerOf(engine::World& world, const NetworkedPlayerBase& player) {
+    NetworkManager* network = NetworkManager::Instance(world);
     NetworkView* view = player.View();
     if (view && view->IsBound()) return view->OwnerNumber();
     return network ? network->Client().LocalPlayerNumber() : 0;

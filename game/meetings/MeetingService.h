@@ -49,6 +49,9 @@ class MeetingService : public engine::WorldSystem {
 public:
     explicit MeetingService(engine::World& world) : world_(world), bots_(world, *this) {}
 
+    // The player number of the machine that moves `player` (its own device; the host for a bot).
+    static std::int32_t OwnerOf(engine::World& world, const NetworkedPlayerBase& player);
+
     // Makes the world's service, declares events 30-35 and reads the places.
     static MeetingService& Install(engine::World& world);
     static MeetingService* Of(engine::World& world);
@@ -105,7 +108,7 @@ public:
 
 private:
     NetworkManager* Network() const;
-    std::int32_t OwnerOf(const NetworkedPlayerBase& player) const;
+    std::int32_t OwnerOf(const NetworkedPlayerBase& player) const { return OwnerOf(world_, player); }
     double Now() const;
     void Follow(NetworkManager& network);
     void NewScene();

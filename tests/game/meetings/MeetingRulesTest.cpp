@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/meetings/MeetingBots.h"
 #include "game/meetings/MeetingEvents.h"
 #include "game/meetings/MeetingLobbyPanel.h"
 #include "game/meetings/MeetingRules.h"
@@ -139,6 +140,44 @@ TEST(MeetingLobbySettings, TheHostsStepsStayInRange) {
     EXPECT_EQ(MeetingOptions::Read(nullptr), MeetingOptions{});
     const net::PropertyTable table = o.ToTable();
     EXPECT_EQ(MeetingOptions::Read(&table), o);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST(MeetingBotVotes, ACrewmateVotesOnWhatItSawAndAnImpostorNeverForAFellowImpostor) {
+    // 1 is the bot, 2 and 3 impostors, 4 and 5 crewmates, 6 the victim (dead).
+    const std::map<std::uint8_t, bool> alive{{1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {6, false}};
+    const std::set<std::uint8_t> impostors{2, 3};
+    BotWitness saw;
+    saw.killer = {2, 10};
+    BotWitness nearBody;
+    nearBody.nearBody[6] = {4, 11};
+    BotWitness with;
+    with.with[6] = {5, 9};
+    BotWitness nothing;
+    nothing.lastSeen = {{3, 20}, {4, 12}, {5, 15}};
+    BotWitness deadKiller;
+    deadKiller.killer = {6, 10};
+    const struct {
+        const char* name;
+        const BotWitness& witness;
+        bool impostor;
+        std::uint8_t vote;
+    } cases[] = {
+        {"saw the kill", saw, false, 2},
+        {"saw a player by the body", nearBody, false, 4},
+        {"last saw the victim with a player", with, false, 5},
+        {"saw nothing: skips", nothing, false, kSkipVote},
+        {"its witness is dead: skips", deadKiller, false, kSkipVote},
+        {"an impostor votes the crewmate it saw last, not its fellow", nothing, true, 5},
+        {"an impostor that saw nobody skips", saw, true, kSkipVote},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BotVote(c.witness, c.impostor, 1, 6, alive, impostors, false), c.vote) << c.name;
 }
 
 }  // namespace

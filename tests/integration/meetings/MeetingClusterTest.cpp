@@ -7,6 +7,8 @@
 #include "game/meetings/MeetingOptions.h"
 #include "game/meetings/MeetingReplay.h"
 #include "game/meetings/MeetingService.h"
+#include "game/meetings/MeetingTexts.h"
+#include "game/meetings/QuickChat.h"
 #include "game/network/MatchHold.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
@@ -326,6 +328,68 @@ TEST_F(MeetingMatch, CallsAHostileGuestMakesAreRefused) {
     Call(*cid, kCid);
     EXPECT_TRUE(ann->Logged("Refused meeting call for player 3 from player 3: No emergency meetings left"));
     EXPECT_EQ(Meetings(*ann).Meeting().number, 1);
+}
+
+}  // namespace
+}  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+// Every machine's heard lines, joined.
+std::string HeardOn(Machine& m) {
+    std::string all;
+    for (const std::string& line : game::QuickChat::Of(m.World())->Heard()) all += line + "\n";
+    return all;
+}
+
+TEST_F(MeetingMatch, TheQuickChatPassesCheckedLinesAndAGhostsOnlyToTheDead) {
+    auto say = [&](Machine& from, int speaker, int phrase, int colourOf = 0) {
+        from.Do([&] {
+            net::RaiseEventOptions options;
+            options.receivers = net::ReceiverGroup::MasterClient;
+            from.Network()->Raise(game::ChatRequest{{static_cast<std::uint8_t>(speaker), static_cast<std::uint8_t>(phrase),
+                                                     static_cast<std::uint8_t>(colourOf), game::kNoRoom}},
+                                  options);
+        });
+        cluster.Run(0.2);
+    };
+    say(*cid, kCid, 5);  // no meeting yet
+    Kill(*dan, kDan);
+    Place(*ann, kAnn, {0.5f, 0, 0.5f});
+    cluster.Run(0.3);
+    Call(*ann, kAnn);
+    ASSERT_EQ(PhaseOn(*ann), MeetingPhase::Discussion);
+
+    say(*cid, kCid, 6, kBob);
+    const std::string bobColour = game::PlayerMarks::Of(cid->World()).ColourName(PlayerOn(*cid, kBob)->Color());
+    for (Machine* m : cluster.Machines())
+        EXPECT_NE(HeardOn(*m).find(": Vote " + bobColour), std::string::npos) << m->name << HeardOn(*m);
+    // The ghost's line reaches the dead alone.
+    say(*dan, kDan, 5);
+    EXPECT_NE(HeardOn(*dan).find("(ghost)"), std::string::npos);
+    for (Machine* m : {ann, bob, cid}) EXPECT_EQ(HeardOn(*m).find("(ghost)"), std::string::npos) << m->name;
+
+    const struct {
+        Machine* from;
+        int speaker, phrase, colourOf;
+        const char* refusal;
+    } refused[] = {
+        {cid, kAnn, 5, 0, "Refused chat line from player 1: the sender does not own the speaker"},
+        {cid, kCid, 99, 0, "Refused chat line from player 3: no such phrase"},
+        {cid, kCid, 5, kBob, "Refused chat line from player 3: the colour slot does not fit the phrase"},
+        {cid, kCid, 6, 0, "Refused chat line from player 3: the colour slot does not fit the phrase"},
+        {cid, kCid, 1, kBob, "Refused chat line from player 3: the room slot does not fit the phrase"},
+    };
+    for (const auto& r : refused) {
+        say(*r.from, r.speaker, r.phrase, r.colourOf);
+        EXPECT_TRUE(ann->Logged(r.refusal)) << r.refusal;
+    }
+    EXPECT_TRUE(ann->Logged("Refused chat line from player 3: not in a meeting or the lobby"));
+    // A few lines at once, then the host holds the speaker back.
+    ann->ClearLog();
+    for (int i = 0; i < 4; ++i) say(*bob, kBob, 5);
+    EXPECT_TRUE(ann->Logged("Refused chat line from player 2: too many lines at once"));
 }
 
 }  // namespace
