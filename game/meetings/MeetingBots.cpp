@@ -7,12 +7,17 @@
 #include "engine/core/World.h"
 #include "game/ai/AiController.h"
 #include "game/meetings/MeetingService.h"
+#include "game/meetings/QuickChat.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/NetworkedPlayer.h"
 
 namespace game {
 
 namespace {
+// The shipped phrases the bots use (content/settings/QuickChat.json).
+constexpr std::uint8_t kSawPhrase = 1, kWithMePhrase = 2, kWasInPhrase = 3, kWherePhrase = 4, kSkipPhrase = 5,
+                       kVotePhrase = 6;
+
 float Flat(const engine::Vector3& a, const engine::Vector3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -93,6 +98,7 @@ void MeetingBots::Look(const Brain& brain, double now) {
         if (Flat(at, other->GetTransform().Position()) > settings_.sightRange) continue;
         if (!brain.ai->CanSeeTarget(*other)) continue;
         w.lastSeen[other->Id()] = now;
+        w.lastPlace[other->Id()] = other->GetTransform().Position();
         seen.push_back(other);
     }
     // Who was seen together, the bot itself counted: "last seen with" a later victim.
@@ -100,8 +106,8 @@ void MeetingBots::Look(const Brain& brain, double now) {
     for (std::size_t i = 0; i < seen.size(); ++i)
         for (std::size_t j = i + 1; j < seen.size(); ++j)
             if (Flat(seen[i]->GetTransform().Position(), seen[j]->GetTransform().Position()) <= settings_.together) {
-                w.with[seen[i]->Id()] = {seen[j]->Id(), now};
-                w.with[seen[j]->Id()] = {seen[i]->Id(), now};
+                w.with[seen[i]->Id()] = {seen[j]->Id(), now, seen[j]->GetTransform().Position()};
+                w.with[seen[j]->Id()] = {seen[i]->Id(), now, seen[i]->GetTransform().Position()};
             }
     seen.pop_back();
     // A body in sight: who stands by it.
@@ -109,7 +115,7 @@ void MeetingBots::Look(const Brain& brain, double now) {
         if (Flat(at, body.position) > settings_.sightRange) continue;
         for (NetworkedPlayer* other : seen)
             if (Flat(other->GetTransform().Position(), body.position) <= settings_.nearBody)
-                w.nearBody[body.player] = {other->Id(), now};
+                w.nearBody[body.player] = {other->Id(), now, body.position};
     }
 }
 
@@ -132,13 +138,17 @@ void MeetingBots::SawKill(std::uint8_t killerId, std::uint8_t victim) {
     for (const Brain& brain : BrainsHere()) {
         if (brain.player == killer || brain.player->Id() == victim) continue;
         if (Flat(brain.player->GetTransform().Position(), killer->GetTransform().Position()) > settings_.sightRange) continue;
-        if (brain.ai->CanSeeTarget(*killer)) witnesses_[brain.player->Id()].killer = {killerId, now};
+        if (brain.ai->CanSeeTarget(*killer))
+            witnesses_[brain.player->Id()].killer = {killerId, now, killer->GetTransform().Position()};
     }
 }
 
 void MeetingBots::Opened(const MeetingState& meeting) {
     voteAt_.clear();
+    talkAt_.clear();
     for (const Brain& brain : BrainsHere()) {
+        if (meeting.discussionSeconds > 1 && world_.Random().Value() < settings_.chatChance)
+            talkAt_[brain.player->Id()] = meeting.start + world_.Random().Range(1.f, meeting.discussionSeconds - 0.5f);
         const double latest = meeting.VotingEnd() - 0.5;
         const double at = meeting.VotingStart() + world_.Random().Range(settings_.voteDelayMin, settings_.voteDelayMax);
         voteAt_[brain.player->Id()] = std::min(at, latest);
@@ -157,10 +167,48 @@ void MeetingBots::Vote(const Brain& brain) {
     const bool hunch = !impostor && world_.Random().Value() < settings_.crewHunchChance;
     const std::uint8_t choice = BotVote(w, impostor, self, service_.Meeting().body, service_.Roll(), impostors, hunch);
     service_.RequestVote(*brain.player, choice);
+    if (QuickChat* chat = QuickChat::Of(world_)) chat->Say(*brain.player, choice ? kVotePhrase : kSkipPhrase, choice);
+}
+
+void MeetingBots::Talk(const Brain& brain) {
+    QuickChat* chat = QuickChat::Of(world_);
+    NetworkManager* network = NetworkManager::Instance(world_);
+    if (!chat || !network) return;
+    const std::uint8_t self = brain.player->Id();
+    BotWitness& w = witnesses_[self];
+    const MatchRoll alive = service_.Roll();
+    auto living = [&](std::uint8_t id) { return id && id != self && IsAlive(alive, id); };
+    if (brain.player->Type() == playerType::Imposter) {
+        // An alibi: where it says it was.
+        chat->Say(*brain.player, kWasInPhrase, 0, chat->RoomAt(brain.player->GetTransform().Position()));
+        return;
+    }
+    const BotWitness::Seen* saw = living(w.killer.player) ? &w.killer : nullptr;
+    if (!saw)
+        if (auto it = w.nearBody.find(service_.Meeting().body); it != w.nearBody.end() && living(it->second.player))
+            saw = &it->second;
+    if (saw) {
+        chat->Say(*brain.player, kSawPhrase, saw->player, chat->RoomAt(saw->where));
+        return;
+    }
+    if (auto it = w.with.find(self); it != w.with.end() && living(it->second.player)) {
+        chat->Say(*brain.player, kWithMePhrase, it->second.player);
+        return;
+    }
+    if (service_.Meeting().body) chat->Say(*brain.player, kWherePhrase);
 }
 
 void MeetingBots::Step(double now) {
     const MeetingPhase phase = service_.Phase();
+    if (phase == MeetingPhase::Discussion) {
+        for (const Brain& brain : BrainsHere()) {
+            auto it = talkAt_.find(brain.player->Id());
+            if (it == talkAt_.end() || now < it->second) continue;
+            talkAt_.erase(it);
+            Talk(brain);
+        }
+        return;
+    }
     if (phase == MeetingPhase::Voting) {
         for (const Brain& brain : BrainsHere()) {
             auto it = voteAt_.find(brain.player->Id());

@@ -3,7 +3,8 @@
 // watched, who stood near a body it saw, and who it last saw with each player. A crewmate bot
 // reports a body in reach and votes on what it saw (the killer, then a player near the body,
 // then the one last seen with the victim), otherwise skips; an impostor bot reports a body only
-// sometimes and votes for a crewmate it was near, never a fellow impostor.
+// sometimes and votes for a crewmate it was near, never a fellow impostor. Bots say what they saw
+// in the quick chat ("I saw Blue near Galley", "Vote Blue", "Skip this one").
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "game/meetings/MeetingEvents.h"
 
@@ -35,6 +37,7 @@ struct MeetingBotSettings {
     float voteDelayMin = 1.f;      // seconds into the voting time before a bot votes
     float voteDelayMax = 8.f;
     float crewHunchChance = 0.f;   // a crewmate bot with nothing seen votes its last companion
+    float chatChance = 0.8f;       // a bot says what it saw in the discussion
 };
 
 // One bot's memory of what it saw.
@@ -42,11 +45,13 @@ struct BotWitness {
     struct Seen {
         std::uint8_t player = 0;
         double at = -1;
+        engine::Vector3 where{0.f};  // where the player was
     };
     Seen killer;                            // the last kill it watched
     std::map<std::uint8_t, Seen> nearBody;  // by victim: a living player it saw by the body
     std::map<std::uint8_t, Seen> with;      // by player: who it last saw together with them
     std::map<std::uint8_t, double> lastSeen;  // by player: when it last saw them
+    std::map<std::uint8_t, engine::Vector3> lastPlace;  // by player: where
     std::set<std::uint8_t> bodiesConsidered;  // bodies it has decided about reporting
 };
 
@@ -78,12 +83,14 @@ private:
     void Look(const Brain& brain, double now);
     void ConsiderBodies(const Brain& brain);
     void Vote(const Brain& brain);
+    void Talk(const Brain& brain);
 
     engine::World& world_;
     MeetingService& service_;
     MeetingBotSettings settings_;
     std::map<std::uint8_t, BotWitness> witnesses_;
     std::map<std::uint8_t, double> voteAt_;  // by bot: room time it votes in this meeting
+    std::map<std::uint8_t, double> talkAt_;  // by bot: room time it speaks in the discussion
     double lastLook_ = -1;
 };
 
