@@ -4,6 +4,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/meetings/MeetingLobbyPanel.h"
 #include "game/meetings/MeetingScreen.h"
+#include "game/meetings/QuickChatWheel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -481,8 +482,16 @@ void MeetingService::NewScene() {
     table_ = {};
     LevelManager* level = LevelManager::Instance(world_);
     const bool seen = world_.Registry().Get<engine::UiSystem>() != nullptr;
-    if (level && level->GameMode() == gameMode::Lobby && seen)
-        world_.CreateObject("Meeting Settings")->AddComponent<MeetingLobbyPanel>();
+    if (level && level->GameMode() == gameMode::Lobby && seen) {
+        engine::GameObject* lobby = world_.CreateObject("Meeting Settings");
+        lobby->AddComponent<MeetingLobbyPanel>();
+        // The lobby's chat stands left of the start button, above the stick.
+        QuickChatWheel* chat = lobby->AddComponent<QuickChatWheel>();
+        chat->_buttonX = 290.f;
+        chat->_buttonY = 630.f;
+        chat->_logX = 290.f;
+        chat->_logY = 500.f;
+    }
     if (!level || level->GameMode() != gameMode::Multiplayer) return;
     AdoptRoomMeeting();
     if (!Options().on) return;
@@ -490,7 +499,11 @@ void MeetingService::NewScene() {
         if (engine::GameObject* table = world_.Instantiate(places_.tableTemplate, places_.table))
             table_ = engine::Ref<engine::GameObject>(table);
     // A machine somebody looks at shows the prompt and the meeting screen.
-    if (seen) world_.CreateObject("Meetings")->AddComponent<MeetingScreen>();
+    if (seen) {
+        engine::GameObject* screen = world_.CreateObject("Meetings");
+        screen->AddComponent<MeetingScreen>();
+        screen->AddComponent<QuickChatWheel>();  // left of the meeting panel, its log inside it
+    }
 }
 
 void MeetingService::AskForMeetings() {
