@@ -126,7 +126,8 @@ void MeetingBots::ConsiderBodies(const Brain& brain) {
     BotWitness& w = witnesses_[brain.player->Id()];
     if (!w.bodiesConsidered.insert(body->player).second) return;
     const bool impostor = brain.player->Type() == playerType::Imposter;
-    if (impostor && world_.Random().Value() >= settings_.impostorReportChance) return;
+    const float chance = impostor ? settings_.impostorReportChance : settings_.crewReportChance;
+    if (chance < 1.f && world_.Random().Value() >= chance) return;
     service_.RequestCall(*brain.player, body->player);
 }
 

@@ -34,6 +34,7 @@ struct MeetingBotSettings {
     float together = 5.f;          // two players this near each other are seen together
     double lookEvery = 0.5;        // seconds between a bot's looks
     float impostorReportChance = 0.25f;  // per body an impostor bot finds in reach
+    float crewReportChance = 1.f;        // per body a crewmate bot finds in reach
     float voteDelayMin = 1.f;      // seconds into the voting time before a bot votes
     float voteDelayMax = 8.f;
     float crewHunchChance = 0.f;   // a crewmate bot with nothing seen votes its last companion

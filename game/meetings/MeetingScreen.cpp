@@ -118,7 +118,8 @@ void MeetingScreen::BuildCards() {
     std::sort(players.begin(), players.end(), [](auto* a, auto* b) { return a->Id() < b->Id(); });
     engine::World& world = GetWorld();
     // Three columns of cards, as many rows as the room needs (sixteen seats at most).
-    constexpr float kW = 316.f, kH = 70.f, kGap = 12.f;
+    // Sixteen seats end above the chat's log at the panel's foot.
+    constexpr float kW = 316.f, kH = 60.f, kGap = 8.f;
     for (std::size_t i = 0; i < players.size(); ++i) {
         NetworkedPlayerBase& player = *players[i];
         const float x = 26.f + static_cast<float>(i % 3) * (kW + kGap);
@@ -138,11 +139,11 @@ void MeetingScreen::BuildCards() {
         mark->_raycastTarget = false;
         const std::string colour = marks_.ColourName(player.Color());
         engine::Text* name = MakeText(card, "Name", player.DisplayName() + " (" + colour + ")",
-                                      At(Vector2{0.f, 0.f}, 72.f, 8.f, 236.f, 30.f), 22.f, true);
+                                      At(Vector2{0.f, 0.f}, 72.f, 4.f, 236.f, 28.f), 22.f, true);
         name->_alignment = int(engine::TextAnchor::MiddleLeft);
         name->_color = kText;
         name->_raycastTarget = false;
-        engine::Text* status = MakeText(card, "Status", "", At(Vector2{0.f, 0.f}, 72.f, 38.f, 236.f, 24.f), 18.f);
+        engine::Text* status = MakeText(card, "Status", "", At(Vector2{0.f, 0.f}, 72.f, 32.f, 236.f, 24.f), 18.f);
         status->_alignment = int(engine::TextAnchor::MiddleLeft);
         status->_color = kGold;
         status->_raycastTarget = false;

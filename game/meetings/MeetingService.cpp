@@ -68,6 +68,7 @@ void ReadPlaces(engine::World& world, MeetingPlaces& places, MeetingBotSettings&
             b.together = bots->value("_together", b.together);
             b.lookEvery = bots->value("_lookEvery", b.lookEvery);
             b.impostorReportChance = bots->value("_impostorReportChance", b.impostorReportChance);
+            b.crewReportChance = bots->value("_crewReportChance", b.crewReportChance);
             b.voteDelayMin = bots->value("_voteDelayMin", b.voteDelayMin);
             b.voteDelayMax = bots->value("_voteDelayMax", b.voteDelayMax);
             b.crewHunchChance = bots->value("_crewHunchChance", b.crewHunchChance);
@@ -490,7 +491,7 @@ void MeetingService::NewScene() {
         chat->_buttonX = 290.f;
         chat->_buttonY = 630.f;
         chat->_logX = 290.f;
-        chat->_logY = 500.f;
+        chat->_logY = 520.f;
     }
     if (!level || level->GameMode() != gameMode::Multiplayer) return;
     AdoptRoomMeeting();

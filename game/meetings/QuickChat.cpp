@@ -1,5 +1,6 @@
 #include "game/meetings/QuickChat.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -28,6 +29,17 @@ std::optional<ChatLine> LineFrom(const net::ObjectArray& a, std::size_t at) {
 net::ObjectArray LineTo(const ChatLine& l) {
     return {net::Value(l.speaker), net::Value(l.phrase), net::Value(l.colourOf), net::Value(l.room)};
 }
+// "CargoBay" reads "Cargo Bay": the station's objects are named in one word.
+std::string Spoken(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i > 0 && std::isupper(static_cast<unsigned char>(name[i])) && std::islower(static_cast<unsigned char>(name[i - 1])))
+            out += ' ';
+        out += name[i];
+    }
+    return out;
+}
+
 void Replace(std::string& text, const std::string& slot, const std::string& with) {
     if (std::size_t at = text.find(slot); at != std::string::npos) text.replace(at, slot.size(), with);
 }
@@ -119,7 +131,7 @@ const std::vector<ChatRoom>& QuickChat::Rooms() {
     rooms_.clear();
     if (engine::GameObject* rooms = world_.Find(roomsPath_))
         for (engine::Transform* room : rooms->GetTransform().Children())
-            if (rooms_.size() < kNoRoom) rooms_.push_back({room->GetGameObject().Name(), room->Position()});
+            if (rooms_.size() < kNoRoom) rooms_.push_back({Spoken(room->GetGameObject().Name()), room->Position()});
     return rooms_;
 }
 

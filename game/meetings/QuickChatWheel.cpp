@@ -36,7 +36,8 @@ void QuickChatWheel::Register(engine::World& world) {
         .Field("_buttonX", &QuickChatWheel::_buttonX)
         .Field("_buttonY", &QuickChatWheel::_buttonY)
         .Field("_logX", &QuickChatWheel::_logX)
-        .Field("_logY", &QuickChatWheel::_logY);
+        .Field("_logY", &QuickChatWheel::_logY)
+        .Field("_logLines", &QuickChatWheel::_logLines);
 }
 
 void QuickChatWheel::Start() {
@@ -46,7 +47,7 @@ void QuickChatWheel::Start() {
     engine::Button* button = ui::MakeButton(root, "Chat", "Chat", ui::At(Vector2{0.f, 0.f}, _buttonX, _buttonY, 110.f, 56.f),
                                             [this] { Open() ? Close() : OpenWheel(); });
     button_ = engine::Ref<engine::GameObject>(&button->GetGameObject());
-    engine::Text* log = ui::MakeText(root, "Log", "", ui::At(Vector2{0.f, 0.f}, _logX, _logY, 600.f, 120.f), 20.f);
+    engine::Text* log = ui::MakeText(root, "Log", "", ui::At(Vector2{0.f, 0.f}, _logX, _logY, 600.f, 22.f * _logLines), 18.f);
     log->_alignment = int(engine::TextAnchor::LowerLeft);
     log->_color = Color{0.86f, 0.9f, 1.f, 1.f};
     log->_raycastTarget = false;
@@ -99,9 +100,7 @@ void QuickChatWheel::Ring(const std::vector<std::pair<std::string, std::uint8_t>
                                                    Pick(value);
                                                    return;
                                                }
-                                               const ChatPhrase* p = QuickChat::Of(GetWorld())->Phrase(picked_);
-                                               if (p && p->NeedsColour()) Send(value, kNoRoom);
-                                               else Send(0, value);
+                                               Fill(value);
                                            });
         if (engine::Text* label = ui::ButtonLabel(*b)) label->_fontSize = phrases ? 20.f : 20.f;
     }
@@ -125,13 +124,33 @@ void QuickChatWheel::OpenWheel() {
 }
 
 void QuickChatWheel::Pick(std::uint8_t id) {
+    QuickChat* chat = QuickChat::Of(GetWorld());
+    if (!chat || !chat->Phrase(id)) return;
+    picked_ = id;
+    colour_ = 0;
+    NextSlot();
+}
+
+void QuickChatWheel::Fill(std::uint8_t value) {
+    QuickChat* chat = QuickChat::Of(GetWorld());
+    const ChatPhrase* phrase = chat ? chat->Phrase(picked_) : nullptr;
+    if (!phrase) return Close();
+    // The colour comes first ("I saw {colour} near {room}"), then the room.
+    if (phrase->NeedsColour() && colour_ == 0) {
+        colour_ = value;
+        NextSlot();
+        return;
+    }
+    Send(colour_, value);
+}
+
+void QuickChatWheel::NextSlot() {
     engine::World& world = GetWorld();
     QuickChat* chat = QuickChat::Of(world);
-    const ChatPhrase* phrase = chat ? chat->Phrase(id) : nullptr;
-    if (!phrase) return;
-    picked_ = id;
+    const ChatPhrase* phrase = chat ? chat->Phrase(picked_) : nullptr;
+    if (!phrase) return Close();
     std::vector<std::pair<std::string, std::uint8_t>> choices;
-    if (phrase->NeedsColour()) {
+    if (phrase->NeedsColour() && colour_ == 0) {
         NetworkManager* network = NetworkManager::Instance(world);
         const PlayerMarks marks = PlayerMarks::Of(world);
         std::vector<NetworkedPlayerBase*> players = network ? network->PlayerInstances() : std::vector<NetworkedPlayerBase*>{};
@@ -142,7 +161,7 @@ void QuickChatWheel::Pick(std::uint8_t id) {
         const std::vector<ChatRoom>& rooms = chat->Rooms();
         for (std::size_t i = 0; i < rooms.size(); ++i) choices.emplace_back(rooms[i].name, static_cast<std::uint8_t>(i));
     } else {
-        Send(0, kNoRoom);
+        Send(colour_, kNoRoom);
         return;
     }
     Ring(choices, false);
@@ -165,7 +184,8 @@ void QuickChatWheel::Update() {
     std::string text;
     if (usable) {
         const auto& heard = chat->Heard();
-        const std::size_t from = heard.size() > 5 ? heard.size() - 5 : 0;
+        const std::size_t lines = static_cast<std::size_t>(std::max(1, _logLines));
+        const std::size_t from = heard.size() > lines ? heard.size() - lines : 0;
         for (std::size_t i = from; i < heard.size(); ++i) text += (text.empty() ? "" : "\n") + heard[i];
     }
     if (log->GetText() != text) log->SetText(text);

@@ -25,7 +25,8 @@ public:
     // Where the button and the log stand (design pixels from the top left): the lobby and the
     // meeting screen lay them out apart.
     float _buttonX = 8.f, _buttonY = 600.f;
-    float _logX = 150.f, _logY = 470.f;
+    float _logX = 150.f, _logY = 520.f;
+    int _logLines = 4;
 
     bool Open() const;
     // Opens the wheel (its first ring), as the button does.
@@ -42,9 +43,13 @@ private:
     void Close();
     void Ring(const std::vector<std::pair<std::string, std::uint8_t>>& choices, bool phrases);
     void Send(std::uint8_t colourOf, std::uint8_t room);
+    // A choice of the second ring: the colour, then (if the phrase has one) the room.
+    void Fill(std::uint8_t value);
+    void NextSlot();
     engine::Ref<engine::GameObject> root_, button_, wheel_, ring_;
     engine::Ref<engine::Text> log_;
     std::uint8_t picked_ = 0;
+    std::uint8_t colour_ = 0;  // the colour slot, once chosen
     std::size_t shownLines_ = static_cast<std::size_t>(-1);
     std::uint64_t lineSub_ = 0;
 };
