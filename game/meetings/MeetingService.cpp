@@ -346,6 +346,8 @@ void MeetingService::Open(const MeetingState& meeting) {
                           meeting_.caller, meeting_.discussionSeconds, meeting_.votingSeconds);
     if (NetworkManager* network = Network(); network && network->IsHost()) Publish();
     if (meeting_.Concluded()) return;  // a rejoiner who arrives after the count
+    // A station open here closes: no task is worked on at the table.
+    if (TasksManager* tasks = TasksManager::Instance(world_); tasks && tasks->LocalStationOpen()) tasks->LocalForceClose();
     ClearBodies();
     Seat();
     bots_.Opened(meeting_);
