@@ -125,6 +125,11 @@ void KillService::Arbitrate(std::uint8_t killerId, std::int32_t sender) {
     NetworkedPlayerBase* killer = network->GetPlayerById(killerId);
     if (!killer) return;
     if (killer->Type() != playerType::Imposter) return;
+    if (killer->Dead()) {
+        // An impostor voted out of a meeting is a ghost: it kills nobody.
+        log.Warningf("Refused kill request for player {}: the killer is dead", killerId);
+        return;
+    }
     IKillParticipant* arbiterView = Participant(killer);
     if (!arbiterView) {
         log.Warningf("Player {} cannot take part in kills; its request is dropped", killerId);

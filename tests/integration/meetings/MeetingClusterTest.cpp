@@ -251,6 +251,16 @@ TEST_F(MeetingMatch, EjectingTheLastImpostorWinsTheMatchForTheCrew) {
         EXPECT_TRUE(PlayerOn(*m, kBob)->Dead()) << m->name;
     }
     EXPECT_TRUE(ann->Logged("No impostors left"));
+    // The impostor voted out comes back as a ghost, as a killed crewmate does.
+    cluster.Run(6.0);
+    for (Machine* m : cluster.Machines()) EXPECT_TRUE(PlayerOn(*m, kBob)->Ghost()) << m->name;
+    // Its machine may still ask; the host does not let a ghost kill.
+    Place(*cid, kCid, PlayerOn(*bob, kBob)->GetTransform().Position() + Vector3{1.f, 0.f, 0.f});
+    for (Machine* m : cluster.Machines()) PlayerOn(*m, kBob)->AttackCooldownTimer().Clear();
+    bob->Do([&] { bob->Network()->RequestPlayerKill(*PlayerOn(*bob, kBob)); });
+    cluster.Run(0.3);
+    EXPECT_TRUE(ann->Logged("Refused kill request for player 2: the killer is dead"));
+    EXPECT_FALSE(PlayerOn(*ann, kCid)->Dead());
 
     // The recording holds the meeting and its votes, and the replay's print says them.
     cluster.RemoveMachine(*ann);
