@@ -57,8 +57,6 @@ void QuickChatWheel::Start() {
     wheel->SetActive(false);
 }
 
-void QuickChatWheel::OnDestroy() {}
-
 bool QuickChatWheel::Open() const {
     const engine::GameObject* wheel = wheel_.Get();
     return wheel && wheel->ActiveSelf();
@@ -102,7 +100,7 @@ void QuickChatWheel::Ring(const std::vector<std::pair<std::string, std::uint8_t>
                                                }
                                                Fill(value);
                                            });
-        if (engine::Text* label = ui::ButtonLabel(*b)) label->_fontSize = phrases ? 20.f : 20.f;
+        if (engine::Text* label = ui::ButtonLabel(*b)) label->_fontSize = 20.f;
     }
     ui::MakeButton(*ring, "Close", "Close", ui::At(Vector2{0.f, 0.f}, kCentreX - 60.f, kCentreY - 26.f, 120.f, 52.f),
                    [this] { Close(); });

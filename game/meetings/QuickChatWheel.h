@@ -36,7 +36,6 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     bool Usable() const;
@@ -50,8 +49,6 @@ private:
     engine::Ref<engine::Text> log_;
     std::uint8_t picked_ = 0;
     std::uint8_t colour_ = 0;  // the colour slot, once chosen
-    std::size_t shownLines_ = static_cast<std::size_t>(-1);
-    std::uint64_t lineSub_ = 0;
 };
 
 }  // namespace game
