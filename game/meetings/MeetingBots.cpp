@@ -180,8 +180,9 @@ void MeetingBots::Talk(const Brain& brain) {
     const MatchRoll alive = service_.Roll();
     auto living = [&](std::uint8_t id) { return id && id != self && IsAlive(alive, id); };
     if (brain.player->Type() == playerType::Imposter) {
-        // An alibi: where it says it was.
-        chat->Say(*brain.player, kWasInPhrase, 0, chat->RoomAt(brain.player->GetTransform().Position()));
+        // An alibi: where it says it was (a scene without rooms gives none).
+        if (const std::uint8_t room = chat->RoomAt(brain.player->GetTransform().Position()); room != kNoRoom)
+            chat->Say(*brain.player, kWasInPhrase, 0, room);
         return;
     }
     const BotWitness::Seen* saw = living(w.killer.player) ? &w.killer : nullptr;
@@ -189,7 +190,11 @@ void MeetingBots::Talk(const Brain& brain) {
         if (auto it = w.nearBody.find(service_.Meeting().body); it != w.nearBody.end() && living(it->second.player))
             saw = &it->second;
     if (saw) {
-        chat->Say(*brain.player, kSawPhrase, saw->player, chat->RoomAt(saw->where));
+        const std::uint8_t room = chat->RoomAt(saw->where);
+        if (room != kNoRoom)
+            chat->Say(*brain.player, kSawPhrase, saw->player, room);
+        else
+            chat->Say(*brain.player, kVotePhrase, saw->player);
         return;
     }
     if (auto it = w.with.find(self); it != w.with.end() && living(it->second.player)) {

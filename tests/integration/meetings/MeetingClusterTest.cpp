@@ -404,3 +404,56 @@ TEST_F(MeetingMatch, TheQuickChatPassesCheckedLinesAndAGhostsOnlyToTheDead) {
 
 }  // namespace
 }  // namespace crewfall::test
+
+namespace crewfall::test {
+namespace {
+
+constexpr int kBotId = 101;
+
+// A crewmate bot that watched a kill reports the body once it stands by it, says what it saw and
+// votes the killer.
+TEST(MeetingBots, ACrewmateBotThatSawTheKillReportsTheBodyAndVotesTheKiller) {
+    ClusterOptions options = StillBotOptions(Recorded());
+    Cluster cluster(options);
+    Machine& ann = JoinPlayWithPlayers(cluster, "ann");  // host, crewmate 1
+    Machine& bob = JoinPlayWithPlayers(cluster, "bob");  // impostor 2
+    Machine& cid = JoinPlayWithPlayers(cluster, "cid");  // crewmate 3
+    ann.Do([&] { ann.Network()->SpawnBot(game::playerType::Crewmate); });
+    ASSERT_TRUE(cluster.RunUntil([&] { return PlayerOn(bob, 101) && PlayerOn(cid, 101) && PlayerOn(ann, 3); }));
+    game::MeetingOptions meetings;
+    meetings.on = true;
+    meetings.discussionSeconds = 3;
+    meetings.votingSeconds = 12;
+    ann.Do([&] { game::PublishMeetingOptions(ann.World(), meetings); });
+    Place(ann, kBotId, {20.5f, 0, -6}, 0.f);  // facing the kill
+    Place(ann, 1, {-20, 0, -20});
+    Place(cid, 3, {20, 0, 0});
+    Place(bob, 2, {21.5f, 0, 0}, 270.f);
+    cluster.Run(0.8);
+    for (Machine* m : cluster.Machines()) PlayerOn(*m, 2)->AttackCooldownTimer().Clear();
+    PlayerOn(bob, 2)->SetAiControlled(true);
+    PlayerOn(bob, 2)->PressKillInput();
+    cluster.Run(6.0);
+    ASSERT_TRUE(PlayerOn(ann, 3)->Dead());
+    const game::BotWitness* witness = Meetings(ann).Bots().WitnessOf(kBotId);
+    ASSERT_NE(witness, nullptr);
+    EXPECT_EQ(witness->killer.player, 2);
+
+    Place(ann, 2, {-10, 0, -20});
+    Place(ann, kBotId, {20.5f, 0, -2.5f});
+    ASSERT_TRUE(cluster.RunUntil([&] { return Meetings(cid).Phase() == MeetingPhase::Discussion; }, 3));
+    EXPECT_EQ(Meetings(cid).Meeting().caller, kBotId);
+    EXPECT_EQ(Meetings(cid).Meeting().body, 3);
+    ASSERT_TRUE(cluster.RunUntil([&] { return Meetings(ann).Meeting().VoteOf(kBotId) != nullptr; }, 15));
+    EXPECT_EQ(Meetings(ann).Meeting().VoteOf(kBotId)->choice, 2);
+    // What it says with its vote (and, most times, in the discussion): the killer's colour.
+    cluster.Run(0.3);
+    const std::string botColour = game::PlayerMarks::Of(ann.World()).ColourName(PlayerOn(ann, kBotId)->Color());
+    const std::string bobColour = game::PlayerMarks::Of(ann.World()).ColourName(PlayerOn(ann, 2)->Color());
+    const std::string line = botColour + ": Vote " + bobColour;
+    const std::string heard = HeardOn(cid);
+    EXPECT_NE(heard.find(line), std::string::npos) << heard;
+}
+
+}  // namespace
+}  // namespace crewfall::test
