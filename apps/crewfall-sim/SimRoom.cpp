@@ -14,6 +14,8 @@
 #include "apps/crewfall/CrewfallApp.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "game/meetings/MeetingService.h"
+#include "game/network/MatchHold.h"
 #include "game/match/GameInstall.h"
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkEnvironment.h"
@@ -66,6 +68,7 @@ struct Machine {
     engine::Ref<game::LevelManager> watched;  // a Ref: the next scene's may reuse the address
     std::optional<Winner> winner;
     bool subscribedNetwork = false;
+    bool subscribedMeetings = false;
 
     engine::World& World() { return app->GetWorld(); }
     game::NetworkManager* Network() { return game::NetworkManager::Instance(World()); }
@@ -107,6 +110,7 @@ private:
     std::optional<double> matchStart_;
     std::optional<double> winnersAt_;
     double timeLimit_ = 0;
+    double heldSeconds_ = 0;  // the meetings' share of the match, on the host's clock
     bool hostQuit_ = false;
     std::optional<double> killedAt_;
     bool locked_ = false;
@@ -145,6 +149,7 @@ bool Room::Boot(Machine& m, bool host) {
     options.logLevel = plan_.logLevel;
     options.presentationKit = false;
     options.simHost = true;
+    options.meetings = plan_.meetings && host;
     m.host = host;
     m.app = std::make_unique<CrewfallApp>(options);
     const bool virtualClock = !plan_.server;
@@ -221,6 +226,21 @@ void Room::Observe(Machine& m) {
             if (game::NetworkManager* n = m.Network(); n && n->IsHost()) ++record_.kills;
         });
     }
+    game::MeetingService* meetings = game::MeetingService::Of(m.World());
+    if (meetings && plan_.meetings && !m.subscribedMeetings) {
+        m.subscribedMeetings = true;
+        // Counted on the host, as the kills are.
+        meetings->OnOpened.Add([this, &m](const game::MeetingState&) {
+            if (game::NetworkManager* n = m.Network(); n && n->IsHost()) ++record_.meetings;
+        });
+        meetings->OnConcluded.Add([this, &m](const game::MeetingState& meeting) {
+            game::NetworkManager* n = m.Network();
+            if (!n || !n->IsHost() || !meeting.outcome) return;
+            ++record_.ejects;
+            if (game::NetworkedPlayerBase* p = n->GetPlayerById(meeting.outcome); p && p->Type() == game::playerType::Imposter)
+                ++record_.impostorEjects;
+        });
+    }
     game::LevelManager* level = m.Level();
     if (level && level != m.watched.Get()) {
         m.watched = level;
@@ -270,7 +290,9 @@ void Room::SampleBots(Machine& host) {
         const game::NetworkedPlayerStats* stats = p->Stats();
         const bool hidden = stats && stats->GetHiden();
         const bool dead = p->Dead() || (stats && stats->GetDead());
-        meter.Sample(now_, p->GetGameObject().GetTransform().Position(), !hidden && !dead);
+        // A meeting holds every bot still on purpose: that is no stuck time.
+        meter.Sample(now_, p->GetGameObject().GetTransform().Position(),
+                     !hidden && !dead && !game::MatchHold::Active(host.World()));
         // Working a station stands still, and is progress all the same.
         if (tasks && tasks->GetOpenedTaskByPlayer(static_cast<std::uint8_t>(id)) != 0) meter.Progressed(now_);
     }
@@ -444,7 +466,9 @@ MatchRecord Room::Play() {
             if (Machine* host = CurrentHost()) SampleBots(*host);
         }
         if (winnersAt_ && AllAnnounced() && now_ >= *winnersAt_ + kLinger) break;
-        if (now_ > *matchStart_ + timeLimit_ + kEndSlack) {
+        // Meetings stop the match's clock: the time they held it is added to its limit.
+        if (Machine* host = CurrentHost()) heldSeconds_ = std::max(heldSeconds_, game::MatchHold::HeldSeconds(host->World()));
+        if (now_ > *matchStart_ + timeLimit_ + heldSeconds_ + kEndSlack) {
             return Finish((winnersAt_ ? "not every machine heard the winners" : "no winners by the time limit") +
                           Unheard());
         }

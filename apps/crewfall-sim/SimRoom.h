@@ -33,6 +33,7 @@ struct RoomPlan {
     int clients = 0;     // headless client machines besides the host
     Fault fault = Fault::None;
     int timeLimitMinutes = 0;  // 0: the room settings' own
+    bool meetings = false;     // the rooms play with meetings (--meetings)
     int crewmates = 0;         // crewmate seats, 0: the room settings' own
     int impostors = 0;         // impostor seats, 0: the room settings' own
     // Empty: the room's own server on the virtual clock. Otherwise the name server to play on,

@@ -36,6 +36,7 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
                    "clock); server-killed (each room its own crewfall-server process, killed mid-match)")
         ->check(CLI::IsMember({"none", "loss", "host-quits", "host-killed", "server-killed"}))
         ->capture_default_str();
+    app.add_flag("--meetings", out.meetings, "Rooms play with meetings: bots report bodies and vote");
     app.add_option("--time-limit", out.timeLimitMinutes, "Match time limit in minutes (0: the room settings')")
         ->check(CLI::Range(0, 30))
         ->capture_default_str();
@@ -121,6 +122,7 @@ RunOutcome RunMatches(const SimOptions& options, std::ostream& log) {
             plan.clients = options.clients;
             plan.fault = options.fault;
             plan.timeLimitMinutes = options.timeLimitMinutes;
+            plan.meetings = options.meetings;
             plan.crewmates = options.crewmates;
             plan.impostors = options.impostors;
             plan.server = server;

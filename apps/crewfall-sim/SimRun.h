@@ -24,6 +24,7 @@ struct SimOptions {
     int clients = 0;  // headless client machines per room besides the host
     Fault fault = Fault::None;
     int timeLimitMinutes = 0;
+    bool meetings = false;
     int crewmates = 0;
     int impostors = 0;
     std::string contentDir;

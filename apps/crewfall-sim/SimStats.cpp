@@ -78,6 +78,9 @@ RunSummary Summarize(const std::vector<MatchRecord>& records) {
         s.kills += r.kills;
         s.tasksDone += r.tasksDone;
         s.sabotages += r.sabotages;
+        s.meetings += r.meetings;
+        s.ejects += r.ejects;
+        s.impostorEjects += r.impostorEjects;
         s.botSeconds += r.botSeconds;
         s.stuckSeconds += r.stuckSeconds;
         for (const auto& [name, count] : r.behaviours) s.behaviours[name] += count;
@@ -101,6 +104,13 @@ void PrintResults(std::ostream& out, const RunSummary& s, double wallSeconds, do
     line("kills", std::to_string(s.kills), "count");
     line("tasks_done", std::to_string(s.tasksDone), "count");
     line("sabotages", std::to_string(s.sabotages), "count");
+    if (s.meetingsOn) {
+        line("meetings", std::to_string(s.meetings), "count");
+        line("meetings_per_match", fmt::format("{:.2f}", s.matches ? double(s.meetings) / s.matches : 0.0), "count");
+        line("ejects", std::to_string(s.ejects), "count");
+        line("impostor_eject_share", fmt::format("{:.3f}", s.ejects ? double(s.impostorEjects) / s.ejects : 0.0),
+             "share");
+    }
     line("stuck_share", fmt::format("{:.4f}", s.StuckShare()), "share");
     line("bot_seconds", fmt::format("{:.0f}", s.botSeconds), "s");
     line("winner_disagreements", std::to_string(s.disagreements), "count");

@@ -23,6 +23,9 @@ struct MatchRecord {
     int kills = 0;
     int tasksDone = 0;
     int sabotages = 0;
+    int meetings = 0;         // meetings the host opened
+    int ejects = 0;           // players the host's counts ejected
+    int impostorEjects = 0;   // of them, impostors
     double botSeconds = 0;    // bot-time alive and out of hiding
     double stuckSeconds = 0;  // of it, time in stretches of 5 s or more without progress
     std::map<std::string, int> behaviours;  // behaviour name -> times entered
@@ -70,6 +73,10 @@ struct RunSummary {
     long kills = 0;
     long tasksDone = 0;
     long sabotages = 0;
+    bool meetingsOn = false;  // the rooms played with meetings: their figures are printed
+    long meetings = 0;
+    long ejects = 0;
+    long impostorEjects = 0;
     double botSeconds = 0;
     double stuckSeconds = 0;
     std::map<std::string, int> behaviours;

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
         std::cerr << "crewfall-sim: " << run.error << '\n';
         return 1;
     }
-    const crewfall::sim::RunSummary summary = crewfall::sim::Summarize(run.records);
+    crewfall::sim::RunSummary summary = crewfall::sim::Summarize(run.records);
+    summary.meetingsOn = options.meetings;
     crewfall::sim::PrintResults(std::cout, summary, run.wallSeconds, run.simulatedSeconds,
                                 crewfall::sim::BehaviourCounter::Known());
     return summary.failures == 0 ? 0 : 1;

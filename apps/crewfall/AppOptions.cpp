@@ -25,6 +25,7 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     app.add_option("--server", out.server, "Room server HOST:PORT");
     app.add_option("--region", out.region, "Region code");
     app.add_flag("--auto", out.automatic, "Network manager's automatic mode");
+    app.add_flag("--meetings", out.meetings, "Rooms this machine holds play with meetings (reports, votes, ejects)");
     app.add_option("--bot-fill-wait", out.botFillWait,
                    "With --auto, seconds alone in the lobby before bots fill the free seats and the match "
                    "starts; 'never' waits for people")

@@ -18,6 +18,7 @@ struct AppOptions {
     std::string server;  // HOST:PORT
     std::string region;
     bool automatic = false;  // --auto
+    bool meetings = false;   // --meetings: the rooms this machine holds play with meetings
     double botFillWait = 5.0;  // --bot-fill-wait: --auto alone in the lobby, seconds before bots fill it
     int campaignLevel = -1;
     std::string dataDir;

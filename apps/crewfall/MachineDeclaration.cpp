@@ -21,6 +21,7 @@
 #include "game/match/CampaignProviders.h"
 #include "game/match/GameInstall.h"
 #include "game/match/MatchSeams.h"
+#include "game/meetings/MeetingRegistration.h"
 #include "game/network/CustomRoomSettings.h"
 #include "game/player/NetworkedPlayer.h"
 #include "game/runtime/MusicManager.h"
@@ -104,6 +105,10 @@ public:
             game::LobbyBotFill::InstallForAutomaticPlay(app.GetWorld(), static_cast<float>(app.options_.botFillWait));
         return true;
     }
+    static bool Meetings(CrewfallApp& app) {
+        if (app.options_.meetings) game::AskForMeetings(app.GetWorld());
+        return true;
+    }
     static bool Campaign(CrewfallApp& app) {
         // Offline only: a machine that went online plays the play scene as the room's match.
         if (app.GoesOnline()) return true;
@@ -157,6 +162,8 @@ const std::vector<MachinePart>& MachineParts() {
         {"network and match", kAll, &MachineSteps::Game},
         {"bots", kAll, nullptr, &game::RegisterAiTypes},
         {"bots in the free seats", {K::Online, K::SimHost}, &MachineSteps::BotFill},
+        {"meetings", kAll, nullptr, &game::RegisterMeetings},
+        {"meetings asked for (--meetings)", {K::Online, K::SimHost}, &MachineSteps::Meetings},
         {"campaign providers", kPlaying, nullptr, &RegisterCampaignProviders},
         {"campaign", {K::Campaign}, &MachineSteps::Campaign},
     };

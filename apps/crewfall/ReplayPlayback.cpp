@@ -2,6 +2,7 @@
 
 #include "apps/crewfall/ReplayViewer.h"
 #include "engine/core/World.h"
+#include "game/meetings/MeetingReplay.h"
 #include "game/network/ReplaySummary.h"
 #include "net/protocol/Replay.h"
 
@@ -17,6 +18,8 @@ int PrintReplay(const std::string& path, std::FILE* out, std::FILE* err) {
         return 1;
     }
     std::fputs(game::FormatReplaySummary(*summary).c_str(), out);
+    if (std::optional<std::string> meetings = game::FormatReplayMeetings(path, *summary, error))
+        std::fputs(meetings->c_str(), out);
     return 0;
 }
 

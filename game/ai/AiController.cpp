@@ -16,6 +16,7 @@
 #include "game/ai/BotBehaviors.h"
 #include "engine/locomotion/CharacterAbility.h"
 #include "game/network/CustomRoomSettings.h"
+#include "game/network/MatchHold.h"
 #include "game/network/MatchLink.h"
 #include "game/network/RoomSession.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -197,7 +198,7 @@ void AiController::ManagedFixedUpdate() {
     NetworkedPlayer* player = _networkedPlayer.Get();
     if (!player || !RunsHere()) return;
     IMatchController* match = GetWorld().Registry().Get<IMatchController>();
-    if ((match && match->IsGameOver()) || player->Dead()) {
+    if ((match && match->IsGameOver()) || player->Dead() || MatchHold::Active(GetWorld())) {
         // A dead bot or a finished match stops thinking, and its legs stop with it.
         if (_movementInput != engine::Vector2{0.f} || _rotationInput != 0.f) {
             _movementInput = engine::Vector2{0.f};

@@ -5,6 +5,7 @@
 
 #include "engine/core/World.h"
 #include "game/match/LevelManager.h"
+#include "game/network/MatchHold.h"
 #include "game/network/RoomSession.h"
 #include "game/network/RoomSettings.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -50,7 +51,7 @@ double LevelManager::TimeLeft() const {
     RoomSession* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
     if (!room) return 0.0;
-    return room->MatchStartTime().Get() + _timeLimit - network->ServerTime();
+    return room->MatchStartTime().Get() + _timeLimit + MatchHold::HeldSeconds(GetWorld()) - network->ServerTime();
 }
 
 void LevelManager::TrySetGame() {

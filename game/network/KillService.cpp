@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "game/network/MatchHold.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -117,9 +118,18 @@ void KillService::Arbitrate(std::uint8_t killerId, std::int32_t sender) {
     NetworkManager* network = Network();
     if (!network || !network->IsHost()) return;
     engine::Log& log = world_.Logger();
+    if (MatchHold::Active(world_)) {
+        log.Warningf("Refused kill request for player {}: the match holds for a meeting", killerId);
+        return;
+    }
     NetworkedPlayerBase* killer = network->GetPlayerById(killerId);
     if (!killer) return;
     if (killer->Type() != playerType::Imposter) return;
+    if (killer->Dead()) {
+        // An impostor voted out of a meeting is a ghost: it kills nobody.
+        log.Warningf("Refused kill request for player {}: the killer is dead", killerId);
+        return;
+    }
     IKillParticipant* arbiterView = Participant(killer);
     if (!arbiterView) {
         log.Warningf("Player {} cannot take part in kills; its request is dropped", killerId);

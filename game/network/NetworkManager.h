@@ -125,7 +125,8 @@ public:
     std::vector<NetworkedPlayerBase*> GetCrewmates(bool onlyAlive) const { return roster_.Crewmates(onlyAlive); }
     std::vector<NetworkedPlayerBase*> GetImpostors() const { return roster_.Impostors(); }
     int TotalCrewmates() const { return static_cast<int>(GetCrewmates(true).size()); }
-    int TotalImposters() const { return static_cast<int>(GetImpostors().size()); }
+    // The living ones: an impostor voted out of a meeting no longer keeps its side in the match.
+    int TotalImposters() const;
     // Spawn-request handlers (events 2 and 3); the host's side is the SpawnAuthority's.
     void RequestSpawnOnServer(std::int32_t playerId);
     void ResponseSpawnOnClient(playerType role, std::uint8_t point);

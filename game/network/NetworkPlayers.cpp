@@ -68,6 +68,12 @@ void NetworkManager::ResetState() {
             PlayerSyncStats::Reset(*client_, *player);
 }
 
+int NetworkManager::TotalImposters() const {
+    int living = 0;
+    for (const NetworkedPlayerBase* p : GetImpostors()) living += !p->Dead();
+    return living;
+}
+
 // ---- roles ----
 
 playerType NetworkManager::GetNextPlayerRole(std::int32_t playerId) const {

@@ -171,6 +171,20 @@ const std::string& NetworkRoomSession::LostReason() const {
     return n ? n->LostReason() : kNone;
 }
 
+const net::PropertyTable* NetworkRoomSession::RoomProperties() const {
+    NetworkManager* n = Network();
+    const net::RoomInfo* room = n && n->Client().InRoom() ? n->Client().CurrentRoom() : nullptr;
+    return room ? &room->properties : nullptr;
+}
+
+bool NetworkRoomSession::PublishRoomProperties(const net::PropertyTable& changes) {
+    NetworkManager* n = Network();
+    net::RoomInfo* room = n && n->Client().InRoom() && n->Client().IsHost() ? n->Client().CurrentRoom() : nullptr;
+    if (!room) return false;
+    room->properties.Merge(changes);
+    return n->Client().SetRoomProperties(changes);
+}
+
 const std::string& NetworkRoomSession::RemovedReason() const {
     static const std::string kNone;
     NetworkManager* n = Network();

@@ -36,6 +36,8 @@ public:
     std::int32_t HostNumber() const override;
     double ServerTime() const override;
     std::optional<RoomFacts> CurrentRoom() const override;
+    const net::PropertyTable* RoomProperties() const override;
+    bool PublishRoomProperties(const net::PropertyTable& changes) override;
     const std::vector<RoomMember>& PlayerList() const override;
     RoomSettings* GetRoomSettings() const override;
     bool AutoMode() const override;

@@ -87,6 +87,10 @@ public:
     // The room's clock (seconds, the same on every machine of the room).
     virtual double ServerTime() const = 0;
     virtual std::optional<RoomFacts> CurrentRoom() const = 0;
+    // The room's own properties as this machine knows them (none outside a room), and the host's
+    // change of some of them (taken here at once, sent to the room; false on a guest).
+    virtual const net::PropertyTable* RoomProperties() const = 0;
+    virtual bool PublishRoomProperties(const net::PropertyTable& changes) = 0;
     // The seated players, in player-number order (valid until the next call).
     virtual const std::vector<RoomMember>& PlayerList() const = 0;
     virtual RoomSettings* GetRoomSettings() const = 0;

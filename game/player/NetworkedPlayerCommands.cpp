@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterInputHandler.h"
 #include "game/match/LevelManager.h"
+#include "game/network/MatchHold.h"
 #include "game/player/NetworkedPlayer.h"
 
 namespace game {
@@ -33,6 +34,8 @@ BotCommandSource& NetworkedPlayer::BotCommands() {
 }
 
 const PlayerCommand& NetworkedPlayer::CurrentCommand() {
+    // A meeting holds every player still, whatever drives it.
+    if (MatchHold::Active(GetWorld())) return noCommand_;
     return commands_ ? commands_->Current() : noCommand_;
 }
 

@@ -35,7 +35,8 @@ void NetworkedPlayer::SwapGhostAvatar() {
 }
 
 void NetworkedPlayer::ReviveGhost() {
-    if (_type == playerType::Imposter) return;
+    // An impostor is never killed; one voted out of a meeting comes back as a ghost as well.
+    if (_type == playerType::Imposter && !_dead) return;
     GetGameObject().SetActive(true);
     if (!IsOwner()) return;
     LevelManager* level = LevelManager::Instance(GetWorld());

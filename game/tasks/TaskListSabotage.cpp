@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "game/network/MatchHold.h"
 #include "engine/core/World.h"
 #include "engine/minimap/MiniMap.h"
 #include "game/network/RoomSession.h"
@@ -54,6 +55,10 @@ void TaskList::RequestSabotageServer(const RpcInfo& info, std::uint8_t taskIndex
     if (!network || !network->IsHost()) return;
     engine::Log& log = world.Logger();
     TasksManager* manager = TasksManager::Instance(world);
+    if (MatchHold::Active(world)) {
+        log.Info("Cannot sabotage: " + std::to_string(taskIndex) + ", the match holds for a meeting");
+        return;
+    }
     if (manager && manager->SabotageCooldown().Running()) {
         log.Info("Cannot sabotage: " + std::to_string(taskIndex) + ", Cooldown is runnimg");
         return;

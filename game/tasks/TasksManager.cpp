@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/locomotion/CharacterLocomotion.h"
 #include "game/match/LevelManager.h"
+#include "game/network/MatchHold.h"
 #include "game/network/RoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -191,6 +192,10 @@ void TasksManager::RequestOpenTaskServer(const RpcInfo& info, net::Value taskIdV
     if (!SenderMayAskFor(world, info, playerId)) {
         world.Logger().Warningf("Refused open request from P: {} for another machine's player {}",
                                 info.sender, playerId);
+        return;
+    }
+    if (MatchHold::Active(world)) {
+        world.Logger().Warningf("Refused open request from P: {}: the match holds for a meeting", info.sender);
         return;
     }
     const std::uint32_t taskId = ReadUInt(taskIdValue).value_or(0);
