@@ -61,9 +61,9 @@ std::string MeetingLobbyPanel::GuestText(const MeetingOptions& o, int row) {
 void MeetingLobbyPanel::Start() {
     engine::World& world = GetWorld();
     engine::Canvas* canvas = ui::MakeScreenCanvas(GetGameObject(), "Meeting Settings", 12);
-    // Beside the match settings window, left of the map.
+    // Beside the match settings window, left of the map and of the lobby's player list.
     engine::Image* panel = engine::CreatePanel(world, canvas->GetGameObject(), "Panel",
-                                               ui::At(Vector2{0.f, 0.f}, 756.f, 136.f, 236.f, 300.f),
+                                               ui::At(Vector2{0.f, 0.f}, 752.f, 136.f, 216.f, 300.f),
                                                Color{0.07f, 0.08f, 0.13f, 0.92f});
     panel->_cornerRadius = 16.f;
     engine::GameObject& p = panel->GetGameObject();
@@ -72,20 +72,20 @@ void MeetingLobbyPanel::Start() {
     caption->_alignment = int(engine::TextAnchor::MiddleLeft);
     for (int row = 0; row < kRows; ++row) {
         const float y = 54.f + static_cast<float>(row) * 48.f;
-        engine::Text* text = ui::MakeText(p, "Row " + std::to_string(row), "", ui::At(Vector2{0.f, 0.f}, 16.f, y, 140.f, 44.f), 16.f);
+        engine::Text* text = ui::MakeText(p, "Row " + std::to_string(row), "", ui::At(Vector2{0.f, 0.f}, 12.f, y, 124.f, 44.f), 16.f);
         text->_alignment = int(engine::TextAnchor::MiddleLeft);
         rows_.emplace_back(text);
         engine::GameObject* controls = ui::MakeLayer(p, "Controls " + std::to_string(row));
         controls_.emplace_back(controls);
         const bool toggle = row == On || row == Confirm;
         if (toggle) {
-            engine::Button* b = ui::MakeButton(*controls, "Switch", "", ui::At(Vector2{1.f, 0.f}, -12.f, y + 4.f, 74.f, 36.f),
+            engine::Button* b = ui::MakeButton(*controls, "Switch", "", ui::At(Vector2{1.f, 0.f}, -10.f, y + 4.f, 70.f, 36.f),
                                                [this, row] { Change(row, 1); });
             switches_.emplace_back(ui::ButtonLabel(*b));
         } else {
-            ui::MakeButton(*controls, "Less", "-", ui::At(Vector2{1.f, 0.f}, -50.f, y + 4.f, 36.f, 36.f),
+            ui::MakeButton(*controls, "Less", "-", ui::At(Vector2{1.f, 0.f}, -46.f, y + 4.f, 34.f, 34.f),
                            [this, row] { Change(row, -1); });
-            ui::MakeButton(*controls, "More", "+", ui::At(Vector2{1.f, 0.f}, -12.f, y + 4.f, 36.f, 36.f),
+            ui::MakeButton(*controls, "More", "+", ui::At(Vector2{1.f, 0.f}, -10.f, y + 4.f, 34.f, 34.f),
                            [this, row] { Change(row, 1); });
         }
     }

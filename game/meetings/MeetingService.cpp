@@ -488,12 +488,13 @@ void MeetingService::NewScene() {
     if (level && level->GameMode() == gameMode::Lobby && seen) {
         engine::GameObject* lobby = world_.CreateObject("Meeting Settings");
         lobby->AddComponent<MeetingLobbyPanel>();
-        // The lobby's chat stands left of the start button, above the stick.
+        // The lobby's chat stands left of the start button, right of the stick, its lines above it
+        // and under the settings windows, clear of the notices low in the middle.
         QuickChatWheel* chat = lobby->AddComponent<QuickChatWheel>();
         chat->_buttonX = 290.f;
-        chat->_buttonY = 630.f;
+        chat->_buttonY = 656.f;
         chat->_logX = 290.f;
-        chat->_logY = 520.f;
+        chat->_logY = 444.f;
     }
     if (!level || level->GameMode() != gameMode::Multiplayer) return;
     AdoptRoomMeeting();

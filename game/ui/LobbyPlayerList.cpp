@@ -52,13 +52,13 @@ void LobbyPlayerList::Build() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Lobby Players Canvas", 31);
     // Under the minimap, clear of the ability bar and the action buttons below it.
     GameObject& panel = CreatePanel(world, canvas->GetGameObject(), "Lobby Players",
-                                    At(Vector2{1.f, 0.f}, -20.f, 288.f, 300.f, 166.f))
+                                    At(Vector2{1.f, 0.f}, -20.f, 288.f, 280.f, 166.f))
                             ->GetGameObject();
     Text* caption = MakeText(panel, "Caption", "<b>Players</b>",
                              At(Vector2{0.f, 0.f}, 14.f, 6.f, 200.f, 30.f), 22.f, true);
     caption->_alignment = int(TextAnchor::MiddleLeft);
     list_ = Ref<ScrollRect>(
-        CreateScrollView(world, panel, "Player List", At(Vector2{0.f, 0.f}, 8.f, 40.f, 284.f, 120.f), 4.f));
+        CreateScrollView(world, panel, "Player List", At(Vector2{0.f, 0.f}, 8.f, 40.f, 264.f, 120.f), 4.f));
 }
 
 std::vector<LobbyPlayerList::Row> LobbyPlayerList::CurrentRows() const {
@@ -95,10 +95,10 @@ void LobbyPlayerList::Show(const std::vector<Row>& rows) {
     for (const Row& row : rows_) {
         GameObject& line =
             CreatePanel(world, *content, "Player " + std::to_string(row.number),
-                        At(Vector2{0.f}, 0.f, 0.f, 262.f, 30.f), Color{0.16f, 0.2f, 0.33f, 1.f})
+                        At(Vector2{0.f}, 0.f, 0.f, 242.f, 30.f), Color{0.16f, 0.2f, 0.33f, 1.f})
                 ->GetGameObject();
         Text* name = MakeText(line, "Name", LineText(row),
-                              At(Vector2{0.f, 0.5f}, 8.f, 0.f, row.removable ? 136.f : 250.f, 28.f), 18.f);
+                              At(Vector2{0.f, 0.5f}, 8.f, 0.f, row.removable ? 116.f : 230.f, 28.f), 18.f);
         name->_alignment = int(TextAnchor::MiddleLeft);
         if (row.removable) {
             const std::int32_t number = row.number;

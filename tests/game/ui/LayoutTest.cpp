@@ -76,7 +76,7 @@ void ExpectApartAndOnScreen(const std::vector<Block>& blocks, int width, int hei
         EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max.x <= width + 0.5f && r.max.y <= height + 0.5f)
             << what << ": " << blocks[i].name << " leaves the screen";
         for (size_t j = i + 1; j < blocks.size(); ++j)
-            EXPECT_FALSE(Overlap(r, blocks[j].rect)) << what << ": " << blocks[i].name << " over " << blocks[j].name;
+            EXPECT_FALSE(Overlap(r, blocks[j].rect)) << what << ": " << blocks[i].name << " over " << blocks[j].name << " " << r.min.x << "," << r.min.y << "-" << r.max.x << "," << r.max.y << " / " << blocks[j].rect.min.x << "," << blocks[j].rect.min.y << "-" << blocks[j].rect.max.x << "," << blocks[j].rect.max.y;
     }
 }
 
@@ -125,6 +125,9 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
 
         // The match: no lobby window; the counts, a notification and the impostor's bar.
         Named(w, "Lobby Canvas")->SetActive(false);
+        // The lobby's meeting settings and chat go with the lobby scene.
+        for (const char* lobbyOnly : {"Meeting Settings", "Quick Chat"})
+            if (engine::GameObject* screen = Named(w, lobbyOnly)) screen->SetActive(false);
         Named(w, "Scoring")->SetActive(true);
         Named(w, "Killed Notification")->SetActive(true);
         Named(w, "Invisibility Bar")->SetActive(false);
