@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/minimap/MiniMap.h"
+#include "game/match/RoomNames.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -134,7 +135,7 @@ void TaskList::OnTasksLockedSpecific(std::uint8_t index) {
     if (engine::GameObject* old = _challengeTaskMapIcon.Get()) world.Destroy(old);
     if (engine::GameObject* old = _challengeTaskText.Get()) world.Destroy(old);
     _challengeTaskMapIcon = MakeIcon(*challenge);
-    _challengeTaskText = MakeLine(challenge->Name());
+    _challengeTaskText = MakeLine(NameInRoom(world, challenge->Name(), challenge->GetTransform().Position()));
 }
 
 void TaskList::OnTasksUnlocked() {

@@ -135,9 +135,7 @@ void TaskPointer::LateUpdate() {
     place_ = p;
     if (auto* rt = marker->GetComponent<engine::RectTransform>()) rt->_anchoredPosition = p;
     const float metres = std::sqrt((at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z));
-    std::string text = task->Name();
-    const std::string room = RoomAt(GetWorld(), task->GetTransform().Position());
-    if (!room.empty()) text += " - " + room;
+    std::string text = NameInRoom(GetWorld(), task->Name(), task->GetTransform().Position());
     text += "  " + std::to_string(static_cast<int>(std::lround(metres))) + " m";
     if (engine::Text* t = caption_.Get(); t && t->GetText() != text) t->SetText(text);
     if (!marker->ActiveSelf()) marker->SetActive(true);
