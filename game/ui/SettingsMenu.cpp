@@ -1,6 +1,7 @@
 #include "game/ui/SettingsMenu.h"
 
 #include "engine/core/World.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/ScrollWidgets.h"
@@ -65,7 +66,7 @@ void SettingsMenu::Build() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Settings Canvas", 60);
     GameObject* container = MakeLayer(canvas->GetGameObject(), "Settings", Color{0.f, 0.f, 0.f, 0.6f});
     _container = Ref<GameObject>(container);
-    GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 760.f, 600.f))->GetGameObject();
+    GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 760.f, 680.f))->GetGameObject();
     MakeText(p, "Caption", "<b>Settings</b>", At(Vector2{0.5f, 0.f}, 0.f, 16.f, 600.f, 56.f), 40.f, true);
     struct Row {
         const char* label;
@@ -92,6 +93,17 @@ void SettingsMenu::Build() {
     Text* fps = MakeText(p, "Fps Label", "Frame rate", At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
     fps->_alignment = int(TextAnchor::MiddleLeft);
     _fps = Ref<Dropdown>(CreateDropdown(world, p, "Fps", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
+    y += 76.f;
+    // The picture's cost: a slow machine keeps pace with both off.
+    Preferences& prefs = world.Prefs();
+    Toggle* shadows = CreateToggle(world, p, "Shadows", "Shadows", At(Vector2{0.f, 0.f}, 40.f, y, 320.f, 56.f),
+                                   RenderQuality::Shadows(prefs) == ShadowQuality::Map);
+    shadows->onValueChanged.AddListener([this](bool on) { SetShadows(on); });
+    _shadows = Ref<Toggle>(shadows);
+    Toggle* effects = CreateToggle(world, p, "Detail Effects", "Detail effects",
+                                   At(Vector2{1.f, 0.f}, -40.f, y, 320.f, 56.f), RenderQuality::Effects(prefs));
+    effects->onValueChanged.AddListener([this](bool on) { SetEffects(on); });
+    _effects = Ref<Toggle>(effects);
     MakeButton(p, "Back", "Back", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 240.f, 64.f), [this] { Show(false); });
     AccessibilitySettings::AddTo(GetGameObject(), p, At(Vector2{0.f, 1.f}, 24.f, -24.f, 220.f, 64.f));
 }
@@ -154,6 +166,16 @@ void SettingsMenu::SetResolution(std::int32_t index) {
 
 void SettingsMenu::SetFps(std::int32_t index) {
     if (GameSettingsManager* display = DisplaySettings()) display->SetFPS(index);
+}
+
+void SettingsMenu::SetShadows(bool on) {
+    RenderQuality::SetShadows(GetWorld().Prefs(), on ? ShadowQuality::Map : ShadowQuality::Blob);
+    OnSettingsChanged.Invoke();
+}
+
+void SettingsMenu::SetEffects(bool on) {
+    RenderQuality::SetEffects(GetWorld().Prefs(), on);
+    OnSettingsChanged.Invoke();
 }
 
 void SettingsMenu::Show(bool show) {

@@ -1,5 +1,6 @@
-// The settings menu: music and effects volumes and the look sensitivity on volume bars, and the
-// render resolution and frame rate. It initialises once, lazily, from whichever caller asks first
+// The settings menu: music and effects volumes and the look sensitivity on volume bars, the
+// render resolution and frame rate, and the shadows and detail effects of the picture (kept in
+// the preferences, read by the renderer every frame). It initialises once, lazily, from whichever caller asks first
 // (the HUD reads the look sensitivity through it).
 #pragma once
 
@@ -14,6 +15,7 @@ class World;
 class GameObject;
 class VolumeBar;
 class Dropdown;
+class Toggle;
 }  // namespace engine
 
 namespace game {
@@ -35,6 +37,8 @@ public:
     engine::Ref<engine::VolumeBar> LookSensitivity;
     engine::Ref<engine::Dropdown> _resolution;
     engine::Ref<engine::Dropdown> _fps;
+    engine::Ref<engine::Toggle> _shadows;
+    engine::Ref<engine::Toggle> _effects;
     engine::Ref<engine::GameObject> _container;
     float _sensitivityMultiplier = 2.f;
 
@@ -45,6 +49,8 @@ public:
     void ToggleSensitivity(float value);
     void SetResolution(std::int32_t index);
     void SetFps(std::int32_t index);
+    void SetShadows(bool on);
+    void SetEffects(bool on);
     float LookSensitivityMultiplier() const { return _lookSensitivityMultiplier; }
     void Show(bool show);
     bool Showing() const;

@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollWidgets.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/ui/Graphics.h"
 #include "game/ui/AccessibilitySettings.h"
 #include "game/ui/DebugWindow.h"
@@ -100,6 +101,27 @@ TEST(SettingsMenu, SensitivityMultiplierIsOneUntilTheBarMovesAndIsStored) {
     // No display settings manager in this world: both drop-downs stay empty.
     EXPECT_TRUE(menu->_resolution->Options().empty());
     EXPECT_TRUE(menu->_fps->Options().empty());
+}
+
+// The picture's two switches show what the preferences hold and keep what the player picks, for
+// the renderer to read.
+TEST(SettingsMenu, TheShadowAndEffectsSwitchesShowAndKeepTheStoredChoice) {
+    Screens s;
+    engine::Preferences& prefs = s.world.Prefs();
+    engine::RenderQuality::SetShadows(prefs, engine::ShadowQuality::Blob);
+    engine::RenderQuality::SetEffects(prefs, true);
+    auto* menu = s.Make<SettingsMenu>("Settings");
+    menu->Show(true);
+    s.Frame();
+    EXPECT_FALSE(menu->_shadows->IsOn());
+    EXPECT_TRUE(menu->_effects->IsOn());
+    int changed = 0;
+    menu->OnSettingsChanged.Add([&] { ++changed; });
+    EXPECT_TRUE(menu->_shadows->Click());
+    EXPECT_TRUE(menu->_effects->Click());
+    EXPECT_EQ(engine::RenderQuality::Shadows(prefs), engine::ShadowQuality::Map);
+    EXPECT_FALSE(engine::RenderQuality::Effects(prefs));
+    EXPECT_EQ(changed, 2);
 }
 
 // What a screen shows: its non-empty texts and its controls, in canvas units.
