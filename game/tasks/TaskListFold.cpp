@@ -1,0 +1,94 @@
+#include "game/tasks/TaskListFold.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+#include "game/tasks/BaseTask.h"
+#include "game/tasks/TaskList.h"
+
+namespace game {
+
+std::string FoldedTaskHeader(int left) {
+    return left > 0 ? "Tasks: " + std::to_string(left) + " to do (tap)" : std::string("Tasks: all done (tap)");
+}
+
+TaskListFold* TaskListFold::Attach(engine::GameObject& panel) {
+    auto* fold = panel.AddComponent<TaskListFold>();
+    engine::Transform* header = panel.GetTransform().Find("Header");
+    engine::Transform* lines = panel.GetTransform().Find("Lines");
+    if (lines) fold->lines_ = &lines->GetGameObject();
+    if (header) {
+        engine::GameObject& h = header->GetGameObject();
+        if (auto* text = h.GetComponent<engine::Text>()) {
+            fold->header_ = text;
+            fold->openHeader_ = text->GetText();
+        }
+        auto* tap = h.AddComponent<engine::Button>();
+        tap->_targetGraphic = fold->header_.Get();
+        tap->_transition = int(engine::Transition::None);
+        tap->onClick.AddListener([fold] { fold->Toggle(); });
+        tap->SetEnabled(false);
+        fold->tap_ = tap;
+    }
+    return fold;
+}
+
+void TaskListFold::Toggle() {
+    if (!portrait_) return;
+    folded_ = !folded_;
+    Apply();
+}
+
+int TaskListFold::TasksLeft() const {
+    TaskList* list = TaskList::Instance(GetWorld());
+    if (!list) return 0;
+    int left = 0;
+    for (BaseTask* task : list->ChosenTasks())
+        left += !task->Name().empty() && task->CompletionStatus() != BaseTask::completionStatus::Complete;
+    return left;
+}
+
+void TaskListFold::LateUpdate() {
+    const auto* ui = GetWorld().Registry().Get<engine::UiSystem>();
+    if (!ui) return;
+    const bool portrait = ui->ScreenHeight() > ui->ScreenWidth();
+    // A turn of the screen starts the list as that shape wants it: folded upright, open lying.
+    if (!known_ || portrait != portrait_) {
+        if (!known_)
+            if (engine::Canvas* canvas = GetComponent<engine::RectTransform>() ? GetComponent<engine::RectTransform>()->GetCanvas() : nullptr)
+                landscapeMatch_ = canvas->_matchWidthOrHeight;
+        known_ = true;
+        portrait_ = portrait;
+        folded_ = portrait;
+        // Upright, the task HUD scales with the screen's width as the rest of the HUD does: scaled
+        // with the height it would be as wide as the screen.
+        if (auto* rect = GetComponent<engine::RectTransform>())
+            if (engine::Canvas* canvas = rect->GetCanvas()) canvas->_matchWidthOrHeight = portrait ? 0.f : landscapeMatch_;
+        Apply();
+    }
+    if (folded_)
+        if (engine::Text* header = header_.Get()) {
+            const std::string text = FoldedTaskHeader(TasksLeft());
+            if (header->GetText() != text) header->SetText(text);
+        }
+}
+
+void TaskListFold::Apply() {
+    if (engine::GameObject* lines = lines_.Get(); lines && lines->ActiveSelf() == folded_) lines->SetActive(!folded_);
+    if (engine::Button* tap = tap_.Get()) tap->SetEnabled(portrait_);
+    if (engine::Text* header = header_.Get())
+        header->SetText(folded_ ? FoldedTaskHeader(TasksLeft()) : openHeader_);
+    // The panel keeps a least height for its rows; folded it is as short as its header.
+    if (auto* least = GetComponent<engine::LayoutElement>()) {
+        if (openHeight_ < 0.f) openHeight_ = least->_preferredHeight;
+        least->_preferredHeight = folded_ ? -1.f : openHeight_;
+    }
+    if (auto* group = GetComponent<engine::LayoutGroup>()) group->MarkDirty();
+}
+
+}  // namespace game

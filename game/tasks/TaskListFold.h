@@ -1,0 +1,53 @@
+// The task list on a portrait screen: folded to its header, which then reads how many tasks are
+// left, so the list never covers the middle of a narrow screen; a tap on the header opens it and
+// another folds it again. On a landscape screen the list stays open, as it always was. Upright,
+// the task HUD's canvas scales with the screen's width, as the rest of the HUD does. It sits on
+// the task list panel of the task HUD.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class LayoutElement;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class TaskList;
+
+// "Tasks: 3 to do" / "Tasks: all done", with " (tap)" to say it opens.
+std::string FoldedTaskHeader(int left);
+
+class TaskListFold : public engine::Component {
+public:
+    // Folds `panel` (its "Header" and "Lines" children) on portrait screens from now on.
+    static TaskListFold* Attach(engine::GameObject& panel);
+
+    bool Folded() const { return folded_; }
+    bool Portrait() const { return portrait_; }
+    // The header's tap: open a folded list, fold an open one (portrait only).
+    void Toggle();
+
+    void LateUpdate() override;
+
+private:
+    void Apply();
+    int TasksLeft() const;
+    engine::Ref<engine::GameObject> lines_;
+    engine::Ref<engine::Text> header_;
+    engine::Ref<engine::Button> tap_;
+    std::string openHeader_;
+    float openHeight_ = -1.f;  // the panel's least height when open
+    float landscapeMatch_ = 1.f;  // the canvas's width-or-height match as the template has it
+    bool portrait_ = false;
+    bool folded_ = false;
+    bool known_ = false;  // the screen's shape has been seen once
+};
+
+}  // namespace game
