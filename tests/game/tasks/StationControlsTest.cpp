@@ -203,8 +203,9 @@ TEST_F(StationControlsTest, TheHudLeavesTheViewWhileItIsUpAndComesBackAsItWas) {
     Open(*Station<FixWiringTask>("Wiring"));
     Step();
     EXPECT_EQ(announced, std::vector<bool>{true});
-    for (const char* name : {"Move Stick", "Use Button", "Ability Button"}) EXPECT_FALSE(child(name)->ActiveSelf()) << name;
-    EXPECT_TRUE(child("Pause Button")->ActiveSelf());
+    // The pause button too: its key would close the station, not pause.
+    for (const char* name : {"Move Stick", "Use Button", "Ability Button", "Pause Button"})
+        EXPECT_FALSE(child(name)->ActiveSelf()) << name;
     EXPECT_FALSE(list->ActiveSelf());
     EXPECT_FALSE(map->Enabled());
 
