@@ -132,8 +132,8 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
         cluster.Step();
         ExpectApartAndOnScreen(Blocks(w), size.width, size.height, what + " match");
 
-        // The end of the match: the HUD's end panel over everything, with the guest's countdown
-        // and the host's rematch button both up.
+        // The end of the match: the HUD's end panel over everything, with the guest's countdown,
+        // the host's rematch button and a reward to double all up.
         game::ui::MultiplayerEndPanel* end = m.Do([&] {
             auto* hud = w.FindObjectOfType<game::ui::MultiplayerUI>();
             return w.CreateObject("End Panel", hud ? &hud->GetTransform() : nullptr)
@@ -142,6 +142,7 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
         cluster.Step();
         end->_rematchButton->GetGameObject().SetActive(true);
         end->_rematchCounter->GetGameObject().SetActive(true);
+        end->PayReward(300);
         end->_rematchCounter->SetText("10");
         cluster.Step();
         const std::vector<Block> ending = Blocks(w, "End Canvas");
