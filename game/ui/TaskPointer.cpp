@@ -16,6 +16,7 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
+#include "game/tasks/TasksManager.h"
 #include "game/ui/ScreenKit.h"
 
 namespace game::ui {
@@ -105,8 +106,11 @@ void TaskPointer::LateUpdate() {
     auto* player = playerObject ? playerObject->GetComponent<NetworkedPlayer>() : nullptr;
     engine::MiniMap* map = engine::MiniMap::Of(GetWorld());
     engine::Camera* camera = engine::Camera::Main(GetWorld());
+    // Nor over an open station: the way to the next task waits until this one is closed.
+    TasksManager* tasks = TasksManager::Instance(GetWorld());
     if (!level || level->GameMode() == gameMode::Lobby || level->GameOver() || !player || !camera ||
-        player->Type() != playerType::Crewmate || player->Dead() || player->Ghost() || (map && map->IsFullScreen()))
+        player->Type() != playerType::Crewmate || player->Dead() || player->Ghost() || (map && map->IsFullScreen()) ||
+        (tasks && tasks->CurrentTask()))
         return hide();
     const Vector3 from = playerObject->GetTransform().Position();
     BaseTask* task = NearestOpenTask(from);

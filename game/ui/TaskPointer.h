@@ -1,6 +1,7 @@
 // Where to go next: a marker toward the crewmate's nearest open task, over the station where it
 // stands when it is in view, else on the screen's edge in its direction, with the task's name,
-// its room and how far it is. Not for impostors or ghosts (no tasks to do), nor over the full map.
+// its room and how far it is. Not for impostors or ghosts (no tasks to do), nor over the full map
+// or an open station.
 #pragma once
 
 #include <string>
