@@ -123,8 +123,11 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
         if (task->CompletionStatus() != game::BaseTask::completionStatus::Complete && task->Progress() < 1.f) {
             EXPECT_GE(glm::distance(here, task->GetTransform().Position()) + 0.01f, chosen) << task->Name();
         }
-    // The marker keeps clear of the task list and the map: inside the screen's middle area.
+    // The marker keeps clear of the task list and the map: inside the screen's middle area, its
+    // caption too.
     EXPECT_LE(std::abs(pointer->Place().x), pointer->_area.x + 0.5f);
+    EXPECT_LE(std::abs(pointer->Place().x + pointer->CaptionShift()) + game::ui::TaskPointer::kCaptionWidth * 0.5f,
+              pointer->_area.x + 0.5f);
     // The full map hides it, and names the rooms.
     engine::MiniMap* map = engine::MiniMap::Of(world);
     ASSERT_NE(map, nullptr);
