@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "game/network/NetworkManager.h"
 #include "game/player/CharacterAvatar.h"
 #include "game/player/NetworkedPlayer.h"
@@ -141,6 +142,8 @@ public:
         if (tags.empty()) return;
         TagRules rules;
         rules.fadeTo = tags.front()->_maxDistance;
+        if (const auto* ui = world.Registry().Get<engine::UiSystem>())
+            rules.screen = engine::UiRect{engine::Vector2{0.f}, engine::Vector2{float(ui->ScreenWidth()), float(ui->ScreenHeight())}};
         const bool anyShown = std::any_of(places.begin(), places.end(), [](const TagPlace& p) { return p.shown; });
         ArrangeTags(places, anyShown ? HudPanels(world, tags.front()->_panelSortOrder) : std::vector<engine::UiRect>{},
                     rules);

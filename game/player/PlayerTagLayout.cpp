@@ -55,6 +55,11 @@ void ArrangeTags(std::vector<TagPlace>& tags, const std::vector<engine::UiRect>&
     for (std::size_t i : order) {
         TagPlace& tag = tags[i];
         if (!tag.shown) continue;
+        if (rules.screen.Size().x > tag.box.Size().x) {
+            const float in = std::clamp(tag.box.min.x, rules.screen.min.x, rules.screen.max.x - tag.box.Size().x);
+            tag.box.max.x += in - tag.box.min.x;
+            tag.box.min.x = in;
+        }
         // Lifted over whichever placed tag it covers, until it covers none or the stack is full.
         for (int lifts = 0;; ++lifts) {
             const auto hit = std::find_if(placed.begin(), placed.end(),

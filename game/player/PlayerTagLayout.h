@@ -28,9 +28,11 @@ struct TagRules {
     float fadeFrom = 12.f;       // metres: full strength up to here
     float fadeTo = 25.f;         // metres: faded down to minAlpha here
     float minAlpha = 0.55f;
+    engine::UiRect screen;       // pixels; a tag at its side is slid inside (none when empty)
 };
 
 // Places the wanted tags (nearest first) and fades them; `panels` are screen-pixel rectangles.
+// A tag over a player at the screen's side is slid sideways to show whole.
 void ArrangeTags(std::vector<TagPlace>& tags, const std::vector<engine::UiRect>& panels, const TagRules& rules);
 
 // The HUD's panels in screen pixels: the visible pictures on the canvases drawn from

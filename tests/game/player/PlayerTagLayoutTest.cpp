@@ -61,6 +61,17 @@ TEST(TagLayout, ACrowdStacksNearestLowestAndDropsWhatTheStackCannotHold) {
     }
 }
 
+TEST(TagLayout, ATagAtTheScreensSideSlidesInsideToShowWhole) {
+    TagRules rules;
+    rules.screen = engine::UiRect{{0.f, 0.f}, {1280.f, 720.f}};
+    std::vector<TagPlace> tags{TagAt(1240, 500, 5), TagAt(30, 500, 6), TagAt(640, 500, 20)};
+    ArrangeTags(tags, {}, rules);
+    EXPECT_FLOAT_EQ(tags[0].box.max.x, 1280.f);
+    EXPECT_FLOAT_EQ(tags[1].box.min.x, 0.f);
+    EXPECT_FLOAT_EQ(tags[2].box.min.x, 490.f) << "one inside stays where it is";
+    for (const TagPlace& t : tags) EXPECT_FLOAT_EQ(t.box.Size().x, 300.f);
+}
+
 TEST(TagLayout, FarTagsAreFainterDownToTheFloor) {
     std::vector<TagPlace> tags{TagAt(100, 700, 4), TagAt(500, 700, 18.5f), TagAt(900, 700, 30)};
     TagRules rules;  // full to 12 m, 0.55 at 25 m
