@@ -225,6 +225,9 @@ engine::UiRect PlayerTag::ScreenBox() const {
 
 void PlayerTag::LateUpdate() {
     engine::World& world = GetWorld();
+    // Sized as the HUD is: on an upright screen scaled with the height a tag would be huge.
+    if (auto* canvas = GetComponent<engine::Canvas>())
+        if (const auto* ui = world.Registry().Get<engine::UiSystem>()) canvas->FitScreen(ui->ScreenWidth(), ui->ScreenHeight());
     PlayerTagBoard& board = PlayerTagBoard::Of(world);
     board.Join(*this);
     board.ArrangeOnce(world);

@@ -123,12 +123,7 @@ void FitStationPanels(engine::World& world, BaseTask& task) {
     if (!ui || ui->ScreenWidth() <= 0 || ui->ScreenHeight() <= 0) return;
     std::vector<engine::Canvas*> canvases;
     task.GetGameObject().GetComponentsInChildren<engine::Canvas>(canvases, true);
-    for (engine::Canvas* canvas : canvases) {
-        const engine::Vector2 reference = canvas->_referenceResolution;
-        if (reference.x <= 0.f || reference.y <= 0.f) continue;
-        const bool narrower = float(ui->ScreenWidth()) / reference.x < float(ui->ScreenHeight()) / reference.y;
-        canvas->_matchWidthOrHeight = narrower ? 0.f : 1.f;
-    }
+    for (engine::Canvas* canvas : canvases) canvas->FitScreen(ui->ScreenWidth(), ui->ScreenHeight());
 }
 
 }  // namespace

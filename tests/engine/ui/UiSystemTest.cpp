@@ -232,3 +232,27 @@ TEST(UiSystem, AnEnlargedTextShrinksOnlyAsFarAsItsBoxNeeds) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A fitted canvas keeps its whole reference rectangle on every screen's shape.
+TEST(Canvas, FittedToAScreenItKeepsTheWholeReferenceOnIt) {
+    struct Case {
+        int width, height;
+        float match;
+    } cases[] = {{1280, 720, 1.f}, {1920, 1080, 1.f}, {2560, 1080, 1.f}, {800, 480, 0.f}, {720, 1280, 0.f}, {1024, 768, 0.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Canvas canvas;
+        canvas._matchWidthOrHeight = 0.5f;
+        canvas.FitScreen(c.width, c.height);
+        EXPECT_FLOAT_EQ(canvas._matchWidthOrHeight, c.match);
+        canvas.SetScreen(c.width, c.height);
+        EXPECT_GE(canvas.Size().x, 1280.f - 0.5f);
+        EXPECT_GE(canvas.Size().y, 720.f - 0.5f);
+    }
+}
+
+}  // namespace
+}  // namespace engine
