@@ -57,18 +57,15 @@ void TaskListFold::LateUpdate() {
     const auto* ui = GetWorld().Registry().Get<engine::UiSystem>();
     if (!ui) return;
     const bool portrait = ui->ScreenHeight() > ui->ScreenWidth();
+    // The task HUD scales as the rest of the HUD does, keeping its whole design on any screen's
+    // shape: scaled with the height on an upright screen it would be as wide as the screen.
+    if (auto* rect = GetComponent<engine::RectTransform>())
+        if (engine::Canvas* canvas = rect->GetCanvas()) canvas->FitScreen(ui->ScreenWidth(), ui->ScreenHeight());
     // A turn of the screen starts the list as that shape wants it: folded upright, open lying.
     if (!known_ || portrait != portrait_) {
-        if (!known_)
-            if (engine::Canvas* canvas = GetComponent<engine::RectTransform>() ? GetComponent<engine::RectTransform>()->GetCanvas() : nullptr)
-                landscapeMatch_ = canvas->_matchWidthOrHeight;
         known_ = true;
         portrait_ = portrait;
         folded_ = portrait;
-        // Upright, the task HUD scales with the screen's width as the rest of the HUD does: scaled
-        // with the height it would be as wide as the screen.
-        if (auto* rect = GetComponent<engine::RectTransform>())
-            if (engine::Canvas* canvas = rect->GetCanvas()) canvas->_matchWidthOrHeight = portrait ? 0.f : landscapeMatch_;
         Apply();
     }
     if (folded_)

@@ -1,8 +1,8 @@
 // The task list on a portrait screen: folded to its header, which then reads how many tasks are
 // left, so the list never covers the middle of a narrow screen; a tap on the header opens it and
-// another folds it again. On a landscape screen the list stays open, as it always was. Upright,
-// the task HUD's canvas scales with the screen's width, as the rest of the HUD does. It sits on
-// the task list panel of the task HUD.
+// another folds it again. On a landscape screen the list stays open, as it always was. The task
+// HUD's canvas is fitted to the screen's shape as the rest of the HUD is (upright, it scales with
+// the width). It sits on the task list panel of the task HUD.
 #pragma once
 
 #include <string>
@@ -44,7 +44,6 @@ private:
     engine::Ref<engine::Button> tap_;
     std::string openHeader_;
     float openHeight_ = -1.f;  // the panel's least height when open
-    float landscapeMatch_ = 1.f;  // the canvas's width-or-height match as the template has it
     bool portrait_ = false;
     bool folded_ = false;
     bool known_ = false;  // the screen's shape has been seen once

@@ -16,6 +16,7 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "game/tasks/TaskListFold.h"
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/UiRegistration.h"
@@ -125,12 +126,35 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
 
         // The match: no lobby window; the counts, a notification and the impostor's bar.
         Named(w, "Lobby Canvas")->SetActive(false);
+        m.Do([&] {
+            // The match's task HUD: the list with its lines (folded on an upright screen, as the
+            // game folds it) and the impostor's sabotage control.
+            engine::GameObject* tasks = w.Instantiate("TasksHud");
+            engine::Transform* lines = tasks->GetTransform().Find("TaskListPanel/Lines");
+            for (const char* name : {"Balance the smelter output - Foundry", "Tune the antenna array - Signal Deck",
+                                     "Count the seed trays - Hydroponics"})
+                w.Instantiate("TaskLine", engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, lines)
+                    ->GetComponent<engine::Text>()
+                    ->SetText(name);
+            game::TaskListFold::Attach(tasks->GetTransform().Find("TaskListPanel")->GetGameObject());
+            // As the tasks manager leaves them with no station open.
+            for (const char* closed : {"TaskTitle", "TaskOpen"})
+                tasks->GetTransform().Find(closed)->GetGameObject().SetActive(false);
+        });
+        cluster.Step();
         Named(w, "Scoring")->SetActive(true);
         Named(w, "Killed Notification")->SetActive(true);
         Named(w, "Invisibility Bar")->SetActive(false);
         Named(w, "Kill Bar")->SetActive(true);
         cluster.Step();
         ExpectApartAndOnScreen(Blocks(w), size.width, size.height, what + " match");
+        if (size.height > size.width) {
+            // Upright, the folded task list is one row at the top, clear of the screen's middle.
+            const std::vector<Block> match = Blocks(w);
+            const auto list = std::find_if(match.begin(), match.end(), [](const Block& b) { return b.name == "TaskListPanel"; });
+            ASSERT_NE(list, match.end());
+            EXPECT_LT(list->rect.max.y, size.height * 0.15f) << what;
+        }
 
         // The end of the match: the HUD's end panel over everything, with the guest's countdown,
         // the host's rematch button and a reward to double all up.
