@@ -17,8 +17,12 @@ std::string FoldedTaskHeader(int left) {
     return left > 0 ? "Tasks: " + std::to_string(left) + " to do (tap)" : std::string("Tasks: all done (tap)");
 }
 
-TaskListFold* TaskListFold::Attach(engine::GameObject& panel) {
-    auto* fold = panel.AddComponent<TaskListFold>();
+TaskListFold* TaskListFold::Attach(engine::GameObject& hud) {
+    engine::Transform* panelAt = hud.GetTransform().Find("TaskListPanel");
+    if (!panelAt) return nullptr;
+    engine::GameObject& panel = panelAt->GetGameObject();
+    auto* fold = hud.AddComponent<TaskListFold>();
+    fold->panel_ = &panel;
     engine::Transform* header = panel.GetTransform().Find("Header");
     engine::Transform* lines = panel.GetTransform().Find("Lines");
     if (lines) fold->lines_ = &lines->GetGameObject();
@@ -59,8 +63,7 @@ void TaskListFold::LateUpdate() {
     const bool portrait = ui->ScreenHeight() > ui->ScreenWidth();
     // The task HUD scales as the rest of the HUD does, keeping its whole design on any screen's
     // shape: scaled with the height on an upright screen it would be as wide as the screen.
-    if (auto* rect = GetComponent<engine::RectTransform>())
-        if (engine::Canvas* canvas = rect->GetCanvas()) canvas->FitScreen(ui->ScreenWidth(), ui->ScreenHeight());
+    if (auto* canvas = GetComponent<engine::Canvas>()) canvas->FitScreen(ui->ScreenWidth(), ui->ScreenHeight());
     // A turn of the screen starts the list as that shape wants it: folded upright, open lying.
     if (!known_ || portrait != portrait_) {
         known_ = true;
@@ -80,12 +83,14 @@ void TaskListFold::Apply() {
     if (engine::Button* tap = tap_.Get()) tap->SetEnabled(portrait_);
     if (engine::Text* header = header_.Get())
         header->SetText(folded_ ? FoldedTaskHeader(TasksLeft()) : openHeader_);
+    engine::GameObject* panel = panel_.Get();
+    if (!panel) return;
     // The panel keeps a least height for its rows; folded it is as short as its header.
-    if (auto* least = GetComponent<engine::LayoutElement>()) {
+    if (auto* least = panel->GetComponent<engine::LayoutElement>()) {
         if (openHeight_ < 0.f) openHeight_ = least->_preferredHeight;
         least->_preferredHeight = folded_ ? -1.f : openHeight_;
     }
-    if (auto* group = GetComponent<engine::LayoutGroup>()) group->MarkDirty();
+    if (auto* group = panel->GetComponent<engine::LayoutGroup>()) group->MarkDirty();
 }
 
 }  // namespace game

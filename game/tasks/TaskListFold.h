@@ -2,7 +2,8 @@
 // left, so the list never covers the middle of a narrow screen; a tap on the header opens it and
 // another folds it again. On a landscape screen the list stays open, as it always was. The task
 // HUD's canvas is fitted to the screen's shape as the rest of the HUD is (upright, it scales with
-// the width). It sits on the task list panel of the task HUD.
+// the width), the impostor's sabotage control with it. It sits on the task HUD's root (its canvas),
+// so it keeps working while the list is put away.
 #pragma once
 
 #include <string>
@@ -26,8 +27,9 @@ std::string FoldedTaskHeader(int left);
 
 class TaskListFold : public engine::Component {
 public:
-    // Folds `panel` (its "Header" and "Lines" children) on portrait screens from now on.
-    static TaskListFold* Attach(engine::GameObject& panel);
+    // Fits the task HUD `hud` (its canvas) and folds its "TaskListPanel" (with the "Header" and
+    // "Lines" children) on portrait screens from now on; null when it has no such panel.
+    static TaskListFold* Attach(engine::GameObject& hud);
 
     bool Folded() const { return folded_; }
     bool Portrait() const { return portrait_; }
@@ -39,7 +41,7 @@ public:
 private:
     void Apply();
     int TasksLeft() const;
-    engine::Ref<engine::GameObject> lines_;
+    engine::Ref<engine::GameObject> panel_, lines_;
     engine::Ref<engine::Text> header_;
     engine::Ref<engine::Button> tap_;
     std::string openHeader_;

@@ -42,7 +42,7 @@ void TasksManager::BuildHud() {
         if (engine::GameObject* title = Child(*hud, "TaskTitle"))
             _titleText = title->GetComponent<engine::Text>();
     if (!_taskListUI) _taskListUI = Child(*hud, "TaskListPanel");
-    if (engine::GameObject* panel = Child(*hud, "TaskListPanel")) TaskListFold::Attach(*panel);
+    TaskListFold::Attach(*hud);
     if (TaskList* list = _taskList.Get(); list && !list->Container)
         if (engine::GameObject* lines = Child(*hud, "TaskListPanel/Lines"))
             list->Container = &lines->GetTransform();

@@ -141,7 +141,8 @@ TEST(TaskHudLayout, OnAnUprightScreenTheListFoldsToItsHeaderAndOpensOnATap) {
         world.Instantiate("TaskLine", engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, &lines.GetTransform())
             ->GetComponent<engine::Text>()
             ->SetText(name);
-    TaskListFold* fold = TaskListFold::Attach(panel);
+    TaskListFold* fold = TaskListFold::Attach(*hud);
+    ASSERT_NE(fold, nullptr);
     auto* header = hud->GetTransform().Find("TaskListPanel/Header")->GetGameObject().GetComponent<engine::Text>();
     auto* tap = header->GetComponent<engine::Button>();
     ASSERT_NE(tap, nullptr);
@@ -180,6 +181,12 @@ TEST(TaskHudLayout, OnAnUprightScreenTheListFoldsToItsHeaderAndOpensOnATap) {
     EXPECT_TRUE(lines.ActiveSelf());
     tap->Click();
     EXPECT_FALSE(fold->Folded());
+
+    // An impostor's list is put away: upright again, the rest of the task HUD is still fitted.
+    panel.SetActive(false);
+    ui.SetScreenSize(720, 1280);
+    bottom();
+    EXPECT_FLOAT_EQ(hud->GetComponent<engine::Canvas>()->_matchWidthOrHeight, 0.f);
 }
 
 }  // namespace

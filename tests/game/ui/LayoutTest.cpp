@@ -136,7 +136,7 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
                 w.Instantiate("TaskLine", engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, lines)
                     ->GetComponent<engine::Text>()
                     ->SetText(name);
-            game::TaskListFold::Attach(tasks->GetTransform().Find("TaskListPanel")->GetGameObject());
+            game::TaskListFold::Attach(*tasks);
             // As the tasks manager leaves them with no station open.
             for (const char* closed : {"TaskTitle", "TaskOpen"})
                 tasks->GetTransform().Find(closed)->GetGameObject().SetActive(false);
