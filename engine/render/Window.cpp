@@ -3,7 +3,25 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace engine {
+
+WindowPlace PlaceWindow(int width, int height, int usableX, int usableY, int usableW, int usableH) {
+    // The title bar and the frame the window manager adds around the drawn area.
+    constexpr int kTitle = 40, kBorder = 8;
+    WindowPlace place{0, 0, width, height};
+    if (usableW > 0 && usableH > 0 && width > 0 && height > 0 && (width > usableW || height > usableH)) {
+        const double scale = std::min(double(std::max(usableW - 2 * kBorder, 1)) / width,
+                                      double(std::max(usableH - kTitle - kBorder, 1)) / height);
+        place.width = std::max(1, int(width * scale));
+        place.height = std::max(1, int(height * scale));
+    }
+    // The drawn area with its title bar above and frame below, centred.
+    place.x = usableX + (usableW - place.width) / 2;
+    place.y = usableY + (usableH - place.height - kTitle - kBorder) / 2 + kTitle;
+    return place;
+}
 
 Window::~Window() {
     Close();
@@ -25,14 +43,26 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+    // A screen smaller than the asked window gets one that fits inside it; a hidden window (a
+    // benchmark's, a screenshot's) keeps its size.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
+    SDL_Rect usable{};
+    if (!options.hidden && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const WindowPlace place = PlaceWindow(options.width, options.height, usable.x, usable.y, usable.w, usable.h);
+        if (place.width != options.width || place.height != options.height) {
+            x = place.x;
+            y = place.y;
+            width = place.width;
+            height = place.height;
+        }
+    }
     SDL_Window* w = nullptr;
     SDL_GLContext ctx = nullptr;
     // With multisampling first; a display that cannot do it gets a plain window.
     for (int samples : {options.msaaSamples, 0}) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
-        w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.width, options.height, flags);
+        w = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
         if (w) ctx = SDL_GL_CreateContext(w);
         if (ctx) {
             samples_ = samples;

@@ -11,6 +11,15 @@ union SDL_Event;
 
 namespace engine {
 
+// Where a window of the asked size opens on a screen whose usable area (the screen without its
+// task bars) starts at `usableX`, `usableY` and is `usableW` x `usableH`: at the asked size when
+// that fits the area, else scaled down, keeping its shape, to fit inside it with room for the
+// window's title bar and frame; centred in the area.
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+WindowPlace PlaceWindow(int width, int height, int usableX, int usableY, int usableW, int usableH);
+
 struct WindowOptions {
     std::string title = "Crewfall";
     int width = 1280;

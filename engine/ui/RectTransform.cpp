@@ -69,6 +69,12 @@ float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
     return std::exp(std::log(sw) * (1.f - t) + std::log(sh) * t);
 }
 
+void Canvas::FitScreen(int screenWidth, int screenHeight) {
+    if (screenWidth <= 0 || screenHeight <= 0 || _referenceResolution.x <= 0.f || _referenceResolution.y <= 0.f) return;
+    const float sw = float(screenWidth) / _referenceResolution.x, sh = float(screenHeight) / _referenceResolution.y;
+    _matchWidthOrHeight = sw < sh ? 0.f : 1.f;
+}
+
 void Canvas::SetScreen(int screenWidth, int screenHeight) {
     scale_ = ScaleFactor(screenWidth, screenHeight);
     size_ = Vector2{float(std::max(1, screenWidth)), float(std::max(1, screenHeight))} / scale_;

@@ -54,6 +54,9 @@ public:
 
     // Screen pixels per canvas unit for a screen of this size.
     float ScaleFactor(int screenWidth, int screenHeight) const;
+    // Scales with whichever of the screen's sides keeps the whole reference rectangle on it:
+    // the width on a screen narrower than the reference's shape (an upright one), else the height.
+    void FitScreen(int screenWidth, int screenHeight);
     // The canvas rectangle in canvas units, as of the last UI frame (the reference size before).
     Vector2 Size() const { return size_; }
     float Scale() const { return scale_; }

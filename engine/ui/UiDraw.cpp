@@ -156,12 +156,68 @@ float TextHeight(const UiSystem& ui, const Text& text, float width, float scale)
     return laid.total / scale;
 }
 
+namespace {
+
+// The widest line as seen: a line's last word keeps its trailing space, which is never drawn.
+float Widest(const UiSystem& ui, const LaidOutText& laid) {
+    float widest = 0.f;
+    for (const Line& l : laid.lines) {
+        float w = l.width;
+        if (l.last > l.first) {
+            const Piece& end = laid.pieces[l.last - 1];
+            if (!end.text.empty() && end.text.back() == ' ')
+                w -= ui.FontFor(end.size, end.bold)->CalcTextSizeA(end.size, FLT_MAX, 0.f, " ").x;
+        }
+        widest = std::max(widest, w);
+    }
+    return widest;
+}
+
+// The text laid out in a box of `box` pixels at the player's text size, or, where that would
+// spill out of the box, at the largest smaller size that keeps it inside (never below the text's
+// own size: a box too small even for that keeps the player's size, as before). `pixelSize` and
+// `runScale` are without the player's text size.
+LaidOutText LayOutFitted(const UiSystem& ui, std::string_view markup, bool rich, ImVec2 box, float pixelSize,
+                         float runScale, float textScale, ImU32 color, bool wrap, bool bold) {
+    auto at = [&](float s) {
+        return LayOutRichText(ui, markup, rich, box.x, pixelSize * s, runScale * s, color, wrap, bold);
+    };
+    auto fits = [&](const LaidOutText& laid) {
+        return laid.total <= box.y + 0.5f && Widest(ui, laid) <= box.x + 0.5f;
+    };
+    LaidOutText full = at(textScale);
+    if (textScale <= 1.f || fits(full)) return full;
+    LaidOutText best = at(1.f);
+    if (!fits(best)) return full;
+    float lo = 1.f, hi = textScale;
+    for (int i = 0; i < 6; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        LaidOutText laid = at(mid);
+        if (fits(laid)) {
+            lo = mid;
+            best = std::move(laid);
+        } else {
+            hi = mid;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+Vector2 TextExtent(const UiSystem& ui, const Text& text, float width, float height, float scale) {
+    if (text._text.empty() || scale <= 0.f) return Vector2{0.f};
+    const LaidOutText laid = LayOutFitted(ui, text._text, text._richText, ImVec2(width * scale, height * scale),
+                                          text._fontSize * scale, scale, ui.TextScale(), IM_COL32_WHITE,
+                                          text._wrap, text._bold);
+    return Vector2{Widest(ui, laid) / scale, laid.total / scale};
+}
+
 void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
                   int align, ImU32 color, bool wrap, bool bold) {
     if (!c.paint) return;
-    pixelSize *= c.textScale;
-    const LaidOutText laid =
-        LayOutRichText(c.ui, markup, rich, max.x - min.x, pixelSize, c.scale * c.textScale, color, wrap, bold);
+    const LaidOutText laid = LayOutFitted(c.ui, markup, rich, ImVec2(max.x - min.x, max.y - min.y), pixelSize,
+                                          c.scale, c.textScale, color, wrap, bold);
     const std::vector<Piece>& pieces = laid.pieces;
     const std::vector<Line>& lines = laid.lines;
     const float total = laid.total;

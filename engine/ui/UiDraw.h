@@ -89,6 +89,9 @@ void DrawText(Ctx& c, Text& text, const UiRect& rect);
 // `scale` pixels per unit, at the player's text size: the lines DrawText would draw, wrapped as
 // it would wrap them.
 float TextHeight(const UiSystem& ui, const Text& text, float width, float scale);
+// The widest line and the height of a text drawn in a box of `width` x `height` canvas units, as
+// drawn: at the player's text size, or smaller where that would spill out of the box.
+Vector2 TextExtent(const UiSystem& ui, const Text& text, float width, float height, float scale);
 // Draws marked-up text in a rectangle: `align` as TextAnchor, sizes in pixels.
 void DrawRichText(Ctx& c, std::string_view markup, bool rich, ImVec2 min, ImVec2 max, float pixelSize,
                   int align, ImU32 color, bool wrap, bool bold);

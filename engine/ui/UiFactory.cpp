@@ -20,9 +20,9 @@ GameObject* Make(World& world, GameObject& parent, const std::string& name, cons
 }
 
 Text* Label(World& world, GameObject& parent, const std::string& text, float fontSize, TextAnchor align,
-            float leftInset = 0.f) {
+            float leftInset = 0.f, float rightInset = 0.f) {
     GameObject* obj = world.CreateObject("Label", &parent.GetTransform());
-    obj->AddComponent<RectTransform>()->Stretch(leftInset, 0.f, 0.f, 0.f);
+    obj->AddComponent<RectTransform>()->Stretch(leftInset, 0.f, rightInset, 0.f);
     auto* t = obj->AddComponent<Text>();
     t->_text = text;
     t->_fontSize = fontSize;
@@ -30,6 +30,8 @@ Text* Label(World& world, GameObject& parent, const std::string& text, float fon
     t->_raycastTarget = false;
     return t;
 }
+
+constexpr float kButtonInset = 12.f;
 
 }  // namespace
 
@@ -68,7 +70,8 @@ Button* CreateButton(World& world, GameObject& parent, const std::string& name, 
     img->_color = Color{1.f, 0.69f, 0.18f, 1.f};
     auto* b = obj->AddComponent<Button>();
     b->_highlightedColor = Color{1.1f, 1.08f, 1.f, 1.f};
-    Text* t = Label(world, *obj, label, 26.f, TextAnchor::MiddleCenter);
+    // Kept off the rounded ends, so a long or enlarged label never touches the button's edge.
+    Text* t = Label(world, *obj, label, 26.f, TextAnchor::MiddleCenter, kButtonInset, kButtonInset);
     t->_bold = true;
     t->_color = Color{0.1f, 0.08f, 0.12f, 1.f};
     return b;

@@ -31,9 +31,10 @@ struct UiPlace {
 };
 
 Canvas* CreateCanvas(World& world, const std::string& name, int sortOrder = 0);
-// A rounded panel (an Image); `parent` is any UI object.
+// A rounded panel (an Image); `parent` is any UI object. Opaque by default: a screen's panel
+// often sits over another screen, whose texts must not show through its own.
 Image* CreatePanel(World& world, GameObject& parent, const std::string& name, const UiPlace& place,
-                   const Color& color = Color{0.09f, 0.11f, 0.19f, 0.92f});
+                   const Color& color = Color{0.09f, 0.11f, 0.19f, 1.f});
 Text* CreateText(World& world, GameObject& parent, const std::string& name, const std::string& text,
                  const UiPlace& place, float fontSize = 24.f);
 // A rounded button with a centred label (child "Label").

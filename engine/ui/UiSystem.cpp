@@ -172,6 +172,10 @@ ImFont* UiSystem::FontFor(float pixelSize, bool bold) const {
 
 void UiSystem::SetTextScale(float scale) { textScale_ = std::clamp(scale, 0.5f, 3.f); }
 
+Vector2 UiSystem::TextExtent(const Text& text, Vector2 size, float scale) const {
+    return uidraw::TextExtent(*this, text, size.x, size.y, scale);
+}
+
 void UiSystem::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
     screenHeight_ = std::max(1, height);

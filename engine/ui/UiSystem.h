@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Math.h"
 #include "engine/core/World.h"
 
 struct ImGuiContext;
@@ -19,6 +20,7 @@ struct ImFont;
 
 namespace engine {
 
+class Text;
 class Window;
 namespace uidraw {
 class ComponentRoles;
@@ -55,6 +57,11 @@ public:
     // size (1 by default; clamped to 0.5 … 3). Layouts keep their boxes; long texts wrap.
     float TextScale() const { return textScale_; }
     void SetTextScale(float scale);
+    // What a text takes in its box (`size` canvas units, on a canvas of `scale` pixels per unit)
+    // as the frame draws it: its widest line and its height, in canvas units. A text that would
+    // spill out at the player's text size is drawn smaller, down to its own size; one that spills
+    // even then is drawn at the player's size and takes more than its box.
+    Vector2 TextExtent(const Text& text, Vector2 size, float scale) const;
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
     void SetScreenSize(int width, int height);

@@ -133,7 +133,8 @@ void EndGame::FinishGame() {
     const int current = level ? level->CurrentLevel() : 0;
     if (engine::Text* reward = _rewardText.Get()) {
         ILevelRules* rules = world.Provider<ILevelRules>(kLevelRulesName);
-        reward->SetText("+ " + std::to_string(rules ? rules->RewardForLevel(current + 1) : 0));
+        reward_ = rules ? rules->RewardForLevel(current + 1) : 0;
+        reward->SetText("+ " + std::to_string(reward_));
     }
     if (engine::Text* next = _nextLevelText.Get()) next->SetText("LVL " + std::to_string(current + 1));
     ShowCursor(true);

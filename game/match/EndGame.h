@@ -45,6 +45,8 @@ public:
     void OnPlayerSpawn(engine::GameObject& player);
     void AdsManagerEvent(IEndGameAds::VideoResult result);
     bool Decided() const { return decided_; }
+    // The coins the next level pays, as the end panel shows them (0 before the end).
+    int Reward() const { return reward_; }
 
     void Awake() override;
     void Start() override;
@@ -74,6 +76,7 @@ private:
     ICampaignDeck* deck_ = nullptr;
     std::vector<std::pair<engine::Ref<engine::Component>, engine::SubscriptionId>> monsterSubscriptions_;
     bool decided_ = false;
+    int reward_ = 0;
     // The on-screen controls put away for the end panel, shown again when the scene goes.
     engine::Ref<engine::GameObject> hiddenControls_;
 };

@@ -75,7 +75,11 @@ engine::GameObject* EndPanel::Build(bool win) {
 }
 
 void EndPanel::ShowWin() {
-    if (win_) win_->SetActive(true);
+    if (!win_) return;
+    // Twice nothing is nothing: the video is offered only on a reward.
+    if (engine::Transform* twice = win_->GetTransform().Find("Double Reward Button"))
+        twice->GetGameObject().SetActive(end_ && end_->Reward() > 0);
+    win_->SetActive(true);
 }
 
 void EndPanel::ShowLose() {

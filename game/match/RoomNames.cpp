@@ -55,6 +55,11 @@ std::string RoomAt(engine::World& world, const engine::Vector3& point) {
     return best;
 }
 
+std::string NameInRoom(engine::World& world, const std::string& name, const engine::Vector3& point) {
+    const std::string room = RoomAt(world, point);
+    return room.empty() ? name : name + " - " + room;
+}
+
 void LabelRoomsOnMap(engine::World&, engine::Scene& scene) {
     engine::GameObject* root = nullptr;
     for (engine::GameObject* top : scene.RootObjects()) {

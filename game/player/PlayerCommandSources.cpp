@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/TouchKit.h"
 #include "game/player/KeyBindings.h"
+#include "game/settings/MainSettings.h"
 
 namespace game {
 
@@ -15,6 +16,8 @@ namespace {
 constexpr float kStickDeadZone = 0.15f;
 // Look turn at full right-stick deflection, in look pixels per second (a mouse drag's units).
 constexpr float kPadLookSpeed = 900.f;
+// Without the main settings (a bare test world): their shipped value.
+constexpr float kLookDegreesPerPixel = 0.3f;
 
 engine::Vector2 Stick(const engine::GamepadState& pad, engine::GamepadAxis x, engine::GamepadAxis y, float ySign) {
     engine::Vector2 v{pad.axes[size_t(x)], ySign * pad.axes[size_t(y)]};
@@ -49,6 +52,9 @@ PlayerCommand HumanCommandSource::NextCommand() {
         c.look += Stick(pad, engine::GamepadAxis::RightX, engine::GamepadAxis::RightY, 1.f) * kPadLookSpeed *
                   world_.Time().UnscaledDeltaTime();
     }
+    // The command's look is in degrees: the pointer's and the pads' pixels turned into them.
+    const MainSettings* settings = MainSettings::Instance(world_);
+    c.look *= settings ? settings->LookDegreesPerPixel() : kLookDegreesPerPixel;
     c.kill = pressed(PlayerAction::Kill, keys_.kill);
     c.hide = pressed(PlayerAction::Hide, keys_.hide);
     c.invisibility = pressed(PlayerAction::Invisibility, keys_.invisibility);

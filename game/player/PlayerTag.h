@@ -3,6 +3,8 @@
 // A tag shows only over a body this machine shows (never over an invisible player to impostors,
 // a ghost to the living or a hidden player to impostors), never over the machine's own
 // character, never through walls, and only while the player keeps tags on in the settings.
+// The world's tags are placed together (PlayerTagLayout.h): stacked where they would cover each
+// other, left out under the HUD's panels, fainter far away.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "game/player/PlayerTagLayout.h"
 #include "game/player/PlayerVisibility.h"
 
 namespace engine {
@@ -23,6 +26,7 @@ class World;
 namespace game {
 
 class NetworkedPlayer;
+class PlayerTagBoard;
 
 // Whether the player keeps tags on ("PlayerTags" in the preferences, 1 by default).
 class PlayerTagOptions {
@@ -52,6 +56,9 @@ public:
     // "Name (Colour)" as the tag reads, and the mark's shape.
     std::string LabelText() const;
     std::string MarkShape() const;
+    // Where the tag is on screen (pixels, y down) and how strongly it is drawn, as of this frame.
+    engine::UiRect ScreenBox() const;
+    float Alpha() const { return alpha_; }
 
     void LateUpdate() override;
 
@@ -64,10 +71,17 @@ public:
     std::uint32_t _occluderLayers = (1u << 8) | (1u << 9);  // ground and walls hide a tag behind them
     std::vector<std::string> _marks;       // a shape per colour index
     std::vector<std::string> _colorNames;  // a name per colour index
+    int _panelSortOrder = 5;  // canvases from this sort order up are the HUD a tag keeps clear of
 
 private:
+    friend class PlayerTagBoard;
     NetworkedPlayer* Player() const;
+    float CanvasScale() const;
+    // Where the tag would go alone this frame, and putting it where the board placed it.
+    TagPlace Wanted() const;
+    void Apply(const TagPlace& place);
     engine::Ref<NetworkedPlayer> player_;
+    float alpha_ = 0.f;
 };
 
 }  // namespace game

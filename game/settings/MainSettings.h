@@ -49,6 +49,9 @@ public:
     float SabotageTaskCooldown() const { return _sabotageTaskCooldown; }
     float LobbySendRateMultiplier() const { return _lobbySendRateMultiplier; }
     float MatchSendRateMultiplier() const { return _matchSendRateMultiplier; }
+    // A person's look input in degrees per pixel of mouse drag (or of a pad's look pixels) at the
+    // default sensitivity: a 130-pixel drag turns about 39 degrees.
+    float LookDegreesPerPixel() const { return _lookDegreesPerPixel; }
     double RematchTimeLimit() const { return _rematchTimeLimit; }
     joinGameOption ActionAfterTimeLimit() const { return _actionAfterTimeLimit; }
     std::int32_t GoldRewardPerMultiplayerScore() const { return _goldRewardPerMultiplayerScore; }
@@ -80,6 +83,7 @@ private:
     float _sabotageTaskCooldown = 60.f;
     float _lobbySendRateMultiplier = 0.5f;
     float _matchSendRateMultiplier = 1.0f;
+    float _lookDegreesPerPixel = 0.3f;
     double _rematchTimeLimit = 10.0;
     joinGameOption _actionAfterTimeLimit = joinGameOption::Join;
     std::int32_t _goldRewardPerMultiplayerScore = 100;

@@ -19,12 +19,9 @@ void StationHudShade::Hide(engine::World& world, engine::GameObject* taskList) {
     if (auto* rig = world.FindObjectOfType<engine::TouchControlRig>()) {
         std::vector<engine::TouchControl*> controls;
         rig->GetGameObject().GetComponentsInChildren<engine::TouchControl>(controls);
-        for (engine::TouchControl* control : controls) {
-            // The pause button stays: a player may still pause with a station open.
-            auto* button = dynamic_cast<engine::TouchButton*>(control);
-            if (button && button->Key() == engine::KeyCode::Escape) continue;
-            hide(control->GetGameObject());
-        }
+        // The pause button goes too: with a station open its key closes the station rather than
+        // pausing, and the station's own close button is the way out.
+        for (engine::TouchControl* control : controls) hide(control->GetGameObject());
     }
     // A disabled map puts its canvas away.
     if (engine::MiniMap* map = engine::MiniMap::Of(world); map && map->Enabled()) {

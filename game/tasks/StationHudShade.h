@@ -1,6 +1,6 @@
 // Clears the HUD off an open station's view: the task list, the minimap and the on-screen
-// controls (stick, use, ability and map buttons; the pause button stays) go while the view is
-// up and come back as they were when it closes. The tasks manager drives it from its
+// controls (stick, use, ability, map and pause buttons: the station's close button is the way
+// out) go while the view is up and come back as they were when it closes. The tasks manager drives it from its
 // station-view announcement.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "engine/minimap/MiniMap.h"
 #include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
+#include "game/match/RoomNames.h"
 #include "game/network/RoomSession.h"
 #include "game/network/MatchLink.h"
 #include "game/network/NetworkView.h"
@@ -313,7 +314,8 @@ void TaskList::DealEntry(BaseTask& task, bool showTasks) {
         if (e.task.Get() == &task) entry = &e;
     if (!entry) return;
     if (showTasks) entry->icon = MakeIcon(task);
-    entry->line = MakeLine(task.Name());
+    // The line names the room too, so a newcomer knows where to walk.
+    entry->line = MakeLine(task.Name().empty() ? std::string() : NameInRoom(GetWorld(), task.Name(), task.GetTransform().Position()));
     if (task.Name().empty()) return;
     engine::Ref<engine::GameObject> line = entry->line, icon = entry->icon;
     engine::Ref<BaseTask> taskRef(&task);

@@ -7,6 +7,7 @@
 #include "game/network/MatchHold.h"
 #include "engine/core/World.h"
 #include "engine/minimap/MiniMap.h"
+#include "game/match/RoomNames.h"
 #include "game/network/RoomSession.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -139,7 +140,7 @@ void TaskList::OnTasksLockedSpecific(std::uint8_t index) {
     if (engine::GameObject* old = _challengeTaskMapIcon.Get()) world.Destroy(old);
     if (engine::GameObject* old = _challengeTaskText.Get()) world.Destroy(old);
     _challengeTaskMapIcon = MakeIcon(*challenge);
-    _challengeTaskText = MakeLine(challenge->Name());
+    _challengeTaskText = MakeLine(NameInRoom(world, challenge->Name(), challenge->GetTransform().Position()));
 }
 
 void TaskList::OnTasksUnlocked() {

@@ -1,6 +1,7 @@
-// The task HUD built from its template: the task list panel with its lines, the open station's
-// title, the task-open bar with its close button and the impostor's sabotage control. The
-// manager and the deck take what the scene left unset from it, and its buttons call them.
+// The task HUD built from its template: the task list panel with its lines (folded on a portrait
+// screen), the open station's title, the task-open bar with its close button and the impostor's
+// sabotage control. The manager and the deck take what the scene left unset from it, and its
+// buttons call them.
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "game/tasks/TaskList.h"
+#include "game/tasks/TaskListFold.h"
 #include "game/tasks/TasksManager.h"
 
 namespace game {
@@ -40,6 +42,7 @@ void TasksManager::BuildHud() {
         if (engine::GameObject* title = Child(*hud, "TaskTitle"))
             _titleText = title->GetComponent<engine::Text>();
     if (!_taskListUI) _taskListUI = Child(*hud, "TaskListPanel");
+    TaskListFold::Attach(*hud);
     if (TaskList* list = _taskList.Get(); list && !list->Container)
         if (engine::GameObject* lines = Child(*hud, "TaskListPanel/Lines"))
             list->Container = &lines->GetTransform();

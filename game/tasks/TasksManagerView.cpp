@@ -13,6 +13,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "game/match/LevelManager.h"
 #include "game/match/PlayerCommand.h"
 #include "game/network/RoomSession.h"
@@ -112,6 +114,20 @@ void TasksManager::OnPlayerSpawn(engine::GameObject&) {
 
 // ---- the station view ----
 
+namespace {
+
+// A station's panels are laid out for a landscape screen: on an upright one they scale with its
+// width, so the whole panel shows (scaled with the height, its sides would be cut off).
+void FitStationPanels(engine::World& world, BaseTask& task) {
+    const auto* ui = world.Registry().Get<engine::UiSystem>();
+    if (!ui || ui->ScreenWidth() <= 0 || ui->ScreenHeight() <= 0) return;
+    std::vector<engine::Canvas*> canvases;
+    task.GetGameObject().GetComponentsInChildren<engine::Canvas>(canvases, true);
+    for (engine::Canvas* canvas : canvases) canvas->FitScreen(ui->ScreenWidth(), ui->ScreenHeight());
+}
+
+}  // namespace
+
 engine::Routine TasksManager::ViewSwitchRoutine(engine::Ref<BaseTask> taskRef) {
     float wait = _cameraOpenDelay;
     while (wait > 0.f) {
@@ -121,6 +137,7 @@ engine::Routine TasksManager::ViewSwitchRoutine(engine::Ref<BaseTask> taskRef) {
     viewSwitchPending_ = false;
     BaseTask* task = taskRef.Get();
     if (!task) co_return;
+    FitStationPanels(GetWorld(), *task);
     OnTaskOpen.Invoke();
     _onTaskOpened.Invoke();
     stationViewUp_ = true;

@@ -121,7 +121,11 @@ void AccessibilitySettings::RefreshKeys() {
 }
 
 void AccessibilitySettings::Show(bool show) {
-    if (!show) rebinding_ = -1;
+    // Closing ends a key change and its notice ("refused", "Keys reset") with the section.
+    if (!show) {
+        rebinding_ = -1;
+        if (Text* m = _message.Get()) m->SetText("");
+    }
     if (GameObject* c = _container.Get()) c->SetActive(show);
     RefreshKeys();
 }

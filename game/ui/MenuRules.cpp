@@ -49,8 +49,12 @@ std::string RoomNameFromTyped(const std::string& typed) {
     return out;
 }
 
-RegionChoices BuildRegionChoices(std::vector<net::RegionInfo> regions, const std::string& currentRegion) {
+RegionChoices BuildRegionChoices(std::vector<net::RegionInfo> regions, const std::string& currentRegion,
+                                 int roundTripMs) {
     RegionChoices c;
+    if (roundTripMs > 0)
+        for (net::RegionInfo& r : regions)
+            if (r.code == currentRegion && r.pinged) r.pingMs = roundTripMs;
     std::stable_sort(regions.begin(), regions.end(),
                      [](const net::RegionInfo& a, const net::RegionInfo& b) { return a.pingMs < b.pingMs; });
     c.regions = std::move(regions);

@@ -42,7 +42,11 @@ struct RegionChoices {
     std::vector<std::string> options;      // one per pinged region
     int selected = 0;                      // the current region's place, or 0
 };
-RegionChoices BuildRegionChoices(std::vector<net::RegionInfo> regions, const std::string& currentRegion);
+// `roundTripMs` (0: none yet) is the connection's own round trip to the current region: its entry
+// says that rather than the region's first ping, so the menu shows one ping for the one region,
+// the same as its header.
+RegionChoices BuildRegionChoices(std::vector<net::RegionInfo> regions, const std::string& currentRegion,
+                                 int roundTripMs = 0);
 
 // SwitchLevel: one up or down, kept within 1 … the highest level reached.
 int SwitchLevel(int level, bool next, int savedLevel);

@@ -240,6 +240,8 @@ void MultiplayerEndPanel::PayReward(int reward) {
     _reward = reward;
     if (Text* t = _rewardText.Get()) t->SetText("+ " + std::to_string(_reward));
     if (ICoins* coins = GetWorld().Provider<ICoins>(kCoinsName)) coins->AddCoins(_reward);
+    // Twice nothing is nothing: the video is offered only on a reward.
+    if (Button* b = _doubleRewardButton.Get()) b->GetGameObject().SetActive(_reward > 0);
 }
 
 void MultiplayerEndPanel::TriggerDoubleReward() {

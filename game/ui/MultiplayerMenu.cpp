@@ -282,10 +282,24 @@ void MultiplayerMenu::RefreshRegions() {
     std::vector<net::RegionInfo> enabled;
     if (const net::RoomClient* balancing = network->BalancingClient()) enabled = balancing->Regions();
     if (enabled.empty()) enabled = network->GetRegions();
-    RegionChoices choices = BuildRegionChoices(std::move(enabled), network->Client().CurrentRegion());
+    ShowRegionChoices(BuildRegionChoices(std::move(enabled), network->Client().CurrentRegion(), RoundTripMs()));
+}
+
+int MultiplayerMenu::RoundTripMs() {
+    NetworkManager* network = Network();
+    return network && network->Client().IsConnectedAndReady()
+               ? static_cast<int>(network->Client().RoundTripTimeMs())
+               : 0;
+}
+
+void MultiplayerMenu::ShowRegionChoices(const RegionChoices& choices) {
+    Dropdown* dropdown = _regionsDropdown.Get();
+    if (!dropdown) return;
     _regions = choices.regions;
-    dropdown->ClearOptions();
-    dropdown->AddOptions(choices.options);
+    if (dropdown->Options() != choices.options) {
+        dropdown->ClearOptions();
+        dropdown->AddOptions(choices.options);
+    }
     dropdown->SetValueWithoutNotify(choices.selected);
 }
 
@@ -305,10 +319,13 @@ void MultiplayerMenu::RefreshRegionData() {
 
 void MultiplayerMenu::RefreshPing() {
     NetworkManager* network = Network();
+    const int roundTrip = RoundTripMs();
     if (Text* t = _ping.Get(); t && network)
-        t->SetText(network->Client().IsConnectedAndReady()
-                       ? std::to_string(static_cast<int>(network->Client().RoundTripTimeMs())) + " ms"
-                       : std::string());
+        t->SetText(network->Client().IsConnectedAndReady() ? std::to_string(roundTrip) + " ms" : std::string());
+    // The current region's entry follows the header's ping (not while the list is open under a
+    // finger).
+    if (Dropdown* d = _regionsDropdown.Get(); d && network && roundTrip > 0 && !_regions.empty() && !d->IsExpanded())
+        ShowRegionChoices(BuildRegionChoices(_regions, network->Client().CurrentRegion(), roundTrip));
 }
 
 void MultiplayerMenu::CreateRoom() {

@@ -95,6 +95,10 @@ public:
     void OnDestroy() override;
 
 private:
+    // The connection's round trip to its region in whole milliseconds (0 while not connected).
+    int RoundTripMs();
+    // Puts the choices in the drop-down (its options rebuilt only when their texts change).
+    void ShowRegionChoices(const RegionChoices& choices);
     void Build();
     engine::GameObject* BuildPanel(engine::GameObject& root, const std::string& name, const std::string& title);
     NetworkManager* Network() const;

@@ -16,8 +16,7 @@ void FitCanvas::LateUpdate() {
     auto* ui = GetWorld().Registry().Get<UiSystem>();
     if (!canvas || !ui) return;
     canvas->_referenceResolution = Vector2{kDesignWidth, kDesignHeight};
-    float sw = float(ui->ScreenWidth()) / kDesignWidth, sh = float(ui->ScreenHeight()) / kDesignHeight;
-    canvas->_matchWidthOrHeight = sw < sh ? 0.f : 1.f;
+    canvas->FitScreen(ui->ScreenWidth(), ui->ScreenHeight());
 }
 
 Canvas* MakeScreenCanvas(GameObject& owner, const std::string& name, int sortOrder) {

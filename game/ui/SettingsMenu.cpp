@@ -1,6 +1,7 @@
 #include "game/ui/SettingsMenu.h"
 
 #include "engine/core/World.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/ScrollWidgets.h"
@@ -68,15 +69,15 @@ void SettingsMenu::Build() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Settings Canvas", 60);
     GameObject* container = MakeLayer(canvas->GetGameObject(), "Settings", Color{0.f, 0.f, 0.f, 0.6f});
     _container = Ref<GameObject>(container);
-    GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 760.f, 640.f))->GetGameObject();
+    GameObject& p = CreatePanel(world, *container, "Panel", Centered(0.f, 0.f, 760.f, 668.f))->GetGameObject();
     MakeText(p, "Caption", "<b>Settings</b>", At(Vector2{0.5f, 0.f}, 0.f, 16.f, 600.f, 56.f), 40.f, true);
-    Text* nick = MakeText(p, "Nickname Label", "Nickname", At(Vector2{0.f, 0.f}, 40.f, 84.f, 260.f, 56.f), 26.f);
+    Text* nick = MakeText(p, "Nickname Label", "Nickname", At(Vector2{0.f, 0.f}, 40.f, 80.f, 260.f, 56.f), 26.f);
     nick->_alignment = int(TextAnchor::MiddleLeft);
-    InputField* field = CreateInputField(world, p, "Nickname", At(Vector2{1.f, 0.f}, -40.f, 84.f, 400.f, 56.f), "Nickname");
+    InputField* field = CreateInputField(world, p, "Nickname", At(Vector2{1.f, 0.f}, -40.f, 80.f, 400.f, 56.f), "Nickname");
     field->_characterLimit = kNicknameCharacters;
     field->onEndEdit.AddListener([this](std::string typed) { SetNickname(typed); });
     _nickname = Ref<InputField>(field);
-    Text* note = MakeText(p, "Nickname Note", "", At(Vector2{1.f, 0.f}, -40.f, 140.f, 400.f, 28.f), 18.f);
+    Text* note = MakeText(p, "Nickname Note", "", At(Vector2{1.f, 0.f}, -40.f, 136.f, 400.f, 28.f), 18.f);
     note->_alignment = int(TextAnchor::MiddleLeft);
     _nicknameNote = Ref<Text>(note);
     struct Row {
@@ -86,7 +87,7 @@ void SettingsMenu::Build() {
     } rows[] = {{"Music", &MusicVolume, &SettingsMenu::ToggleMusic},
                 {"Effects", &SFXVolume, &SettingsMenu::ToggleSFX},
                 {"Look sensitivity", &LookSensitivity, &SettingsMenu::ToggleSensitivity}};
-    float y = 176.f;
+    float y = 166.f;
     for (const Row& row : rows) {
         Text* label = MakeText(p, std::string(row.label) + " Label", row.label, At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
         label->_alignment = int(TextAnchor::MiddleLeft);
@@ -95,15 +96,26 @@ void SettingsMenu::Build() {
         auto apply = row.apply;
         bar->_slider->onValueChanged.AddListener([this, apply](float v) { (this->*apply)(v); });
         *row.bar = Ref<VolumeBar>(bar);
-        y += 72.f;
+        y += 68.f;
     }
     Text* res = MakeText(p, "Resolution Label", "Resolution", At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
     res->_alignment = int(TextAnchor::MiddleLeft);
     _resolution = Ref<Dropdown>(CreateDropdown(world, p, "Resolution", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
-    y += 72.f;
+    y += 68.f;
     Text* fps = MakeText(p, "Fps Label", "Frame rate", At(Vector2{0.f, 0.f}, 40.f, y, 260.f, 56.f), 26.f);
     fps->_alignment = int(TextAnchor::MiddleLeft);
     _fps = Ref<Dropdown>(CreateDropdown(world, p, "Fps", At(Vector2{1.f, 0.f}, -40.f, y, 400.f, 56.f), {}));
+    y += 68.f;
+    // The picture's cost: a slow machine keeps pace with both off.
+    Preferences& prefs = world.Prefs();
+    Toggle* shadows = CreateToggle(world, p, "Shadows", "Shadows", At(Vector2{0.f, 0.f}, 40.f, y, 320.f, 56.f),
+                                   RenderQuality::Shadows(prefs) == ShadowQuality::Map);
+    shadows->onValueChanged.AddListener([this](bool on) { SetShadows(on); });
+    _shadows = Ref<Toggle>(shadows);
+    Toggle* effects = CreateToggle(world, p, "Detail Effects", "Detail effects",
+                                   At(Vector2{1.f, 0.f}, -40.f, y, 320.f, 56.f), RenderQuality::Effects(prefs));
+    effects->onValueChanged.AddListener([this](bool on) { SetEffects(on); });
+    _effects = Ref<Toggle>(effects);
     MakeButton(p, "Back", "Back", At(Vector2{0.5f, 1.f}, 0.f, -24.f, 240.f, 64.f), [this] { Show(false); });
     AccessibilitySettings::AddTo(GetGameObject(), p, At(Vector2{0.f, 1.f}, 24.f, -24.f, 220.f, 64.f));
 }
@@ -176,6 +188,16 @@ void SettingsMenu::SetNickname(const std::string& typed) {
         if (InputField* f = _nickname.Get()) f->SetTextWithoutNotify(PlayerNickname(world));
     if (Text* note = _nicknameNote.Get())
         note->SetText(problem.empty() ? std::string() : "<color=#ff7a6bff>" + problem + "</color>");
+    OnSettingsChanged.Invoke();
+}
+
+void SettingsMenu::SetShadows(bool on) {
+    RenderQuality::SetShadows(GetWorld().Prefs(), on ? ShadowQuality::Map : ShadowQuality::Blob);
+    OnSettingsChanged.Invoke();
+}
+
+void SettingsMenu::SetEffects(bool on) {
+    RenderQuality::SetEffects(GetWorld().Prefs(), on);
     OnSettingsChanged.Invoke();
 }
 

@@ -1,5 +1,6 @@
 // The settings menu: the player's nickname, music and effects volumes and the look sensitivity on
-// volume bars, and the render resolution and frame rate. It initialises once, lazily, from whichever caller asks first
+// volume bars, the render resolution and frame rate, and the shadows and detail effects of the
+// picture (kept in the preferences, read by the renderer every frame). It initialises once, lazily, from whichever caller asks first
 // (the HUD reads the look sensitivity through it).
 #pragma once
 
@@ -16,6 +17,7 @@ class VolumeBar;
 class Dropdown;
 class InputField;
 class Text;
+class Toggle;
 }  // namespace engine
 
 namespace game {
@@ -41,6 +43,8 @@ public:
     // and the reason for a refusal shows under it.
     engine::Ref<engine::InputField> _nickname;
     engine::Ref<engine::Text> _nicknameNote;
+    engine::Ref<engine::Toggle> _shadows;
+    engine::Ref<engine::Toggle> _effects;
     engine::Ref<engine::GameObject> _container;
     float _sensitivityMultiplier = 2.f;
 
@@ -53,6 +57,8 @@ public:
     void SetFps(std::int32_t index);
     // Takes the typed nickname, or shows why not (the stored one stays).
     void SetNickname(const std::string& typed);
+    void SetShadows(bool on);
+    void SetEffects(bool on);
     float LookSensitivityMultiplier() const { return _lookSensitivityMultiplier; }
     void Show(bool show);
     bool Showing() const;

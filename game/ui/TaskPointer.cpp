@@ -16,9 +16,14 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
+#include "game/tasks/TasksManager.h"
 #include "game/ui/ScreenKit.h"
 
 namespace game::ui {
+
+namespace {
+constexpr float kCaptionHalfWidth = TaskPointer::kCaptionWidth * 0.5f;
+}  // namespace
 
 using engine::Color;
 using engine::GameObject;
@@ -54,11 +59,15 @@ void TaskPointer::Build() {
                                               Color{0.1f, 0.08f, 0.12f, 1.f});
     icon->_sprite = "Task";
     icon->_raycastTarget = false;
-    engine::Image* band = engine::CreatePanel(GetWorld(), marker, "Caption Band", Centered(0.f, 46.f, 320.f, 34.f),
+    // Wide enough for a long task's name with its room and distance on one row.
+    engine::Image* band = engine::CreatePanel(GetWorld(), marker, "Caption Band",
+                                              Centered(0.f, 46.f, 2.f * kCaptionHalfWidth, 34.f),
                                               Color{0.05f, 0.06f, 0.1f, 0.85f});
     band->_cornerRadius = 10.f;
     band->_raycastTarget = false;
-    engine::Text* caption = MakeText(band->GetGameObject(), "Caption", "", Centered(0.f, 0.f, 310.f, 30.f), 18.f, true);
+    band_ = Ref<GameObject>(&band->GetGameObject());
+    engine::Text* caption = MakeText(band->GetGameObject(), "Caption", "",
+                                     Centered(0.f, 0.f, 2.f * kCaptionHalfWidth - 10.f, 30.f), 18.f, true);
     caption->_color = Color{1.f, 0.85f, 0.4f, 1.f};
     caption_ = Ref<engine::Text>(caption);
     marker.SetActive(false);
@@ -105,8 +114,11 @@ void TaskPointer::LateUpdate() {
     auto* player = playerObject ? playerObject->GetComponent<NetworkedPlayer>() : nullptr;
     engine::MiniMap* map = engine::MiniMap::Of(GetWorld());
     engine::Camera* camera = engine::Camera::Main(GetWorld());
+    // Nor over an open station: the way to the next task waits until this one is closed.
+    TasksManager* tasks = TasksManager::Instance(GetWorld());
     if (!level || level->GameMode() == gameMode::Lobby || level->GameOver() || !player || !camera ||
-        player->Type() != playerType::Crewmate || player->Dead() || player->Ghost() || (map && map->IsFullScreen()))
+        player->Type() != playerType::Crewmate || player->Dead() || player->Ghost() || (map && map->IsFullScreen()) ||
+        (tasks && tasks->CurrentTask()))
         return hide();
     const Vector3 from = playerObject->GetTransform().Position();
     BaseTask* task = NearestOpenTask(from);
@@ -134,10 +146,13 @@ void TaskPointer::LateUpdate() {
     }
     place_ = p;
     if (auto* rt = marker->GetComponent<engine::RectTransform>()) rt->_anchoredPosition = p;
+    // The caption slides along under the marker to stay in the middle area too: by the edge it
+    // would run under the task list or the map.
+    captionShift_ = hx > kCaptionHalfWidth ? std::clamp(p.x, -hx + kCaptionHalfWidth, hx - kCaptionHalfWidth) - p.x : -p.x;
+    if (GameObject* band = band_.Get())
+        if (auto* rt = band->GetComponent<engine::RectTransform>()) rt->_anchoredPosition.x = captionShift_;
     const float metres = std::sqrt((at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z));
-    std::string text = task->Name();
-    const std::string room = RoomAt(GetWorld(), task->GetTransform().Position());
-    if (!room.empty()) text += " - " + room;
+    std::string text = NameInRoom(GetWorld(), task->Name(), task->GetTransform().Position());
     text += "  " + std::to_string(static_cast<int>(std::lround(metres))) + " m";
     if (engine::Text* t = caption_.Get(); t && t->GetText() != text) t->SetText(text);
     if (!marker->ActiveSelf()) marker->SetActive(true);

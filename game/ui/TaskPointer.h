@@ -1,6 +1,7 @@
 // Where to go next: a marker toward the crewmate's nearest open task, over the station where it
 // stands when it is in view, else on the screen's edge in its direction, with the task's name,
-// its room and how far it is. Not for impostors or ghosts (no tasks to do), nor over the full map.
+// its room and how far it is. Not for impostors or ghosts (no tasks to do), nor over the full map
+// or an open station.
 #pragma once
 
 #include <string>
@@ -33,6 +34,9 @@ public:
     std::string Caption() const;
     // The marker's place in canvas units from the screen's middle (y down).
     engine::Vector2 Place() const { return place_; }
+    // How far the caption under the marker is slid sideways to stay inside the middle area.
+    float CaptionShift() const { return captionShift_; }
+    static constexpr float kCaptionWidth = 430.f;  // canvas units
 
     // Scene values.
     float _edgeMargin = 60.f;                   // canvas units kept from the screen's edge
@@ -49,6 +53,8 @@ private:
     engine::Ref<engine::Canvas> canvas_;
     engine::Ref<engine::GameObject> marker_;
     engine::Ref<engine::Text> caption_;
+    engine::Ref<engine::GameObject> band_;
+    float captionShift_ = 0.f;
     engine::Ref<BaseTask> target_;
     engine::Vector2 place_{0.f};
     bool onEdge_ = false;

@@ -159,6 +159,12 @@ void StoreScreen::OnEnable() {
     if (PlayerSkinner* preview = preview_.Get()) preview->Refresh();
 }
 
+void StoreScreen::OnDisable() {
+    // A notice belongs to the visit it answered: the next opening starts without it.
+    messageLeft_ = 0.f;
+    if (Text* m = message_.Get()) m->SetText("");
+}
+
 void StoreScreen::ShowTab(Tab tab) {
     tab_ = tab;
     if (GameObject* p = hatsPanel_.Get()) p->SetActive(tab == Tab::Hats);

@@ -46,6 +46,7 @@ public:
     // Each opening of the store dresses the preview in the saved look (a body from a template
     // waits to be dressed).
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void LateUpdate() override;
 

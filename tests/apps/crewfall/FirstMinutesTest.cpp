@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
 #include "game/match/LevelManager.h"
 #include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
@@ -26,6 +27,7 @@
 #include "game/match/RoomNames.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
+#include "game/tasks/TasksManager.h"
 #include "game/ui/DeathNotice.h"
 #include "game/ui/TaskPointer.h"
 #include "engine/input/TouchControls.h"
@@ -121,8 +123,11 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
         if (task->CompletionStatus() != game::BaseTask::completionStatus::Complete && task->Progress() < 1.f) {
             EXPECT_GE(glm::distance(here, task->GetTransform().Position()) + 0.01f, chosen) << task->Name();
         }
-    // The marker keeps clear of the task list and the map: inside the screen's middle area.
+    // The marker keeps clear of the task list and the map: inside the screen's middle area, its
+    // caption too.
     EXPECT_LE(std::abs(pointer->Place().x), pointer->_area.x + 0.5f);
+    EXPECT_LE(std::abs(pointer->Place().x + pointer->CaptionShift()) + game::ui::TaskPointer::kCaptionWidth * 0.5f,
+              pointer->_area.x + 0.5f);
     // The full map hides it, and names the rooms.
     engine::MiniMap* map = engine::MiniMap::Of(world);
     ASSERT_NE(map, nullptr);
@@ -137,6 +142,25 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
     game.For(0.3);
     for (engine::MapLabel* label : world.FindObjectsOfType<engine::MapLabel>())
         EXPECT_FALSE(label->IconItem() && label->IconItem()->ActiveInHierarchy()) << "not on the small map";
+    // The task list names each task's room as the marker does.
+    game::TaskList* deck = game::TaskList::Instance(world);
+    const auto lines = deck->TaskLines();
+    const auto tasks = deck->ChosenTasks();
+    ASSERT_EQ(lines.size(), tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i)
+        if (!tasks[i]->Name().empty()) {
+            EXPECT_EQ(lines[i]->GetComponentInChildren<engine::Text>(true)->GetText(),
+                      tasks[i]->Name() + " - " + game::RoomAt(world, tasks[i]->GetTransform().Position()));
+        }
+    // An open station puts the marker away until it is closed.
+    game::TasksManager* stations = game::TasksManager::Instance(world);
+    ASSERT_TRUE(game.Until([&] { return pointer->Shown(); }, 2.0));
+    stations->OpenTask(*pointer->Target());
+    ASSERT_TRUE(game.Until([&] { return stations->CurrentTask() != nullptr; }, 3.0)) << "the host lets the station open";
+    game.For(0.2);
+    EXPECT_FALSE(pointer->Shown());
+    stations->CloseTask(false);
+    EXPECT_TRUE(game.Until([&] { return pointer->Shown(); }, 3.0)) << "the marker comes back";
 
     // The impostor bot beside the person, its cooldown over: the host's kill.
     game::NetworkedPlayer* killer = nullptr;

@@ -242,7 +242,9 @@ TEST(SettingsApp, TheLevelPickerShowsTheSelectedLevelsPower) {
 
 // The yaw the campaign's player turns through for one right-button drag of 40 pixels, with the
 // look sensitivity stored before the start (none: the default).
-float YawForADrag(const std::string& name, std::optional<float> storedSensitivity, float* handlerRate) {
+// The player's turn for a right-button mouse drag of `pixels` to the right, in ten steps.
+float YawForADrag(const std::string& name, std::optional<float> storedSensitivity, float* handlerRate,
+                  float pixels = 40.f) {
     fs::remove_all(Folder(name));
     if (storedSensitivity) {
         // What an earlier start left in the preferences file.
@@ -274,7 +276,7 @@ float YawForADrag(const std::string& name, std::optional<float> storedSensitivit
     input.InjectPointerButton(1, true);
     game.Step();
     for (int i = 0; i < 10; ++i) {
-        at.x += 4.f;
+        at.x += pixels / 10.f;
         input.InjectPointerPosition(at);
         game.Step();
     }
@@ -297,6 +299,15 @@ TEST(SettingsApp, AStoredLookSensitivityTurnsTheCampaignPlayerFasterFromTheStart
     EXPECT_FLOAT_EQ(slowRate, 0.5f * defaultRate);
     EXPECT_NEAR(fast, 2.f * normal, 0.05f * std::abs(normal));
     EXPECT_NEAR(slow, 0.5f * normal, 0.05f * std::abs(normal));
+}
+
+// At the default sensitivity a hand's short sweep of the mouse turns the player a fair part of a
+// right angle: enough to look round a room in a few sweeps, not so much the view whips past.
+TEST(SettingsApp, AHundredAndThirtyPixelDragTurnsThePlayerThirtyToFortyFiveDegrees) {
+    float rate = 0.f;
+    const float turned = YawForADrag("look-measure", std::nullopt, &rate, 130.f);
+    EXPECT_GE(turned, 30.f);
+    EXPECT_LE(turned, 45.f);
 }
 
 TEST(SettingsApp, AMonsterThatSeesThePlayerTurnsTheMusicToDangerAndBackToIdleWhenItLosesIt) {

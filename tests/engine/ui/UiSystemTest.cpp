@@ -5,6 +5,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Graphics.h"
 #include "engine/ui/UiFactory.h"
 #include "tests/engine/ui/SampleWidgetPanel.h"
 #include "engine/ui/UiSystem.h"
@@ -193,6 +194,64 @@ TEST(UiSystem, TheSampleWidgetPanelBuildsAndDraws) {
     m.Tap(CenterOf(*count));
     Text* label = count->GetGameObject().GetTransform().GetChild(0)->GetGameObject().GetComponent<Text>();
     EXPECT_EQ(label->GetText(), "Tapped 1");
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A larger text size shrinks back only where the text would spill out of its box, and never below
+// the text's own size; a box too small even for that keeps the player's size.
+TEST(UiSystem, AnEnlargedTextShrinksOnlyAsFarAsItsBoxNeeds) {
+    Machine m("fit");
+    Canvas* canvas = CreateCanvas(m.world, "Canvas");
+    Text* text = CreateText(m.world, canvas->GetGameObject(), "Label", "Reset keys", UiPlace{Vector2{0.5f}, Vector2{0.f}, Vector2{220.f, 56.f}}, 24.f);
+    m.Frame();
+    const Vector2 plain = m.ui->TextExtent(*text, {220.f, 56.f}, 1.f);
+    struct Case {
+        const char* what;
+        Vector2 box;
+        float scale;  // of the plain size, as drawn
+    } cases[] = {
+        {"room to spare: the whole 175 %", {600.f, 200.f}, 1.75f},
+        {"one line too wide: as large as still fits", {plain.x * 1.4f, 56.f}, 1.4f},
+        {"too small even at its own size: the player's size", {plain.x * 2.f, 20.f}, 1.75f},
+    };
+    m.ui->SetTextScale(1.75f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vector2 drawn = m.ui->TextExtent(*text, c.box, 1.f);
+        EXPECT_NEAR(drawn.y / plain.y, c.scale, 0.05f);
+        if (c.scale < 1.75f) {
+            EXPECT_LE(drawn.x, c.box.x + 0.5f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A fitted canvas keeps its whole reference rectangle on every screen's shape.
+TEST(Canvas, FittedToAScreenItKeepsTheWholeReferenceOnIt) {
+    struct Case {
+        int width, height;
+        float match;
+    } cases[] = {{1280, 720, 1.f}, {1920, 1080, 1.f}, {2560, 1080, 1.f}, {800, 480, 0.f}, {720, 1280, 0.f}, {1024, 768, 0.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Canvas canvas;
+        canvas._matchWidthOrHeight = 0.5f;
+        canvas.FitScreen(c.width, c.height);
+        EXPECT_FLOAT_EQ(canvas._matchWidthOrHeight, c.match);
+        canvas.SetScreen(c.width, c.height);
+        EXPECT_GE(canvas.Size().x, 1280.f - 0.5f);
+        EXPECT_GE(canvas.Size().y, 720.f - 0.5f);
+    }
 }
 
 }  // namespace

@@ -210,6 +210,18 @@ TEST(AdsManagerTest, AnUnknownProviderShowsNothing) {
 
 namespace {
 
+// The online end panel offers the double reward only on a reward: twice nothing is nothing.
+TEST(AdsManagerTest, TheOnlineEndPanelOffersTheDoubleOnlyOnAReward) {
+    for (int paid : {0, 300}) {
+        SCOPED_TRACE(paid);
+        Ads a;
+        auto* panel = a.world.CreateObject("End")->AddComponent<game::ui::MultiplayerEndPanel>();
+        a.Frame();
+        panel->PayReward(paid);
+        EXPECT_EQ(panel->_doubleRewardButton->GetGameObject().ActiveSelf(), paid > 0);
+    }
+}
+
 // The online end panel's double reward: paid again only for a video watched to the end.
 TEST(AdsManagerTest, TheOnlineEndPanelDoublesOnlyForAVideoWatchedToTheEnd) {
     struct Case {

@@ -1,5 +1,6 @@
 // The store screen as the main menu builds it: opened over an existing save it shows the saved
-// look on the preview and the saved choices, and a buy without the coins says so.
+// look on the preview and the saved choices, and a buy without the coins says so, until the
+// store is left.
 #include <gtest/gtest.h>
 
 #include "EconomyTestWorld.h"
@@ -46,6 +47,13 @@ TEST(StoreScreenTest, OpeningTheStoreShowsTheSavedLookAndTheChoices) {
     EXPECT_EQ(screen->Message()->PlainText(), "Not enough coins");
     EXPECT_EQ(w.money->Value(), 100);
     EXPECT_EQ(w.hat->Value(), 3);
+
+    // Left at once and opened again: the notice went with the visit it answered.
+    layer->SetActive(false);
+    w.Frame();
+    layer->SetActive(true);
+    w.Frame();
+    EXPECT_EQ(screen->Message()->PlainText(), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The campaign's end of game: winning level 4 shows and pays the reward of level 5 once, the
-// double-reward video pays again only when watched to the end, and a loss opens the lose panel.
+// double-reward video is offered only on a reward and pays again only when watched to the end,
+// and a loss opens the lose panel.
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
@@ -24,7 +25,8 @@ struct Campaign final : ICampaignProgress, ILevelRules, ICoins, IEndGameAds {
     void SavePlayerLevel(int level) override { savedLevel = level; }
     LevelData GenerateLevelData(int) override { return LevelData(0.f, 0.f, 0.f, 0); }
     float ChallengeTaskTime() override { return 200.f; }
-    int RewardForLevel(int level) override { return 100 + 50 * level; }
+    int RewardForLevel(int level) override { return rewardPerLevel * level + (rewardPerLevel ? 100 : 0); }
+    int rewardPerLevel = 50;
     void AddCoins(int c) override { coins += c; }
     void SkipableAd() override {}
     void RewardedVideo(std::function<void(VideoResult)> done) override { done(video); }
@@ -51,6 +53,11 @@ struct EndGameTest : ::testing::Test {
                                   {"objects",
                                    {{{"name", "End"}, {"components", {{{"type", "EndGame"}}, {{"type", "EndPanel"}}}}},
                                     {{"name", "Controller"}, {"components", {{{"type", "LevelManager"}}}}}}}});
+        Open();
+    }
+    // The level (again), its end of game and its panels.
+    void Open() {
+        wins = losses = doubled = 0;
         ASSERT_TRUE(world.Scenes().LoadSceneNow("Level"));
         end = world.FindObjectOfType<EndGame>();
         ASSERT_NE(end, nullptr);
@@ -79,6 +86,20 @@ TEST_F(EndGameTest, WinningLevelFourShowsAndPaysTheRewardOfLevelFiveOnce) {
     auto* panel = end->GetGameObject().GetComponent<EndPanel>();
     EXPECT_TRUE(Shown(panel->WinPanel()));
     EXPECT_FALSE(Shown(panel->LosePanel()));
+}
+
+TEST_F(EndGameTest, TheDoubleRewardIsOfferedOnlyOnAReward) {
+    for (int perLevel : {50, 0}) {
+        SCOPED_TRACE(perLevel);
+        campaign.rewardPerLevel = perLevel;
+        Open();
+        end->OnWin();
+        auto* panel = end->GetGameObject().GetComponent<EndPanel>();
+        ASSERT_TRUE(Shown(panel->WinPanel()));
+        engine::Transform* twice = panel->WinPanel()->GetTransform().Find("Double Reward Button");
+        ASSERT_NE(twice, nullptr);
+        EXPECT_EQ(twice->GetGameObject().ActiveSelf(), perLevel > 0) << reward->GetText();
+    }
 }
 
 TEST_F(EndGameTest, TheDoubleRewardPaysOnlyForAVideoWatchedToTheEnd) {

@@ -50,6 +50,10 @@ TEST_F(Section, AKeyRowTakesTheNextKeyRefusesWithTheReasonAndKeepsEscapeForCance
     EXPECT_FALSE(section->Rebinding());
     EXPECT_NE(section->Message().find("W refused: W moves the character"), std::string::npos) << section->Message();
     EXPECT_EQ(KeyBindings::Of(world).Key(PlayerAction::Kill), KeyCode::Space);
+    // The refusal goes with the section: opened again, it starts without it.
+    section->Show(false);
+    section->Show(true);
+    EXPECT_EQ(section->Message(), "");
 
     section->BeginRebind(PlayerAction::Kill);
     Tap(KeyCode::Escape);

@@ -12,6 +12,8 @@
 
 #include "engine/input/TouchControls.h"
 #include "engine/minimap/MiniMap.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "game/player/PlayerCommandInput.h"
 #include "game/tasks/minigames/DragStations.h"
 #include "game/tasks/minigames/DragWidgets.h"
@@ -186,6 +188,29 @@ TEST_F(StationControlsTest, TheMouseTakesThePointerBackAMenuTakesThePadAndEastLe
     EXPECT_EQ(manager->CurrentTask(), nullptr);
 }
 
+// A station's panel is laid out for a landscape screen: opened on an upright one it scales with the
+// width, so its hint and buttons are not cut off at the sides; laid flat, with the height again.
+TEST_F(StationControlsTest, OnAnUprightScreenTheStationsPanelScalesWithTheWidth) {
+    engine::UiOptions portrait;
+    portrait.width = 720;
+    portrait.height = 1280;
+    engine::UiSystem& ui = engine::InstallUi(world, portrait);
+    engine::Json station = Wiring();
+    station["children"].push_back({{"name", "Controls"}, {"components", {{{"type", "Canvas"}}}}});
+    Load({station});
+    auto* canvas = Object("Stations/Wiring/Controls")->GetComponent<engine::Canvas>();
+    ASSERT_FLOAT_EQ(canvas->_matchWidthOrHeight, 1.f) << "as the scene has it";
+    for (const auto& [width, height, match] : {std::tuple{720, 1280, 0.f}, std::tuple{1280, 720, 1.f}}) {
+        SCOPED_TRACE(width);
+        ui.SetScreenSize(width, height);
+        Open(*Station<FixWiringTask>("Wiring"));
+        Step();
+        EXPECT_FLOAT_EQ(canvas->_matchWidthOrHeight, match);
+        manager->CloseTask(false);
+        Step();
+    }
+}
+
 TEST_F(StationControlsTest, TheHudLeavesTheViewWhileItIsUpAndComesBackAsItWas) {
     Load({Wiring()});
     engine::TouchControlRig* rig = engine::CreateDefaultTouchRig(world);
@@ -203,8 +228,9 @@ TEST_F(StationControlsTest, TheHudLeavesTheViewWhileItIsUpAndComesBackAsItWas) {
     Open(*Station<FixWiringTask>("Wiring"));
     Step();
     EXPECT_EQ(announced, std::vector<bool>{true});
-    for (const char* name : {"Move Stick", "Use Button", "Ability Button"}) EXPECT_FALSE(child(name)->ActiveSelf()) << name;
-    EXPECT_TRUE(child("Pause Button")->ActiveSelf());
+    // The pause button too: its key would close the station, not pause.
+    for (const char* name : {"Move Stick", "Use Button", "Ability Button", "Pause Button"})
+        EXPECT_FALSE(child(name)->ActiveSelf()) << name;
     EXPECT_FALSE(list->ActiveSelf());
     EXPECT_FALSE(map->Enabled());
 

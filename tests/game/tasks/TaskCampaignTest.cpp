@@ -59,6 +59,7 @@ private:
 struct Layout {
     int taskCount = 4;
     std::vector<std::string> names{"A", "B", "C", "D", "E", "F"};
+    bool rooms = false;  // two rooms, the stations 5 m apart along x from the first
 };
 
 engine::Json Scene(const Layout& l) {
@@ -66,11 +67,13 @@ engine::Json Scene(const Layout& l) {
     for (std::size_t i = 0; i < l.names.size(); ++i)
         stations.push_back(
             {{"name", "S" + std::to_string(i + 1)},
+             {"position", {5.0 * double(i + 1), 0, 0}},
              {"components", {{{"type", "PlaceholderTask"}, {"_name", l.names[i]}, {"_id", i + 1}}}}});
     engine::Json fixed = {
         {{"target", "Stations/Challenge"}, {"component", "ChallengeRepair"}, {"method", "StationFixed"}}};
     stations.push_back(
         {{"name", "Challenge"},
+         {"position", {30, 0, 0}},
          {"components",
           {{{"type", "PlaceholderTask"},
             {"enabled", false},
@@ -105,17 +108,20 @@ engine::Json Scene(const Layout& l) {
           {{"name", "TaskCamera"}, {"active", false}, {"components", {{{"type", "Camera"}}}}}}}};
     engine::Json level{{"name", "Level"},
                        {"children", {{{"name", "Crew"}, {"children", {{{"name", "C0"}}}}}}}};
-    return engine::Json{
-        {"name", "Campaign"},
-        {"objects",
-         {level,
-          {{"name", "Stations"}, {"children", stations}},
-          rig,
-          {{"name", "Hero"}, {"tag", "Player"}, {"components", {{{"type", "FakeCrewmate"}}}}},
-          {{"name", "EndGame"}, {"components", {{{"type", "FakeEndGame"}}}}},
-          {{"name", "Updates"}, {"components", {{{"type", "UpdateManager"}}}}},
-          {{"name", "Controller"},
-           {"components", {{{"type", "LevelManager"}, {"_playerSpawnPoints", {"Level/Crew/C0"}}}}}}}}};
+    engine::Json objects = engine::Json::array({level,
+                          {{"name", "Stations"}, {"children", stations}},
+                          rig,
+                          {{"name", "Hero"}, {"tag", "Player"}, {"components", {{{"type", "FakeCrewmate"}}}}},
+                          {{"name", "EndGame"}, {"components", {{{"type", "FakeEndGame"}}}}},
+                          {{"name", "Updates"}, {"components", {{{"type", "UpdateManager"}}}}},
+                          {{"name", "Controller"},
+           {"components", {{{"type", "LevelManager"}, {"_playerSpawnPoints", {"Level/Crew/C0"}}}}}}});
+    if (l.rooms)
+        objects.push_back({{"name", "Rooms"},
+                           {"children",
+                            {{{"name", "PumpRoom"}, {"position", {0, 0, 0}}},
+                             {{"name", "SignalDeck"}, {"position", {30, 0, 0}}}}}});
+    return engine::Json{{"name", "Campaign"}, {"objects", objects}};
 }
 
 class TaskCampaignTest : public ::testing::Test {
@@ -194,6 +200,24 @@ TEST_F(TaskCampaignTest, AStationWithoutANameGetsAnEmptyLineAndIsNeverCounted) {
         Play(*t);
     EXPECT_EQ(list->GetCompletedTasks(), 3);
     EXPECT_EQ(finished, 0);
+}
+
+TEST_F(TaskCampaignTest, EachLineNamesTheRoomItsStationStandsIn) {
+    Open({6, {"A", "", "C", "D", "E", "F"}, true});
+    const auto deck = list->ChosenTasks();
+    const auto lines = list->TaskLines();
+    ASSERT_EQ(deck.size(), lines.size());
+    for (std::size_t i = 0; i < deck.size(); ++i) {
+        // The stations stand 5 m apart from the first room; from 15 m on the second is nearer.
+        const float x = deck[i]->GetTransform().Position().x;
+        const std::string room = x <= 15.f ? "Pump Room" : "Signal Deck";
+        const std::string want = deck[i]->Name().empty() ? "" : deck[i]->Name() + " - " + room;
+        EXPECT_EQ(lines[i]->GetComponent<engine::Text>()->GetText(), want) << x;
+    }
+    manager->LockTasks(true);
+    Step();
+    ASSERT_NE(list->ChallengeTaskLine(), nullptr);
+    EXPECT_EQ(list->ChallengeTaskLine()->GetComponent<engine::Text>()->GetText(), "Vent - Signal Deck");
 }
 
 TEST_F(TaskCampaignTest, NoTasksWantedDealsNothing) {

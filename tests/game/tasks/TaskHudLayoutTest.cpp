@@ -16,6 +16,8 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Controls.h"
+#include "game/tasks/TaskListFold.h"
 #include "game/tasks/TasksRegistration.h"
 
 namespace game {
@@ -117,6 +119,74 @@ TEST(TaskHudLayout, LinesTakeTheHeightOfTheirWrappedTextAtEveryTextSize) {
     world.Frame(1.f / 60.f);
     EXPECT_LE(rectOf(*longest).max.y, rectOf(*refill).min.y);
     EXPECT_LE(rectOf(*refill).max.y, rectOf(panel).max.y) << "the refill hangs below the panel";
+}
+
+// Upright the list folds to its header, clear of the screen's middle, and opens on a tap; laid
+// flat it is open again and the header no longer folds it.
+TEST(TaskHudLayout, OnAnUprightScreenTheListFoldsToItsHeaderAndOpensOnATap) {
+    engine::World world;
+    engine::World::Scope scope{world};
+    engine::InstallInput(world);
+    engine::UiOptions options;
+    options.width = 720;
+    options.height = 1280;
+    engine::UiSystem& ui = engine::InstallUi(world, options);
+    engine::RegisterAudioTypes(world);
+    RegisterTaskTypes(world);
+    engine::GameObject* hud = world.Instantiate("TasksHud");
+    ASSERT_NE(hud, nullptr);
+    engine::GameObject& panel = hud->GetTransform().Find("TaskListPanel")->GetGameObject();
+    engine::GameObject& lines = hud->GetTransform().Find("TaskListPanel/Lines")->GetGameObject();
+    for (const char* name : kNames)
+        world.Instantiate("TaskLine", engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, &lines.GetTransform())
+            ->GetComponent<engine::Text>()
+            ->SetText(name);
+    TaskListFold* fold = TaskListFold::Attach(*hud);
+    ASSERT_NE(fold, nullptr);
+    auto* header = hud->GetTransform().Find("TaskListPanel/Header")->GetGameObject().GetComponent<engine::Text>();
+    auto* tap = header->GetComponent<engine::Button>();
+    ASSERT_NE(tap, nullptr);
+    // The panel's bottom in screen pixels.
+    auto bottom = [&] {
+        world.Frame(1.f / 60.f);
+        world.Frame(1.f / 60.f);
+        const engine::Canvas* canvas = panel.GetComponent<engine::RectTransform>()->GetCanvas();
+        return engine::RectOf(panel).max.y * canvas->Scale();
+    };
+
+    const float folded = bottom();
+    EXPECT_TRUE(fold->Folded());
+    EXPECT_FALSE(lines.ActiveSelf());
+    EXPECT_EQ(header->GetText().rfind("Tasks: ", 0), 0u) << header->GetText();
+    EXPECT_LT(folded, 1280.f * 0.15f) << "folded, the list is one row at the top";
+
+    EXPECT_TRUE(tap->Click());
+    const float open = bottom();
+    EXPECT_FALSE(fold->Folded());
+    EXPECT_TRUE(lines.ActiveSelf());
+    EXPECT_EQ(header->GetText(), "Tasks");
+    EXPECT_GT(open, folded + 100.f);
+    EXPECT_LT(open, 1280.f * 0.3f) << "open, it still keeps clear of the middle";
+    EXPECT_LT(engine::RectOf(panel).max.x * panel.GetComponent<engine::RectTransform>()->GetCanvas()->Scale(),
+              720.f * 0.5f);
+
+    EXPECT_TRUE(tap->Click());
+    bottom();
+    EXPECT_TRUE(fold->Folded());
+
+    // Laid flat: open, the usual panel, and a tap on the header changes nothing.
+    ui.SetScreenSize(1280, 720);
+    EXPECT_FLOAT_EQ(bottom(), 400.f);
+    EXPECT_FALSE(fold->Folded());
+    EXPECT_TRUE(lines.ActiveSelf());
+    tap->Click();
+    EXPECT_FALSE(fold->Folded());
+
+    // An impostor's list is put away: upright again, the rest of the task HUD is still fitted.
+    panel.SetActive(false);
+    ui.SetScreenSize(720, 1280);
+    bottom();
+    EXPECT_FLOAT_EQ(hud->GetComponent<engine::Canvas>()->_matchWidthOrHeight, 0.f);
 }
 
 }  // namespace

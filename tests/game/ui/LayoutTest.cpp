@@ -16,6 +16,7 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "game/tasks/TaskListFold.h"
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/MultiplayerUI.h"
 #include "game/ui/UiRegistration.h"
@@ -128,15 +129,38 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
         // The lobby's meeting settings and chat go with the lobby scene.
         for (const char* lobbyOnly : {"Meeting Settings", "Quick Chat"})
             if (engine::GameObject* screen = Named(w, lobbyOnly)) screen->SetActive(false);
+        m.Do([&] {
+            // The match's task HUD: the list with its lines (folded on an upright screen, as the
+            // game folds it) and the impostor's sabotage control.
+            engine::GameObject* tasks = w.Instantiate("TasksHud");
+            engine::Transform* lines = tasks->GetTransform().Find("TaskListPanel/Lines");
+            for (const char* name : {"Balance the smelter output - Foundry", "Tune the antenna array - Signal Deck",
+                                     "Count the seed trays - Hydroponics"})
+                w.Instantiate("TaskLine", engine::Vector3{0.f}, engine::Quaternion{1, 0, 0, 0}, lines)
+                    ->GetComponent<engine::Text>()
+                    ->SetText(name);
+            game::TaskListFold::Attach(*tasks);
+            // As the tasks manager leaves them with no station open.
+            for (const char* closed : {"TaskTitle", "TaskOpen"})
+                tasks->GetTransform().Find(closed)->GetGameObject().SetActive(false);
+        });
+        cluster.Step();
         Named(w, "Scoring")->SetActive(true);
         Named(w, "Killed Notification")->SetActive(true);
         Named(w, "Invisibility Bar")->SetActive(false);
         Named(w, "Kill Bar")->SetActive(true);
         cluster.Step();
         ExpectApartAndOnScreen(Blocks(w), size.width, size.height, what + " match");
+        if (size.height > size.width) {
+            // Upright, the folded task list is one row at the top, clear of the screen's middle.
+            const std::vector<Block> match = Blocks(w);
+            const auto list = std::find_if(match.begin(), match.end(), [](const Block& b) { return b.name == "TaskListPanel"; });
+            ASSERT_NE(list, match.end());
+            EXPECT_LT(list->rect.max.y, size.height * 0.15f) << what;
+        }
 
-        // The end of the match: the HUD's end panel over everything, with the guest's countdown
-        // and the host's rematch button both up.
+        // The end of the match: the HUD's end panel over everything, with the guest's countdown,
+        // the host's rematch button and a reward to double all up.
         game::ui::MultiplayerEndPanel* end = m.Do([&] {
             auto* hud = w.FindObjectOfType<game::ui::MultiplayerUI>();
             return w.CreateObject("End Panel", hud ? &hud->GetTransform() : nullptr)
@@ -145,6 +169,7 @@ TEST(ScreenLayout, EveryControlStaysOnScreenAndApartAtEverySize) {
         cluster.Step();
         end->_rematchButton->GetGameObject().SetActive(true);
         end->_rematchCounter->GetGameObject().SetActive(true);
+        end->PayReward(300);
         end->_rematchCounter->SetText("10");
         cluster.Step();
         const std::vector<Block> ending = Blocks(w, "End Canvas");

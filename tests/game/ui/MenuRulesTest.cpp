@@ -59,6 +59,17 @@ TEST(Regions, PingedRegionsLowestFirstWithTheCurrentOneSelected) {
     EXPECT_EQ(BuildRegionChoices({region("eu", 32)}, "nowhere").selected, 0);
     // A region not pinged yet has no option.
     EXPECT_EQ(BuildRegionChoices({region("eu", 32), region("us", 0, false)}, "eu").options.size(), 1u);
+
+    // Connected, the current region says the connection's own round trip, as the header does,
+    // and takes its place by it; the others keep theirs.
+    c = BuildRegionChoices({region("local", 0), region("eu", 20)}, "local", 25);
+    ASSERT_EQ(c.options.size(), 2u);
+    EXPECT_EQ(c.options[0], "eu <size=23><color=#ffa500ff>20</color></size>");
+    EXPECT_EQ(c.options[1], "local <size=23><color=#ffa500ff>25</color></size>");
+    EXPECT_EQ(c.selected, 1);
+    EXPECT_EQ(BuildRegionChoices({region("local", 0)}, "local", 0).options[0],
+              "local <size=23><color=#ffa500ff>0</color></size>")
+        << "not connected: the region's own ping";
 }
 
 TEST(LevelPicker, StaysBetweenOneAndTheHighestLevelReached) {

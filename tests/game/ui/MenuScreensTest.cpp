@@ -10,6 +10,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollWidgets.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/render/RenderQuality.h"
+#include "engine/ui/Graphics.h"
+#include "game/ui/AccessibilitySettings.h"
 #include "game/ui/DebugWindow.h"
 #include "game/ui/MenuWindows.h"
 #include "game/ui/MultiplayerMenu.h"
@@ -20,7 +23,7 @@ namespace game::ui {
 namespace {
 
 struct Screens {
-    Screens() : world([] {
+    explicit Screens(int width = 1280, int height = 720) : world([] {
         engine::WorldOptions o;
         o.name = "menus";
         o.logLevel = engine::LogLevel::Off;
@@ -28,7 +31,10 @@ struct Screens {
         return o;
     }()) {
         engine::InstallInput(world);
-        engine::InstallUi(world);
+        engine::UiOptions ui;
+        ui.width = width;
+        ui.height = height;
+        engine::InstallUi(world, ui);
         RegisterUiScreens(world);
     }
     template <class T>
@@ -95,6 +101,97 @@ TEST(SettingsMenu, SensitivityMultiplierIsOneUntilTheBarMovesAndIsStored) {
     // No display settings manager in this world: both drop-downs stay empty.
     EXPECT_TRUE(menu->_resolution->Options().empty());
     EXPECT_TRUE(menu->_fps->Options().empty());
+}
+
+// The picture's two switches show what the preferences hold and keep what the player picks, for
+// the renderer to read.
+TEST(SettingsMenu, TheShadowAndEffectsSwitchesShowAndKeepTheStoredChoice) {
+    Screens s;
+    engine::Preferences& prefs = s.world.Prefs();
+    engine::RenderQuality::SetShadows(prefs, engine::ShadowQuality::Blob);
+    engine::RenderQuality::SetEffects(prefs, true);
+    auto* menu = s.Make<SettingsMenu>("Settings");
+    menu->Show(true);
+    s.Frame();
+    EXPECT_FALSE(menu->_shadows->IsOn());
+    EXPECT_TRUE(menu->_effects->IsOn());
+    int changed = 0;
+    menu->OnSettingsChanged.Add([&] { ++changed; });
+    EXPECT_TRUE(menu->_shadows->Click());
+    EXPECT_TRUE(menu->_effects->Click());
+    EXPECT_EQ(engine::RenderQuality::Shadows(prefs), engine::ShadowQuality::Map);
+    EXPECT_FALSE(engine::RenderQuality::Effects(prefs));
+    EXPECT_EQ(changed, 2);
+}
+
+// What a screen shows: its non-empty texts and its controls, in canvas units.
+struct Shown {
+    std::string name;
+    engine::UiRect rect;
+    const engine::GameObject* object;
+};
+
+bool Within(const engine::GameObject& inner, const engine::GameObject& outer) {
+    for (const engine::Transform* t = &inner.GetTransform(); t; t = t->Parent())
+        if (&t->GetGameObject() == &outer) return true;
+    return false;
+}
+
+// Every text of the canvas inside its box, and no text or control over another (a control's own
+// label aside).
+void ExpectEveryTextFits(engine::World& world, const std::string& canvasName, const std::string& what) {
+    const auto* ui = world.Registry().Get<engine::UiSystem>();
+    std::vector<Shown> shown;
+    for (engine::Canvas* canvas : world.FindObjectsOfType<engine::Canvas>()) {
+        if (canvas->GetGameObject().Name() != canvasName) continue;
+        for (engine::Text* text : world.FindObjectsOfType<engine::Text>()) {
+            if (text->GetText().empty() || !Within(text->GetGameObject(), canvas->GetGameObject())) continue;
+            const engine::UiRect r = engine::RectOf(text->GetGameObject());
+            const engine::Vector2 need = ui->TextExtent(*text, r.Size(), canvas->Scale());
+            EXPECT_LE(need.x, r.Size().x + 1.f) << what << ": \"" << text->GetText() << "\" is too wide";
+            EXPECT_LE(need.y, r.Size().y + 1.f) << what << ": \"" << text->GetText() << "\" is too tall";
+            shown.push_back({text->GetText(), r, &text->GetGameObject()});
+        }
+        for (engine::Selectable* control : world.FindObjectsOfType<engine::Selectable>())
+            if (Within(control->GetGameObject(), canvas->GetGameObject()))
+                shown.push_back({control->GetGameObject().Name(), engine::RectOf(control->GetGameObject()),
+                                 &control->GetGameObject()});
+    }
+    ASSERT_FALSE(shown.empty()) << what;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const Shown &a = shown[i], &b = shown[j];
+            if (Within(*a.object, *b.object) || Within(*b.object, *a.object)) continue;
+            const float w = std::min(a.rect.max.x, b.rect.max.x) - std::max(a.rect.min.x, b.rect.min.x);
+            const float h = std::min(a.rect.max.y, b.rect.max.y) - std::max(a.rect.min.y, b.rect.min.y);
+            EXPECT_FALSE(w > 0.5f && h > 0.5f) << what << ": " << a.name << " over " << b.name;
+        }
+}
+
+TEST(SettingsMenu, EveryTextFitsItsBoxAtEveryTextSizeAndScreen) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{1280, 720}, {800, 480}, {720, 1280}};
+    for (const Size& size : sizes)
+        for (float textScale : {1.f, 1.75f}) {
+            const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) + " at " +
+                                     std::to_string(int(textScale * 100.f)) + "%";
+            Screens s(size.width, size.height);
+            // As the player left it in the accessibility section.
+            s.world.Prefs().SetFloat(AccessibilitySettings::TEXT_SCALE_PATH, textScale);
+            auto* menu = s.Make<SettingsMenu>("Settings");
+            menu->Show(true);
+            s.Frame();
+            s.Frame();
+            ExpectEveryTextFits(s.world, "Settings Canvas", what + " settings");
+            menu->Show(false);
+            auto* section = s.world.FindObjectOfType<AccessibilitySettings>(true);
+            ASSERT_NE(section, nullptr);
+            section->Show(true);
+            s.Frame();
+            s.Frame();
+            ExpectEveryTextFits(s.world, "Accessibility Canvas", what + " accessibility");
+        }
 }
 
 TEST(ExitWindow, TheExitButtonAsksFirstAndStayCloses) {
