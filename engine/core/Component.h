@@ -74,6 +74,9 @@ private:
     bool startQueued_ = false;
     bool destroyedCalled_ = false;
     int updateSlot_ = -1;  // index in the world's update list while running
+    // The registered type, found once (scene events ask for it on every call); a type registered
+    // only later is looked up again.
+    mutable const TypeInfo* type_ = nullptr;
 };
 
 }  // namespace engine

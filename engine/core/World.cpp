@@ -235,6 +235,7 @@ void World::Destroy(Object* object, float delay) {
         }
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         c->destroying_ = true;
+        c->gameObject_->ForgetLookups();
         destroyComponents_.emplace_back(c);
     } else if (auto* t = dynamic_cast<Transform*>(object)) {
         Destroy(&t->GetGameObject());
@@ -249,6 +250,7 @@ void World::DestroyImmediate(Object* object) {
         FreeObject(*go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         c->destroying_ = true;
+        c->gameObject_->ForgetLookups();
         DestroyComponentNow(*c);
     }
 }
@@ -289,10 +291,12 @@ void World::DestroyComponentNow(Component& c) {
         c.destroyedCalled_ = true;
         c.OnDestroy();
     }
-    auto& list = c.gameObject_->components_;
+    GameObject& owner = *c.gameObject_;
+    auto& list = owner.components_;
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].get() == &c) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));  // frees c
+            owner.ForgetLookups();
             break;
         }
     }
