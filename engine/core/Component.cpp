@@ -39,6 +39,10 @@ RoutineHandle Component::StartRoutine(Routine routine) { return GetWorld().Start
 
 void Component::StopRoutine(RoutineHandle handle) { GetWorld().StopRoutine(*this, handle); }
 
+void Component::Update() { GetWorld().NoteIdleHook(*this, kIdleUpdate); }
+void Component::FixedUpdate() { GetWorld().NoteIdleHook(*this, kIdleFixed); }
+void Component::LateUpdate() { GetWorld().NoteIdleHook(*this, kIdleLate); }
+
 void Component::StopAllRoutines() { GetWorld().StopRoutinesOf(*this); }
 
 const TypeInfo* Component::Type() const {

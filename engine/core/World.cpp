@@ -112,6 +112,12 @@ void World::Frame(float dt) {
 void World::RegisterRunning(Component& c) {
     c.updateSlot_ = static_cast<int>(running_.size());
     running_.push_back(&c);
+    idleHooks_.push_back(0);
+}
+
+void World::NoteIdleHook(const Component& c, std::uint8_t hook) {
+    const int slot = c.updateSlot_;
+    if (slot >= 0 && slot < static_cast<int>(running_.size()) && running_[slot] == &c) idleHooks_[slot] |= hook;
 }
 
 void World::UnregisterRunning(Component& c) {
@@ -129,9 +135,11 @@ void World::CompactRunning() {
     for (size_t i = 0; i < running_.size(); ++i) {
         if (!running_[i]) continue;
         running_[i]->updateSlot_ = static_cast<int>(out);
+        idleHooks_[out] = idleHooks_[i];
         running_[out++] = running_[i];
     }
     running_.resize(out);
+    idleHooks_.resize(out);
     runningDirty_ = false;
 }
 
@@ -164,7 +172,9 @@ void World::RunUpdates(int phase) {
     ++walkDepth_;
     // Components enabled during the walk are appended and called in the same walk only after
     // their Start; those that have not started yet are skipped.
+    const std::uint8_t hook = phase == 0 ? Component::kIdleFixed : phase == 1 ? Component::kIdleUpdate : Component::kIdleLate;
     for (size_t i = 0; i < running_.size(); ++i) {
+        if (idleHooks_[i] & hook) continue;
         Component* c = running_[i];
         if (!c || !c->started_) continue;
         switch (phase) {

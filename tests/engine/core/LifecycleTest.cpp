@@ -157,4 +157,28 @@ TEST_F(LifecycleTest, ComponentLookupsFollowEveryChangeToTheObjectsComponents) {
     lookups("the recorder destroyed at once", back, back);
 }
 
+// A component without per-frame work is passed by once it is known to have none; the ones
+// around it keep every call while the list of running components shifts under them.
+TEST_F(LifecycleTest, ComponentsWithoutPerFrameWorkAreSkippedAndTheRestKeepTheirCalls) {
+    struct Quiet : Component {};
+    GameObject* obj = world.CreateObject("Obj");
+    auto* quiet = obj->AddComponent<Quiet>();
+    Recorder* a = obj->AddComponent<Recorder>();
+    obj->AddComponent<Quiet>();
+    Recorder* b = obj->AddComponent<Recorder>();
+    world.Frame(0.02f);  // the quiet ones are found out
+    world.Frame(0.02f);
+    const int before = a->updates;
+    EXPECT_EQ(b->updates, before);
+    quiet->SetEnabled(false);  // everything after it moves down one place
+    world.Frame(0.02f);
+    a->SetEnabled(false);
+    a->SetEnabled(true);  // a comes back at the end, where a quiet one was before
+    world.Frame(0.02f);
+    EXPECT_EQ(a->updates, before + 2);
+    EXPECT_EQ(b->updates, before + 2);
+    EXPECT_EQ(a->lateUpdates, a->updates);
+    EXPECT_EQ(b->lateUpdates, b->updates);
+}
+
 }  // namespace
