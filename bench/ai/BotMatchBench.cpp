@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     std::printf("RESULT step_ms_no_bots %.4f ms\n", alone);
     std::printf("RESULT step_ms_12_bots %.4f ms\n", withBots);
     std::printf("RESULT bots_cost_per_step %.4f ms\n", withBots - alone);
+    std::printf("RESULT step_ratio_12_bots_to_none %.2f x\n", alone > 0 ? withBots / alone : 0.0);
 
     // ---- whole matches ----
     std::vector<MatchResult> results;

@@ -4,6 +4,21 @@
 
 namespace engine {
 
+AudioClip::AudioClip(std::string clipName, int rate, std::vector<std::int16_t> samples)
+    : name(std::move(clipName)), sampleRate(rate), samples_(std::move(samples)), frames_(samples_.size()) {}
+
+AudioClip::AudioClip(std::string clipName, int rate, size_t frames, std::function<std::vector<std::int16_t>()> make)
+    : name(std::move(clipName)), sampleRate(rate), make_(std::move(make)), frames_(frames) {}
+
+const std::vector<std::int16_t>& AudioClip::Samples() const {
+    if (make_) {
+        samples_ = make_();
+        samples_.resize(frames_);  // the length told before is the length kept
+        make_ = nullptr;
+    }
+    return samples_;
+}
+
 ClipLibrary& ClipLibrary::Of(World& world) {
     if (auto* lib = world.Registry().Get<ClipLibrary>()) return *lib;
     return world.Registry().Emplace<ClipLibrary>();

@@ -1,9 +1,12 @@
 // Sounds as mono 16-bit samples (a clip), and a world's library of them by name. The game's
-// sounds are synthesized when the audio is installed, so nothing is loaded from disk: task
-// chimes, the kill sting, footsteps, monster noises and the three music loops.
+// sounds are synthesized, so nothing is loaded from disk: task chimes, the kill sting,
+// footsteps, monster noises and the three music loops. Each is made the first time its samples
+// are wanted; until then a clip only knows its length (a machine hears few of its sounds, and
+// one that nobody hears none).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,11 +18,27 @@ namespace engine {
 
 class World;
 
-struct AudioClip {
+class AudioClip {
+public:
+    AudioClip() = default;
+    AudioClip(std::string clipName, int rate, std::vector<std::int16_t> samples);
+    // A clip `frames` samples long whose samples `make` returns when they are first wanted.
+    AudioClip(std::string clipName, int rate, size_t frames, std::function<std::vector<std::int16_t>()> make);
+
     std::string name;
     int sampleRate = 22050;
-    std::vector<std::int16_t> samples;  // mono
-    float Length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f; }
+
+    // The samples (mono), made now if they were not yet.
+    const std::vector<std::int16_t>& Samples() const;
+    // False while the samples of a clip made on demand were never asked for.
+    bool Made() const { return !make_; }
+    size_t Frames() const { return frames_; }
+    float Length() const { return sampleRate > 0 ? float(frames_) / float(sampleRate) : 0.f; }
+
+private:
+    mutable std::vector<std::int16_t> samples_;
+    mutable std::function<std::vector<std::int16_t>()> make_;
+    size_t frames_ = 0;
 };
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
@@ -53,7 +72,8 @@ inline constexpr const char* kIdleMusic = "IdleMusic";
 inline constexpr const char* kDangerMusic = "DangerMusic";
 }  // namespace clips
 
-// Fills the library with the game's synthesized clips (same samples on every run).
+// Fills the library with the game's synthesized clips (same samples on every run), each made
+// when first wanted.
 void SynthesizeGameClips(ClipLibrary& library);
 
 // Clip fields in scenes are clip names, looked up in the world's library.

@@ -115,13 +115,19 @@ void AudioSystem::MakeCurrent() const {
 }
 
 std::uint32_t AudioSystem::BufferFor(const AudioClipPtr& clip) {
-    if (!clip || clip->samples.empty()) return 0;
+    if (!clip || clip->Frames() == 0) return 0;
     auto it = buffers_.find(clip.get());
     if (it != buffers_.end()) return it->second.name;
+    // Nobody hears anything but a real device: there a clip not yet made plays as silence of its
+    // length (sources start and end as they would), and a headless machine never synthesises a
+    // note of its music.
+    std::vector<std::int16_t> silence;
+    if (output_ != AudioOutput::Device && !clip->Made()) silence.assign(clip->Frames(), 0);
+    const std::vector<std::int16_t>& samples = silence.empty() ? clip->Samples() : silence;
     ALuint b = 0;
     alGenBuffers(1, &b);
-    alBufferData(b, AL_FORMAT_MONO16, clip->samples.data(),
-                 ALsizei(clip->samples.size() * sizeof(std::int16_t)), clip->sampleRate);
+    alBufferData(b, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * sizeof(std::int16_t)),
+                 clip->sampleRate);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &b);
         return 0;

@@ -39,8 +39,20 @@ RoutineHandle Component::StartRoutine(Routine routine) { return GetWorld().Start
 
 void Component::StopRoutine(RoutineHandle handle) { GetWorld().StopRoutine(*this, handle); }
 
+void Component::Update() { GetWorld().NoteIdleHook(*this, kIdleUpdate); }
+void Component::FixedUpdate() { GetWorld().NoteIdleHook(*this, kIdleFixed); }
+void Component::LateUpdate() { GetWorld().NoteIdleHook(*this, kIdleLate); }
+
 void Component::StopAllRoutines() { GetWorld().StopRoutinesOf(*this); }
 
-const TypeInfo* Component::Type() const { return GetWorld().Types().Find(std::type_index(typeid(*this))); }
+const TypeInfo* Component::Type() const {
+    const TypeRegistry& types = GetWorld().Types();
+    if (!type_) {
+        type_ = types.Find(std::type_index(typeid(*this)));
+    } else {
+        types.Link();  // a base registered since is known to the kept type too
+    }
+    return type_;
+}
 
 }  // namespace engine

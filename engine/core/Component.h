@@ -3,6 +3,7 @@
 // FixedUpdate and LateUpdate while enabled and active, OnDisable, and OnDestroy at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -50,9 +51,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
+    // The do-nothing versions tell the world so, which then stops calling them on this component.
+    virtual void Update();
+    virtual void FixedUpdate();
+    virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
@@ -66,6 +68,7 @@ private:
     friend class GameObject;
     friend class World;
     friend class ObjectBuilder;
+    enum IdleHook : std::uint8_t { kIdleFixed = 1, kIdleUpdate = 2, kIdleLate = 4 };
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -74,6 +77,9 @@ private:
     bool startQueued_ = false;
     bool destroyedCalled_ = false;
     int updateSlot_ = -1;  // index in the world's update list while running
+    // The registered type, found once (scene events ask for it on every call); a type registered
+    // only later is looked up again.
+    mutable const TypeInfo* type_ = nullptr;
 };
 
 }  // namespace engine

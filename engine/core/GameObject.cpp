@@ -82,6 +82,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     c->gameObject_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    ForgetLookups();
     if (building_ || !activeInHierarchy_) return;
     raw->awoken_ = true;
     raw->Awake();
@@ -115,8 +116,7 @@ Component* GameObject::GetComponent(std::string_view typeName) const {
     if (!wanted) return nullptr;
     for (auto& c : components_) {
         if (c->IsDestroying()) continue;
-        const Component& ref = *c;
-        const TypeInfo* t = world_->Types().Find(std::type_index(typeid(ref)));
+        const TypeInfo* t = c->Type();
         if (t && t->IsA(*wanted)) return c.get();
     }
     return nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -51,14 +52,25 @@ public:
     // Adds a component of a registered type by its name; null when no such type is registered.
     Component* AddComponent(std::string_view typeName);
 
+    // The first component that is a T (derived types included), found once and kept until this
+    // object's components change: parts ask for the same few types many times a frame.
     template <class T>
     T* GetComponent() const {
+        const std::type_info* wanted = &typeid(T);
+        for (const Lookup& l : lookups_)
+            if (l.type == wanted) return static_cast<T*>(l.found);
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) {
+                found = t;
+                break;
+            }
+        lookups_.push_back({wanted, found});
+        return found;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
+        if (!GetComponent<T>()) return;  // most objects have none of a kind: no cast at all then
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
     }
@@ -85,6 +97,13 @@ private:
     void RefreshActive(bool parentActive);
     void WakeComponents();  // Awake + OnEnable for active, enabled components
     void SleepComponents();  // OnDisable for running components, stops routines
+    // Called whenever the components change (added, destroyed, removed).
+    void ForgetLookups() const { lookups_.clear(); }
+
+    struct Lookup {
+        const std::type_info* type;
+        void* found;  // the T* GetComponent<T> answers, or null
+    };
 
     World* world_;
     Scene* scene_ = nullptr;
@@ -95,6 +114,7 @@ private:
     bool activeInHierarchy_ = true;
     bool building_ = false;  // components wait for the end of a data build before waking
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<Lookup> lookups_;
 };
 
 template <class T>

@@ -48,7 +48,7 @@ void TypeRegistry::Link() const {
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     Link();
-    auto it = byName_.find(std::string(name));
+    auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_set>
 #include <unordered_map>
 #include <utility>
@@ -19,11 +20,9 @@ class Registry {
 public:
     template <class T>
     T* Get() const {
-        auto it = entries_.find(typeid(T));
-        if (it == entries_.end()) return nullptr;
-        const Entry& e = it->second;
-        if (e.anchor && !e.anchor->alive) return nullptr;
-        return static_cast<T*>(e.ptr);
+        const Entry* e = Lookup(typeid(T));
+        if (!e || (e->anchor && !e->anchor->alive)) return nullptr;
+        return static_cast<T*>(e->ptr);
     }
 
     // Registers a non-owned instance (replacing any earlier one).
@@ -35,6 +34,7 @@ public:
             if (instance) e.anchor = static_cast<Object*>(instance)->GetAnchor();
         }
         entries_[typeid(T)] = std::move(e);
+        recent_.clear();
     }
 
     // Removes the entry; with `onlyIf`, only while it still names that instance.
@@ -45,6 +45,7 @@ public:
         if (onlyIf && it->second.ptr != onlyIf) return;
         Entry gone = std::move(it->second);
         entries_.erase(it);
+        recent_.clear();
         if (gone.owning)
             std::erase_if(owned_, [&](const std::shared_ptr<void>& o) { return o.get() == gone.ptr; });
     }
@@ -75,6 +76,7 @@ public:
     // Frees what the registry owns, newest first.
     void ClearAll() {
         entries_.clear();
+        recent_.clear();
         while (!owned_.empty()) owned_.pop_back();
     }
     ~Registry() { ClearAll(); }
@@ -93,11 +95,24 @@ private:
         e.ptr = raw;
         e.owning = true;
         entries_[type] = std::move(e);
+        recent_.clear();
         owned_.push_back(std::move(owned));
+    }
+    // Parts look their providers up every frame: the answers are kept by the address of the
+    // type's type_info (hashed as a plain pointer, where a type_index hashes the type's name),
+    // and forgotten whenever an entry comes or goes. A type_info the cache has not seen is looked
+    // up by type_index, so a type known under two type_info objects is still found.
+    const Entry* Lookup(const std::type_info& type) const {
+        if (auto it = recent_.find(&type); it != recent_.end()) return it->second;
+        auto it = entries_.find(type);
+        const Entry* e = it == entries_.end() ? nullptr : &it->second;
+        recent_.emplace(&type, e);
+        return e;
     }
     std::unordered_map<std::type_index, Entry> entries_;
     std::vector<std::shared_ptr<void>> owned_;  // in the order they were added
     std::unordered_set<std::type_index> missed_;
+    mutable std::unordered_map<const std::type_info*, const Entry*> recent_;
 };
 
 }  // namespace engine

@@ -8,24 +8,54 @@
 
 namespace engine {
 
+// Every world value below is computed exactly as a walk up the parents would compute it (the same
+// operations in the same order), so a cached value is the very number an uncached read gave:
+// simulations replay the same with or without the cache.
+void Transform::Moved() {
+    if (stale_) return;
+    stale_ = true;
+    cached_ = 0;
+    ++moves_;
+    for (Transform* c : children_) c->Moved();
+}
+
+void Transform::Refresh() const {
+    if (!stale_) return;
+    if (parent_) parent_->Refresh();
+    stale_ = false;
+}
+
 Vector3 Transform::Position() const {
     if (!parent_) return localPosition_;
-    return parent_->TransformPoint(localPosition_);
+    Refresh();
+    if (!(cached_ & kPosition)) {
+        worldPosition_ = parent_->TransformPoint(localPosition_);
+        cached_ |= kPosition;
+    }
+    return worldPosition_;
 }
 
 void Transform::SetPosition(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Moved();
 }
 
 Quaternion Transform::Rotation() const {
-    Quaternion q = localRotation_;
-    for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
-    return q;
+    if (!parent_) return localRotation_;
+    Refresh();
+    if (!(cached_ & kRotation)) {
+        Quaternion q = localRotation_;
+        for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
+        worldRotation_ = q;
+        cached_ |= kRotation;
+    }
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
     Quaternion n = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * n) : n;
+    Moved();
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
@@ -34,15 +64,26 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 Vector3 Transform::LossyScale() const {
-    Vector3 s = localScale_;
-    for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale_;
-    return s;
+    if (!parent_) return localScale_;
+    Refresh();
+    if (!(cached_ & kScale)) {
+        Vector3 s = localScale_;
+        for (const Transform* t = parent_; t; t = t->parent_) s *= t->localScale_;
+        worldScale_ = s;
+        cached_ |= kScale;
+    }
+    return worldScale_;
 }
 
 Matrix4 Transform::LocalToWorldMatrix() const {
-    Matrix4 local = glm::translate(Matrix4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(Matrix4(1.f), localScale_);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+    Refresh();
+    if (!(cached_ & kMatrix)) {
+        Matrix4 local = glm::translate(Matrix4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                        glm::scale(Matrix4(1.f), localScale_);
+        worldMatrix_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
+        cached_ |= kMatrix;
+    }
+    return worldMatrix_;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
@@ -140,6 +181,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         std::erase(oldScene->roots_, owner_);
     }
     parent_ = parent;
+    Moved();
     if (parent_) {
         parent_->children_.push_back(this);
         Scene* newScene = parent_->GetGameObject().GetScene();
@@ -155,6 +197,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         auto safeDiv = [](float a, float b) { return b == 0.f ? a : a / b; };
         localScale_ = {safeDiv(scale.x, parentScale.x), safeDiv(scale.y, parentScale.y),
                        safeDiv(scale.z, parentScale.z)};
+        Moved();
     }
     owner_->RefreshActive(parent_ ? parent_->GetGameObject().ActiveInHierarchy() : true);
     return true;

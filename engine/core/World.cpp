@@ -112,6 +112,12 @@ void World::Frame(float dt) {
 void World::RegisterRunning(Component& c) {
     c.updateSlot_ = static_cast<int>(running_.size());
     running_.push_back(&c);
+    idleHooks_.push_back(0);
+}
+
+void World::NoteIdleHook(const Component& c, std::uint8_t hook) {
+    const int slot = c.updateSlot_;
+    if (slot >= 0 && slot < static_cast<int>(running_.size()) && running_[slot] == &c) idleHooks_[slot] |= hook;
 }
 
 void World::UnregisterRunning(Component& c) {
@@ -129,9 +135,11 @@ void World::CompactRunning() {
     for (size_t i = 0; i < running_.size(); ++i) {
         if (!running_[i]) continue;
         running_[i]->updateSlot_ = static_cast<int>(out);
+        idleHooks_[out] = idleHooks_[i];
         running_[out++] = running_[i];
     }
     running_.resize(out);
+    idleHooks_.resize(out);
     runningDirty_ = false;
 }
 
@@ -164,7 +172,9 @@ void World::RunUpdates(int phase) {
     ++walkDepth_;
     // Components enabled during the walk are appended and called in the same walk only after
     // their Start; those that have not started yet are skipped.
+    const std::uint8_t hook = phase == 0 ? Component::kIdleFixed : phase == 1 ? Component::kIdleUpdate : Component::kIdleLate;
     for (size_t i = 0; i < running_.size(); ++i) {
+        if (idleHooks_[i] & hook) continue;
         Component* c = running_[i];
         if (!c || !c->started_) continue;
         switch (phase) {
@@ -235,6 +245,7 @@ void World::Destroy(Object* object, float delay) {
         }
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         c->destroying_ = true;
+        c->gameObject_->ForgetLookups();
         destroyComponents_.emplace_back(c);
     } else if (auto* t = dynamic_cast<Transform*>(object)) {
         Destroy(&t->GetGameObject());
@@ -249,6 +260,7 @@ void World::DestroyImmediate(Object* object) {
         FreeObject(*go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         c->destroying_ = true;
+        c->gameObject_->ForgetLookups();
         DestroyComponentNow(*c);
     }
 }
@@ -289,10 +301,12 @@ void World::DestroyComponentNow(Component& c) {
         c.destroyedCalled_ = true;
         c.OnDestroy();
     }
-    auto& list = c.gameObject_->components_;
+    GameObject& owner = *c.gameObject_;
+    auto& list = owner.components_;
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].get() == &c) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));  // frees c
+            owner.ForgetLookups();
             break;
         }
     }

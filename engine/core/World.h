@@ -187,6 +187,11 @@ private:
     std::set<std::string> optionalParts_;
 
     std::vector<Component*> running_;
+    // Beside each running component: the hooks it does not override (kIdleFixed ...), learnt the
+    // first time the do-nothing hook is called, so the walks pass it by without touching it (most
+    // of a level's components have no per-frame work).
+    std::vector<std::uint8_t> idleHooks_;
+    void NoteIdleHook(const Component& c, std::uint8_t hook);
     bool runningDirty_ = false;
     int walkDepth_ = 0;
     std::vector<Ref<Component>> startQueue_;

@@ -175,7 +175,10 @@ void Attach(PhysicsWorld::Impl& im, ColliderProxy& p, std::vector<BodyRecord*>& 
 
 // Moves the proxy to its object's transform when that changed.
 void SyncProxy(PhysicsWorld::Impl& im, ColliderProxy& p) {
-    const Matrix4 m = p.collider->GetTransform().LocalToWorldMatrix();
+    const Transform& t = p.collider->GetTransform();
+    if (p.hasPose && t.MoveCount() == p.seenMoves) return;
+    const Matrix4 m = t.LocalToWorldMatrix();
+    p.seenMoves = t.MoveCount();
     if (p.hasPose && m == p.lastMatrix) return;
     const bool rebuilt = UpdatePose(p, m);
     if (!p.inWorld) return;

@@ -58,6 +58,9 @@ struct ColliderProxy {
     bool inWorld = false;
     bool hasPose = false;
     Matrix4 lastMatrix{0.f};  // the object's local-to-world matrix at the last sync
+    // The object's Transform::MoveCount when its matrix was last read: the step's sync skips a
+    // collider whose object has not moved since (most of a level never does).
+    std::uint64_t seenMoves = 0;
     Vector3 scale{1.f};       // the object's lossy scale the shape was built for
     btTransform objectPose;   // the object's position and rotation
     btTransform shapePose;    // objectPose with the scaled centre applied (the Bullet object's pose)

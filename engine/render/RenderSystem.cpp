@@ -174,13 +174,18 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     // belongs on the screen: its picture is shown there, upscaled.
     bool screenCamera = !camera.targetTexture;
     camera.onPreRender.Invoke(camera);
-    scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
+    // Culling only matters to a backend that draws: a headless host leaves it to LastFrameStats.
+    const bool draws = backend_->TakesItems();
+    if (draws)
+        scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
+    else
+        visible_.clear();
     // Only what the player looks at gets the shadow map: the minimap and task pictures are small
     // and would pay a second depth pass for nothing.
     bool shadowMap = screenCamera && !camera._orthographic &&
                      RenderQuality::Shadows(world_.Prefs()) == ShadowQuality::Map;
     bool effects = screenCamera && RenderQuality::Effects(world_.Prefs());
-    if (backend_->TakesItems())
+    if (draws)
         BuildItems(camera, visible_, items_, shadowMap, effects);
     else
         items_.clear();
@@ -209,6 +214,7 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     st.camera = v.cameraName;
     st.drawn = std::vector<const Renderer*>(visible_.begin(), visible_.end());
     st.drawCalls = static_cast<int>(items_.size());
+    if (!draws) uncounted_.emplace_back(stats_.size(), Ref<Camera>(&camera));
     stats_.push_back(std::move(st));
     camera.onPostRender.Invoke(camera);
 }
@@ -227,8 +233,19 @@ void RenderSystem::DrawScreen(int screenW, int screenH, int scale) {
         DrawCamera(*c, screenW, screenH, scale);
 }
 
+const std::vector<CameraFrameStats>& RenderSystem::LastFrameStats() const {
+    for (auto& [index, camera] : uncounted_) {
+        std::vector<Renderer*> visible;
+        if (camera) scene_.CollectVisible(*camera, visible, scene_.FogLimit(*camera));
+        stats_[index].drawn.assign(visible.begin(), visible.end());
+    }
+    uncounted_.clear();
+    return stats_;
+}
+
 void RenderSystem::Render(World&) {
     stats_.clear();
+    uncounted_.clear();
     int w = ScreenWidth(), h = ScreenHeight();
     backend_->BeginFrame(w, h);
     DrawScreen(w, h, 1);
@@ -272,9 +289,12 @@ bool RenderSystem::SaveScreenshot(const std::string& path, int multiplier, std::
     scene_.screenWidth = w;
     scene_.screenHeight = h;
     auto keepStats = std::move(stats_);
+    auto keepUncounted = std::move(uncounted_);
     stats_.clear();
+    uncounted_.clear();
     DrawScreen(w, h, multiplier);
     stats_ = std::move(keepStats);
+    uncounted_ = std::move(keepUncounted);
     scene_.screenWidth = oldW;
     scene_.screenHeight = oldH;
     std::vector<std::uint8_t> rgba;

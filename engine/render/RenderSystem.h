@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Callback.h"
@@ -65,7 +66,9 @@ public:
 
     // Raised after the cameras, before the picture is shown: the UI toolkit draws here.
     Callback<> onDrawOverlay;
-    const std::vector<CameraFrameStats>& LastFrameStats() const { return stats_; }
+    // When nothing is drawn (a headless backend that takes no items) the frame culls nothing:
+    // what each camera would have drawn is worked out here, when someone asks.
+    const std::vector<CameraFrameStats>& LastFrameStats() const;
     std::int64_t FramesDrawn() const { return framesDrawn_; }
 
 private:
@@ -80,7 +83,9 @@ private:
     Window window_;
     std::unique_ptr<RenderBackend> backend_;
     RenderWorld& scene_;
-    std::vector<CameraFrameStats> stats_;
+    mutable std::vector<CameraFrameStats> stats_;
+    // The cameras of stats_ not yet culled (a frame that drew nothing), by their index there.
+    mutable std::vector<std::pair<size_t, Ref<Camera>>> uncounted_;
     std::vector<Renderer*> visible_;
     std::vector<DrawItem> items_;
     std::int64_t framesDrawn_ = 0;

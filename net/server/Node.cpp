@@ -95,8 +95,8 @@ double Node::Refresh() {
     return steady;
 }
 
-void Node::SayGoodbye() {
-    if (closing_) return;
+size_t Node::SayGoodbye() {
+    if (closing_) return 0;
     for (auto& [peer, s] : sessions_)
         if (s.helloDone && !s.dropped) Send(s, Channel::Reliable, ServerStoppingMsg{"the server is stopping"});
     FlushOutboxes();
@@ -114,6 +114,7 @@ void Node::SayGoodbye() {
     }
     dropped_.clear();
     log_->info("{}: told {} peers the server is stopping", label_, peers.size());
+    return peers.size();
 }
 
 void Node::Linger(double now, int waitMs) {

@@ -33,9 +33,12 @@ public:
     void Step(double now, int waitMs = 0);
     // The process is stopping: every peer that said hello is told so (ServerStopping) and hung up
     // on, the others are dropped; from then on the node takes no connection and sends nothing new.
-    void SayGoodbye();
+    // Returns how many peers were told.
+    size_t SayGoodbye();
     // After SayGoodbye: services the transport only, so the goodbyes leave before it closes.
     void Linger(double now, int waitMs);
+    // Ends the node thread's wait in its transport (from any thread).
+    void Wake() { transport_->Wake(); }
     // On a thread of its own the node may wait in the transport for a while: from then on its
     // clock is read again as traffic arrives (steady seconds since `epoch`), so pongs, welcomes
     // and timers never carry the time the wait began.

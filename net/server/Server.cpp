@@ -222,7 +222,8 @@ void Server::StartThreads() {
             node->Step(Now(), config_.serviceWaitMs);
         // Stopping: the clients hear it from us instead of waiting out a timeout and then trying
         // to rejoin rooms that are gone.
-        node->SayGoodbye();
+        // With nobody told there is nothing to let leave.
+        if (node->SayGoodbye() == 0) return;
         for (double end = Now() + kGoodbyeSeconds; Now() < end;)
             node->Linger(Now(), config_.serviceWaitMs);
     };
@@ -244,6 +245,14 @@ void Server::SayGoodbye() {
 
 void Server::Stop() {
     running_ = false;
+    // The threads may be waiting for traffic (up to the service wait): they stop now instead.
+    if (!threads_.empty()) {
+        if (nameServer_) nameServer_->Wake();
+        for (auto& m : masters_)
+            m->Wake();
+        for (auto& s : shards_)
+            s->Wake();
+    }
     for (std::thread& t : threads_)
         t.join();
     threads_.clear();

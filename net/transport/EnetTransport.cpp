@@ -5,7 +5,9 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,8 +79,11 @@ public:
     EnetTransport(ENetHost* host, const EnetOptions& options, const ENetAddress& bind)
         : options_(options), bind_(bind) {
         Adopt(host);
+        // A listening transport waits on a thread of its own: Wake ends that wait.
+        if (options_.acceptIncoming) wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     ~EnetTransport() override {
+        if (wake_ >= 0) close(wake_);
         // Tell connected peers we are gone rather than letting them time out.
         for (auto& [id, entry] : peers_)
             enet_peer_disconnect_now(entry.peer, 0);
@@ -147,11 +152,11 @@ public:
     }
 
     void Service(double, TransportHandler& handler, int waitMs) override {
-        if (hosts_.size() == 1) {
+        if (hosts_.size() == 1 && wake_ < 0) {
             ServiceHost(0, handler, waitMs);
         } else {
-            // ENet can only wait on one host's socket: wait on all of them here, then service each
-            // without waiting.
+            // ENet can only wait on one host's socket and on nothing else: wait on all of them
+            // (and on Wake) here, then service each without waiting.
             bool any = false;
             for (size_t h = 0; h < hosts_.size(); ++h)
                 any |= ServiceHost(h, handler, 0);
@@ -331,11 +336,24 @@ private:
         return any;
     }
 
+    void Wake() override {
+        if (wake_ >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
+        }
+    }
+
     bool WaitForTraffic(int waitMs) {
         polled_.resize(hosts_.size());
         for (size_t h = 0; h < hosts_.size(); ++h)
             polled_[h] = pollfd{hosts_[h].host->socket, POLLIN, 0};
-        return poll(polled_.data(), polled_.size(), waitMs) > 0;
+        if (wake_ >= 0) polled_.push_back(pollfd{wake_, POLLIN, 0});
+        const bool any = poll(polled_.data(), polled_.size(), waitMs) > 0;
+        if (wake_ >= 0 && (polled_.back().revents & POLLIN)) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
+        }
+        return any;
     }
 
     // A listening host that fills its slots refuses newcomers without a word: before that happens,
@@ -486,6 +504,7 @@ private:
     size_t accepting_ = 0;            // the host newcomers are sent to (LocalAddress)
     uint32_t addressChanges_ = 0;
     std::vector<pollfd> polled_;
+    int wake_ = -1;  // eventfd that Wake writes to, polled beside the sockets
     PeerId nextId_ = 0;
     std::unordered_map<PeerId, Entry> peers_;
     enet_uint32 lastScanMs_ = 0;

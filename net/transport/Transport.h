@@ -67,6 +67,9 @@ public:
     // (the in-memory network runs on it; ENet keeps its own); `waitMs` lets a server thread block
     // until something arrives.
     virtual void Service(double now, TransportHandler& handler, int waitMs = 0) = 0;
+    // Ends a wait in Service on another thread at once (a stopping server's node threads); safe
+    // to call from any thread.
+    virtual void Wake() {}
     // Where newcomers connect. A transport that opens further sockets as it fills moves it: the
     // count below goes up each time, so its owner knows to read the address again.
     virtual Address LocalAddress() const = 0;

@@ -64,11 +64,38 @@ TEST(Audio, TheGameClipsAreSynthesized) {
         ASSERT_TRUE(clip) << name;
         EXPECT_GT(clip->Length(), 0.05f) << name;
         int peak = 0;
-        for (auto s : clip->samples)
+        for (auto s : clip->Samples())
             peak = std::max(peak, std::abs(int(s)));
         EXPECT_GT(peak, 8000) << name;  // audible, not silence
     }
     EXPECT_GT(ClipLibrary::Of(world).Find("IdleMusic")->Length(), 4.f);
+}
+
+// A machine nobody hears (the null output) plays its sounds for as long as they last without
+// ever synthesising one; the length a clip tells before it is made is the length it has after.
+TEST(Audio, AMachineNobodyHearsNeverMakesTheClipsItPlays) {
+    World world(Quiet("unheard"));
+    AudioSystem& audio = InstallAudio(world, AudioOptions{.forceNullOutput = true});
+    ASSERT_NE(audio.Output(), AudioOutput::Device);
+    ClipLibrary& library = ClipLibrary::Of(world);
+    AudioClipPtr music = library.Find(clips::kMenuMusic);
+    AudioClipPtr kill = library.Find(clips::kKill);
+    ASSERT_TRUE(music && kill);
+    auto* src = world.CreateObject("Speaker")->AddComponent<AudioSource>();
+    src->SetClip(music);
+    src->SetLoop(true);
+    src->Play();
+    src->PlayOneShot(kill);
+    for (int i = 0; i < 30; ++i) world.Frame(1.f / 30.f);
+    EXPECT_TRUE(src->IsPlaying());
+    if (audio.Output() == AudioOutput::Loopback) EXPECT_NEAR(src->Time(), 1.f, 0.1f);
+    EXPECT_FALSE(music->Made());
+    EXPECT_FALSE(kill->Made());
+    for (const AudioClipPtr& clip : {music, kill}) {
+        const size_t told = clip->Frames();
+        EXPECT_EQ(clip->Samples().size(), told) << clip->name;
+        EXPECT_TRUE(clip->Made());
+    }
 }
 
 TEST(Audio, SourcesPlayToTheirEndOnTheNullOutput) {
@@ -160,11 +187,11 @@ TEST(Audio, TheStationSoundsAreSynthesised) {
         SCOPED_TRACE(e.name);
         AudioClipPtr clip = library.Find(e.name);
         ASSERT_TRUE(clip);
-        const float seconds = static_cast<float>(clip->samples.size()) / static_cast<float>(clip->sampleRate);
+        const float seconds = static_cast<float>(clip->Samples().size()) / static_cast<float>(clip->sampleRate);
         EXPECT_GE(seconds, e.minSeconds);
         EXPECT_LE(seconds, e.maxSeconds);
         int peak = 0;
-        for (std::int16_t v : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        for (std::int16_t v : clip->Samples()) peak = std::max(peak, std::abs(static_cast<int>(v)));
         EXPECT_GT(peak, 32767 / 4);
     }
 }

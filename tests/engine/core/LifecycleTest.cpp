@@ -127,4 +127,58 @@ TEST_F(LifecycleTest, DestroyingAParentTakesItsChildrenAndDelayedDestroyWaitsSca
     EXPECT_FALSE(childRef);
 }
 
+// Lookups by type are kept per object: each change to its components must show in the very next
+// lookup, by kind, by a base kind, for all of a kind and by registered name.
+TEST_F(LifecycleTest, ComponentLookupsFollowEveryChangeToTheObjectsComponents) {
+    coretest::Door::Register(world.Types());
+    world.Types().Register<Recorder>("Recorder");
+    GameObject* obj = world.CreateObject("Obj");
+    Recorder* recorder = obj->AddComponent<Recorder>();
+    auto lookups = [&](const char* when, coretest::Door* door, Component* first) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(obj->GetComponent<coretest::Door>(), door);
+        EXPECT_EQ(obj->GetComponent("Door"), door);
+        EXPECT_EQ(obj->GetComponent<Component>(), first);
+        std::vector<coretest::Door*> doors;
+        obj->GetComponents(doors);
+        EXPECT_EQ(doors, door ? std::vector<coretest::Door*>{door} : std::vector<coretest::Door*>{});
+    };
+    lookups("before any door", nullptr, recorder);
+    auto* front = obj->AddComponent<coretest::Door>();
+    lookups("a door added", front, recorder);
+    world.Destroy(front);
+    lookups("the door being destroyed", nullptr, recorder);
+    auto* back = obj->AddComponent<coretest::Door>();
+    lookups("another door beside the one going", back, recorder);
+    world.Frame(0.02f);
+    lookups("the first door freed", back, recorder);
+    world.DestroyImmediate(recorder);
+    EXPECT_EQ(obj->GetComponent<Recorder>(), nullptr);
+    lookups("the recorder destroyed at once", back, back);
+}
+
+// A component without per-frame work is passed by once it is known to have none; the ones
+// around it keep every call while the list of running components shifts under them.
+TEST_F(LifecycleTest, ComponentsWithoutPerFrameWorkAreSkippedAndTheRestKeepTheirCalls) {
+    struct Quiet : Component {};
+    GameObject* obj = world.CreateObject("Obj");
+    auto* quiet = obj->AddComponent<Quiet>();
+    Recorder* a = obj->AddComponent<Recorder>();
+    obj->AddComponent<Quiet>();
+    Recorder* b = obj->AddComponent<Recorder>();
+    world.Frame(0.02f);  // the quiet ones are found out
+    world.Frame(0.02f);
+    const int before = a->updates;
+    EXPECT_EQ(b->updates, before);
+    quiet->SetEnabled(false);  // everything after it moves down one place
+    world.Frame(0.02f);
+    a->SetEnabled(false);
+    a->SetEnabled(true);  // a comes back at the end, where a quiet one was before
+    world.Frame(0.02f);
+    EXPECT_EQ(a->updates, before + 2);
+    EXPECT_EQ(b->updates, before + 2);
+    EXPECT_EQ(a->lateUpdates, a->updates);
+    EXPECT_EQ(b->lateUpdates, b->updates);
+}
+
 }  // namespace

@@ -39,6 +39,26 @@ TEST(WorldTest, TwoWorldsShareNothing) {
     EXPECT_EQ(a.Registry().Get<GameObject>(), nullptr);
 }
 
+// Lookups are kept between changes: a miss, a replacement, a removal and a clear-out each show
+// in the very next lookup.
+TEST(WorldTest, TheRegistryAnswersEachChangeAtTheNextLookup) {
+    Registry r;
+    EXPECT_EQ(r.Get<Service>(), nullptr);
+    Service first, second;
+    r.Set(&first);
+    EXPECT_EQ(r.Get<Service>(), &first) << "after a miss";
+    r.Set(&second);
+    EXPECT_EQ(r.Get<Service>(), &second) << "replaced";
+    r.Clear<Service>(&first);
+    EXPECT_EQ(r.Get<Service>(), &second) << "a clear naming another instance keeps it";
+    r.Clear<Service>();
+    EXPECT_EQ(r.Get<Service>(), nullptr) << "cleared";
+    Service& owned = r.Emplace<Service>();
+    EXPECT_EQ(r.Get<Service>(), &owned) << "made by the registry";
+    r.ClearAll();
+    EXPECT_EQ(r.Get<Service>(), nullptr) << "after a clear-out";
+}
+
 // Services in a chain, each still talking to the one added before it while it is freed.
 struct Alive {
     bool alive = true;

@@ -140,6 +140,20 @@ TEST_F(QueryTest, DisabledCollidersInactiveObjectsAndMovedObjectsAreSeenAsTheyAr
     ASSERT_EQ(physics->RaycastAll({0, 0, 0}, {0, 0, 1}, &hit, 1, 100.f, 1u << 1 | 1u << 2), 1);
     EXPECT_EQ(hit.collider, far);
     EXPECT_NEAR(hit.distance, 6.5f, 1e-3f) << "a static collider moved by code follows its transform";
+
+    // A collider whose own transform is never touched follows the object it hangs under, moved
+    // twice between two syncs and then once more.
+    GameObject* door = world.CreateObject("Door");
+    door->SetLayer(3);
+    far->GetTransform().SetParent(&door->GetTransform());
+    physics->SyncTransforms();
+    for (float z : {4.f, 3.f}) {
+        door->GetTransform().SetPosition({0, 0, z - 7.f});
+        door->GetTransform().SetPosition({0, 0, z - 6.f});
+        physics->SyncTransforms();
+        ASSERT_EQ(physics->RaycastAll({0, 0, 0}, {0, 0, 1}, &hit, 1, 100.f, 1u << 2), 1);
+        EXPECT_NEAR(hit.distance, z + 0.5f, 1e-3f) << "the door's panel at z " << z + 1.f;
+    }
 }
 
 TEST_F(QueryTest, SweepsStopAtTheFirstWallAndSkipTheCastersOwnColliders) {
