@@ -1,6 +1,7 @@
 #include "BenchClients.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "net/protocol/MessageCodec.h"
@@ -16,6 +17,45 @@ constexpr uint8_t kBareForward = 2;
 
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+// A uniform draw in [0, 1) from the seed and two indexes, the same in every thread that asks.
+double Draw(uint64_t seed, uint64_t a, uint64_t b) {
+    uint64_t x = seed ^ (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return static_cast<double>(x >> 11) / 9007199254740992.0;
+}
+}  // namespace
+
+const char* PhasesName(Phases phases) {
+    switch (phases) {
+        case Phases::Lockstep: return "lockstep";
+        case Phases::Random: return "random";
+        case Phases::RoomAligned: return "room-aligned";
+    }
+    return "?";
+}
+
+double FirstTick(const PhasePlan& plan, size_t index, int room, int seat, double now, double period) {
+    if (plan.phases == Phases::Lockstep) return now + (static_cast<double>(index % 997) / 997.0) * period;
+    double offset = plan.phases == Phases::Random
+                        ? Draw(plan.seed, static_cast<uint64_t>(room), static_cast<uint64_t>(seat) + 1) * period
+                        : Draw(plan.seed, static_cast<uint64_t>(room), 0) * period +
+                              Draw(plan.seed, static_cast<uint64_t>(room), static_cast<uint64_t>(seat) + 1) *
+                                  plan.spreadSeconds;
+    double tick = std::floor((now - offset) / period) * period + offset;
+    return tick < now ? tick + period : tick;
+}
+
+double NextTick(double tick, double now, double period) {
+    tick += period;
+    if (tick < now) tick += std::ceil((now - tick) / period) * period;
+    return tick;
 }
 
 struct ClientDriver::HostHandler : net::TransportHandler {
@@ -44,6 +84,9 @@ ClientDriver::ClientDriver(Mode mode, std::vector<net::Address> servers, int fir
     net::EnetOptions options;
     options.maxPeers = kPeersPerHost;
     options.maxPeersPerAddress = kPeersPerHost;
+    // The room server's own socket buffers: a driver thread that loses the CPU for a few
+    // milliseconds on a busy machine must not lose what arrived meanwhile.
+    options.socketReceiveBytes = options.socketSendBytes = 4 << 20;
     for (size_t h = 0; h < hostCount; ++h) {
         hosts_.push_back(net::OpenEnet(options));
         handlers_.push_back(std::make_unique<HostHandler>(this, h));
@@ -141,16 +184,14 @@ void ClientDriver::Loop() {
         if (sending_.load(std::memory_order_relaxed)) {
             double hz = tickHz_.load(std::memory_order_relaxed);
             if (!started) {
-                // Spread the players' ticks over one period, as real players are.
                 for (size_t i = 0; i < clients_.size(); ++i)
-                    clients_[i].nextTick = now + (static_cast<double>(i % 997) / 997.0) / hz;
+                    clients_[i].nextTick = FirstTick(plan_, i, clients_[i].room, clients_[i].index, now, 1.0 / hz);
                 started = true;
             }
             for (Client& c : clients_)
                 if (c.joined && now >= c.nextTick) {
                     Tick(c, now);
-                    c.nextTick += 1.0 / hz;
-                    if (c.nextTick < now) c.nextTick = now + 1.0 / hz;  // we fell behind: do not burst
+                    c.nextTick = NextTick(c.nextTick, now, 1.0 / hz);
                 }
         }
     }

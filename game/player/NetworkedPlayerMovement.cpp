@@ -13,6 +13,7 @@
 #include "game/network/RoomSettings.h"
 #include "game/player/CharacterAvatar.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/settings/MainSettings.h"
 
 namespace game {
 
@@ -102,14 +103,22 @@ void NetworkedPlayer::NetworkPlayerUpdateWrite() {
     const double now = NetworkTime();
     const NetworkedPlayerState sample(_thisPosition, loco ? loco->Velocity() : engine::Vector3{0.f},
                                       RootYaw(), now);
+    // Every machine of the room sends on the room's ticks, so the room service gets a tick's
+    // movement together and sends each receiver one datagram with all of it.
+    const float multiplier = manager->GetSendRateMultiplier();
+    const net::RoomInfo* room = manager->Client().CurrentRoom();
+    const MainSettings* settings = MainSettings::Instance(GetWorld());
+    const RoomTicks ticks = RoomTicks::For(room ? std::string_view(room->name) : std::string_view(),
+                                           settings ? settings->MovementTicksPerSecond() : 0.f, multiplier);
     const bool sent = sender_.Step(
-        sample, receivers, Rates(), GetWorld().Time().FixedDeltaTime(), manager->GetSendRateMultiplier(), now,
-        _id, [manager](std::int32_t to, const MovementMessage& message) {
+        sample, receivers, Rates(), GetWorld().Time().FixedDeltaTime(), multiplier, now, _id,
+        [manager](std::int32_t to, const MovementMessage& message) {
             net::RaiseEventOptions options;
             options.targets = std::vector<std::int32_t>{to};
             options.reliable = message.atRest;
             manager->Raise(message, options);
-        });
+        },
+        ticks);
     if (sent) manager->Client().Flush();
 }
 

@@ -49,6 +49,9 @@ public:
     float SabotageTaskCooldown() const { return _sabotageTaskCooldown; }
     float LobbySendRateMultiplier() const { return _lobbySendRateMultiplier; }
     float MatchSendRateMultiplier() const { return _matchSendRateMultiplier; }
+    // The room's movement ticks a second (times the send-rate multiplier): every machine of a
+    // room sends its players' movement on the same ticks of the room's clock.
+    float MovementTicksPerSecond() const { return _movementTicksPerSecond; }
     double RematchTimeLimit() const { return _rematchTimeLimit; }
     joinGameOption ActionAfterTimeLimit() const { return _actionAfterTimeLimit; }
     std::int32_t GoldRewardPerMultiplayerScore() const { return _goldRewardPerMultiplayerScore; }
@@ -80,6 +83,7 @@ private:
     float _sabotageTaskCooldown = 60.f;
     float _lobbySendRateMultiplier = 0.5f;
     float _matchSendRateMultiplier = 1.0f;
+    float _movementTicksPerSecond = 9.f;
     double _rematchTimeLimit = 10.0;
     joinGameOption _actionAfterTimeLimit = joinGameOption::Join;
     std::int32_t _goldRewardPerMultiplayerScore = 100;

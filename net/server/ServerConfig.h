@@ -31,6 +31,9 @@ struct ServerConfig {
     int maxHostsPerNode = 4;
     int socketBufferBytes = 4 * 1024 * 1024;  // each server socket's kernel receive and send buffers
     int serviceWaitMs = 10;  // a node thread's longest wait for traffic (its timers' granularity)
+    // How long a room's unreliable copies to a receiver may wait for the rest of the room's
+    // movement tick (TickGather), so they leave in one datagram; 0 sends each with its step.
+    double relayHoldSeconds = 0.002;
     size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
     double maxMessagesPerSecond = 200;  // per peer, with a burst of twice that
     // A peer that streams objects (a host moving its bots) sends one movement message per object

@@ -5,6 +5,7 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -146,19 +147,19 @@ public:
         }
     }
 
-    void Service(double, TransportHandler& handler, int waitMs) override {
-        if (hosts_.size() == 1) {
-            ServiceHost(0, handler, waitMs);
-        } else {
-            // ENet can only wait on one host's socket: wait on all of them here, then service each
-            // without waiting.
-            bool any = false;
+    void Service(double now, TransportHandler& handler, int waitMs) override {
+        ServiceFor(now, handler, waitMs / 1000.0);
+    }
+
+    void ServiceFor(double, TransportHandler& handler, double waitSeconds) override {
+        // ENet can only wait on one host's socket, and in whole milliseconds: we wait on all of
+        // them here, to the microsecond, then service each without waiting.
+        bool any = false;
+        for (size_t h = 0; h < hosts_.size(); ++h)
+            any |= ServiceHost(h, handler, 0);
+        if (!any && waitSeconds > 0 && WaitForTraffic(waitSeconds))
             for (size_t h = 0; h < hosts_.size(); ++h)
-                any |= ServiceHost(h, handler, 0);
-            if (!any && waitMs > 0 && WaitForTraffic(waitMs))
-                for (size_t h = 0; h < hosts_.size(); ++h)
-                    ServiceHost(h, handler, 0);
-        }
+                ServiceHost(h, handler, 0);
         if (options_.acceptIncoming) {
             ReapHalfOpen();
             if (options_.maxHosts > 1) KeepADoorOpen();
@@ -169,6 +170,7 @@ public:
     }
 
     uint32_t AddressChanges() const override { return addressChanges_; }
+    uint64_t DatagramsSent() const override { return datagrams_; }
 
     Address LocalAddress() const override {
         const ENetHost* host = hosts_[accepting_].host;
@@ -274,11 +276,18 @@ private:
         // datagram is sent again): read it now rather than at the next service.
         if (r < 0 && !options_.acceptIncoming) any |= ReadRefusals(h, handler);
         any |= r > 0;
+        CountDatagrams(h);
         while (r > 0) {
             Handle(h, event, handler);
             r = enet_host_check_events(hosts_[h].host, &event);
         }
         return any;
+    }
+
+    // ENet counts the datagrams it sent in 32 bits: moved into ours after every service.
+    void CountDatagrams(size_t h) {
+        datagrams_ += hosts_[h].host->totalSentPackets;
+        hosts_[h].host->totalSentPackets = 0;
     }
 
     // The socket's queued errors: every "port unreachable" from an address we are connected to
@@ -331,11 +340,13 @@ private:
         return any;
     }
 
-    bool WaitForTraffic(int waitMs) {
+    bool WaitForTraffic(double seconds) {
         polled_.resize(hosts_.size());
         for (size_t h = 0; h < hosts_.size(); ++h)
             polled_[h] = pollfd{hosts_[h].host->socket, POLLIN, 0};
-        return poll(polled_.data(), polled_.size(), waitMs) > 0;
+        auto ns = static_cast<long long>(seconds * 1e9);
+        timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        return ppoll(polled_.data(), polled_.size(), &timeout, nullptr) > 0;
     }
 
     // A listening host that fills its slots refuses newcomers without a word: before that happens,
@@ -379,6 +390,12 @@ private:
                 }
                 hosts_[h].halfOpenSince[event.peer - hosts_[h].host->peers] = 0;
                 enet_peer_timeout(event.peer, 0, options_.timeoutMs / 2, options_.timeoutMs);
+                // ENet drops unreliable packets at random while a peer's round trips grow (its
+                // packet throttle): a burst of a room's movement on a busy link would lose some of
+                // every tick. We hold back ourselves instead (a peer behind on its send window
+                // gets no movement, Node), so the throttle stays wide open on both ends.
+                enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                             ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 handler.OnConnected(IdOf(event.peer));
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
@@ -487,6 +504,7 @@ private:
     uint32_t addressChanges_ = 0;
     std::vector<pollfd> polled_;
     PeerId nextId_ = 0;
+    uint64_t datagrams_ = 0;
     std::unordered_map<PeerId, Entry> peers_;
     enet_uint32 lastScanMs_ = 0;
     std::vector<HalfOpenSlot> scan_;  // reused by every scan
