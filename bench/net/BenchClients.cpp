@@ -1,7 +1,9 @@
 #include "BenchClients.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <cstring>
 
 #include "net/protocol/MessageCodec.h"
@@ -10,7 +12,10 @@
 namespace bench {
 
 namespace {
-constexpr size_t kPeersPerHost = 2500;
+// Players a client socket carries. A server spreads its peers over the sockets sharing its port by
+// the peer's address and port, so one socket for thousands of players would land them all on one;
+// a few a socket, from different rooms, is closer to players each on a machine of their own.
+constexpr size_t kPeersPerHost = 10;
 constexpr uint8_t kBareRegister = 1;
 constexpr uint8_t kBareForward = 2;
 }  // namespace
@@ -62,9 +67,16 @@ struct ClientDriver::HostHandler : net::TransportHandler {
     ClientDriver* driver;
     size_t host;
     HostHandler(ClientDriver* d, size_t h) : driver(d), host(h) {}
-    void OnConnected(net::PeerId p) override { driver->OnConnected(host, p); }
-    void OnDisconnected(net::PeerId p) override { driver->OnDisconnected(host, p); }
+    void OnConnected(net::PeerId p) override {
+        ++driver->events_;
+        driver->OnConnected(host, p);
+    }
+    void OnDisconnected(net::PeerId p) override {
+        ++driver->events_;
+        driver->OnDisconnected(host, p);
+    }
     void OnReceive(net::PeerId p, net::Channel, std::span<const uint8_t> d) override {
+        ++driver->events_;
         driver->OnReceive(host, p, d);
     }
 };
@@ -72,15 +84,16 @@ struct ClientDriver::HostHandler : net::TransportHandler {
 ClientDriver::ClientDriver(Mode mode, std::vector<net::Address> servers, int firstRoom, int rooms,
                            int players)
     : mode_(mode), servers_(std::move(servers)), players_(players) {
+    const size_t total = static_cast<size_t>(rooms) * players;
+    const size_t hostCount = std::max<size_t>(1, (total + kPeersPerHost - 1) / kPeersPerHost);
     for (int r = firstRoom; r < firstRoom + rooms; ++r)
         for (int i = 0; i < players; ++i) {
             Client c;
             c.room = r;
             c.index = i;
-            c.host = clients_.size() / kPeersPerHost;
+            c.host = clients_.size() % hostCount;  // a room's players on different sockets
             clients_.push_back(c);
         }
-    size_t hostCount = (clients_.size() + kPeersPerHost - 1) / kPeersPerHost;
     net::EnetOptions options;
     options.maxPeers = kPeersPerHost;
     options.maxPeersPerAddress = kPeersPerHost;
@@ -175,11 +188,12 @@ void ClientDriver::Loop() {
     while (running_.load(std::memory_order_relaxed)) {
         double now = WallSeconds();
         if (joined_.load(std::memory_order_relaxed) < static_cast<int>(clients_.size())) ConnectSome();
-        // One host blocks for up to a millisecond until traffic arrives, so an idle driver sleeps
-        // instead of spinning; with several hosts none may block.
-        int wait = hosts_.size() == 1 && sending_.load(std::memory_order_relaxed) ? 1 : 0;
+        // A pass that heard nothing sleeps a little instead of spinning (no host may block: the
+        // others would wait for it).
+        uint64_t events = events_;
         for (size_t h = 0; h < hosts_.size(); ++h)
-            hosts_[h]->Service(now, *handlers_[h], wait);
+            hosts_[h]->Service(now, *handlers_[h], 0);
+        if (events_ == events) std::this_thread::sleep_for(std::chrono::microseconds(200));
         now = WallSeconds();
         if (sending_.load(std::memory_order_relaxed)) {
             double hz = tickHz_.load(std::memory_order_relaxed);

@@ -111,6 +111,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> delivered_{0};
     std::atomic<uint64_t> sent_{0};
+    uint64_t events_ = 0;  // what the hosts reported, counted by the driver's thread
     std::function<net::Address(size_t)> resolve_;
     std::vector<float> samples_;
     PhasePlan plan_;

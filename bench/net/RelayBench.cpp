@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -23,6 +24,7 @@
 #include "BenchClients.h"
 #include "Footprint.h"
 #include "RawRelay.h"
+#include "net/server/NodeMetrics.h"
 #include "net/server/Server.h"
 
 namespace bench {
@@ -54,6 +56,10 @@ struct Outcome {
     double deliveredShare = 0;  // of the movement messages sent while measuring
     double serverOver1ms = 0, serverOver5ms = 0;  // share of messages that waited that long in the server
     double perDatagram = 0;  // movement messages delivered per datagram the relay sent
+    // The relay's own p99: from a message's arrival in the room server to ENet taking its copies
+    // (the hold for the room's tick included), while measuring; 0 for the other relays, which
+    // forward at once.
+    double relayP99 = 0;
     bool ok = false;
 };
 
@@ -88,6 +94,7 @@ public:
             net::EnetOptions options;
             options.maxPeersPerAddress = 100000;
             options.socketReceiveBytes = options.socketSendBytes = net::ServerConfig{}.socketBufferBytes;
+            options.peersPerSocket = net::ServerConfig{}.peersPerSocket;  // the room server's transport
             for (int i = 0; i < s.serverThreads; ++i) {
                 relays_.push_back(std::make_unique<BareRelay>(net::ListenEnet({"127.0.0.1", 0}, options)));
                 addresses_.push_back(relays_.back()->LocalAddress());
@@ -158,6 +165,30 @@ public:
             at = end;
         }
         return total;
+    }
+    // The room server's relay histogram (game servers summed): messages by bucket, the last one
+    // everything above the largest bound.
+    std::vector<double> RelayBuckets() const {
+        std::vector<double> counts(net::LatencyHistogram::kBoundsMs.size() + 1, 0.0);
+        if (!server_) return counts;
+        std::string text = server_->MetricsText();
+        const std::string prefix = "crewfall_relay_latency_seconds_bucket{node=\"game\"";
+        for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            double n = std::atof(line.substr(line.rfind(' ') + 1).c_str());
+            size_t le = line.find("le=\"");
+            std::string bound = line.substr(le + 4, line.find('"', le + 4) - le - 4);
+            size_t i = 0;
+            if (bound == "+Inf")
+                i = counts.size() - 1;
+            else
+                while (i + 1 < counts.size() && std::abs(net::LatencyHistogram::kBoundsMs[i] / 1000 - std::atof(bound.c_str())) > 1e-9)
+                    ++i;
+            counts[i] += n;  // cumulative, as the text has them
+            at = end;
+        }
+        return counts;
     }
     double CpuSinceMark() const {
         double total = 0;
@@ -252,6 +283,7 @@ Outcome Run(const Scenario& s) {
     }
     relays.Mark();
     uint64_t datagrams0 = relays.Datagrams();
+    std::vector<double> buckets0 = relays.RelayBuckets();
     double t0 = WallSeconds();
     Pause(s.seconds);
     for (auto& d : drivers)
@@ -261,6 +293,18 @@ Outcome Run(const Scenario& s) {
     uint64_t datagrams = relays.Datagrams() - datagrams0;
     o.serverOver1ms = relays.ServerShareOver(0.001);
     o.serverOver5ms = relays.ServerShareOver(0.005);
+    // The p99 of the window's messages, read off the cumulative buckets (linear within one).
+    std::vector<double> buckets = relays.RelayBuckets();
+    double total = buckets.back() - buckets0.back();
+    for (size_t i = 0; total > 0 && i + 1 < buckets.size(); ++i) {
+        double within = buckets[i] - buckets0[i];
+        if (within < 0.99 * total) continue;
+        double below = i == 0 ? 0 : buckets[i - 1] - buckets0[i - 1];
+        double lo = i == 0 ? 0 : net::LatencyHistogram::kBoundsMs[i - 1], hi = net::LatencyHistogram::kBoundsMs[i];
+        o.relayP99 = lo + (hi - lo) * (within > below ? (0.99 * total - below) / (within - below) : 1);
+        break;
+    }
+    if (total > 0 && o.relayP99 == 0) o.relayP99 = 1e9;  // past the largest bound
     SumUp(o, drivers, before, elapsed, cpu, s.serverThreads, datagrams);
     return o;
 }
@@ -424,6 +468,7 @@ int main(int argc, char** argv) {
     struct Sweep {
         int players = 0;
         double usPerMessage = 0;  // the relay thread's CPU per relayed message, at its last point
+        int endToEnd = 0;         // the largest of those points whose end-to-end p99 was under 5 ms too
     };
     const PhasePlan aligned{Phases::RoomAligned, 1, 0.001}, random{Phases::Random, 1, 0},
         lockstep{Phases::Lockstep, 1, 0};
@@ -435,12 +480,20 @@ int main(int argc, char** argv) {
         return Run(sc);
     };
     auto row = [&](int players, const char* relay, const char* traffic, const Outcome& o) {
-        std::printf("%8d %-12s %-13s %12.0f %8.1f%% %8.2f %8.2f %5.0f%% %9.2f\n", players, relay, traffic,
-                    o.delivered, 100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization, o.perDatagram);
+        std::printf("%8d %-12s %-13s %12.0f %8.1f%% %8.2f %8.2f %8.2f %5.0f%% %9.2f\n", players, relay, traffic,
+                    o.delivered, 100 * o.deliveredShare, o.p50, o.p99, o.relayP99, 100 * o.utilization,
+                    o.perDatagram);
     };
     auto header = [] {
-        std::printf("%8s %-12s %-13s %12s %9s %8s %8s %6s %9s\n", "players", "server", "sends", "msgs/s",
-                    "delivered", "p50 ms", "p99 ms", "busy", "msgs/dgram");
+        std::printf("%8s %-12s %-13s %12s %9s %8s %8s %8s %6s %9s\n", "players", "server", "sends", "msgs/s",
+                    "delivered", "p50 ms", "p99 ms", "relay99", "busy", "msgs/dgram");
+    };
+    // What one relay thread holds: its own p99 under 5 ms (the room server's from arrival to ENet
+    // taking the copies, hold included; the others forward at once), at least 98% of the messages
+    // delivered, and the thread not saturated (past that, messages wait in the socket where no
+    // relay sees them, and the tail grows without bound).
+    auto holds = [](const Outcome& o) {
+        return o.ok && o.relayP99 < 5 && o.deliveredShare >= 0.98 && o.utilization < 0.95;
     };
     std::map<std::string, Sweep> sweeps;  // by relay and traffic
     KernelCost kernel;
@@ -449,8 +502,10 @@ int main(int argc, char** argv) {
         // The game's traffic: rooms of 10, each player's movement to each other player 9 times a
         // second, one relay thread, beside the bare ENet relay and a raw UDP relay. The room
         // server's thread opens a further ENet host past 4,095 peers; the bare relay has one host.
-        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, p99 under 5 ms, "
-                    "98%% delivered ==\n");
+        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, the relay's p99 under 5 ms, "
+                    "98%% delivered, under 95%% busy ==\n");
+        std::printf("p99 ms: from the player's send to its receipt, through the drivers and the kernel as well "
+                    "(the shared machine's scheduling shows here); relay99: the room server's own\n");
         std::printf("room-aligned: each room's players send on the room's ticks (a phase drawn per room) "
                     "within %.1f ms of each other; random: each player at a phase of its own\n",
                     aligned.spreadSeconds * 1000);
@@ -463,9 +518,15 @@ int main(int argc, char** argv) {
                     Outcome o = point(relay, players, *phases, holdSeconds, 2);
                     row(players, relay, PhasesName(phases->phases), o);
                     if (o.ok && o.perCpuSecond > 0) sweep.usPerMessage = 1e6 / o.perCpuSecond;
-                    if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
+                    if (!holds(o)) break;
                     sweep.players = players;
+                    if (o.p99 < 5) sweep.endToEnd = players;
                 }
+                // What the thread's CPU per message allows at the game's 81 relayed messages per
+                // player a second, 90% busy: the figure a quieter machine's latency would reach.
+                if (sweep.usPerMessage > 0)
+                    std::printf("%8s %-12s %-13s CPU %.2f us per message: %.0f players at 90%% busy\n", "", relay,
+                                PhasesName(phases->phases), sweep.usPerMessage, 0.9e6 / (sweep.usPerMessage * 81));
             }
     }
     // At 1,000 players: how the relays pack each traffic, what the room server's hold adds to the
@@ -539,7 +600,19 @@ int main(int argc, char** argv) {
     std::printf("RESULT players_per_thread_random %d players\n", sweeps["room server/random"].players);
     std::printf("RESULT bare_players_per_thread_random %d players\n", sweeps["bare relay/random"].players);
     std::printf("RESULT raw_players_per_thread_random %d players\n", sweeps["raw UDP/random"].players);
+    auto cpuPlayers = [&](const char* key) {
+        const Sweep& w = sweeps[key];
+        return w.usPerMessage > 0 ? 0.9e6 / (w.usPerMessage * 81) : 0.0;
+    };
+    std::printf("RESULT players_per_thread_end_to_end %d players\n", sweeps["room server/room-aligned"].endToEnd);
+    std::printf("RESULT bare_players_per_thread_end_to_end %d players\n", sweeps["bare relay/room-aligned"].endToEnd);
+    std::printf("RESULT raw_players_per_thread_end_to_end %d players\n", sweeps["raw UDP/room-aligned"].endToEnd);
+    std::printf("RESULT cpu_players_per_thread %.0f players\n", cpuPlayers("room server/room-aligned"));
+    std::printf("RESULT bare_cpu_players_per_thread %.0f players\n", cpuPlayers("bare relay/room-aligned"));
+    std::printf("RESULT raw_cpu_players_per_thread %.0f players\n", cpuPlayers("raw UDP/room-aligned"));
+    std::printf("RESULT cpu_players_per_thread_random %.0f players\n", cpuPlayers("room server/random"));
     std::printf("RESULT relay_us_per_message %.2f us\n", sweeps["room server/room-aligned"].usPerMessage);
+    std::printf("RESULT relay_us_per_message_random %.2f us\n", sweeps["room server/random"].usPerMessage);
     std::printf("RESULT raw_us_per_message %.2f us\n", sweeps["raw UDP/room-aligned"].usPerMessage);
     std::printf("RESULT messages_per_datagram_1000 %.2f msgs\n", perDatagram1000);
     std::printf("RESULT bare_messages_per_datagram_1000 %.2f msgs\n", bareDatagram1000);
