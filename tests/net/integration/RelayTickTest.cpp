@@ -1,6 +1,7 @@
 // The game server's hold of a room's movement tick: the unreliable copies for one receiver that
 // arrive within a tick leave in one packet, at most the hold after the tick's first message; a
-// tick every player of the room sent in leaves at once; reliable messages never wait.
+// tick every player of the room sent in leaves at once; a room whose ticks have one sender is not
+// held; reliable messages never wait.
 #include "Harness.h"
 
 namespace net::test {
@@ -81,6 +82,18 @@ TEST(RelayTick, ATickEveryPlayerSentInLeavesWithoutWaitingForTheHold) {
     room.Run(0.08);
     ASSERT_TRUE(room.arrivedAtC.count(5));
     EXPECT_GE(room.arrivedAtC[5] - later, 0.05);
+    // Lone senders' ticks are still held twice (a straggler after a gathered tick is no sign) and
+    // then teach the room that nothing packs: the next lone sender's message goes at once.
+    for (uint8_t code : {7, 8, 9}) {
+        const double sent = room.h.Now();
+        room.Raise(*room.a, code, *room.c, false);
+        room.Run(0.08);
+        ASSERT_TRUE(room.arrivedAtC.count(code));
+        if (code != 9)
+            EXPECT_GE(room.arrivedAtC[code] - sent, 0.05) << int(code);
+        else
+            EXPECT_LT(room.arrivedAtC[code] - sent, 0.01);
+    }
 }
 
 }  // namespace
