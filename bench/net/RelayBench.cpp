@@ -82,6 +82,8 @@ public:
             config.maxPending = 4095;
             config.maxMessagesPerSecond = 1e7;  // the load generator is not a flood
             config.relayHoldSeconds = s.holdSeconds;
+            // CREWFALL_BENCH_PEERS_PER_SOCKET=0 serves each port from one ENet host, for comparison.
+            if (const char* per = getenv("CREWFALL_BENCH_PEERS_PER_SOCKET")) config.peersPerSocket = std::atoi(per);
             // CREWFALL_BENCH_LOG=1 shows the room server's log on stderr.
             auto log = getenv("CREWFALL_BENCH_LOG")
                            ? net::MakeServerLogger("bench")
