@@ -1,12 +1,16 @@
-// Relay benchmark of the room server on loopback, side by side with a bare ENet relay:
+// Relay benchmark of the room server on loopback, side by side with a bare ENet relay. Every
+// player's send phase is drawn from a seed: room-aligned (the game's sends on its room's ticks) or
+// random (each player its own); the old bench's lockstep phases are printed beside them.
 //  1. the game's movement traffic (each player sends a ~60-byte unreliable event to each other
 //     player five times a second) in 1, 100 and 1,000 rooms of 10: throughput and latency p50/p99;
-//  2. the capacity of one relay thread (messages per CPU second) and their ratio;
+//  2. the capacity of one relay thread (messages per CPU second, random phases) and their ratio;
 //  3. throughput as game-server threads are added;
-//  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, p99 under 5 ms),
-//     beside the bare ENet relay and a raw UDP relay, and what the kernel charges per datagram;
+//  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, the relay's p99
+//     under 5 ms), beside the bare ENet relay and a raw UDP relay, for both phases; at 1,000
+//     players the messages per datagram, the tick hold's latency and the lockstep figures; what
+//     the kernel charges per datagram;
 //  5. memory per room and per player.
-// Ends with RESULT lines. Runs about two minutes; loopback only.
+// Ends with RESULT lines. Runs about four minutes; loopback only.
 #include <pthread.h>
 #include <spdlog/sinks/null_sink.h>
 #include <time.h>
