@@ -6,6 +6,7 @@ namespace bench {
 
 void BareRelay::Step(double now, int waitMs) {
     transport_->Service(now, *this, waitMs);
+    datagrams_.store(transport_->DatagramsSent(), std::memory_order_relaxed);
     for (int c = 0; c < 2; ++c)
         for (auto& [peer, packet] : outbox_[c]) {
             if (packet.empty()) continue;

@@ -1,6 +1,9 @@
 #include "BenchClients.h"
 
 #include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <thread>
 #include <cstring>
 
 #include "net/protocol/MessageCodec.h"
@@ -9,7 +12,10 @@
 namespace bench {
 
 namespace {
-constexpr size_t kPeersPerHost = 2500;
+// Players a client socket carries. A server spreads its peers over the sockets sharing its port by
+// the peer's address and port, so one socket for thousands of players would land them all on one;
+// a few a socket, from different rooms, is closer to players each on a machine of their own.
+constexpr size_t kPeersPerHost = 10;
 constexpr uint8_t kBareRegister = 1;
 constexpr uint8_t kBareForward = 2;
 }  // namespace
@@ -18,13 +24,59 @@ double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+// A uniform draw in [0, 1) from the seed and two indexes, the same in every thread that asks.
+double Draw(uint64_t seed, uint64_t a, uint64_t b) {
+    uint64_t x = seed ^ (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return static_cast<double>(x >> 11) / 9007199254740992.0;
+}
+}  // namespace
+
+const char* PhasesName(Phases phases) {
+    switch (phases) {
+        case Phases::Lockstep: return "lockstep";
+        case Phases::Random: return "random";
+        case Phases::RoomAligned: return "room-aligned";
+    }
+    return "?";
+}
+
+double FirstTick(const PhasePlan& plan, size_t index, int room, int seat, double now, double period) {
+    if (plan.phases == Phases::Lockstep) return now + (static_cast<double>(index % 997) / 997.0) * period;
+    double offset = plan.phases == Phases::Random
+                        ? Draw(plan.seed, static_cast<uint64_t>(room), static_cast<uint64_t>(seat) + 1) * period
+                        : Draw(plan.seed, static_cast<uint64_t>(room), 0) * period +
+                              Draw(plan.seed, static_cast<uint64_t>(room), static_cast<uint64_t>(seat) + 1) *
+                                  plan.spreadSeconds;
+    double tick = std::floor((now - offset) / period) * period + offset;
+    return tick < now ? tick + period : tick;
+}
+
+double NextTick(double tick, double now, double period) {
+    tick += period;
+    if (tick < now) tick += std::ceil((now - tick) / period) * period;
+    return tick;
+}
+
 struct ClientDriver::HostHandler : net::TransportHandler {
     ClientDriver* driver;
     size_t host;
     HostHandler(ClientDriver* d, size_t h) : driver(d), host(h) {}
-    void OnConnected(net::PeerId p) override { driver->OnConnected(host, p); }
-    void OnDisconnected(net::PeerId p) override { driver->OnDisconnected(host, p); }
+    void OnConnected(net::PeerId p) override {
+        ++driver->events_;
+        driver->OnConnected(host, p);
+    }
+    void OnDisconnected(net::PeerId p) override {
+        ++driver->events_;
+        driver->OnDisconnected(host, p);
+    }
     void OnReceive(net::PeerId p, net::Channel, std::span<const uint8_t> d) override {
+        ++driver->events_;
         driver->OnReceive(host, p, d);
     }
 };
@@ -32,18 +84,22 @@ struct ClientDriver::HostHandler : net::TransportHandler {
 ClientDriver::ClientDriver(Mode mode, std::vector<net::Address> servers, int firstRoom, int rooms,
                            int players)
     : mode_(mode), servers_(std::move(servers)), players_(players) {
+    const size_t total = static_cast<size_t>(rooms) * players;
+    const size_t hostCount = std::max<size_t>(1, (total + kPeersPerHost - 1) / kPeersPerHost);
     for (int r = firstRoom; r < firstRoom + rooms; ++r)
         for (int i = 0; i < players; ++i) {
             Client c;
             c.room = r;
             c.index = i;
-            c.host = clients_.size() / kPeersPerHost;
+            c.host = clients_.size() % hostCount;  // a room's players on different sockets
             clients_.push_back(c);
         }
-    size_t hostCount = (clients_.size() + kPeersPerHost - 1) / kPeersPerHost;
     net::EnetOptions options;
     options.maxPeers = kPeersPerHost;
     options.maxPeersPerAddress = kPeersPerHost;
+    // The room server's own socket buffers: a driver thread that loses the CPU for a few
+    // milliseconds on a busy machine must not lose what arrived meanwhile.
+    options.socketReceiveBytes = options.socketSendBytes = 4 << 20;
     for (size_t h = 0; h < hostCount; ++h) {
         hosts_.push_back(net::OpenEnet(options));
         handlers_.push_back(std::make_unique<HostHandler>(this, h));
@@ -132,25 +188,24 @@ void ClientDriver::Loop() {
     while (running_.load(std::memory_order_relaxed)) {
         double now = WallSeconds();
         if (joined_.load(std::memory_order_relaxed) < static_cast<int>(clients_.size())) ConnectSome();
-        // One host blocks for up to a millisecond until traffic arrives, so an idle driver sleeps
-        // instead of spinning; with several hosts none may block.
-        int wait = hosts_.size() == 1 && sending_.load(std::memory_order_relaxed) ? 1 : 0;
+        // A pass that heard nothing sleeps a little instead of spinning (no host may block: the
+        // others would wait for it).
+        uint64_t events = events_;
         for (size_t h = 0; h < hosts_.size(); ++h)
-            hosts_[h]->Service(now, *handlers_[h], wait);
+            hosts_[h]->Service(now, *handlers_[h], 0);
+        if (events_ == events) std::this_thread::sleep_for(std::chrono::microseconds(200));
         now = WallSeconds();
         if (sending_.load(std::memory_order_relaxed)) {
             double hz = tickHz_.load(std::memory_order_relaxed);
             if (!started) {
-                // Spread the players' ticks over one period, as real players are.
                 for (size_t i = 0; i < clients_.size(); ++i)
-                    clients_[i].nextTick = now + (static_cast<double>(i % 997) / 997.0) / hz;
+                    clients_[i].nextTick = FirstTick(plan_, i, clients_[i].room, clients_[i].index, now, 1.0 / hz);
                 started = true;
             }
             for (Client& c : clients_)
                 if (c.joined && now >= c.nextTick) {
                     Tick(c, now);
-                    c.nextTick += 1.0 / hz;
-                    if (c.nextTick < now) c.nextTick = now + 1.0 / hz;  // we fell behind: do not burst
+                    c.nextTick = NextTick(c.nextTick, now, 1.0 / hz);
                 }
         }
     }

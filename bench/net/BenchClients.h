@@ -18,6 +18,32 @@ enum class Mode { Room, Bare };
 
 double WallSeconds();
 
+// Where in the tick period each player's movement sends fall.
+enum class Phases {
+    // Player i of a driver at (i mod 997)/997 of the period: a room's ten players send within
+    // 0.1 ms of each other, so a relay packs their copies by accident (the bench's old traffic).
+    Lockstep,
+    // Each player at a phase of its own drawn from the seed: clients whose ticks follow their own
+    // clocks, as the game's did before its sends followed the room's clock.
+    Random,
+    // Each room at a phase drawn from the seed and its players within `spreadSeconds` after it:
+    // the game's room-aligned movement ticks (the spread is the clients' clock and timing error).
+    RoomAligned,
+};
+struct PhasePlan {
+    Phases phases = Phases::Random;
+    uint64_t seed = 1;
+    double spreadSeconds = 0.001;
+};
+const char* PhasesName(Phases phases);
+// When the player (`index` within its driver, `room`, `seat`) first ticks at or after `now`, with
+// `period` seconds between ticks. Random and room-aligned ticks lie on one grid of the wall clock,
+// the same in every driver thread; lockstep ones count from `now` as the old bench did.
+double FirstTick(const PhasePlan& plan, size_t index, int room, int seat, double now, double period);
+// The tick after `tick` that is not already past `now` (a driver that fell behind skips ticks
+// rather than bursting, and keeps its grid).
+double NextTick(double tick, double now, double period);
+
 class ClientDriver {
 public:
     // Rooms [firstRoom, firstRoom + rooms) with `players` each; room r talks to servers[r % size].
@@ -31,6 +57,8 @@ public:
     // Stop()): "connecting N, connected N, welcomed N, asked N".
     std::string Stuck() const;
     void SetTickHz(double hz) { tickHz_.store(hz); }
+    // Before StartSending.
+    void SetPhases(const PhasePlan& plan) { plan_ = plan; }
     // Asks for server i's address at every connection (a game server moves newcomers to a further
     // socket as it fills); without it the addresses given at construction are used.
     void SetResolver(std::function<net::Address(size_t)> resolve) { resolve_ = std::move(resolve); }
@@ -83,8 +111,10 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> delivered_{0};
     std::atomic<uint64_t> sent_{0};
+    uint64_t events_ = 0;  // what the hosts reported, counted by the driver's thread
     std::function<net::Address(size_t)> resolve_;
     std::vector<float> samples_;
+    PhasePlan plan_;
     std::vector<uint8_t> payload_;  // the movement event's payload; its last 8 bytes are the send time
     std::thread thread_;
 };

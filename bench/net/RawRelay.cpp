@@ -165,6 +165,7 @@ void RawRelay::Forward(const uint8_t* data, size_t size, const sockaddr_in& from
 void RawRelay::FlushOut() {
     if (outCount_ == 0) return;
     SendAll<kRelayed>(fd_, out_.data(), outTo_.data(), outSize_.data(), outCount_);
+    datagrams_.store(datagrams_.load(std::memory_order_relaxed) + outCount_, std::memory_order_relaxed);
     outCount_ = 0;
 }
 
@@ -181,8 +182,9 @@ RawDriver::~RawDriver() {
     close(fd_);
 }
 
-void RawDriver::Start(double hz) {
+void RawDriver::Start(double hz, const PhasePlan& plan) {
     hz_ = hz;
+    plan_ = plan;
     samples_.reserve(1 << 20);
     running_ = true;
     thread_ = std::thread([this] { Loop(); });
@@ -214,8 +216,10 @@ void RawDriver::Loop() {
         }
         if (sending_.load(std::memory_order_relaxed)) {
             if (!started) {
-                for (int i = 0; i < players_; ++i)
-                    nextTick_[i] = now + (static_cast<double>(i % 997) / 997.0) / hz_;
+                for (int i = 0; i < players_; ++i) {
+                    const int id = first_ + i;
+                    nextTick_[i] = FirstTick(plan_, i, id / kRoomSize, id % kRoomSize, now, 1.0 / hz_);
+                }
                 started = true;
             }
             SendDue(now);
@@ -272,8 +276,7 @@ void RawDriver::SendDue(double now) {
     bool measuring = measuring_.load(std::memory_order_relaxed);
     for (int i = 0; i < players_; ++i) {
         if (!acked_[i] || now < nextTick_[i]) continue;
-        nextTick_[i] += 1.0 / hz_;
-        if (nextTick_[i] < now) nextTick_[i] = now + 1.0 / hz_;  // fell behind: do not burst
+        nextTick_[i] = NextTick(nextTick_[i], now, 1.0 / hz_);
         uint32_t id = first_ + i;
         uint8_t* d = data[count];
         d[0] = kMove;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClients.h"
+
 namespace bench {
 
 class RawRelay {
@@ -27,6 +29,8 @@ public:
     uint16_t Port() const { return port_; }
     // Waits up to waitMs for datagrams, then forwards everything that has arrived.
     void Step(int waitMs);
+    // Datagrams sent so far (readable from any thread).
+    uint64_t Datagrams() const { return datagrams_.load(std::memory_order_relaxed); }
 
 private:
     struct Seat {
@@ -50,6 +54,7 @@ private:
     std::vector<sockaddr_in> outTo_;
     std::vector<size_t> outSize_;
     int outCount_ = 0;
+    std::atomic<uint64_t> datagrams_{0};
 };
 
 // Simulated players of [firstPlayer, firstPlayer + players) on one socket and thread, rooms of 10,
@@ -58,7 +63,7 @@ class RawDriver {
 public:
     RawDriver(uint16_t relayPort, int firstPlayer, int players);
     ~RawDriver();
-    void Start(double hz);
+    void Start(double hz, const PhasePlan& plan);
     void Stop();
     bool AllRegistered() const { return registered_.load() == players_; }
     void StartSending() { sending_.store(true); }
@@ -77,6 +82,7 @@ private:
     sockaddr_in relay_{};
     int first_, players_;
     double hz_ = 9;
+    PhasePlan plan_;
     std::vector<double> nextTick_;
     std::vector<bool> acked_;
     std::vector<float> samples_;

@@ -1,26 +1,34 @@
-// Relay benchmark of the room server on loopback, side by side with a bare ENet relay:
+// Relay benchmark of the room server on loopback, side by side with a bare ENet relay. Every
+// player's send phase is drawn from a seed: room-aligned (the game's sends on its room's ticks) or
+// random (each player its own); the old bench's lockstep phases are printed beside them.
 //  1. the game's movement traffic (each player sends a ~60-byte unreliable event to each other
 //     player five times a second) in 1, 100 and 1,000 rooms of 10: throughput and latency p50/p99;
-//  2. the capacity of one relay thread (messages per CPU second) and their ratio;
+//  2. the capacity of one relay thread (messages per CPU second, random phases) and their ratio;
 //  3. throughput as game-server threads are added;
-//  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, p99 under 5 ms),
-//     beside the bare ENet relay and a raw UDP relay, and what the kernel charges per datagram;
+//  4. players one relay thread holds at the game's traffic (rooms of 10 at 9 Hz, the relay's p99
+//     under 5 ms), beside the bare ENet relay and a raw UDP relay, for both phases; at 1,000
+//     players the messages per datagram, the tick hold's latency and the lockstep figures; what
+//     the kernel charges per datagram;
 //  5. memory per room and per player.
-// Ends with RESULT lines. Runs about two minutes; loopback only.
+// Ends with RESULT lines. Runs about four minutes; loopback only.
 #include <pthread.h>
 #include <spdlog/sinks/null_sink.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "BareRelay.h"
 #include "BenchClients.h"
 #include "Footprint.h"
 #include "RawRelay.h"
+#include "net/server/NodeMetrics.h"
 #include "net/server/Server.h"
 
 namespace bench {
@@ -39,6 +47,9 @@ struct Scenario {
     int clientThreads;
     double tickHz;
     double seconds;
+    PhasePlan phases{};
+    // How long the room server holds a room's movement copies for the rest of the tick.
+    double holdSeconds = net::ServerConfig{}.relayHoldSeconds;
 };
 
 struct Outcome {
@@ -48,6 +59,11 @@ struct Outcome {
     double p50 = 0, p99 = 0;
     double deliveredShare = 0;  // of the movement messages sent while measuring
     double serverOver1ms = 0, serverOver5ms = 0;  // share of messages that waited that long in the server
+    double perDatagram = 0;  // movement messages delivered per datagram the relay sent
+    // The relay's own p99: from a message's arrival in the room server to ENet taking its copies
+    // (the hold for the room's tick included), while measuring; 0 for the other relays, which
+    // forward at once.
+    double relayP99 = 0;
     bool ok = false;
 };
 
@@ -69,6 +85,9 @@ public:
             config.maxPendingPerAddress = 4095;
             config.maxPending = 4095;
             config.maxMessagesPerSecond = 1e7;  // the load generator is not a flood
+            config.relayHoldSeconds = s.holdSeconds;
+            // CREWFALL_BENCH_PEERS_PER_SOCKET=0 serves each port from one ENet host, for comparison.
+            if (const char* per = getenv("CREWFALL_BENCH_PEERS_PER_SOCKET")) config.peersPerSocket = std::atoi(per);
             // CREWFALL_BENCH_LOG=1 shows the room server's log on stderr.
             auto log = getenv("CREWFALL_BENCH_LOG")
                            ? net::MakeServerLogger("bench")
@@ -80,6 +99,8 @@ public:
         } else {
             net::EnetOptions options;
             options.maxPeersPerAddress = 100000;
+            options.socketReceiveBytes = options.socketSendBytes = net::ServerConfig{}.socketBufferBytes;
+            options.peersPerSocket = net::ServerConfig{}.peersPerSocket;  // the room server's transport
             for (int i = 0; i < s.serverThreads; ++i) {
                 relays_.push_back(std::make_unique<BareRelay>(net::ListenEnet({"127.0.0.1", 0}, options)));
                 addresses_.push_back(relays_.back()->LocalAddress());
@@ -136,6 +157,45 @@ public:
         }
         return total > 0 ? 1 - within / total : 0;
     }
+    // Datagrams the relay threads sent so far.
+    uint64_t Datagrams() const {
+        uint64_t total = 0;
+        for (const auto& relay : relays_)
+            total += relay->Datagrams();
+        if (!server_) return total;
+        std::string text = server_->MetricsText();
+        const std::string prefix = "crewfall_datagrams_out_total{node=\"game\"";
+        for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) {
+            size_t end = text.find('\n', at);
+            total += std::strtoull(text.c_str() + text.rfind(' ', end) + 1, nullptr, 10);
+            at = end;
+        }
+        return total;
+    }
+    // The room server's relay histogram (game servers summed): messages by bucket, the last one
+    // everything above the largest bound.
+    std::vector<double> RelayBuckets() const {
+        std::vector<double> counts(net::LatencyHistogram::kBoundsMs.size() + 1, 0.0);
+        if (!server_) return counts;
+        std::string text = server_->MetricsText();
+        const std::string prefix = "crewfall_relay_latency_seconds_bucket{node=\"game\"";
+        for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            double n = std::atof(line.substr(line.rfind(' ') + 1).c_str());
+            size_t le = line.find("le=\"");
+            std::string bound = line.substr(le + 4, line.find('"', le + 4) - le - 4);
+            size_t i = 0;
+            if (bound == "+Inf")
+                i = counts.size() - 1;
+            else
+                while (i + 1 < counts.size() && std::abs(net::LatencyHistogram::kBoundsMs[i] / 1000 - std::atof(bound.c_str())) > 1e-9)
+                    ++i;
+            counts[i] += n;  // cumulative, as the text has them
+            at = end;
+        }
+        return counts;
+    }
     double CpuSinceMark() const {
         double total = 0;
         for (size_t i = 0; i < cpuNow_.size(); ++i)
@@ -161,7 +221,8 @@ void Pause(double seconds) {
 // Stops the drivers and sums up what they measured since `before`: latency percentiles over every
 // sample, messages delivered a second and per CPU second of the relay threads, load, delivered share.
 template <class Drivers>
-void SumUp(Outcome& o, Drivers& drivers, uint64_t before, double elapsed, double cpu, int relayThreads) {
+void SumUp(Outcome& o, Drivers& drivers, uint64_t before, double elapsed, double cpu, int relayThreads,
+           uint64_t datagrams) {
     uint64_t after = 0, sent = 0;
     for (auto& d : drivers) {
         after += d->Delivered();
@@ -180,6 +241,7 @@ void SumUp(Outcome& o, Drivers& drivers, uint64_t before, double elapsed, double
     o.perCpuSecond = cpu > 0 ? (after - before) / cpu : 0;
     o.utilization = cpu / elapsed / relayThreads;
     o.deliveredShare = sent > 0 ? static_cast<double>(after - before) / sent : 0;
+    o.perDatagram = datagrams > 0 ? static_cast<double>(after - before) / datagrams : 0;
     o.ok = true;
 }
 
@@ -216,6 +278,7 @@ Outcome Run(const Scenario& s) {
     }
     for (auto& d : drivers) {
         d->SetTickHz(s.tickHz);
+        d->SetPhases(s.phases);
         d->StartSending();
     }
     Pause(0.5);  // warm up
@@ -225,21 +288,44 @@ Outcome Run(const Scenario& s) {
         d->SetMeasuring(true);
     }
     relays.Mark();
+    uint64_t datagrams0 = relays.Datagrams();
+    std::vector<double> buckets0 = relays.RelayBuckets();
     double t0 = WallSeconds();
     Pause(s.seconds);
     for (auto& d : drivers)
         d->SetMeasuring(false);
     double elapsed = WallSeconds() - t0;
     double cpu = relays.CpuSinceMark();
+    uint64_t datagrams = relays.Datagrams() - datagrams0;
     o.serverOver1ms = relays.ServerShareOver(0.001);
     o.serverOver5ms = relays.ServerShareOver(0.005);
-    SumUp(o, drivers, before, elapsed, cpu, s.serverThreads);
+    // The p99 of the window's messages, read off the cumulative buckets (linear within one).
+    std::vector<double> buckets = relays.RelayBuckets();
+    double total = buckets.back() - buckets0.back();
+    for (size_t i = 0; total > 0 && i + 1 < buckets.size(); ++i) {
+        double within = buckets[i] - buckets0[i];
+        if (within < 0.99 * total) continue;
+        double below = i == 0 ? 0 : buckets[i - 1] - buckets0[i - 1];
+        double lo = i == 0 ? 0 : net::LatencyHistogram::kBoundsMs[i - 1], hi = net::LatencyHistogram::kBoundsMs[i];
+        o.relayP99 = lo + (hi - lo) * (within > below ? (0.99 * total - below) / (within - below) : 1);
+        break;
+    }
+    if (total > 0 && o.relayP99 == 0) o.relayP99 = 1e9;  // past the largest bound
+    SumUp(o, drivers, before, elapsed, cpu, s.serverThreads, datagrams);
     return o;
+}
+
+// Driver threads for a load: one per `CREWFALL_BENCH_DRIVER_PLAYERS` players (500 by default, about
+// what one keeps up with), at least two.
+int DriversFor(int players) {
+    const char* per = getenv("CREWFALL_BENCH_DRIVER_PLAYERS");
+    int each = per ? std::max(10, std::atoi(per)) : 500;
+    return std::max(2, players / each);
 }
 
 // The players sweep's traffic through the raw UDP relay: the same rooms, rate and measures, on
 // its own drivers (the ENet ones cannot speak plain UDP).
-Outcome RunRaw(int players, double seconds) {
+Outcome RunRaw(int players, double seconds, const PhasePlan& phases) {
     Outcome o;
     RawRelay relay;
     std::atomic<bool> running{true};
@@ -252,12 +338,12 @@ Outcome RunRaw(int players, double seconds) {
         }
     });
     std::vector<std::unique_ptr<RawDriver>> drivers;
-    int driverCount = std::max(2, players / 500);
+    int driverCount = DriversFor(players);
     int perDriver = ((players / 10 + driverCount - 1) / driverCount) * 10;  // whole rooms per driver
     for (int first = 0; first < players; first += perDriver)
         drivers.push_back(std::make_unique<RawDriver>(relay.Port(), first, std::min(perDriver, players - first)));
     for (auto& d : drivers)
-        d->Start(9);
+        d->Start(9, phases);
     auto allRegistered = [&] {
         return std::all_of(drivers.begin(), drivers.end(), [](auto& d) { return d->AllRegistered(); });
     };
@@ -273,11 +359,12 @@ Outcome RunRaw(int players, double seconds) {
             d->SetMeasuring(true);
         }
         double cpu0 = cpuNow.load(), t0 = WallSeconds();
+        uint64_t datagrams0 = relay.Datagrams();
         Pause(seconds);
         for (auto& d : drivers)
             d->SetMeasuring(false);
         double elapsed = WallSeconds() - t0, cpu = cpuNow.load() - cpu0;
-        SumUp(o, drivers, before, elapsed, cpu, 1);
+        SumUp(o, drivers, before, elapsed, cpu, 1, relay.Datagrams() - datagrams0);
     } else {
         std::fprintf(stderr, "raw relay: not every player registered\n");
     }
@@ -315,7 +402,9 @@ int main(int argc, char** argv) {
             // 10,000 peers need three ENet hosts at least; more, smaller hosts each walk fewer peers.
             int threads = rooms >= 1000 ? shards1000 : 1;
             for (Mode mode : {Mode::Room, Mode::Bare}) {
-                Outcome o = Run({mode, rooms, threads, rooms >= 1000 ? drivers1000 : 2, 5, 3});
+                // The game's traffic: each room's players send on the room's ticks.
+                Outcome o = Run({mode, rooms, threads, rooms >= 1000 ? drivers1000 : 2, 5, 3,
+                                 PhasePlan{Phases::RoomAligned, 1, 0.001}});
                 std::printf("%6d %-12s %8d %12.0f %8.2f %8.2f\n", rooms, Name(mode), threads, o.delivered,
                             o.p50, o.p99);
                 if (rooms == 1000 && mode == Mode::Room) {
@@ -379,40 +468,101 @@ int main(int argc, char** argv) {
                 o.perCpuSecond, singleCpu > 0 ? o.perCpuSecond / singleCpu : 0, o.p99);
         }
     }
-    int playersPerThread = 0, barePlayersPerThread = 0, rawPlayersPerThread = 0;
-    double rawUsPerMessage = 0;  // the raw relay thread's CPU per relayed message, at its last point
+    // The players sweep: for each traffic, the largest N whose p99 stays under 5 ms while at
+    // least 98% of the messages arrive is what one thread holds (a relay past its capacity loses
+    // messages in full socket buffers, and the ones that do arrive may still be quick).
+    struct Sweep {
+        int players = 0;
+        double usPerMessage = 0;  // the relay thread's CPU per relayed message, at its last point
+        int endToEnd = 0;         // the largest of those points whose end-to-end p99 was under 5 ms too
+    };
+    const PhasePlan aligned{Phases::RoomAligned, 1, 0.001}, random{Phases::Random, 1, 0},
+        lockstep{Phases::Lockstep, 1, 0};
+    const char* kRaw = "raw UDP";
+    auto point = [&](const char* relay, int players, const PhasePlan& phases, double holdSeconds, double seconds) {
+        if (relay == kRaw) return RunRaw(players, seconds, phases);
+        Mode mode = std::string(relay) == Name(Mode::Room) ? Mode::Room : Mode::Bare;
+        Scenario sc{mode, players / 10, 1, DriversFor(players), 9, seconds, phases, holdSeconds};
+        return Run(sc);
+    };
+    auto row = [&](int players, const char* relay, const char* traffic, const Outcome& o) {
+        std::printf("%8d %-12s %-13s %12.0f %8.1f%% %8.2f %8.2f %8.2f %5.0f%% %9.2f\n", players, relay, traffic,
+                    o.delivered, 100 * o.deliveredShare, o.p50, o.p99, o.relayP99, 100 * o.utilization,
+                    o.perDatagram);
+    };
+    auto header = [] {
+        std::printf("%8s %-12s %-13s %12s %9s %8s %8s %8s %6s %9s\n", "players", "server", "sends", "msgs/s",
+                    "delivered", "p50 ms", "p99 ms", "relay99", "busy", "msgs/dgram");
+    };
+    // What one relay thread holds: its own p99 under 5 ms (the room server's from arrival to ENet
+    // taking the copies, hold included; the others forward at once), at least 98% of the messages
+    // delivered, and the thread not saturated (past that, messages wait in the socket where no
+    // relay sees them, and the tail grows without bound).
+    auto holds = [](const Outcome& o) {
+        return o.ok && o.relayP99 < 5 && o.deliveredShare >= 0.98 && o.utilization < 0.95;
+    };
+    std::map<std::string, Sweep> sweeps;  // by relay and traffic
     KernelCost kernel;
+    const double holdSeconds = net::ServerConfig{}.relayHoldSeconds;
     if (want("players")) {
         // The game's traffic: rooms of 10, each player's movement to each other player 9 times a
-        // second, one relay thread. The largest N whose p99 stays under 5 ms while at least 98% of
-        // the messages arrive is what one thread holds (a relay past its capacity loses messages in
-        // full socket buffers, and the ones that do arrive may still be quick). The room server's
-        // thread opens a further ENet host past 4,095 peers; the bare relay has one host.
-        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, p99 under 5 ms, "
-                    "98%% delivered ==\n");
-        std::printf("%8s %-12s %12s %9s %8s %8s %6s\n", "players", "server", "msgs/s", "delivered", "p50 ms",
-                    "p99 ms", "busy");
-        for (Mode mode : {Mode::Room, Mode::Bare}) {
-            int& best = mode == Mode::Room ? playersPerThread : barePlayersPerThread;
-            for (int players : {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 6000}) {
-                if (mode == Mode::Bare && players > 4000) break;
-                // A driver thread keeps up with about 500 players' traffic.
-                Outcome o = Run({mode, players / 10, 1, std::max(2, players / 500), 9, 2});
-                std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, Name(mode), o.delivered,
-                            100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
-                if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
-                best = players;
+        // second, one relay thread, beside the bare ENet relay and a raw UDP relay. The room
+        // server's thread opens a further ENet host past 4,095 peers; the bare relay has one host.
+        std::printf("\n== players per relay thread: rooms of 10 at 9 Hz, one thread, the relay's p99 under 5 ms, "
+                    "98%% delivered, under 95%% busy ==\n");
+        std::printf("p99 ms: from the player's send to its receipt, through the drivers and the kernel as well "
+                    "(the shared machine's scheduling shows here); relay99: the room server's own\n");
+        std::printf("room-aligned: each room's players send on the room's ticks (a phase drawn per room) "
+                    "within %.1f ms of each other; random: each player at a phase of its own\n",
+                    aligned.spreadSeconds * 1000);
+        header();
+        for (const PhasePlan* phases : {&aligned, &random})
+            for (const char* relay : {Name(Mode::Room), Name(Mode::Bare), kRaw}) {
+                Sweep& sweep = sweeps[std::string(relay) + "/" + PhasesName(phases->phases)];
+                for (int players : {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 10000, 12000}) {
+                    if (relay == Name(Mode::Bare) && players > 4000) break;  // one ENet host
+                    Outcome o = point(relay, players, *phases, holdSeconds, 2);
+                    row(players, relay, PhasesName(phases->phases), o);
+                    if (o.ok && o.perCpuSecond > 0) sweep.usPerMessage = 1e6 / o.perCpuSecond;
+                    if (!holds(o)) break;
+                    sweep.players = players;
+                    if (o.p99 < 5) sweep.endToEnd = players;
+                }
+                // What the thread's CPU per message allows at the game's 81 relayed messages per
+                // player a second, 90% busy: the figure a quieter machine's latency would reach.
+                if (sweep.usPerMessage > 0)
+                    std::printf("%8s %-12s %-13s CPU %.2f us per message: %.0f players at 90%% busy\n", "", relay,
+                                PhasesName(phases->phases), sweep.usPerMessage, 0.9e6 / (sweep.usPerMessage * 81));
             }
-        }
-        // The floor: plain UDP, one datagram per receiver, batched receives and sends.
-        for (int players : {500, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 10000, 12000}) {
-            Outcome o = RunRaw(players, 2);
-            std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players, "raw UDP", o.delivered,
-                        100 * o.deliveredShare, o.p50, o.p99, 100 * o.utilization);
-            if (o.ok && o.perCpuSecond > 0) rawUsPerMessage = 1e6 / o.perCpuSecond;
-            if (!o.ok || o.p99 >= 5 || o.deliveredShare < 0.98) break;
-            rawPlayersPerThread = players;
-        }
+    }
+    // At 1,000 players: how the relays pack each traffic, what the room server's hold adds to the
+    // latency, and the old bench's lockstep sends beside the others.
+    double perDatagram1000 = 0, bareDatagram1000 = 0, holdP50 = 0, holdP99 = 0, heldOver1ms = 0;
+    if (want("players") || only == "packing") {
+        std::printf("\n== 1,000 players at 9 Hz: packing, the hold's latency, and the old lockstep sends ==\n");
+        header();
+        const PhasePlan wide{Phases::RoomAligned, 1, 0.02};
+        Outcome heldRoom, unheldRoom;
+        for (const PhasePlan* phases : {&aligned, &wide, &random, &lockstep})
+            for (const char* relay : {Name(Mode::Room), Name(Mode::Bare), kRaw}) {
+                Outcome o = point(relay, 1000, *phases, holdSeconds, 3);
+                std::string traffic = PhasesName(phases->phases);
+                if (phases == &wide) traffic = "aligned 20ms";
+                row(1000, relay, traffic.c_str(), o);
+                if (phases == &aligned && relay == Name(Mode::Room)) {
+                    heldRoom = o;
+                    perDatagram1000 = o.perDatagram;
+                    heldOver1ms = o.serverOver1ms;
+                }
+                if (phases == &aligned && relay == Name(Mode::Bare)) bareDatagram1000 = o.perDatagram;
+            }
+        unheldRoom = point(Name(Mode::Room), 1000, aligned, 0, 3);
+        row(1000, "room, no hold", PhasesName(aligned.phases), unheldRoom);
+        holdP50 = heldRoom.p50 - unheldRoom.p50;
+        holdP99 = heldRoom.p99 - unheldRoom.p99;
+        std::printf("the hold (at most %.0f ms for the rest of a room's tick) adds %.2f ms at p50 and %.2f ms at "
+                    "p99; %.1f%% of the room server's copies waited over 1 ms in it\n",
+                    holdSeconds * 1000, holdP50, holdP99, 100 * heldOver1ms);
     }
     if (want("players") || want("kernel")) {
         // What no relay can save: the sender's CPU for one datagram into a loopback socket (the
@@ -425,14 +575,21 @@ int main(int argc, char** argv) {
                     kernel.sendtoUs, kernel.sendmmsgUs, 1e6 / (kernel.sendtoUs * 81),
                     1e6 / (kernel.sendmmsgUs * 81));
     }
-    if (only == "players-at") {  // one point of the sweep, for profiling: players-at N [room|bare|raw]
+    if (only == "players-at") {
+        // One point of the sweep, for profiling:
+        // players-at N [room|bare|raw] [aligned|random|lockstep] [hold ms]
         int players = argc > 2 ? std::atoi(argv[2]) : 1000;
         std::string which = argc > 3 ? argv[3] : "room";
+        std::string sends = argc > 4 ? argv[4] : "aligned";
+        double hold = argc > 5 ? std::atof(argv[5]) / 1000 : holdSeconds;
+        PhasePlan phases = sends == "random" ? random : sends == "lockstep" ? lockstep : aligned;
         Mode mode = which == "bare" ? Mode::Bare : Mode::Room;
-        Outcome o = which == "raw" ? RunRaw(players, 4) : Run({mode, players / 10, 1, std::max(2, players / 500), 9, 4});
+        Outcome o = which == "raw" ? RunRaw(players, 4, phases)
+                                   : Run({mode, players / 10, 1, DriversFor(players), 9, 4, phases, hold});
         std::printf("%8d %-12s %12.0f %8.1f%% %8.2f %8.2f %5.0f%%\n", players,
                     which == "raw" ? "raw UDP" : Name(mode), o.delivered, 100 * o.deliveredShare, o.p50, o.p99,
                     100 * o.utilization);
+        std::printf("  %.2f messages per datagram\n", o.perDatagram);
         if (which == "room")
             std::printf("  in the server: %.2f%% of messages waited over 1 ms, %.3f%% over 5 ms\n",
                         100 * o.serverOver1ms, 100 * o.serverOver5ms);
@@ -443,10 +600,30 @@ int main(int argc, char** argv) {
                     f.bytesPerPlayer);
     }
 
-    std::printf("RESULT players_per_thread %d players\n", playersPerThread);
-    std::printf("RESULT bare_players_per_thread %d players\n", barePlayersPerThread);
-    std::printf("RESULT raw_players_per_thread %d players\n", rawPlayersPerThread);
-    std::printf("RESULT raw_us_per_message %.2f us\n", rawUsPerMessage);
+    std::printf("RESULT players_per_thread %d players\n", sweeps["room server/room-aligned"].players);
+    std::printf("RESULT bare_players_per_thread %d players\n", sweeps["bare relay/room-aligned"].players);
+    std::printf("RESULT raw_players_per_thread %d players\n", sweeps["raw UDP/room-aligned"].players);
+    std::printf("RESULT players_per_thread_random %d players\n", sweeps["room server/random"].players);
+    std::printf("RESULT bare_players_per_thread_random %d players\n", sweeps["bare relay/random"].players);
+    std::printf("RESULT raw_players_per_thread_random %d players\n", sweeps["raw UDP/random"].players);
+    auto cpuPlayers = [&](const char* key) {
+        const Sweep& w = sweeps[key];
+        return w.usPerMessage > 0 ? 0.9e6 / (w.usPerMessage * 81) : 0.0;
+    };
+    std::printf("RESULT players_per_thread_end_to_end %d players\n", sweeps["room server/room-aligned"].endToEnd);
+    std::printf("RESULT bare_players_per_thread_end_to_end %d players\n", sweeps["bare relay/room-aligned"].endToEnd);
+    std::printf("RESULT raw_players_per_thread_end_to_end %d players\n", sweeps["raw UDP/room-aligned"].endToEnd);
+    std::printf("RESULT cpu_players_per_thread %.0f players\n", cpuPlayers("room server/room-aligned"));
+    std::printf("RESULT bare_cpu_players_per_thread %.0f players\n", cpuPlayers("bare relay/room-aligned"));
+    std::printf("RESULT raw_cpu_players_per_thread %.0f players\n", cpuPlayers("raw UDP/room-aligned"));
+    std::printf("RESULT cpu_players_per_thread_random %.0f players\n", cpuPlayers("room server/random"));
+    std::printf("RESULT relay_us_per_message %.2f us\n", sweeps["room server/room-aligned"].usPerMessage);
+    std::printf("RESULT relay_us_per_message_random %.2f us\n", sweeps["room server/random"].usPerMessage);
+    std::printf("RESULT raw_us_per_message %.2f us\n", sweeps["raw UDP/room-aligned"].usPerMessage);
+    std::printf("RESULT messages_per_datagram_1000 %.2f msgs\n", perDatagram1000);
+    std::printf("RESULT bare_messages_per_datagram_1000 %.2f msgs\n", bareDatagram1000);
+    std::printf("RESULT hold_added_p50 %.2f ms\n", holdP50);
+    std::printf("RESULT hold_added_p99 %.2f ms\n", holdP99);
     std::printf("RESULT kernel_us_per_datagram %.2f us\n", kernel.sendtoUs);
     std::printf("RESULT kernel_us_per_datagram_sendmmsg %.2f us\n", kernel.sendmmsgUs);
     std::printf("RESULT relay_ratio %.2f x\n", ratio);

@@ -1,6 +1,8 @@
 // What the movement stream costs: bytes per second that one walking player sends to a receiver
-// at 5, 20 and 50 m, with the shipped template bounds and with the constructor defaults, beside
-// a naive stream of the full 20-byte state every physics step; and the CPU cost of a write step.
+// at 5, 20 and 50 m on its room's ticks, with the shipped template bounds and with the
+// constructor defaults, beside each receiver's own send timer (before the sends followed the
+// room's clock) and a naive stream of the full 20-byte state every physics step; and the CPU cost
+// of a write step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,7 +47,10 @@ struct Figures {
     double messagesPerSecond[3] = {};
 };
 
-Figures Measure(const SyncRates& rates, float speed) {
+// The game sends on its room's ticks (RoomTicks); `roomTicks` false gives each receiver its own timer.
+Figures Measure(const SyncRates& rates, float speed, bool roomTicks = true) {
+    // The shipped main settings' nine ticks a second.
+    const game::RoomTicks ticks = roomTicks ? game::RoomTicks::For("bench room", 9.0, 1.f) : game::RoomTicks{};
     const float distances[3] = {5.f, 20.f, 50.f};
     std::vector<SyncReceiver> receivers = {{1, false, 0.f}};
     for (int i = 0; i < 3; ++i)
@@ -60,7 +65,8 @@ Figures Measure(const SyncRates& rates, float speed) {
                         f.bytesPerSecond[to - 2] +=
                             static_cast<double>(net::EncodeToBytes(m.ToPayload()).size());
                         f.messagesPerSecond[to - 2] += 1;
-                    });
+                    },
+                    ticks);
     }
     for (int i = 0; i < 3; ++i) {
         f.bytesPerSecond[i] /= kSeconds;
@@ -103,12 +109,14 @@ int main(int argc, char** argv) {
     // lobby's walk.
     const Figures shipped = Measure(kShipped, 4.f);
     const Figures defaults = Measure(kDefaults, 4.f);
+    const Figures ownTimers = Measure(kShipped, 4.f, false);
     for (int i = 0; i < 3; ++i) {
         std::printf("RESULT movement_bytes_per_s_%s %.1f B/s\n", labels[i], shipped.bytesPerSecond[i]);
         std::printf("RESULT movement_messages_per_s_%s %.2f msg/s\n", labels[i],
                     shipped.messagesPerSecond[i]);
         std::printf("RESULT movement_default_bounds_bytes_per_s_%s %.1f B/s\n", labels[i],
                     defaults.bytesPerSecond[i]);
+        std::printf("RESULT movement_own_timers_bytes_per_s_%s %.1f B/s\n", labels[i], ownTimers.bytesPerSecond[i]);
     }
     std::printf("RESULT movement_naive_full_state_bytes_per_s %.1f B/s\n", NaiveBytesPerSecond());
     return 0;

@@ -79,11 +79,53 @@ std::optional<std::uint8_t> MovementEventPlayerId(const net::Value& payload) {
     return *id;
 }
 
+// ---- room ticks ----
+
+RoomTicks RoomTicks::For(std::string_view roomName, double ticksPerSecond, float sendRateMultiplier) {
+    RoomTicks ticks;
+    const double rate = ticksPerSecond * sendRateMultiplier;
+    if (!(rate > 0.0) || !std::isfinite(rate)) return ticks;
+    // FNV-1a of the name: the same phase on every machine of the room, different for most rooms.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : roomName) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    ticks.period = 1.0 / rate;
+    ticks.phase = static_cast<double>(hash >> 11) / 9007199254740992.0 * ticks.period;
+    return ticks;
+}
+
+std::int64_t RoomTicks::Index(double time) const {
+    return static_cast<std::int64_t>(std::floor((time - phase) / period));
+}
+
+namespace {
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// With room ticks: whether this step sends to the receiver, whose period asks for a send every
+// `period` seconds. The first step that sees a receiver only notes where it is.
+bool TickDue(TargetSyncData& target, const RoomTicks& ticks, double period, double networkTime) {
+    const std::int64_t every = std::max<std::int64_t>(1, std::llround(period / ticks.period));
+    const std::int64_t slot = FloorDiv(ticks.Index(networkTime), every);
+    if (target.Slot == TargetSyncData::NO_SLOT) {
+        target.Slot = slot;
+        return false;
+    }
+    if (slot == target.Slot) return false;
+    target.Slot = slot;  // a clock that stepped back starts its groups again from there
+    return true;
+}
+}  // namespace
+
 // ---- sender ----
 
 bool MovementSender::Step(const NetworkedPlayerState& sample, std::span<const SyncReceiver> receivers,
                           const SyncRates& rates, float stepTime, float sendRateMultiplier,
-                          double networkTime, std::uint8_t playerId, const SendFn& send) {
+                          double networkTime, std::uint8_t playerId, const SendFn& send,
+                          const RoomTicks& ticks) {
     if (_syncTargets.size() != receivers.size()) {
         _syncTargets.clear();
         _syncTargets.resize(receivers.size());
@@ -99,9 +141,15 @@ bool MovementSender::Step(const NetworkedPlayerState& sample, std::span<const Sy
         const float d = receiver.distance;
 
         const float sendPeriod = rates.SendPeriod(d);
-        target.Timer -= stepTime * (1.f / sendPeriod) * sendRateMultiplier;
-        if (target.Timer <= 0.f) {
-            target.Timer += 1.f;
+        bool due;
+        if (ticks.period > 0.0) {
+            due = sendRateMultiplier > 0.f && TickDue(target, ticks, sendPeriod / sendRateMultiplier, networkTime);
+        } else {
+            target.Timer -= stepTime * (1.f / sendPeriod) * sendRateMultiplier;
+            due = target.Timer <= 0.f;
+            if (due) target.Timer += 1.f;
+        }
+        if (due) {
             sent = true;
             if (target.StatesQueue.empty()) continue;  // nothing moved: no message, no queueing
             target.DeltasQueue.clear();

@@ -4,10 +4,12 @@
 // the steps it was sent. The player component feeds these with positions and room time.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "game/network/NetworkTypes.h"
@@ -38,6 +40,22 @@ struct SyncRates {
     }
 };
 
+// The room's movement ticks: every machine of a room sends its movement on the same moments of
+// the room's clock, so a room's messages reach the room service together and leave it packed
+// (one datagram per receiver instead of one per sender). The ticks are `period` apart, shifted by
+// a phase drawn from the room's name, so the rooms of one server do not all send at once; a
+// receiver whose distance asks for a longer send period gets every n-th tick.
+struct RoomTicks {
+    double period = 0.0;  // seconds; 0: no shared ticks, each receiver keeps its own send timer
+    double phase = 0.0;   // seconds, within [0, period)
+
+    // The ticks of the room called `roomName`: `ticksPerSecond` (the main settings') times the
+    // network manager's send-rate multiplier; none for a rate that is not positive.
+    static RoomTicks For(std::string_view roomName, double ticksPerSecond, float sendRateMultiplier);
+    // Which tick `time` lies in (the last one at or before it).
+    std::int64_t Index(double time) const;
+};
+
 // What the owner keeps for one receiving player.
 struct TargetSyncData {
     bool New = true;
@@ -48,6 +66,9 @@ struct TargetSyncData {
     // The last sample queued for this receiver: a change is judged against it, so a stop that
     // falls between two queue slots is still queued.
     NetworkedPlayerState LastQueued;
+    // With room ticks: the group of ticks of the last send (Timer is not used then).
+    static constexpr std::int64_t NO_SLOT = INT64_MIN;
+    std::int64_t Slot = NO_SLOT;
 };
 
 // One entry of the room's player list as the sender sees it.
@@ -104,9 +125,11 @@ public:
 
     // One write step. `receivers` is the room's player list in order; the bookkeeping is rebuilt
     // when its length changes. Returns true when anything was sent (the caller flushes).
+    // With `ticks`, the sends fall on the room's ticks (the first step at or after each) instead
+    // of each receiver's own timer; the receiver's send period picks how many ticks apart.
     bool Step(const NetworkedPlayerState& sample, std::span<const SyncReceiver> receivers,
               const SyncRates& rates, float stepTime, float sendRateMultiplier, double networkTime,
-              std::uint8_t playerId, const SendFn& send);
+              std::uint8_t playerId, const SendFn& send, const RoomTicks& ticks = {});
 
     // A teleport: the state jumps, nothing queued before it is sent.
     void Broadcast(const NetworkedPlayerState& state);

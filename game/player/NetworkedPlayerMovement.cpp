@@ -14,6 +14,7 @@
 #include "game/network/RoomSettings.h"
 #include "game/player/CharacterAvatar.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/settings/MainSettings.h"
 
 namespace game {
 
@@ -103,14 +104,22 @@ void NetworkedPlayer::NetworkPlayerUpdateWrite() {
     const double now = NetworkTime();
     const NetworkedPlayerState sample(_thisPosition, loco ? loco->Velocity() : engine::Vector3{0.f},
                                       RootYaw(), now);
+    // Every machine of the room sends on the room's ticks, so the room service gets a tick's
+    // movement together and sends each receiver one datagram with all of it.
+    const float multiplier = manager->GetSendRateMultiplier();
+    const std::optional<RoomFacts> room = manager->CurrentRoom();
+    const MainSettings* settings = MainSettings::Instance(GetWorld());
+    const RoomTicks ticks = RoomTicks::For(room ? std::string_view(room->name) : std::string_view(),
+                                           settings ? settings->MovementTicksPerSecond() : 0.f, multiplier);
     const bool sent = sender_.Step(
-        sample, receivers, Rates(), GetWorld().Time().FixedDeltaTime(), manager->GetSendRateMultiplier(), now,
-        _id, [manager](std::int32_t to, const MovementMessage& message) {
+        sample, receivers, Rates(), GetWorld().Time().FixedDeltaTime(), multiplier, now, _id,
+        [manager](std::int32_t to, const MovementMessage& message) {
             EventOptions options;
             options.targets = std::vector<std::int32_t>{to};
             options.reliable = message.atRest;
             manager->Raise(message, options);
-        });
+        },
+        ticks);
     if (sent) manager->Flush();
 }
 

@@ -36,6 +36,7 @@ void MainSettings::ReadJson(const engine::Json& json, engine::World&) {
     ReadSetting(json, "_lobbySendRateMultiplier", _lobbySendRateMultiplier);
     ReadSetting(json, "_matchSendRateMultiplier", _matchSendRateMultiplier);
     ReadSetting(json, "_lookDegreesPerPixel", _lookDegreesPerPixel);
+    ReadSetting(json, "_movementTicksPerSecond", _movementTicksPerSecond);
     ReadSetting(json, "_rematchTimeLimit", _rematchTimeLimit);
     std::int32_t action = static_cast<std::int32_t>(_actionAfterTimeLimit);
     ReadSetting(json, "_actionAfterTimeLimit", action);

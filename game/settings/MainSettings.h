@@ -52,6 +52,9 @@ public:
     // A person's look input in degrees per pixel of mouse drag (or of a pad's look pixels) at the
     // default sensitivity: a 130-pixel drag turns about 39 degrees.
     float LookDegreesPerPixel() const { return _lookDegreesPerPixel; }
+    // The room's movement ticks a second (times the send-rate multiplier): every machine of a
+    // room sends its players' movement on the same ticks of the room's clock.
+    float MovementTicksPerSecond() const { return _movementTicksPerSecond; }
     double RematchTimeLimit() const { return _rematchTimeLimit; }
     joinGameOption ActionAfterTimeLimit() const { return _actionAfterTimeLimit; }
     std::int32_t GoldRewardPerMultiplayerScore() const { return _goldRewardPerMultiplayerScore; }
@@ -84,6 +87,7 @@ private:
     float _lobbySendRateMultiplier = 0.5f;
     float _matchSendRateMultiplier = 1.0f;
     float _lookDegreesPerPixel = 0.3f;
+    float _movementTicksPerSecond = 9.f;
     double _rematchTimeLimit = 10.0;
     joinGameOption _actionAfterTimeLimit = joinGameOption::Join;
     std::int32_t _goldRewardPerMultiplayerScore = 100;

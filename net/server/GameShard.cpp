@@ -33,6 +33,14 @@ void GameShard::SendTo(PeerId peer, Channel channel, std::span<const uint8_t> me
     SendEncoded(peer, channel, message);
 }
 
+void GameShard::SendHeld(PeerId peer, std::span<const uint8_t> message, double releaseAt) {
+    SendEncodedHeld(peer, message, releaseAt);
+}
+
+void GameShard::Release(PeerId peer) {
+    ReleaseHeld(peer);
+}
+
 void GameShard::RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::string& why) {
     if (Session* s = FindSession(peer)) Refuse(*s, op, code, why);
 }

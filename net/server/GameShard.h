@@ -30,6 +30,8 @@ protected:
 private:
     // RoomOutput
     void SendTo(PeerId peer, Channel channel, std::span<const uint8_t> message) override;
+    void SendHeld(PeerId peer, std::span<const uint8_t> message, double releaseAt) override;
+    void Release(PeerId peer) override;
     void RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::string& why) override;
     void ListingChanged() override;
     void PlayerRemoved(PeerId peer) override;

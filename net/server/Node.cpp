@@ -58,7 +58,11 @@ Node::~Node() = default;
 
 void Node::Step(double now, int waitMs) {
     now_ = now;
-    transport_->Service(now, *this, waitMs);
+    // Held packets are released on time: the wait for traffic ends when the first is due.
+    double wait = waitMs / 1000.0;
+    if (nextRelease_ > 0) wait = std::clamp(nextRelease_ - now, 0.0, wait);
+    transport_->ServiceFor(now, *this, wait);
+    metrics_.datagramsOut.store(transport_->DatagramsSent(), std::memory_order_relaxed);
     if (transport_->AddressChanges() != addressChanges_) {
         addressChanges_ = transport_->AddressChanges();
         Address door = transport_->LocalAddress();
@@ -237,6 +241,8 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
     s->heardAt = now_;
     Bump(metrics_.bytesIn, data.size());
     size_t framesBefore = metrics_.messagesIn.load(std::memory_order_relaxed);
+    arrived_ = arrived;
+    uint64_t heldFrames = 0;
     if (data.size() > config_.limits.maxPacketBytes) {
         Drop(*s, "oversized_packet", fmt::format("packet of {} bytes", data.size()));
         return;
@@ -268,14 +274,17 @@ void Node::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data
             } else if (const auto* ping = std::get_if<PingMsg>(&message)) {
                 Send(*live, Channel::Reliable, PongMsg{ping->clientTime, now_});
             } else {
+                heldCopies_ = false;
                 OnMessage(*live, channel, message);
+                heldFrames += heldCopies_;
             }
             return true;
         });
     if (!stopped && framing != DecodeError::None)
         if (!s->dropped) Drop(*s, "malformed", fmt::format("malformed packet ({})", DecodeErrorText(framing)));
     // The packet's messages wait from now until the step's flush hands their results on.
-    if (uint64_t frames = metrics_.messagesIn.load(std::memory_order_relaxed) - framesBefore)
+    // Copies that wait for their room's tick are timed as they leave (ObserveHeld).
+    if (uint64_t frames = metrics_.messagesIn.load(std::memory_order_relaxed) - framesBefore - heldFrames)
         receipts_.push_back({arrived, frames});
 }
 
@@ -331,7 +340,16 @@ void Node::SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> me
     QueueFrame(peer, channel, message);
 }
 
-void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message) {
+void Node::SendEncodedHeld(PeerId peer, std::span<const uint8_t> message, double releaseAt) {
+    QueueFrame(peer, Channel::Unreliable, message, releaseAt);
+}
+
+void Node::ReleaseHeld(PeerId peer) {
+    auto it = outboxes_.find(peer);
+    if (it != outboxes_.end()) it->second.heldUntil = 0;
+}
+
+void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message, double holdUntil) {
     if (closing_) return;  // what rooms say as their players go out while the node closes
     Bump(metrics_.messagesOut);
     Outbox& box = outboxes_[peer];
@@ -344,6 +362,17 @@ void Node::QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> mes
     if (!packet.empty() && packet.size() + message.size() + 5 > cap) {
         Deliver(peer, box, channel, packet);
         packet.clear();
+        if (channel == Channel::Unreliable) ObserveHeld(box);
+    }
+    if (holdUntil > 0) {
+        heldCopies_ = true;
+        box.heldArrivals.push_back(arrived_);
+    }
+    if (channel == Channel::Unreliable) {
+        // A packet waits as long as its most urgent frame allows; one frame that may not wait
+        // takes the whole packet out with the step's flush.
+        box.heldUntil = packet.empty() ? holdUntil : std::min(box.heldUntil, holdUntil);
+        if (box.heldUntil > 0 && (nextRelease_ == 0 || box.heldUntil < nextRelease_)) nextRelease_ = box.heldUntil;
     }
     AppendFrame(packet, message);
 }
@@ -366,6 +395,14 @@ void Node::Deliver(PeerId peer, Outbox& box, Channel channel, std::vector<uint8_
     if (box.backlogBytes + queued > config_.maxPeerQueueBytes) slow_.push_back(peer);
 }
 
+void Node::ObserveHeld(Outbox& box) {
+    if (box.heldArrivals.empty()) return;
+    double sent = SteadySeconds();
+    for (double at : box.heldArrivals)
+        metrics_.relay.Observe((sent - at) * 1000);
+    box.heldArrivals.clear();
+}
+
 void Node::DrainBacklog(PeerId peer, Outbox& box) {
     while (!box.backlog.empty()) {
         size_t queued = transport_->QueuedBytes(peer);
@@ -381,6 +418,8 @@ void Node::DrainBacklog(PeerId peer, Outbox& box) {
 
 void Node::FlushOutboxes() {
     stillDirty_.clear();
+    Refresh();
+    double nextRelease = 0;
     for (PeerId peer : dirty_) {
         auto it = outboxes_.find(peer);
         if (it == outboxes_.end()) continue;  // closed or dropped since
@@ -388,16 +427,24 @@ void Node::FlushOutboxes() {
         if (!box.backlog.empty()) DrainBacklog(peer, box);
         for (int c = 0; c < 2; ++c) {
             if (box.packet[c].empty()) continue;
+            if (c == static_cast<int>(Channel::Unreliable) && box.heldUntil > now_ && !closing_) {
+                if (nextRelease == 0 || box.heldUntil < nextRelease) nextRelease = box.heldUntil;
+                continue;  // waits for the rest of its room's tick
+            }
             Deliver(peer, box, static_cast<Channel>(c), box.packet[c]);
             box.packet[c].clear();
+            if (c == static_cast<int>(Channel::Unreliable)) ObserveHeld(box);
         }
-        // A peer that is behind stays listed until its backlog has drained.
-        if (box.backlog.empty())
+        // A peer that is behind stays listed until its backlog has drained, one whose copies wait
+        // until they leave.
+        const bool held = !box.packet[static_cast<int>(Channel::Unreliable)].empty();
+        if (box.backlog.empty() && !held)
             box.listed = false;
         else
             stillDirty_.push_back(peer);
     }
     dirty_.swap(stillDirty_);
+    nextRelease_ = nextRelease;
     if (!receipts_.empty()) {
         double sent = SteadySeconds();
         for (const Receipt& r : receipts_)

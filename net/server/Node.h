@@ -71,6 +71,11 @@ protected:
     void Send(const Session& session, Channel channel, const ServerMessage& message);
     // A message already encoded once for many receivers.
     void SendEncoded(PeerId peer, Channel channel, std::span<const uint8_t> message);
+    // An unreliable one that may wait in the peer's packet until `releaseAt` (now_'s clock) for
+    // more of its room's tick; the step's wait for traffic is cut short to release it on time.
+    void SendEncodedHeld(PeerId peer, std::span<const uint8_t> message, double releaseAt);
+    // What waits for the peer leaves with this step's flush.
+    void ReleaseHeld(PeerId peer);
     // Answers a refused request; the server log gets the reason too.
     void Refuse(const Session& session, MsgType op, ErrorCode code, const std::string& why);
     // The same answer for a refusal that is part of normal play (logged at debug level only).
@@ -96,9 +101,11 @@ private:
         std::deque<std::vector<uint8_t>> backlog;
         size_t backlogBytes = 0;
         bool listed = false;  // in dirty_: has a packet or backlog to send
+        double heldUntil = 0;  // the unreliable packet waits until then (0: it does not wait)
+        std::vector<double> heldArrivals;  // steady arrival of each waiting copy's message
     };
     void HandleHello(Session& session, const HelloMsg& hello);
-    void QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message);
+    void QueueFrame(PeerId peer, Channel channel, std::span<const uint8_t> message, double holdUntil = 0);
     // Hands a finished packet to the transport, or holds it while the peer is behind.
     void Deliver(PeerId peer, Outbox& box, Channel channel, std::vector<uint8_t>& packet);
     void DrainBacklog(PeerId peer, Outbox& box);
@@ -124,6 +131,7 @@ private:
     // Peers with something to send: the flush visits these, not every peer of the node.
     std::vector<PeerId> dirty_;
     std::vector<PeerId> stillDirty_;
+    double nextRelease_ = 0;  // the earliest held packet's release (0: none held)
     std::unordered_map<std::string, size_t> peersPerHost_;
     // Connections that have not said hello, per address in order of arrival.
     std::unordered_map<std::string, std::vector<PeerId>> pendingByHost_;
@@ -140,8 +148,12 @@ private:
         uint64_t messages;
     };
     std::vector<Receipt> receipts_;
+    double arrived_ = 0;        // steady arrival of the packet being handled
+    bool heldCopies_ = false;   // the message being handled left copies that wait
+    // The relay latency of copies that waited for their room's tick, observed as they leave.
+    void ObserveHeld(Outbox& box);
     bool closing_ = false;  // SayGoodbye ran
-    double steadyEpoch_ = -1;  // < 0: the clock is only what Step is given  // packets received this step, for the relay latency
+    double steadyEpoch_ = -1;  // < 0: the clock is only what Step is given
     std::vector<uint8_t> scratch_;
     ClientMessage decoded_;  // reused for every incoming message
 };

@@ -43,6 +43,7 @@ struct NodeMetrics {
     std::atomic<uint64_t> bytesIn{0};
     std::atomic<uint64_t> messagesOut{0};  // frames queued for peers (a relayed event counts once per receiver)
     std::atomic<uint64_t> bytesOut{0};     // packet bytes handed to the transport
+    std::atomic<uint64_t> datagramsOut{0};  // datagrams the transport sent (several packets may share one)
     std::atomic<uint64_t> sessions{0};
     std::atomic<uint64_t> rooms{0};    // game shards only
     std::atomic<uint64_t> players{0};  // game shards only: sessions in a room

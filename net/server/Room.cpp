@@ -280,18 +280,38 @@ void Room::OnRaiseEvent(Player& sender, Channel channel, const RaiseEventMsg& m,
     if (m.caching == EventCaching::AddToRoomCache && !ReplayHasRoom(sender, MsgType::RaiseEvent, cost)) return;
     // A recording keeps every event, whoever it went to (the kill and winner announcements too).
     if (m.hasTargets || m.receivers == ReceiverGroup::MasterClient) Record(bytes);
+    // Unreliable traffic (movement) waits for the rest of the room's tick; reliable never does.
+    TickGather::Verdict tick;
+    if (channel == Channel::Unreliable) {
+        size_t slot = 0;
+        while (slot < roster_.size() && roster_[slot].first != sender.number)
+            ++slot;
+        tick = tick_.Add(slot, roster_.size(), now, config_.relayHoldSeconds);
+    }
+    auto send = [&](PeerId peer) {
+        if (tick.releaseAt > 0)
+            out_.SendHeld(peer, bytes, tick.releaseAt);
+        else
+            out_.SendTo(peer, channel, bytes);
+    };
     if (m.hasTargets) {
         for (size_t i = 0; i < m.targets.size(); ++i) {
             int32_t target = m.targets[i];
             if (std::find(m.targets.begin(), m.targets.begin() + i, target) != m.targets.begin() + i)
                 continue;
-            if (PeerId peer = PeerOf(target)) out_.SendTo(peer, channel, bytes);
+            if (PeerId peer = PeerOf(target)) send(peer);
         }
     } else if (m.receivers == ReceiverGroup::MasterClient) {
-        if (PeerId host = PeerOf(host_)) out_.SendTo(host, channel, bytes);
+        if (PeerId host = PeerOf(host_)) send(host);
     } else {
-        Broadcast(channel, bytes, m.receivers == ReceiverGroup::Others ? sender.number : 0);
+        Record(bytes);
+        const int32_t except = m.receivers == ReceiverGroup::Others ? sender.number : 0;
+        for (const auto& [number, peer] : roster_)
+            if (number != except) send(peer);
     }
+    if (tick.complete)
+        for (const auto& [number, peer] : roster_)
+            out_.Release(peer);
     if (m.caching == EventCaching::AddToRoomCache)
         AddReplay(ReplayEntry{ReplayEntry::Event, sender.number, 0, m.code, {}, bytes, cost});
 }

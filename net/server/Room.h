@@ -20,6 +20,7 @@
 #include "net/server/RoomRecorder.h"
 #include "net/server/ServerConfig.h"
 #include "net/server/Session.h"
+#include "net/server/TickGather.h"
 
 namespace net {
 
@@ -28,6 +29,14 @@ class RoomOutput {
 public:
     virtual ~RoomOutput() = default;
     virtual void SendTo(PeerId peer, Channel channel, std::span<const uint8_t> message) = 0;
+    // An unreliable copy that may wait for the rest of its room's tick until `releaseAt` (the
+    // node's clock), so a receiver's copies of one tick leave together.
+    virtual void SendHeld(PeerId peer, std::span<const uint8_t> message, double releaseAt) {
+        (void)releaseAt;
+        SendTo(peer, Channel::Unreliable, message);
+    }
+    // The room's tick is gathered: what waits for `peer` leaves with the step's flush.
+    virtual void Release(PeerId) {}
     virtual void RefuseTo(PeerId peer, MsgType op, ErrorCode code, const std::string& why) = 0;
     // Listing facts (players, flags, listed properties) changed.
     virtual void ListingChanged() = 0;
@@ -173,6 +182,7 @@ private:
     std::map<int32_t, Player> players_;  // by number: the first is the host
     // Numbers and peers in number order, contiguous: the relay's hot path walks this, not the map.
     std::vector<std::pair<int32_t, PeerId>> roster_;
+    TickGather tick_;
     int32_t host_ = 0;
     std::map<int32_t, View> views_;
     std::vector<ReplayEntry> replay_;

@@ -37,6 +37,7 @@ ListenFunction EnetListener(const ServerConfig& config, size_t peers) {
     EnetOptions options;
     options.maxPeers = std::clamp<size_t>(peers, 1, 4095);
     options.maxHosts = std::max(1, config.maxHostsPerNode);
+    options.peersPerSocket = config.peersPerSocket;
     options.socketReceiveBytes = config.socketBufferBytes;
     options.socketSendBytes = config.socketBufferBytes;
     options.maxPacketBytes = config.limits.maxPacketBytes;

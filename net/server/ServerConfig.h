@@ -29,8 +29,17 @@ struct ServerConfig {
     // A node whose host fills opens a further one on a port of its own, up to this many hosts: one
     // relay thread may hold more than one host's peers.
     int maxHostsPerNode = 4;
+    // A host's peers may be spread over ENet hosts of about this many that share its port, so a
+    // service walks only those with work (EnetOptions::peersPerSocket); 0: one ENet host a port.
+    // Off: with a used peer table cut to its used part, the walk is about 5% of a relay thread at
+    // 6,000 players, and a step that services many hosts keeps the first one's messages until the
+    // last is done (bench_net_relay with CREWFALL_BENCH_PEERS_PER_SOCKET=256 measures it).
+    size_t peersPerSocket = 0;
     int socketBufferBytes = 4 * 1024 * 1024;  // each server socket's kernel receive and send buffers
     int serviceWaitMs = 10;  // a node thread's longest wait for traffic (its timers' granularity)
+    // How long a room's unreliable copies to a receiver may wait for the rest of the room's
+    // movement tick (TickGather), so they leave in one datagram; 0 sends each with its step.
+    double relayHoldSeconds = 0.002;
     size_t maxPeersPerAddress = 32;     // connections from one IP address, per host
     double maxMessagesPerSecond = 200;  // per peer, with a burst of twice that
     // A peer that streams objects (a host moving its bots) sends one movement message per object

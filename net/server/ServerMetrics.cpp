@@ -74,6 +74,8 @@ std::string Server::MetricsText() const {
          &NodeMetrics::messagesOut, false},
         {"crewfall_bytes_out_total", "counter", "Packet bytes handed to the transport.", &NodeMetrics::bytesOut,
          false},
+        {"crewfall_datagrams_out_total", "counter", "Datagrams sent (the packets of one peer that leave together count once).",
+         &NodeMetrics::datagramsOut, false},
     };
     for (const Counter& c : counters) {
         w.Head(c.name, c.type, c.help);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +27,11 @@ constexpr enet_uint32 kHalfOpenScanMs = 100;
 // Free slots a host keeps inside the part of its table that ENet walks (see Trim): a
 // connection wave's requests land in these between two services.
 constexpr size_t kFreeSlotsWalked = 256;
+// A host with nothing to receive or send is still serviced this often, for ENet's own timers
+// (resends, pings, time-outs).
+constexpr enet_uint32 kIdleServiceMs = 10;
+// Hosts sharing one port at most.
+constexpr size_t kMaxSocketsPerPort = 64;
 
 // Bytes of one peer's packets that ENet still holds. Shared between the transport and the packets
 // themselves, because ENet frees a packet (and calls back) whenever it is done with it, which may be
@@ -74,11 +80,60 @@ bool HalfOpen(const ENetPeer& peer) {
            peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
 
+// The hosts of one door: ENet hosts bound to `bind` (port 0: a free one) that share the port, the
+// kernel spreading the peers over them by address; none when the address cannot be bound (errno
+// says why).
+std::vector<ENetHost*> CreateDoor(const ENetAddress& bind, const EnetOptions& options) {
+    size_t sockets = 1;
+    if (options.peersPerSocket > 0)
+        sockets = std::clamp<size_t>((options.maxPeers + options.peersPerSocket - 1) / options.peersPerSocket, 1,
+                                     kMaxSocketsPerPort);
+    std::vector<ENetHost*> hosts;
+    if (sockets == 1) {
+        errno = 0;
+        ENetHost* host = enet_host_create(&bind, options.maxPeers, kChannels, 0, 0);
+        if (!host) {
+            // The bind's reason (usually EADDRINUSE) is what the caller reports; keep it through
+            // ENet's clean-up.
+            if (errno == 0) errno = EADDRINUSE;
+            return hosts;
+        }
+        hosts.push_back(host);
+        return hosts;
+    }
+    // The kernel's share per socket varies: each host has room for twice its even share.
+    size_t capacity = std::min<size_t>(4095, 2 * ((options.maxPeers + sockets - 1) / sockets));
+    ENetAddress at = bind;
+    for (size_t i = 0; i < sockets; ++i) {
+        // Unbound from ENet: the port is shared only when every socket asks before binding.
+        ENetHost* host = enet_host_create(nullptr, capacity, kChannels, 0, 0);
+        int on = 1;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = at.host;
+        a.sin_port = htons(at.port);
+        int failed = !host || setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+                     ::bind(host->socket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+        int why = errno;
+        if (!failed) failed = enet_socket_get_address(host->socket, &host->address) != 0;
+        if (failed) {
+            if (host) enet_host_destroy(host);
+            for (ENetHost* h : hosts)
+                enet_host_destroy(h);
+            errno = why != 0 ? why : EADDRINUSE;
+            return {};
+        }
+        at.port = host->address.port;  // the first one's port, for the others
+        hosts.push_back(host);
+    }
+    return hosts;
+}
+
 class EnetTransport : public Transport {
 public:
-    EnetTransport(ENetHost* host, const EnetOptions& options, const ENetAddress& bind)
+    EnetTransport(std::vector<ENetHost*> hosts, const EnetOptions& options, const ENetAddress& bind)
         : options_(options), bind_(bind) {
-        Adopt(host);
+        AdoptDoor(hosts);
         // A listening transport waits on a thread of its own: Wake ends that wait.
         if (options_.acceptIncoming) wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
@@ -115,6 +170,7 @@ public:
         }
         if (!peer) return std::nullopt;
         Track(peer, 0);
+        slot.dirty = true;
         return IdOf(peer);
     }
 
@@ -132,12 +188,14 @@ public:
             enet_packet_destroy(packet);
             return false;
         }
+        hosts_[entry->host].dirty = true;
         return true;
     }
 
     void Disconnect(PeerId id) override {
         if (Entry* entry = Find(id)) {
             ENetPeer* peer = entry->peer;
+            hosts_[entry->host].dirty = true;
             Forget(peer);
             enet_peer_disconnect_later(peer, kGoodbye);
         }
@@ -151,18 +209,23 @@ public:
         }
     }
 
-    void Service(double, TransportHandler& handler, int waitMs) override {
-        if (hosts_.size() == 1 && wake_ < 0) {
-            ServiceHost(0, handler, waitMs);
-        } else {
-            // ENet can only wait on one host's socket and on nothing else: wait on all of them
-            // (and on Wake) here, then service each without waiting.
-            bool any = false;
-            for (size_t h = 0; h < hosts_.size(); ++h)
-                any |= ServiceHost(h, handler, 0);
-            if (!any && waitMs > 0 && WaitForTraffic(waitMs))
-                for (size_t h = 0; h < hosts_.size(); ++h)
-                    ServiceHost(h, handler, 0);
+    void Service(double now, TransportHandler& handler, int waitMs) override {
+        ServiceFor(now, handler, waitMs / 1000.0);
+    }
+
+    void ServiceFor(double, TransportHandler& handler, double waitSeconds) override {
+        // ENet can only wait on one host's socket, and in whole milliseconds: we wait on all of
+        // them here, to the microsecond. Each service of a host walks all of its peers, so only
+        // the hosts with work are serviced: traffic waiting in the socket, packets we queued,
+        // or ENet's own timers due.
+        bool any = ServiceBusy(handler, PollReadable(0));
+        if (!any && waitSeconds > 0) {
+            enet_uint32 now = enet_time_get();
+            double untilIdle = 1e9;
+            for (const HostSlot& h : hosts_)
+                untilIdle = std::min(untilIdle, (static_cast<double>(h.servicedMs) + kIdleServiceMs - now) / 1000.0);
+            double wait = std::min(waitSeconds, std::max(0.0, untilIdle));
+            ServiceBusy(handler, wait > 0 ? PollReadable(wait) : false);
         }
         if (options_.acceptIncoming) {
             ReapHalfOpen();
@@ -174,9 +237,10 @@ public:
     }
 
     uint32_t AddressChanges() const override { return addressChanges_; }
+    uint64_t DatagramsSent() const override { return datagrams_; }
 
     Address LocalAddress() const override {
-        const ENetHost* host = hosts_[accepting_].host;
+        const ENetHost* host = hosts_[doors_[accepting_]].host;
         ENetAddress bound = host->address;
         // A client host's socket is bound by its first send; ask the socket for the port it got.
         ENetAddress actual{};
@@ -220,6 +284,9 @@ private:
         std::vector<enet_uint32> halfOpenId;     // the handshake's connect id when its clock started
         size_t tracked = 0;                      // slots holding a peer we know of
         size_t halfOpen = 0;                     // strangers' handshakes at the last scan
+        size_t door = 0;                         // the port it shares with the door's other hosts
+        bool dirty = false;                      // we queued something for ENet to send
+        enet_uint32 servicedMs = 0;              // its last service, ENet's clock
     };
     struct HalfOpenSlot {
         size_t hostIndex;
@@ -266,12 +333,47 @@ private:
         size_t top = host->peerCount;
         while (top > 0 && host->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED)
             --top;
-        host->peerCount = std::min(slot.capacity, top + kFreeSlotsWalked + top / 8);
+        size_t free = std::min(kFreeSlotsWalked, slot.capacity / 8 + 16);  // a small host shares a join wave
+        host->peerCount = std::min(slot.capacity, top + free + top / 8);
+    }
+
+    // Which sockets have traffic waiting (in polled_), after waiting up to `seconds` for any;
+    // true when one has.
+    bool PollReadable(double seconds) {
+        polled_.resize(hosts_.size());
+        for (size_t h = 0; h < hosts_.size(); ++h)
+            polled_[h] = pollfd{hosts_[h].host->socket, POLLIN, 0};
+        // The wake-up sits after the sockets, so polled_[h] stays host h's.
+        if (wake_ >= 0) polled_.push_back(pollfd{wake_, POLLIN, 0});
+        auto ns = static_cast<long long>(seconds * 1e9);
+        timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        const bool any = ppoll(polled_.data(), polled_.size(), &timeout, nullptr) > 0;
+        if (wake_ >= 0 && (polled_.back().revents & POLLIN)) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
+        }
+        return any;
+    }
+
+    // Services the hosts with work (readable in polled_, dirty, or due for ENet's timers); true
+    // when one had events.
+    bool ServiceBusy(TransportHandler& handler, bool anyReadable) {
+        enet_uint32 now = enet_time_get();
+        bool any = false;
+        for (size_t h = 0; h < hosts_.size(); ++h) {
+            HostSlot& slot = hosts_[h];
+            bool readable = anyReadable && (polled_[h].revents & (POLLIN | POLLERR)) != 0;
+            if (!readable && !slot.dirty && now - slot.servicedMs < kIdleServiceMs) continue;
+            any |= ServiceHost(h, handler, 0);
+        }
+        return any;
     }
 
     // Services one host; true when it had events.
     bool ServiceHost(size_t h, TransportHandler& handler, int waitMs) {
         Trim(hosts_[h]);
+        hosts_[h].dirty = false;
+        hosts_[h].servicedMs = enet_time_get();
         bool any = !options_.acceptIncoming && ReadRefusals(h, handler);
         ENetEvent event;
         int r = enet_host_service(hosts_[h].host, &event, waitMs > 0 ? static_cast<enet_uint32>(waitMs) : 0);
@@ -279,11 +381,18 @@ private:
         // datagram is sent again): read it now rather than at the next service.
         if (r < 0 && !options_.acceptIncoming) any |= ReadRefusals(h, handler);
         any |= r > 0;
+        CountDatagrams(h);
         while (r > 0) {
             Handle(h, event, handler);
             r = enet_host_check_events(hosts_[h].host, &event);
         }
         return any;
+    }
+
+    // ENet counts the datagrams it sent in 32 bits: moved into ours after every service.
+    void CountDatagrams(size_t h) {
+        datagrams_ += hosts_[h].host->totalSentPackets;
+        hosts_[h].host->totalSentPackets = 0;
     }
 
     // The socket's queued errors: every "port unreachable" from an address we are connected to
@@ -343,45 +452,46 @@ private:
         }
     }
 
-    bool WaitForTraffic(int waitMs) {
-        polled_.resize(hosts_.size());
-        for (size_t h = 0; h < hosts_.size(); ++h)
-            polled_[h] = pollfd{hosts_[h].host->socket, POLLIN, 0};
-        if (wake_ >= 0) polled_.push_back(pollfd{wake_, POLLIN, 0});
-        const bool any = poll(polled_.data(), polled_.size(), waitMs) > 0;
-        if (wake_ >= 0 && (polled_.back().revents & POLLIN)) {
-            std::uint64_t count;
-            [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
-        }
-        return any;
-    }
-
     // A listening host that fills its slots refuses newcomers without a word: before that happens,
     // newcomers are sent to a host with room, opened on a port of its own when none has any. The
     // margin (a quarter of the slots) covers the handshakes of a join wave that were sent here
     // before the door moved: ENet ignores a connect request to a full host, and the caller waits
     // for its own time-out.
+    // A door is a port and the hosts that share it; it is full when any of them is, since the
+    // kernel, not we, picks the host a newcomer lands on.
     void KeepADoorOpen() {
-        auto full = [&](const HostSlot& h) {
-            size_t margin = std::clamp<size_t>(h.capacity / 4, 1, 1024);
-            return h.tracked + h.halfOpen + margin >= h.capacity;
+        auto full = [&](size_t door) {
+            for (const HostSlot& h : hosts_) {
+                if (h.door != door) continue;
+                size_t margin = std::clamp<size_t>(h.capacity / 4, 1, 1024);
+                if (h.tracked + h.halfOpen + margin >= h.capacity) return true;
+            }
+            return false;
         };
-        if (!full(hosts_[accepting_])) return;
-        for (size_t h = 0; h < hosts_.size(); ++h)
-            if (!full(hosts_[h])) return OpenDoor(h);
-        if (hosts_.size() >= options_.maxHosts) return;
+        if (!full(accepting_)) return;
+        for (size_t d = 0; d < doors_.size(); ++d)
+            if (!full(d)) return OpenDoor(d);
+        if (doors_.size() >= options_.maxHosts) return;
         ENetAddress bind = bind_;
         bind.port = 0;
-        ENetHost* host = enet_host_create(&bind, options_.maxPeers, kChannels, 0, 0);
-        if (!host) return;  // tried again after the next service
-        Adopt(host);
-        OpenDoor(hosts_.size() - 1);
+        std::vector<ENetHost*> hosts = CreateDoor(bind, options_);
+        if (hosts.empty()) return;  // tried again after the next service
+        AdoptDoor(hosts);
+        OpenDoor(doors_.size() - 1);
     }
 
-    void OpenDoor(size_t h) {
-        if (h == accepting_) return;
-        accepting_ = h;
+    void OpenDoor(size_t d) {
+        if (d == accepting_) return;
+        accepting_ = d;
         ++addressChanges_;
+    }
+
+    void AdoptDoor(const std::vector<ENetHost*>& hosts) {
+        doors_.push_back(hosts_.size());
+        for (ENetHost* host : hosts) {
+            Adopt(host);
+            hosts_.back().door = doors_.size() - 1;
+        }
     }
 
 
@@ -396,7 +506,14 @@ private:
                     Track(event.peer, h);  // an incoming connection
                 }
                 hosts_[h].halfOpenSince[event.peer - hosts_[h].host->peers] = 0;
+                hosts_[h].dirty = true;  // the throttle's configuration below goes out
                 enet_peer_timeout(event.peer, 0, options_.timeoutMs / 2, options_.timeoutMs);
+                // ENet drops unreliable packets at random while a peer's round trips grow (its
+                // packet throttle): a burst of a room's movement on a busy link would lose some of
+                // every tick. We hold back ourselves instead (a peer behind on its send window
+                // gets no movement, Node), so the throttle stays wide open on both ends.
+                enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                             ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 handler.OnConnected(IdOf(event.peer));
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
@@ -500,12 +617,14 @@ private:
 
     EnetOptions options_;
     ENetAddress bind_;                // where further hosts are opened (on ports of their own)
-    std::vector<HostSlot> hosts_;     // the first is the one we were opened with
-    size_t accepting_ = 0;            // the host newcomers are sent to (LocalAddress)
+    std::vector<HostSlot> hosts_;     // the first ones are those we were opened with
+    std::vector<size_t> doors_;       // each door's first host; a door's hosts are contiguous
+    size_t accepting_ = 0;            // the door newcomers are sent to (LocalAddress)
     uint32_t addressChanges_ = 0;
     std::vector<pollfd> polled_;
     int wake_ = -1;  // eventfd that Wake writes to, polled beside the sockets
     PeerId nextId_ = 0;
+    uint64_t datagrams_ = 0;
     std::unordered_map<PeerId, Entry> peers_;
     enet_uint32 lastScanMs_ = 0;
     std::vector<HalfOpenSlot> scan_;  // reused by every scan
@@ -535,15 +654,9 @@ std::unique_ptr<Transport> ListenEnet(const Address& address, const EnetOptions&
              enet_address_set_host(&a, address.host.c_str()) != 0)
         return nullptr;
     a.port = address.port;
-    errno = 0;
-    ENetHost* host = enet_host_create(&a, options.maxPeers, kChannels, 0, 0);
-    if (!host) {
-        // The bind's reason (usually EADDRINUSE) is what the caller reports; keep it through
-        // ENet's clean-up.
-        if (errno == 0) errno = EADDRINUSE;
-        return nullptr;
-    }
-    return std::make_unique<EnetTransport>(host, options, a);
+    std::vector<ENetHost*> hosts = CreateDoor(a, options);
+    if (hosts.empty()) return nullptr;
+    return std::make_unique<EnetTransport>(std::move(hosts), options, a);
 }
 
 std::unique_ptr<Transport> OpenEnet(const EnetOptions& options) {
@@ -552,7 +665,7 @@ std::unique_ptr<Transport> OpenEnet(const EnetOptions& options) {
     if (!host) return nullptr;
     EnetOptions one = options;
     one.maxHosts = 1;  // outgoing connections only: nobody needs a further door
-    return std::make_unique<EnetTransport>(host, one, ENetAddress{});
+    return std::make_unique<EnetTransport>(std::vector<ENetHost*>{host}, one, ENetAddress{});
 }
 
 }  // namespace net

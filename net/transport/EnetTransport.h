@@ -10,8 +10,14 @@ namespace net {
 
 struct EnetOptions {
     size_t maxPeers = 4095;               // ENet's own ceiling per host
-    // A listening transport whose host fills opens a further host (a socket on a port of its own,
-    // the same bind address) and sends newcomers there (LocalAddress); at most this many hosts.
+    // A listening host's peers are spread over several ENet hosts that share its port (the
+    // kernel picks one by the peer's address and port), about this many peers each: ENet walks
+    // every peer of a host on each service, so a service that only walks the hosts with work
+    // (traffic in, packets to send, or ENet's own timers due) costs in proportion to the peers
+    // with work rather than to all of them. 0: one ENet host per port.
+    size_t peersPerSocket = 0;
+    // A listening transport whose host fills opens a further host (a port of its own, the same
+    // bind address) and sends newcomers there (LocalAddress); at most this many ports.
     size_t maxHosts = 1;
     size_t maxPacketBytes = 64 * 1024;    // larger packets are refused by ENet on receipt
     size_t maxWaitingData = 1024 * 1024;  // per peer, not yet handed to us

@@ -3,6 +3,7 @@
 // seeded lag, jitter and loss that lets a test run a server and several clients on one clock.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -70,6 +71,14 @@ public:
     // Ends a wait in Service on another thread at once (a stopping server's node threads); safe
     // to call from any thread.
     virtual void Wake() {}
+    // The same with the wait in seconds, for a caller whose deadline is finer than a millisecond
+    // (a server releasing the packets it held for a room's tick); a transport that only waits in
+    // whole milliseconds rounds it up.
+    virtual void ServiceFor(double now, TransportHandler& handler, double waitSeconds) {
+        Service(now, handler, static_cast<int>(std::ceil(waitSeconds * 1000)));
+    }
+    // Datagrams sent so far: several packets that leave for one peer together count once.
+    virtual uint64_t DatagramsSent() const { return 0; }
     // Where newcomers connect. A transport that opens further sockets as it fills moves it: the
     // count below goes up each time, so its owner knows to read the address again.
     virtual Address LocalAddress() const = 0;

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 
 #include "game/player/MovementAcceptance.h"
 #include "game/player/MovementSync.h"
@@ -21,12 +22,13 @@ struct SenderRig {
     std::vector<std::pair<std::int32_t, MovementMessage>> sent;
     double time = 0.0;
     int sends = 0;  // steps that reported a send (flushes)
+    RoomTicks ticks;  // none: each receiver's own timer
 
     void Step(const Vector3& position, float yaw = 0.f, const Vector3& velocity = Vector3{0.f}) {
         time += kStep;
         if (sender.Step(NetworkedPlayerState(position, velocity, yaw, time), receivers, rates, kStep, 1.f,
                         time, 7,
-                        [&](std::int32_t to, const MovementMessage& m) { sent.emplace_back(to, m); }))
+                        [&](std::int32_t to, const MovementMessage& m) { sent.emplace_back(to, m); }, ticks))
             ++sends;
     }
 };
@@ -289,4 +291,35 @@ TEST(MovementAcceptance, PlacesTheHostOpensAreTakenUntilTheyClose) {
     EXPECT_TRUE(a.CorrectionDue(61.0));
     EXPECT_FALSE(a.CorrectionDue(61.1));
     EXPECT_TRUE(a.CorrectionDue(61.3));
+}
+
+TEST(MovementSender, MachinesOfOneRoomSendOnTheRoomsTicks) {
+    // Two owners whose physics steps fall at different moments of the room's clock, each sending
+    // to a near and a far receiver: all their sends fall within one step after the same ticks.
+    const RoomTicks ticks = RoomTicks::For("Room 7", 9.0, 1.f);
+    ASSERT_NEAR(ticks.period, 1.0 / 9, 1e-12);
+    EXPECT_EQ(RoomTicks::For("Room 7", 9.0, 1.f).phase, ticks.phase) << "every machine draws the same phase";
+    EXPECT_NE(RoomTicks::For("Room 8", 9.0, 1.f).phase, ticks.phase);
+    EXPECT_EQ(RoomTicks::For("Room 7", 9.0, 0.f).period, 0.0) << "a zero multiplier sends nothing";
+    EXPECT_NEAR(RoomTicks::For("Room 7", 9.0, 0.5f).period, 2.0 / 9, 1e-12) << "the lobby's half rate";
+
+    std::map<std::int32_t, std::set<std::int64_t>> ticksUsed[2];
+    for (int owner = 0; owner < 2; ++owner) {
+        SenderRig rig;
+        rig.ticks = ticks;
+        rig.time = 100.0 + owner * 0.0137;
+        rig.rates = {0.02f, 0.1f, 1.f, 0.004f, 0.05f, 0.12f};  // shipped template bounds
+        rig.receivers = {{1, true, 5.f}, {2, false, 0.f}, {3, true, 50.f}};
+        for (int i = 0; i < 500; ++i)
+            rig.Step({i * 0.05f, 0.f, 0.f}, 90.f, {2.5f, 0.f, 0.f});  // 10 s of walking
+        for (const auto& [to, m] : rig.sent) {
+            const double since = m.sendTime - ticks.phase - ticks.Index(m.sendTime) * ticks.period;
+            EXPECT_LT(since, kStep + 1e-9) << "sent " << since << " s after its tick";
+            ticksUsed[owner][to].insert(ticks.Index(m.sendTime));
+        }
+        EXPECT_NEAR(ticksUsed[owner][1].size(), 90u, 1u);  // every tick for the near one
+        EXPECT_NEAR(ticksUsed[owner][3].size(), 10u, 1u);  // every ninth for the far one (1 s)
+    }
+    EXPECT_EQ(ticksUsed[0][1], ticksUsed[1][1]);
+    EXPECT_EQ(ticksUsed[0][3], ticksUsed[1][3]);
 }

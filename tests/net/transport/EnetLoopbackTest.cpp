@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -256,6 +257,63 @@ TEST(EnetLoopback, AServerHostServesItsHighestSlotsAfterTheLowerOnesLeave) {
     connect(400);
     serviceUntil([&] { return atClient.connected == 900 && atServer.connected == 900; });
     EXPECT_EQ(atServer.connected, 900);
+}
+
+// A server port whose peers are spread over several ENet hosts sharing it (the kernel picks one by
+// the peer's address): every peer connects through the one port, is echoed on both channels, and
+// still is after a quiet second in which only ENet's own timers asked for a service.
+TEST(EnetLoopback, PeersSpreadOverHostsSharingAPortAreAllServed) {
+    EnetOptions options;
+    options.maxPeers = 256;
+    options.peersPerSocket = 16;  // sixteen hosts on one port
+    options.maxPeersPerAddress = 256;
+    options.maxHalfOpen = options.maxHalfOpenPerAddress = 256;
+    auto server = ListenEnet({"127.0.0.1", 0}, options);
+    ASSERT_TRUE(server);
+    Echo atServer;
+    atServer.transport = server.get();
+    constexpr int kClients = 64;
+    struct Receiver : Counting {
+        int echoes = 0;
+        void OnReceive(PeerId, Channel, std::span<const uint8_t>) override { ++echoes; }
+    };
+    std::vector<std::unique_ptr<Transport>> clients;
+    std::vector<Receiver> handlers(kClients);
+    const Address door = server->LocalAddress();
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(OpenEnet());
+        ASSERT_TRUE(clients.back()->Connect(door));
+    }
+    auto serviceUntil = [&](const std::function<bool()>& done, double seconds = 5) {
+        for (double end = WallSeconds() + seconds; !done() && WallSeconds() < end;) {
+            server->Service(0, atServer);
+            for (int i = 0; i < kClients; ++i)
+                clients[i]->Service(0, handlers[i]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    auto echoedBy = [&](int n) {
+        return [&, n] {
+            return std::all_of(handlers.begin(), handlers.end(), [n](const Receiver& r) { return r.echoes >= n; });
+        };
+    };
+    serviceUntil([&] { return atServer.connected == kClients; });
+    ASSERT_EQ(atServer.connected, kClients);
+    const std::vector<uint8_t> hello{1, 2, 3};
+    for (auto& c : clients) {
+        c->Send(1, Channel::Reliable, hello);
+        c->Send(1, Channel::Unreliable, hello);
+    }
+    serviceUntil(echoedBy(2));
+    EXPECT_TRUE(echoedBy(2)());
+    serviceUntil([] { return false; }, 1.0);  // quiet
+    for (auto& c : clients)
+        c->Send(1, Channel::Reliable, hello);
+    serviceUntil(echoedBy(3));
+    EXPECT_TRUE(echoedBy(3)());
+    EXPECT_EQ(server->LocalAddress(), door);
+    EXPECT_EQ(server->AddressChanges(), 0u);
+    EXPECT_GE(server->DatagramsSent(), static_cast<uint64_t>(3 * kClients));
 }
 
 struct Closing : Counting {
