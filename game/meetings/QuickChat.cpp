@@ -190,6 +190,7 @@ void QuickChat::Say(const NetworkedPlayerBase& speaker, std::uint8_t phrase, std
     EventOptions options;
     options.receivers = EventReceivers::MasterClient;
     network->Raise(ChatRequest{{speaker.Id(), phrase, colourOf, room}}, options);
+    network->Flush();
 }
 
 void QuickChat::Take(const EventInfo& info, const ChatRequest& request) {
@@ -213,6 +214,7 @@ void QuickChat::Take(const EventInfo& info, const ChatRequest& request) {
         options.receivers = EventReceivers::All;
     }
     network->Raise(ChatSaid{request.line, ghost}, options);
+    network->Flush();  // said now, not with the next movement tick
 }
 
 void QuickChat::Heard(const ChatSaid& said) {

@@ -361,6 +361,7 @@ TEST_F(MeetingMatch, TheQuickChatPassesCheckedLinesAndAGhostsOnlyToTheDead) {
             from.Network()->Raise(game::ChatRequest{{static_cast<std::uint8_t>(speaker), static_cast<std::uint8_t>(phrase),
                                                      static_cast<std::uint8_t>(colourOf), game::kNoRoom}},
                                   options);
+            from.Network()->Client().Flush();  // as the game's own Say does
         });
         cluster.Run(0.2);
     };
