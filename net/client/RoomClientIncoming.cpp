@@ -22,6 +22,7 @@ double WallMs() {
 }  // namespace
 
 void RoomClient::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) {
+    if (peer != main_ && OnProbeReceive(peer, data)) return;
     if (peer != main_) {
         // A region being pinged: hello, then a few pings, then we hang up.
         auto it =
@@ -230,6 +231,7 @@ void RoomClient::Dispatch(ServerMessage& message) {
 void RoomClient::OnWelcome(const WelcomeMsg& m) {
     // A first guess of the room clock (off by the one-way delay) until pings refine it.
     if (pongs_ == 0) clockOffset_ = m.serverTime - lastNow_;
+    if (m.node != NodeKind::NameServer) AskForRegionLobbies();
     switch (m.node) {
         case NodeKind::NameServer:
             Queue(GetRegionsMsg{});
@@ -254,6 +256,7 @@ void RoomClient::OnWelcome(const WelcomeMsg& m) {
 }
 
 void RoomClient::OnRegionList(const RegionListMsg& m) {
+    if (mainNode_ != NodeKind::NameServer) return OnRegionLobbies(m);
     regions_.clear();
     for (const RegionEntry& r : m.regions)
         regions_.push_back({r.code, Address{r.host, r.port}, 0, false});
@@ -281,6 +284,12 @@ void RoomClient::OnErrorMsg(const ErrorMsg& m) {
     if (m.op == MsgType::Hello) {
         CloseMain();
         LostMain(DisconnectCause::InvalidAppSettings);
+        return;
+    }
+    if (m.op == MsgType::GetRegions) {
+        // A server of an older build lists no lobbies of its region: there is nothing to ask it.
+        lobbiesAsked_ = false;
+        lobbiesRefused_ = true;
         return;
     }
     if (m.op == MsgType::RejoinRoom) {
@@ -357,6 +366,10 @@ void RoomClient::OnJoinedRoom(JoinedRoomMsg& m) {
     state_ = ClientState::Joined;
     pending_ = Pending::None;
     rejoined_ = pendingRejoin_;
+    if (rejoined_) {
+        nextProbeAt_ = 0;
+        probeBackoff_ = 1;
+    }
     pendingRejoin_ = false;
     nextSerializeAt_ = lastNow_;
     if (pendingCreate_) Fire(callbacks_.onCreatedRoom);
