@@ -199,6 +199,13 @@ void LevelManager::OnConnectionLost(net::DisconnectCause) {
     ConnectionLostScene();
 }
 
+void LevelManager::OnMovedToAnotherServer() {
+    // Automatic play finds a room there on its own and walks into its lobby.
+    NetworkManager* network = Network();
+    if (network && network->AutoMode()) return;
+    OnlineMenuScene();
+}
+
 void LevelManager::OnRoomPropertiesUpdated(const net::PropertyTable&) {
     NetworkManager* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
@@ -295,6 +302,14 @@ void LevelManager::ConnectionLostScene() {
     if (const MainSettings* settings = MainSettings::Instance(world))
         world.Scenes().LoadScene(settings->ConnectionLostScene());
     if (NetworkManager* network = Network()) world.Destroy(&network->GetGameObject());
+}
+
+void LevelManager::OnlineMenuScene() {
+    engine::World& world = GetWorld();
+    world.Time().SetTimeScale(1.f);
+    // The main menu opens its online menu on the notice the network manager holds.
+    if (const MainSettings* settings = MainSettings::Instance(world))
+        world.Scenes().LoadScene(settings->MainMenuScene());
 }
 
 void LevelManager::DelayEvent(std::function<void()> action, float delay) {

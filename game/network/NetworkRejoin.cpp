@@ -121,6 +121,13 @@ void NetworkManager::OnRejoinedRoom() {
     }
     // The scene starts again from the room's word: what we still show of it is what we saw before
     // the drop. Our objects are the room's too, so going with the old scene removes nothing there.
+    ForgetRoomObjects();
+    rejoin_.awaitingCharacter = true;
+    StartRoutine(ReclaimRoutine());
+    LoadLevel(rejoin_.scene);
+}
+
+void NetworkManager::ForgetRoomObjects() {
     for (auto& [id, view] : views_)
         if (NetworkView* v = view.Get()) v->MarkRemovedByNetwork();
     std::erase_if(views_, [](const auto& entry) {
@@ -132,9 +139,6 @@ void NetworkManager::OnRejoinedRoom() {
     _playersCollection.clear();
     _localCharacter = nullptr;
     _lastBotId = kFirstBotIdBase;
-    rejoin_.awaitingCharacter = true;
-    StartRoutine(ReclaimRoutine());
-    LoadLevel(rejoin_.scene);
 }
 
 engine::Routine NetworkManager::ReclaimRoutine() {

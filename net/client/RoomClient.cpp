@@ -411,7 +411,7 @@ bool RoomClient::RejoinRoom() {
     if (state_ != ClientState::Disconnected || !rejoin_) return false;
     if (!OpenMain(rejoin_->server, NodeKind::Game, ClientState::Joining)) return false;
     pendingRejoin_ = true;
-    rejoinConnectEnds_ = lastNow_ + kRejoinConnectSeconds;
+    gameConnectEnds_ = lastNow_ + kGameConnectSeconds;
     pendingCreate_ = false;
     return true;
 }

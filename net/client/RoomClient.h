@@ -19,8 +19,9 @@ namespace net {
 class RoomClient : private TransportHandler {
 public:
     static constexpr int kRegionPingSamples = 3;
-    // A rejoin attempt whose connection is not up by then has failed (the room's server is silent).
-    static constexpr double kRejoinConnectSeconds = 3;
+    // A join or rejoin attempt whose game server has not taken the connection by then has failed
+    // (the room's server is silent, or gone and still listed): a join goes back to the master.
+    static constexpr double kGameConnectSeconds = 3;
     // `transport` carries every connection of this client; `seed` drives the network simulation.
     explicit RoomClient(std::unique_ptr<Transport> transport, uint64_t seed = 1);
     ~RoomClient() override;
@@ -289,7 +290,7 @@ private:
     std::optional<RejoinTicket> rejoin_;
     bool pendingRejoin_ = false;
     bool rejoined_ = false;
-    double rejoinConnectEnds_ = 0;  // a rejoin attempt that has not connected by then failed
+    double gameConnectEnds_ = 0;  // a join or rejoin whose game server has not answered by then failed
 
     std::vector<Address> regionLobbies_;
     bool lobbiesAsked_ = false;     // a RegionList from a master or game server is ours only when asked

@@ -335,6 +335,15 @@ void RoomClient::OnRoomList(const RoomListMsg& m) {
 }
 
 void RoomClient::OnGoToRoom(const GoToRoomMsg& m) {
+    if (moved_ && Address{m.host, m.port} == lostServer_) {
+        // The lobby we moved to lists the dead process's rooms until the directory's time to live
+        // runs out: a room there is not joined (the connection would wait out its time-out).
+        const MsgType op = pending_ == Pending::JoinRandom ? MsgType::JoinRandomRoom
+                           : m.create                      ? MsgType::CreateRoom
+                                                           : MsgType::JoinRoom;
+        OnErrorMsg(ErrorMsg{op, ErrorCode::RoomNotFound, "the room's server is gone"});
+        return;
+    }
     pendingWasRandom_ = pending_ == Pending::JoinRandom;
     pendingCreate_ = m.create;
     pendingName_ = m.roomName;
@@ -342,6 +351,7 @@ void RoomClient::OnGoToRoom(const GoToRoomMsg& m) {
     roomList_.clear();
     if (!OpenMain(Address{m.host, m.port}, NodeKind::Game, ClientState::Joining))
         LostMain(DisconnectCause::ExceptionOnConnect);
+    gameConnectEnds_ = lastNow_ + kGameConnectSeconds;
 }
 
 void RoomClient::OnJoinedRoom(JoinedRoomMsg& m) {

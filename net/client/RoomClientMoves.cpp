@@ -228,11 +228,15 @@ void RoomClient::SettleIn(size_t probe, const WelcomeMsg& m) {
 }
 
 void RoomClient::ServiceMove() {
-    if (pendingRejoin_ && main_ && !mainConnected_ && state_ == ClientState::Joining &&
-        lastNow_ >= rejoinConnectEnds_) {
-        // The room's server does not even take the connection: this attempt failed.
+    if (main_ && !mainConnected_ && state_ == ClientState::Joining && lastNow_ >= gameConnectEnds_) {
+        // The room's server does not even take the connection: a rejoin attempt failed; a join
+        // goes back to the master, refused (a dead process's room may be listed for a moment).
         CloseMain();
-        LostMain(DisconnectCause::ExceptionOnConnect);
+        if (pendingRejoin_)
+            LostMain(DisconnectCause::ExceptionOnConnect);
+        else
+            OnErrorMsg(ErrorMsg{pendingCreate_ ? MsgType::CreateRoom : MsgType::JoinRoom, ErrorCode::RoomNotFound,
+                                "the room's server does not answer"});
         return;
     }
     if (!move_.active) {

@@ -224,7 +224,14 @@ TEST_F(SharedDirectory, PlayersOfAKilledProcessMoveToTheLobbyOfTheOther) {
         EXPECT_FALSE(players[i]->Rejoin().has_value()) << "a seat in a room that is gone";
         EXPECT_LT(movedAt[i] - killed, 2.0);
     }
-    // The dead room leaves their new lobby, and they make and join a room there.
+    // The dead room, still listed for a moment, is not joined (its server is gone); it leaves
+    // their new lobby within the time to live, and they make and join a room there.
+    std::optional<ErrorCode> refused;
+    cat->Callbacks().onJoinRoomFailed = [&](ErrorCode code, const std::string&) { refused = code; };
+    cat->JoinRoom("ALPHA");
+    ASSERT_TRUE(RunUntil([&] { return refused.has_value() && cat->State() == ClientState::ConnectedToMaster; },
+                         RoomClient::kGameConnectSeconds + 2));
+    EXPECT_EQ(*refused, ErrorCode::RoomNotFound);
     ASSERT_TRUE(RunUntil([&] { return !Lists(*cat, "ALPHA"); }, kTtl + 3));
     ann->CreateRoom("AGAIN", held);
     ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
