@@ -414,5 +414,38 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
     std::printf("RESULT hosts_redis_rebuilt_seconds %.2f s\n", WallSeconds() - restarted);
 }
 
+// A match of bots and three headless game machines on the players' machine c1, whose link loses a
+// fifth of its packets each way, through host 3: every machine ends it with the same winners.
+TEST_F(RegionHosts, AMatchOverALinkLosingAFifthOfItsPacketsAgreesOnItsWinners) {
+    if (!HaveNft()) GTEST_SKIP() << "nftables is not installed (scripts/setup installs it): no packet loss";
+    ASSERT_TRUE(region_->Loss("c1", 20));
+    const std::string out = "/tmp/" + region_->Space("c1") + "-sim.txt";
+    ChildProcess sim;
+    sim.Start({"/usr/sbin/ip", "netns", "exec", region_->Space("c1"), CREWFALL_SIM_BINARY, "--server",
+               region_->Address("h3") + ":" + std::to_string(kNameServer), "--region", "eu", "--matches", "1",
+               "--clients", "2", "--time-limit", "1", "--machine-log-level", "off"},
+              "/dev/null", out);
+    std::optional<int> code = sim.WaitExit(240);
+    ASSERT_TRUE(code.has_value()) << "the match did not end in 4 minutes";
+    std::string text;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    std::remove(out.c_str());
+    EXPECT_EQ(*code, 0) << text;
+    auto result = [&](const std::string& key) {
+        size_t at = text.find("RESULT " + key + " ");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 8);
+    };
+    EXPECT_EQ(result("matches_finished"), 1) << text;
+    EXPECT_EQ(result("winner_disagreements"), 0) << text;
+    EXPECT_EQ(result("failures"), 0) << text;
+    std::printf("RESULT hosts_lossy_matches_agreed %d of %d count\n",
+                result("matches_finished") - std::max(0, result("winner_disagreements")), 1);
+}
+
 }  // namespace
 }  // namespace net
