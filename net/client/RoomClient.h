@@ -301,6 +301,7 @@ private:
     Address lostServer_;
     double nextProbeAt_ = 0;        // a rejoin attempt that finds nothing tries the others again from then
     double probeBackoff_ = 1;
+    int failedRejoins_ = 0;         // rejoin attempts in a row that could not reach the room's server
 
     std::optional<RoomInfo> room_;
     int32_t localNumber_ = 0;

@@ -298,6 +298,7 @@ void RoomClient::OnErrorMsg(const ErrorMsg& m) {
         // ticket stays for the next one.
         if (m.code != ErrorCode::NotAllowed) rejoin_.reset();
         pendingRejoin_ = false;
+        failedRejoins_ = 0;  // the room's server answered
         CloseMain();
         ClearRoom();
         state_ = ClientState::Disconnected;
@@ -380,6 +381,7 @@ void RoomClient::OnJoinedRoom(JoinedRoomMsg& m) {
         nextProbeAt_ = 0;
         probeBackoff_ = 1;
     }
+    failedRejoins_ = 0;
     pendingRejoin_ = false;
     nextSerializeAt_ = lastNow_;
     if (pendingCreate_) Fire(callbacks_.onCreatedRoom);

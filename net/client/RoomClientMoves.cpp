@@ -17,6 +17,7 @@ constexpr double kRoundSeconds = 3;            // the lobbies' time to welcome u
 constexpr double kCallGapSeconds = 0.05;
 constexpr double kMoveGiveUpSeconds = 8;       // a gone room's players look this long for a lobby
 constexpr double kMaxProbeBackoffSeconds = 8;  // between looks for a lobby while a rejoin keeps failing
+constexpr int kRejoinsBeforeLooking = 2;
 
 template <typename... Args, typename F>
 void Fire(const std::function<F>& callback, Args&&... args) {
@@ -54,9 +55,11 @@ bool RoomClient::StartMoveInsteadOfLosing(DisconnectCause cause) {
     bool move = false;
     bool keepTicket = false;
     if (rejoinAttempt) {
-        // The room's server has been silent past the drop timeout and a rejoin cannot reach it: if
-        // another process answers, it is the room's process that is cut off, not us.
-        move = cause == DisconnectCause::ExceptionOnConnect && lastNow_ >= nextProbeAt_;
+        // The room's server has been silent past the drop timeout and rejoins cannot reach it: if
+        // a process on another machine answers, it is the room's machine that is cut off, not us.
+        // Two attempts in a row first: on a lossy link one handshake may miss its 3 s by chance.
+        failedRejoins_ = cause == DisconnectCause::ExceptionOnConnect ? failedRejoins_ + 1 : 0;
+        move = failedRejoins_ >= kRejoinsBeforeLooking && lastNow_ >= nextProbeAt_;
         keepTicket = true;
     } else if (state_ == ClientState::ConnectedToMaster) {
         move = gone || cause == DisconnectCause::ConnectionLost;
@@ -67,20 +70,24 @@ bool RoomClient::StartMoveInsteadOfLosing(DisconnectCause cause) {
     }
     // A list of one is the process we lost alone.
     if (!move || regionLobbies_.size() < 2 || region_.empty()) return false;
+    // While the room may still be there, only another machine's answer says its machine is cut off.
+    std::vector<LobbyProbe> probes;
+    for (const Address& a : regionLobbies_)
+        if (!keepTicket || a.host != mainAddress_.host) probes.push_back({a, 0});
+    if (probes.empty()) return false;
 
     move_ = Move{};
     move_.active = true;
     move_.cause = keepTicket ? DisconnectCause::ConnectionLost : cause;
     move_.keepTicket = keepTicket;
     move_.region = region_;
+    move_.probes = std::move(probes);
     move_.giveUpAt = keepTicket ? 0 : lastNow_ + kMoveGiveUpSeconds;
     lostServer_ = mainAddress_;
     if (keepTicket) {
         nextProbeAt_ = lastNow_ + probeBackoff_;
         probeBackoff_ = std::min(probeBackoff_ * 2, kMaxProbeBackoffSeconds);
     }
-    for (const Address& a : regionLobbies_)
-        move_.probes.push_back({a, 0});
     if (!keepTicket) rejoin_.reset();
     pendingRejoin_ = false;
     CloseMain();

@@ -3,8 +3,8 @@
 // with its own address on the bridge. Players join through whichever host they were given; a
 // host is killed, another cut off its network, and Redis restarted: the lobby on the hosts that
 // are left must follow within the directory's time to live, and the players of the lost hosts go
-// by themselves to a surviving host's lobby. A match played over a link that loses a fifth of its
-// packets must end with one winner on every machine.
+// by themselves to a surviving host's lobby. A match played over a link that loses a fifth of the
+// packets it sends must end with one winner on every machine.
 //
 // Needs root and `ip` (iproute2); skipped with the reason otherwise. Cutting a host off and losing
 // packets use nftables when it is installed (else the cut takes the host's link down, and the lossy
@@ -89,12 +89,12 @@ public:
                            "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" drop; }\n"
                            "}\n");
     }
-    // Drops `percent` of the packets in each direction of the namespace's link (nftables).
+    // Drops `percent` of the packets the namespace sends on its link (nftables; what netem's loss
+    // on the link's egress does, which this kernel lacks).
     bool Loss(const std::string& name, int percent) {
-        const std::string drop = "numgen random mod 100 < " + std::to_string(percent) + " drop;";
         return Rules(name, "table inet loss {\n"
-                           "  chain in { type filter hook input priority 0; policy accept; iifname \"eth0\" " + drop + " }\n"
-                           "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" " + drop + " }\n"
+                           "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" "
+                           "numgen random mod 100 < " + std::to_string(percent) + " drop; }\n"
                            "}\n");
     }
 
@@ -415,16 +415,17 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
 }
 
 // A match of bots and three headless game machines on the players' machine c1, whose link loses a
-// fifth of its packets each way, through host 3: every machine ends it with the same winners.
+// fifth of the packets it sends, through host 3: every machine ends it with the same winners.
 TEST_F(RegionHosts, AMatchOverALinkLosingAFifthOfItsPacketsAgreesOnItsWinners) {
     if (!HaveNft()) GTEST_SKIP() << "nftables is not installed (scripts/setup installs it): no packet loss";
     ASSERT_TRUE(region_->Loss("c1", 20));
     const std::string out = "/tmp/" + region_->Space("c1") + "-sim.txt";
+    const std::string log = "/tmp/" + region_->Space("c1") + "-sim.log";  // the machines' warnings, kept on a failure
     ChildProcess sim;
     sim.Start({"/usr/sbin/ip", "netns", "exec", region_->Space("c1"), CREWFALL_SIM_BINARY, "--server",
                region_->Address("h3") + ":" + std::to_string(kNameServer), "--region", "eu", "--matches", "1",
-               "--clients", "2", "--time-limit", "1", "--machine-log-level", "off"},
-              "/dev/null", out);
+               "--clients", "2", "--time-limit", "1", "--machine-log-level", "warning"},
+              log, out);
     std::optional<int> code = sim.WaitExit(240);
     ASSERT_TRUE(code.has_value()) << "the match did not end in 4 minutes";
     std::string text;
@@ -445,6 +446,7 @@ TEST_F(RegionHosts, AMatchOverALinkLosingAFifthOfItsPacketsAgreesOnItsWinners) {
     EXPECT_EQ(result("failures"), 0) << text;
     std::printf("RESULT hosts_lossy_matches_agreed %d of %d count\n",
                 result("matches_finished") - std::max(0, result("winner_disagreements")), 1);
+    if (!HasFailure()) std::remove(log.c_str());
 }
 
 }  // namespace
