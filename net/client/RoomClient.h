@@ -293,15 +293,15 @@ private:
     double gameConnectEnds_ = 0;  // a join or rejoin whose game server has not answered by then failed
 
     std::vector<Address> regionLobbies_;
-    bool lobbiesAsked_ = false;     // a RegionList from a master or game server is ours only when asked
-    bool lobbiesRefused_ = false;   // a server of an older build does not list them
+    bool lobbiesAsked_ = false;    // a RegionList from a master or game server is ours only when asked
+    bool lobbiesRefused_ = false;  // a server of an older build does not list them
     double nextLobbiesAskAt_ = 0;
     Move move_;
     bool moved_ = false;
     Address lostServer_;
-    double nextProbeAt_ = 0;        // a rejoin attempt that finds nothing tries the others again from then
+    double nextProbeAt_ = 0;  // a rejoin attempt that finds nothing tries the others again from then
     double probeBackoff_ = 1;
-    int failedRejoins_ = 0;         // rejoin attempts in a row that could not reach the room's server
+    int failedRejoins_ = 0;  // rejoin attempts in a row that could not reach the room's server
 
     std::optional<RoomInfo> room_;
     int32_t localNumber_ = 0;

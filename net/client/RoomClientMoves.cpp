@@ -13,7 +13,7 @@ namespace {
 constexpr double kLobbiesRefreshSeconds = 10;  // a match lasts minutes; processes come and go
 constexpr size_t kMaxRegionLobbies = 16;
 constexpr size_t kMaxHostBytes = 253;
-constexpr double kRoundSeconds = 3;            // the lobbies' time to welcome us
+constexpr double kRoundSeconds = 3;  // the lobbies' time to welcome us
 constexpr double kCallGapSeconds = 0.05;
 constexpr double kMoveGiveUpSeconds = 8;       // a gone room's players look this long for a lobby
 constexpr double kMaxProbeBackoffSeconds = 8;  // between looks for a lobby while a rejoin keeps failing
@@ -65,7 +65,8 @@ bool RoomClient::StartMoveInsteadOfLosing(DisconnectCause cause) {
         move = gone || cause == DisconnectCause::ConnectionLost;
     } else if (state_ == ClientState::ConnectingToMaster) {
         move = gone || cause == DisconnectCause::ExceptionOnConnect;
-    } else if (state_ == ClientState::Joined || state_ == ClientState::Joining || state_ == ClientState::Leaving) {
+    } else if (state_ == ClientState::Joined || state_ == ClientState::Joining ||
+               state_ == ClientState::Leaving) {
         move = gone;
     }
     // A list of one is the process we lost alone.
@@ -179,7 +180,8 @@ bool RoomClient::OnProbeLost(PeerId peer) {
 
 bool RoomClient::OnProbeReceive(PeerId peer, std::span<const uint8_t> data) {
     if (!move_.active) return false;
-    auto it = std::find_if(move_.probes.begin(), move_.probes.end(), [&](const LobbyProbe& p) { return p.peer == peer; });
+    auto it = std::find_if(move_.probes.begin(), move_.probes.end(),
+                           [&](const LobbyProbe& p) { return p.peer == peer; });
     if (it == move_.probes.end()) return false;
     const size_t index = static_cast<size_t>(it - move_.probes.begin());
     DecodeContext ctx{receiveLimits_, nullptr};
@@ -222,7 +224,8 @@ void RoomClient::SettleIn(size_t probe, const WelcomeMsg& m) {
     region_ = m.region;
     pending_ = Pending::None;
     // Leaving a room later comes back to this lobby, not to the lost one.
-    auto it = std::find_if(regions_.begin(), regions_.end(), [&](const RegionInfo& r) { return r.code == region_; });
+    auto it = std::find_if(regions_.begin(), regions_.end(),
+                           [&](const RegionInfo& r) { return r.code == region_; });
     if (it != regions_.end())
         it->address = mainAddress_;
     else
@@ -242,8 +245,8 @@ void RoomClient::ServiceMove() {
         if (pendingRejoin_)
             LostMain(DisconnectCause::ExceptionOnConnect);
         else
-            OnErrorMsg(ErrorMsg{pendingCreate_ ? MsgType::CreateRoom : MsgType::JoinRoom, ErrorCode::RoomNotFound,
-                                "the room's server does not answer"});
+            OnErrorMsg(ErrorMsg{pendingCreate_ ? MsgType::CreateRoom : MsgType::JoinRoom,
+                                ErrorCode::RoomNotFound, "the room's server does not answer"});
         return;
     }
     if (!move_.active) {

@@ -121,7 +121,8 @@ bool RedisDirectory::Check() {
 }
 
 void RedisDirectory::AddRegion(const std::string& code, RoomDirectory& directory,
-                               std::vector<const std::atomic<uint16_t>*> shardPorts, const RegionEntry& master) {
+                               std::vector<const std::atomic<uint16_t>*> shardPorts,
+                               const RegionEntry& master) {
     auto region = std::make_unique<Region>();
     region->code = code;
     region->master = EncodeMaster(master);
@@ -236,7 +237,8 @@ bool RedisDirectory::SyncRound() {
         if (auto entry = DecodeMaster(regions_[readOf[k].first]->code, master.text))
             masters[readOf[k].first].push_back(std::move(*entry));
         else
-            log_->warn("room directory: the master address of process {} cannot be read; skipped", readOf[k].second);
+            log_->warn("room directory: the master address of process {} cannot be read; skipped",
+                       readOf[k].second);
     }
     for (size_t k = 0; k < roomReads; ++k) {
         if (!hashes[k].ok) return false;

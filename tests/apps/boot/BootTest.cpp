@@ -223,15 +223,16 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
         o.server = "127.0.0.1:" + std::to_string(ports[0]);
         o.region = "local";
         Boot b(automatic ? "moved-auto" : "moved", o);
-        Process redis(redisProgram,
-                      {"--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"},
-                      (b.Dir() / "redis.log").string());
+        Process redis(
+            redisProgram,
+            {"--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"},
+            (b.Dir() / "redis.log").string());
         ASSERT_TRUE(redis.WaitFor("Ready to accept connections", 10)) << redis.Output();
         auto server = [&](int nameServer, int master, const std::string& name) {
             return std::make_unique<Process>(
                 CREWFALL_SERVER_BINARY,
-                std::vector<std::string>{"--host", "127.0.0.1", "--port", std::to_string(nameServer), "--regions",
-                                         "local:" + std::to_string(master), "--redis",
+                std::vector<std::string>{"--host", "127.0.0.1", "--port", std::to_string(nameServer),
+                                         "--regions", "local:" + std::to_string(master), "--redis",
                                          "127.0.0.1:" + std::to_string(redisPort), "--directory-ttl", "2"},
                 (b.Dir() / (name + ".log")).string());
         };
@@ -257,12 +258,12 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
             ASSERT_TRUE(b.RunUntil(
                 [&] {
                     network = game::NetworkManager::Instance(b.World());
-                    return network && network->Client().MovedToAnotherProcess() && network->Client().InRoom() &&
-                           b.Scene() == "Lobby" && Level(b);
+                    return network && network->Client().MovedToAnotherProcess() &&
+                           network->Client().InRoom() && b.Scene() == "Lobby" && Level(b);
                 },
                 30))
-                << b.Scene() << " " << (network ? net::ClientStateName(network->Client().State()) : "-") << " "
-                << (network && network->Client().MovedToAnotherProcess()) << "\n"
+                << b.Scene() << " " << (network ? net::ClientStateName(network->Client().State()) : "-")
+                << " " << (network && network->Client().MovedToAnotherProcess()) << "\n"
                 << b.Warnings();
         } else {
             game::ui::MessagesManager* box = nullptr;
@@ -272,9 +273,11 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
                     return b.Scene() == "MainMenu" && box && box->Showing();
                 },
                 30))
-                << b.Scene() << "\n" << b.Warnings();
-            EXPECT_NE(box->Message().find("and the match with it. You are back in the local lobby, on another server (" +
-                                          survivor + ")"),
+                << b.Scene() << "\n"
+                << b.Warnings();
+            EXPECT_NE(box->Message().find(
+                          "and the match with it. You are back in the local lobby, on another server (" +
+                          survivor + ")"),
                       std::string::npos)
                 << box->Message();
             network = game::NetworkManager::Instance(b.World());
@@ -282,7 +285,8 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
             EXPECT_TRUE(network->Client().InLobby());
             EXPECT_EQ(network->Client().ServerAddress(), survivor);
         }
-        EXPECT_NE(b.Warnings().find("Moved to the local lobby on " + survivor), std::string::npos) << b.Warnings();
+        EXPECT_NE(b.Warnings().find("Moved to the local lobby on " + survivor), std::string::npos)
+            << b.Warnings();
         b.Run(30);
         EXPECT_WIRED(b);
     }

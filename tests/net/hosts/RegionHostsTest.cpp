@@ -82,20 +82,26 @@ public:
     // Cuts the namespace off the network, or joins it again: with nftables every packet in and out
     // of its link is dropped (the host runs on, silent to everybody); without, its link goes down.
     bool Link(const std::string& name, bool up) {
-        if (!HaveNft()) return Shell("ip netns exec " + Space(name) + " ip link set eth0 " + (up ? "up" : "down"));
+        if (!HaveNft())
+            return Shell("ip netns exec " + Space(name) + " ip link set eth0 " + (up ? "up" : "down"));
         if (up) return Shell("ip netns exec " + Space(name) + " nft delete table inet cut");
-        return Rules(name, "table inet cut {\n"
-                           "  chain in { type filter hook input priority 0; policy accept; iifname \"eth0\" drop; }\n"
-                           "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" drop; }\n"
-                           "}\n");
+        return Rules(
+            name,
+            "table inet cut {\n"
+            "  chain in { type filter hook input priority 0; policy accept; iifname \"eth0\" drop; }\n"
+            "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" drop; }\n"
+            "}\n");
     }
     // Drops `percent` of the packets the namespace sends on its link (nftables; what netem's loss
     // on the link's egress does, which this kernel lacks).
     bool Loss(const std::string& name, int percent) {
-        return Rules(name, "table inet loss {\n"
-                           "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" "
-                           "numgen random mod 100 < " + std::to_string(percent) + " drop; }\n"
-                           "}\n");
+        return Rules(name,
+                     "table inet loss {\n"
+                     "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" "
+                     "numgen random mod 100 < " +
+                         std::to_string(percent) +
+                         " drop; }\n"
+                         "}\n");
     }
 
 private:
@@ -230,7 +236,9 @@ protected:
             },
             12);
     }
-    std::string Lobby(int h) const { return region_->Address("h" + std::to_string(h)) + ":" + std::to_string(kMaster); }
+    std::string Lobby(int h) const {
+        return region_->Address("h" + std::to_string(h)) + ":" + std::to_string(kMaster);
+    }
     // Connects, retrying while the host is still starting.
     bool Ready(RoomClient& c) {
         for (int attempt = 0; attempt < 10; ++attempt) {
@@ -373,7 +381,8 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
     ASSERT_TRUE(RunUntil([&] { return !Lists(watch3, "HOLD"); }, kTtl + 3)) << "a cut-off host's room stays";
     double cutRemoved = WallSeconds() - cut;
     EXPECT_LE(cutRemoved, kTtl + 1.5);
-    ASSERT_TRUE(RunUntil([&] { return allMoved(onHold); }, 25)) << "the players of a cut-off host stayed lost";
+    ASSERT_TRUE(RunUntil([&] { return allMoved(onHold); }, 25))
+        << "the players of a cut-off host stayed lost";
     double cutMoved = WallSeconds() - cut;
     int movedCut = 0;
     for (RoomClient* c : onHold) {
@@ -420,7 +429,8 @@ TEST_F(RegionHosts, AMatchOverALinkLosingAFifthOfItsPacketsAgreesOnItsWinners) {
     if (!HaveNft()) GTEST_SKIP() << "nftables is not installed (scripts/setup installs it): no packet loss";
     ASSERT_TRUE(region_->Loss("c1", 20));
     const std::string out = "/tmp/" + region_->Space("c1") + "-sim.txt";
-    const std::string log = "/tmp/" + region_->Space("c1") + "-sim.log";  // the machines' warnings, kept on a failure
+    const std::string log =
+        "/tmp/" + region_->Space("c1") + "-sim.log";  // the machines' warnings, kept on a failure
     ChildProcess sim;
     sim.Start({"/usr/sbin/ip", "netns", "exec", region_->Space("c1"), CREWFALL_SIM_BINARY, "--server",
                region_->Address("h3") + ":" + std::to_string(kNameServer), "--region", "eu", "--matches", "1",

@@ -16,7 +16,8 @@ struct LyingService : TransportHandler {
     Transport* current = nullptr;
     std::vector<RegionEntry> lobbies;
     std::vector<PeerId> masterPeers;
-    explicit LyingService(MemoryNetwork& n) : names(n.Listen({"liar", 5055})), master(n.Listen({"liar", 6000})) {}
+    explicit LyingService(MemoryNetwork& n)
+        : names(n.Listen({"liar", 5055})), master(n.Listen({"liar", 6000})) {}
     void OnConnected(PeerId) override {}
     void OnDisconnected(PeerId) override {}
     void OnReceive(PeerId peer, Channel, std::span<const uint8_t> data) override {
@@ -27,10 +28,12 @@ struct LyingService : TransportHandler {
             if (DecodeClientMessage(frame, ctx, m) != DecodeError::None) return false;
             const bool isMaster = current == master.get();
             if (std::holds_alternative<HelloMsg>(m)) {
-                Send(peer, WelcomeMsg{isMaster ? NodeKind::Master : NodeKind::NameServer, 1.0, isMaster ? "eu" : ""});
+                Send(peer, WelcomeMsg{isMaster ? NodeKind::Master : NodeKind::NameServer, 1.0,
+                                      isMaster ? "eu" : ""});
                 if (isMaster) masterPeers.push_back(peer);
             } else if (std::holds_alternative<GetRegionsMsg>(m)) {
-                Send(peer, RegionListMsg{isMaster ? lobbies : std::vector<RegionEntry>{{"eu", "liar", 6000}}});
+                Send(peer,
+                     RegionListMsg{isMaster ? lobbies : std::vector<RegionEntry>{{"eu", "liar", 6000}}});
             }
             return true;
         });
@@ -54,12 +57,12 @@ TEST(RegionLobbies, OnlyTheAskedForWellFormedLobbiesOfOurRegionAreKept) {
     LyingService liar(h.Network());
     h.EveryStep([&] { liar.Service(h.Now()); });
     std::vector<RegionEntry> list = {
-        {"us", "far", 7000},            // another region
-        {"eu", "", 7001},               // no host
-        {"eu", "zero", 0},              // no port
+        {"us", "far", 7000},  // another region
+        {"eu", "", 7001},     // no host
+        {"eu", "zero", 0},    // no port
         {"eu", std::string(300, 'h'), 7002},
         {"eu", "liar", 6000},
-        {"eu", "liar", 6000},           // a repeat
+        {"eu", "liar", 6000},  // a repeat
     };
     for (int i = 0; i < 20; ++i)
         list.push_back({"eu", "lobby" + std::to_string(i), static_cast<uint16_t>(8000 + i)});
@@ -69,7 +72,8 @@ TEST(RegionLobbies, OnlyTheAskedForWellFormedLobbiesOfOurRegionAreKept) {
     AppSettings settings = h.Settings("ann");
     settings.nameServer = {"liar", 5055};
     c.Connect(settings);
-    ASSERT_TRUE(h.RunUntil([&] { return c.State() == ClientState::ConnectedToMaster && !c.RegionLobbies().empty(); }));
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return c.State() == ClientState::ConnectedToMaster && !c.RegionLobbies().empty(); }));
     const std::vector<Address>& kept = c.RegionLobbies();
     ASSERT_EQ(kept.size(), 16u);
     EXPECT_EQ(kept[0], (Address{"liar", 6000}));

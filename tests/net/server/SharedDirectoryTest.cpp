@@ -229,8 +229,9 @@ TEST_F(SharedDirectory, PlayersOfAKilledProcessMoveToTheLobbyOfTheOther) {
     std::optional<ErrorCode> refused;
     cat->Callbacks().onJoinRoomFailed = [&](ErrorCode code, const std::string&) { refused = code; };
     cat->JoinRoom("ALPHA");
-    ASSERT_TRUE(RunUntil([&] { return refused.has_value() && cat->State() == ClientState::ConnectedToMaster; },
-                         RoomClient::kGameConnectSeconds + 2));
+    ASSERT_TRUE(
+        RunUntil([&] { return refused.has_value() && cat->State() == ClientState::ConnectedToMaster; },
+                 RoomClient::kGameConnectSeconds + 2));
     EXPECT_EQ(*refused, ErrorCode::RoomNotFound);
     ASSERT_TRUE(RunUntil([&] { return !Lists(*cat, "ALPHA"); }, kTtl + 3));
     ann->CreateRoom("AGAIN", held);
@@ -249,11 +250,13 @@ TEST_F(SharedDirectory, PlayersOfAKilledProcessMoveToTheLobbyOfTheOther) {
 // ends on the connection-lost path as before.
 TEST_F(SharedDirectory, AStaleOrForeignLobbyListLeavesThePlayerDisconnected) {
     ServerProcess far;
-    far.process.Start({CREWFALL_SERVER_BINARY, "--host", "127.0.0.1", "--port", std::to_string(far.nameServerPort),
-                       "--regions", "far:" + std::to_string(far.masterPort), "--log-level", "warning"});
+    far.process.Start({CREWFALL_SERVER_BINARY, "--host", "127.0.0.1", "--port",
+                       std::to_string(far.nameServerPort), "--regions",
+                       "far:" + std::to_string(far.masterPort), "--log-level", "warning"});
     RedisLink link("127.0.0.1", redisPort_);
     const std::string later = std::to_string((static_cast<long long>(std::time(nullptr)) + 3600) * 1000);
-    for (const auto& [ghost, port] : {std::pair{"ghost-far", far.masterPort}, {"ghost-dead", FreePort(SOCK_DGRAM)}}) {
+    for (const auto& [ghost, port] :
+         {std::pair{"ghost-far", far.masterPort}, {"ghost-dead", FreePort(SOCK_DGRAM)}}) {
         ASSERT_TRUE(link.Command({"ZADD", "crewfall:local:processes", later, ghost}).ok);
         ASSERT_TRUE(link.Command({"SET", std::string("crewfall:local:master:") + ghost,
                                   "127.0.0.1:" + std::to_string(port)})
