@@ -203,15 +203,36 @@ TEST(ShippedGameBoot, ConnectionLostWhenTheRoomServerDies) {
     EXPECT_WIRED(b);
 }
 
-// Two room-service processes sharing their region's lobby through Redis; the player's room is on
-// the first, which is killed. Played by hand, the game lands in the online menu on the second's
-// lobby and says what happened; in automatic play it finds a room there and walks into its lobby.
+// A TCP port on 127.0.0.1 that was free a moment ago (for a private redis-server).
+int FreeTcpPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Two room-service processes sharing their region's lobby through Redis; the player's room (or its
+// online menu's lobby) is on the first, which is killed. Played by hand, the game lands in the
+// online menu on the second's lobby and says what happened; in automatic play it finds a room
+// there and walks into its lobby.
 TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
     const std::string redisProgram = fs::exists("/usr/bin/redis-server") ? "/usr/bin/redis-server" : "";
     if (redisProgram.empty()) GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it)";
-    for (bool automatic : {false, true}) {
-        SCOPED_TRACE(automatic ? "automatic play" : "played by hand");
-        const int redisPort = FreeUdpPort();  // free for TCP too, most likely
+    struct Case {
+        const char* what;
+        bool automatic;
+        bool inRoom;
+    };
+    for (const Case& c : {Case{"a room played by hand", false, true}, Case{"the online menu", false, false},
+                          Case{"automatic play", true, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool automatic = c.automatic;
+        const int redisPort = FreeTcpPort();
         std::vector<int> ports;
         while (ports.size() < 4) {
             int p = FreeUdpPort();
@@ -222,7 +243,7 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
         o.botFillWait = -1;
         o.server = "127.0.0.1:" + std::to_string(ports[0]);
         o.region = "local";
-        Boot b(automatic ? "moved-auto" : "moved", o);
+        Boot b(automatic ? "moved-auto" : c.inRoom ? "moved" : "moved-menu", o);
         Process redis(
             redisProgram,
             {"--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"},
@@ -244,14 +265,15 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
             ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "MainMenu"; }, 20)) << b.Scene();
             ASSERT_TRUE(b.Click("Online Button"));
             ASSERT_TRUE(b.Click("Create room Button"));
-            ASSERT_TRUE(b.Click("Confirm"));
+            if (c.inRoom) ASSERT_TRUE(b.Click("Confirm"));
         }
-        ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
+        if (c.inRoom) ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
         game::NetworkManager* network = game::NetworkManager::Instance(b.World());
         ASSERT_NE(network, nullptr);
         // The room's server lists the region's lobbies as the game joins; the second may take a
         // directory round to be among them.
         ASSERT_TRUE(b.RunUntil([&] { return network->Client().RegionLobbies().size() == 2; }, 15));
+        ASSERT_EQ(network->Client().InRoom(), c.inRoom) << b.Scene();
         first->Kill();  // the room's server dies under the player
         const std::string survivor = "127.0.0.1:" + std::to_string(ports[3]);
         if (automatic) {
@@ -275,14 +297,12 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
                 30))
                 << b.Scene() << "\n"
                 << b.Warnings();
-            EXPECT_NE(box->Message().find(
-                          "and the match with it. You are back in the local lobby, on another server (" +
-                          survivor + ")"),
-                      std::string::npos)
-                << box->Message();
+            const std::string told = std::string(c.inRoom ? ", and the match with it" : "") +
+                                     ". You are back in the local lobby, on another server (" + survivor + ").";
+            EXPECT_NE(box->Message().find(told), std::string::npos) << box->Message();
             network = game::NetworkManager::Instance(b.World());
             ASSERT_NE(network, nullptr);
-            EXPECT_TRUE(network->Client().InLobby());
+            EXPECT_TRUE(b.RunUntil([&] { return network->Client().InLobby(); }, 5));
             EXPECT_EQ(network->Client().ServerAddress(), survivor);
         }
         EXPECT_NE(b.Warnings().find("Moved to the local lobby on " + survivor), std::string::npos)
