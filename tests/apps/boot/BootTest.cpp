@@ -203,19 +203,6 @@ TEST(ShippedGameBoot, ConnectionLostWhenTheRoomServerDies) {
     EXPECT_WIRED(b);
 }
 
-// A TCP port on 127.0.0.1 that was free a moment ago (for a private redis-server).
-int FreeTcpPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // Two room-service processes sharing their region's lobby through Redis; the player's room (or its
 // online menu's lobby) is on the first, which is killed. Played by hand, the game lands in the
 // online menu on the second's lobby and says what happened; in automatic play it finds a room
