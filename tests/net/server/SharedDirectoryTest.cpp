@@ -245,6 +245,33 @@ TEST_F(SharedDirectory, PlayersOfAKilledProcessMoveToTheLobbyOfTheOther) {
     EXPECT_EQ(bob->ServerAddress(), survivor);
 }
 
+// A process stopped in order says so to its players (in its room and in its lobby), and they go to
+// the other's lobby as they would after a kill.
+TEST_F(SharedDirectory, PlayersOfAStoppingProcessMoveToTheLobbyOfTheOther) {
+    RoomOptions held;
+    held.playerTtlMs = 30'000;
+    auto ann = Client(a_, "ann");
+    ann->CreateRoom("STOPPING", held);
+    auto cat = Client(a_, "cat");
+    cat->JoinLobby();
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom() && cat->InLobby(); }));
+    std::vector<RoomClient*> players{ann.get(), cat.get()};
+    std::vector<std::optional<DisconnectCause>> moved(players.size());
+    for (size_t i = 0; i < players.size(); ++i) {
+        ASSERT_TRUE(KnowsLobbies(*players[i], 2));
+        players[i]->Callbacks().onMovedToAnotherProcess = [&, i](DisconnectCause c) { moved[i] = c; };
+    }
+    // Signalled without waiting for it to end: the players read its goodbye while it lingers.
+    ::kill(a_.process.Pid(), SIGTERM);
+    ASSERT_TRUE(RunUntil([&] { return ann->InLobby() && cat->InLobby(); }, 5));
+    for (size_t i = 0; i < players.size(); ++i) {
+        ASSERT_TRUE(moved[i].has_value());
+        EXPECT_EQ(*moved[i], DisconnectCause::ServerStopping) << DisconnectCauseName(*moved[i]);
+        EXPECT_EQ(players[i]->ServerAddress(), "127.0.0.1:" + std::to_string(b_.masterPort));
+    }
+    EXPECT_FALSE(ann->Rejoin().has_value());
+}
+
 // A list that names lobbies that are gone or belong to another region sends the player nowhere:
 // a master of another region is hung up on, and with no lobby of its own region left the player
 // ends on the connection-lost path as before.
