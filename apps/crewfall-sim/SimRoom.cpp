@@ -141,7 +141,7 @@ bool Room::Boot(Machine& m, bool host) {
     options.headless = true;
     options.automatic = true;
     options.server = nameServer_.ToString();
-    options.region = "local";
+    options.region = plan_.region;
     options.seed = plan_.seed * 131u + static_cast<std::uint32_t>(machines_.size());
     options.dataDir = m.folder + "/data";
     options.configDir = m.folder + "/config";

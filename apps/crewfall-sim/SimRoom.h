@@ -39,6 +39,7 @@ struct RoomPlan {
     // Empty: the room's own server on the virtual clock. Otherwise the name server to play on,
     // on the wall clock.
     std::optional<net::Address> server;
+    std::string region = "local";  // the region the machines play in on that server
     std::string folder;      // machines' data and preferences folders go under it
     std::string contentDir;  // empty: CREWFALL_CONTENT_DIR
     std::string runTag = "sim";  // makes room names unique on a shared server

@@ -25,6 +25,7 @@ std::optional<int> ParseSimOptions(int argc, const char* const* argv, SimOptions
     app.add_option("--matches", out.matches, "Matches to play")->check(CLI::Range(1, 1000000))->capture_default_str();
     app.add_option("--rooms", out.rooms, "Rooms played at once (threads)")->check(CLI::Range(1, 512))->capture_default_str();
     app.add_option("--server", out.server, "Room service HOST:PORT to play on (wall clock)");
+    app.add_option("--region", out.region, "Region to play in on --server")->capture_default_str();
     app.add_flag("--spawn-server", out.spawnServer, "Start crewfall-server on loopback and play on it (wall clock)");
     app.add_option("--server-binary", out.serverBinary, "The crewfall-server --spawn-server starts");
     app.add_option("--seed", out.seed, "Seed of the first room (room i plays seed + i)")->capture_default_str();
@@ -126,6 +127,7 @@ RunOutcome RunMatches(const SimOptions& options, std::ostream& log) {
             plan.crewmates = options.crewmates;
             plan.impostors = options.impostors;
             plan.server = server;
+            plan.region = options.region;
             plan.folder = (root / ("room-" + std::to_string(i))).string();
             plan.contentDir = options.contentDir;
             plan.runTag = tag;

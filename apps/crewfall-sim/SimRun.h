@@ -18,6 +18,7 @@ struct SimOptions {
     int matches = 100;
     int rooms = 4;  // rooms played at once, one thread each
     std::string server;  // HOST:PORT of a room service to play on (wall clock)
+    std::string region = "local";  // the region played in there
     bool spawnServer = false;  // start crewfall-server on loopback and play on it (wall clock)
     std::string serverBinary;  // the crewfall-server to start; default beside this program
     std::uint32_t seed = 1;

@@ -168,6 +168,7 @@ void LevelManager::Awake() {
         network->OnRoomProperiesUpdated.Add(
             [this](const net::PropertyTable& c) { OnRoomPropertiesUpdated(c); }),
         network->OnPlayerActivityChanged.Add([this](const RoomMember& p) { OnPlayerActivity(p); }),
+        network->OnMovedToAnotherServer.Add([this] { OnMovedToAnotherServer(); }),
     };
     subscribed_ = true;
     _timeLimit = static_cast<std::uint16_t>(room ? room->TimeLimit().Get() * 60 : 60);
@@ -364,6 +365,7 @@ void LevelManager::OnDestroy() {
     network->OnEndGameEvent.Remove(networkSubscriptions_[4]);
     network->OnRoomProperiesUpdated.Remove(networkSubscriptions_[5]);
     network->OnPlayerActivityChanged.Remove(networkSubscriptions_[6]);
+    network->OnMovedToAnotherServer.Remove(networkSubscriptions_[7]);
 }
 
 }  // namespace game

@@ -115,6 +115,8 @@ public:
     // Host: a player back after a dropped link reloads a scene that never heard the end.
     void OnPlayerActivity(const RoomMember& player);
     void OnConnectionLost();
+    // The match's server died and the network is in the region's lobby on another server.
+    void OnMovedToAnotherServer();
     void OnRoomPropertiesUpdated(const net::PropertyTable& changed);
 
     // ---- campaign ----
@@ -130,6 +132,8 @@ public:
     void NextLevel();
     void MainMenu();
     void ConnectionLostScene();
+    // The main menu's online menu, the network manager kept (it is in another server's lobby).
+    void OnlineMenuScene();
     void DelayEvent(std::function<void()> action, float delay);
 
     // ---- lifecycle ----

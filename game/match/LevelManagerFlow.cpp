@@ -201,6 +201,13 @@ void LevelManager::OnConnectionLost() {
     ConnectionLostScene();
 }
 
+void LevelManager::OnMovedToAnotherServer() {
+    // Automatic play finds a room there on its own and walks into its lobby.
+    RoomSession* network = Network();
+    if (network && network->AutoMode()) return;
+    OnlineMenuScene();
+}
+
 void LevelManager::OnRoomPropertiesUpdated(const net::PropertyTable&) {
     RoomSession* network = Network();
     RoomSettings* room = network ? network->GetRoomSettings() : nullptr;
@@ -299,6 +306,14 @@ void LevelManager::ConnectionLostScene() {
     if (const MainSettings* settings = MainSettings::Instance(world))
         world.Scenes().LoadScene(settings->ConnectionLostScene());
     if (RoomSession* network = Network()) network->EndOnlinePlay();
+}
+
+void LevelManager::OnlineMenuScene() {
+    engine::World& world = GetWorld();
+    world.Time().SetTimeScale(1.f);
+    // The main menu opens its online menu on the notice the network manager holds.
+    if (const MainSettings* settings = MainSettings::Instance(world))
+        world.Scenes().LoadScene(settings->MainMenuScene());
 }
 
 void LevelManager::DelayEvent(std::function<void()> action, float delay) {

@@ -164,6 +164,7 @@ void NetworkManager::HookClient() {
         if (BalancingManager* b = Balancing()) b->OnRegionListReceived();
     };
     cb.onDisconnected = [this](net::DisconnectCause cause) { OnDisconnected(cause); };
+    cb.onMovedToAnotherProcess = [this](net::DisconnectCause cause) { OnMovedToAnotherProcess(cause); };
     cb.onJoinedRoom = [this] { OnJoinedRoom(); };
     cb.onJoinRandomFailed = [this](net::ErrorCode code, const std::string& message) {
         connection_.OnJoinRandomFailed(code, message);

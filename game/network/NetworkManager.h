@@ -212,6 +212,10 @@ public:
     // What the room's host said when it took us out of the room ("The host removed you from the
     // room"), empty otherwise: the connection-lost screen shows it alone.
     const std::string& RemovedReason() const { return removedReason_; }
+    // What the player is told after the server of its match died and the game went to the
+    // region's lobby on another server (empty otherwise); the online menu shows it once.
+    const std::string& MovedNotice() const { return movedNotice_; }
+    void ClearMovedNotice() { movedNotice_.clear(); }
     // Seconds from the successful reconnection to the local character being ours again (the last
     // rejoin; negative before any).
     double LastRejoinSeconds() const { return lastRejoinSeconds_; }
@@ -235,6 +239,9 @@ public:
     // try to get back (OnRejoined or, at last, OnNetworkDisconnected follows).
     engine::Callback<> OnConnectionInterrupted;
     engine::Callback<> OnRejoined;
+    // The server of our room died (or cannot be reached while another of the region can) and we
+    // are in the region's lobby on another server: the match is lost; MovedNotice() says so.
+    engine::Callback<> OnMovedToAnotherServer;
     // Another player's connection dropped (its character stays, inactive) or it came back.
     engine::Callback<const net::RoomPlayer&> OnPlayerActivityChanged;
     engine::Callback<> OnHostMigration;
@@ -310,6 +317,12 @@ private:
     bool BeginRejoin(net::DisconnectCause cause);
     engine::Routine RejoinRoutine();
     engine::Routine ReclaimRoutine();
+    // The views, players and bots of a room we are no longer in the same way (a rejoin builds
+    // them again from the room's history; a move to another server leaves them behind).
+    void ForgetRoomObjects();
+    // Another server's lobby (NetworkMoves.cpp).
+    void OnMovedToAnotherProcess(net::DisconnectCause cause);
+    std::string movedNotice_;
     void OnRejoinedRoom();
     void OnRejoinFailed(net::ErrorCode code, const std::string& message);
     void OnPlayerActivity(const net::RoomPlayer& player);

@@ -121,12 +121,17 @@ void NetworkManager::OnRejoinedRoom() {
     }
     // The scene starts again from the room's word: what we still show of it is what we saw before
     // the drop. Our objects are the room's too, so going with the old scene removes nothing there.
-    replication_.KeepSceneViewsOnly();
-    roster_.Clear();
-    _localCharacter = nullptr;
+    ForgetRoomObjects();
     rejoin_.awaitingCharacter = true;
     StartRoutine(ReclaimRoutine());
     LoadLevel(rejoin_.scene);
+}
+
+// The room's objects and players go with the room: only the scene's own views stay.
+void NetworkManager::ForgetRoomObjects() {
+    replication_.KeepSceneViewsOnly();
+    roster_.Clear();
+    _localCharacter = nullptr;
 }
 
 engine::Routine NetworkManager::ReclaimRoutine() {

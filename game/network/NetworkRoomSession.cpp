@@ -67,6 +67,7 @@ void NetworkRoomSession::Attach(NetworkManager& n) {
     Forward(n.OnPlayerAdded, detach_, [this](NetworkedPlayerBase& p) { OnPlayerAdded.Invoke(p); });
     Forward(n.OnPlayerDie, detach_, [this](NetworkedPlayerBase& p) { OnPlayerDie.Invoke(p); });
     Forward(n.OnPlayerFactsChanged, detach_, [this](NetworkedPlayerBase& p) { OnPlayerFactsChanged.Invoke(p); });
+    Forward(n.OnMovedToAnotherServer, detach_, [this] { OnMovedToAnotherServer.Invoke(); });
 }
 
 void NetworkRoomSession::Deliver(const net::ReceivedEvent& e) {
@@ -97,6 +98,7 @@ void RoomSession::EndListeners() {
     OnPlayerAdded.Clear();
     OnPlayerDie.Clear();
     OnPlayerFactsChanged.Clear();
+    OnMovedToAnotherServer.Clear();
 }
 
 NetworkManager* NetworkRoomSession::Network() const {
@@ -183,6 +185,12 @@ bool NetworkRoomSession::PublishRoomProperties(const net::PropertyTable& changes
     if (!room) return false;
     room->properties.Merge(changes);
     return n->Client().SetRoomProperties(changes);
+}
+
+const std::string& NetworkRoomSession::MovedNotice() const {
+    static const std::string kNone;
+    NetworkManager* n = Network();
+    return n ? n->MovedNotice() : kNone;
 }
 
 const std::string& NetworkRoomSession::RemovedReason() const {

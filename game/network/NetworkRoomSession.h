@@ -44,6 +44,7 @@ public:
     bool RejoinedScene() const override;
     const std::string& LostReason() const override;
     const std::string& RemovedReason() const override;
+    const std::string& MovedNotice() const override;
     double ReconnectSecondsLeft() const override;
     float GetSendRateMultiplier() const override;
     void SetSendRate(int sendRate, int serializationRate) override;

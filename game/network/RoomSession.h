@@ -101,6 +101,9 @@ public:
     virtual const std::string& LostReason() const = 0;
     // The host's reason when it took this player out of the room (empty otherwise).
     virtual const std::string& RemovedReason() const = 0;
+    // What the player is told after its match's server died and the game went to the region's
+    // lobby on another server (empty otherwise).
+    virtual const std::string& MovedNotice() const = 0;
     virtual double ReconnectSecondsLeft() const = 0;
     virtual float GetSendRateMultiplier() const = 0;
     virtual void SetSendRate(int sendRate, int serializationRate) = 0;
@@ -168,6 +171,8 @@ public:
     engine::Callback<NetworkedPlayerBase&> OnPlayerAdded;
     engine::Callback<NetworkedPlayerBase&> OnPlayerDie;
     engine::Callback<NetworkedPlayerBase&> OnPlayerFactsChanged;
+    // The match's server died and this machine is in the region's lobby on another server.
+    engine::Callback<> OnMovedToAnotherServer;
 
 protected:
     // Online play on this machine ended: every listener goes with it.

@@ -109,7 +109,9 @@ void MainMenu::Start() {
     }
     _selectedLevel = SavedLevel();
     RefreshLevelTexts();
-    OpenMenu(menuType::Title);
+    // Back from a match whose server died: straight to the online menu, which says what happened.
+    RoomSession* network = RoomSession::Of(GetWorld());
+    OpenMenu(network && !network->MovedNotice().empty() ? menuType::Multiplayer : menuType::Title);
 }
 
 void MainMenu::RefreshLevelTexts() {

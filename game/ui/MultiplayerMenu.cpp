@@ -205,6 +205,13 @@ void MultiplayerMenu::Start() {
         network->SetSendRate(s->GeneralNetworkSendRate(), s->NetworkSerializationRate());
     // Already there (the manager connected before this menu woke).
     if (network->Client().IsConnectedAndReady() && !network->Client().InRoom()) ShowOptions(optionsMenu::Online);
+    // Back from a match whose server died, in the region's lobby on another server: its rooms,
+    // and why the player is here.
+    if (!network->MovedNotice().empty()) {
+        FindRoom();
+        ShowMessage(network->MovedNotice());
+        network->ClearMovedNotice();
+    }
 }
 
 void MultiplayerMenu::Subscribe(NetworkManager& network) {
@@ -217,6 +224,14 @@ void MultiplayerMenu::Subscribe(NetworkManager& network) {
                                   RefreshRegionData();
                               })});
     subscriptions_.push_back({3, network.OnRoomFailed.Add([this](const std::string& m) { OnRoomFailed(m); })});
+    // The lobby's server died under the menu and the network went to another one of the region.
+    subscriptions_.push_back({4, network.OnMovedToAnotherServer.Add([this] {
+                                  NetworkManager* n = Network();
+                                  if (!n || n->MovedNotice().empty()) return;
+                                  FindRoom();
+                                  ShowMessage(n->MovedNotice());
+                                  n->ClearMovedNotice();
+                              })});
     network.Client().Callbacks().onRoomListUpdate = [this](const std::vector<net::RoomListEntry>& changed) {
         OnRoomListUpdate(changed);
     };
@@ -230,7 +245,8 @@ void MultiplayerMenu::OnDestroy() {
             case 0: network->OnRoomJoined.Remove(id); break;
             case 1: network->OnNetworkDisconnected.Remove(id); break;
             case 2: network->OnGoOnline.Remove(id); break;
-            default: network->OnRoomFailed.Remove(id);
+            case 3: network->OnRoomFailed.Remove(id); break;
+            default: network->OnMovedToAnotherServer.Remove(id);
         }
     }
     network->Client().Callbacks().onRoomListUpdate = nullptr;

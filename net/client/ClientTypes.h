@@ -132,6 +132,10 @@ struct RoomClientCallbacks {
     std::function<void(const std::string& bestRegion)> onRegionsPinged;
     std::function<void()> onConnectedToMaster;
     std::function<void(DisconnectCause)> onDisconnected;
+    // The process of our room (or lobby) is gone and we are in the region's lobby on another one
+    // (RoomClient::RegionLobbies): the room is lost. `cause` is why the old connection ended;
+    // onConnectedToMaster follows at once, and onJoinedLobby when the lobby answers.
+    std::function<void(DisconnectCause cause)> onMovedToAnotherProcess;
     std::function<void()> onJoinedLobby;
     std::function<void(const std::vector<RoomListEntry>& changed)> onRoomListUpdate;
     std::function<void()> onCreatedRoom;

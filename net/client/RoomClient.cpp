@@ -103,6 +103,7 @@ void RoomClient::Service(double now) {
     }
 
     ServicePings();
+    ServiceMove();
 
     if (mainConnected_ && mainNode_ != NodeKind::NameServer && now >= nextPingAt_) {
         // Frequent pings right after connecting settle the clock; then one every two seconds.
@@ -232,6 +233,9 @@ void RoomClient::SendHello(PeerId peer) {
 bool RoomClient::Connect(const AppSettings& settings) {
     if (state_ != ClientState::Disconnected) return false;
     rejoin_.reset();
+    moved_ = false;
+    regionLobbies_.clear();
+    lobbiesRefused_ = false;
     settings_ = settings;
     goal_ = settings.fixedRegion.empty() ? Goal::BestRegion : Goal::FixedRegion;
     return OpenMain(settings.nameServer, NodeKind::NameServer, ClientState::ConnectingToNameServer);
@@ -258,6 +262,7 @@ bool RoomClient::ConnectToRegion(const std::string& code) {
     ClearRoom();
     inLobby_ = false;
     roomList_.clear();
+    if (code != region_) regionLobbies_.clear();  // another region's lobbies are no way back for this one
     region_ = code;
     return OpenMain(it->address, NodeKind::Master, ClientState::ConnectingToMaster);
 }
@@ -273,7 +278,12 @@ void RoomClient::Disconnect() {
     // Leaving on purpose: the room frees our seat at once instead of holding it for us.
     rejoin_.reset();
     pendingRejoin_ = false;
-    if (state_ == ClientState::Disconnected && !main_) return;
+    moved_ = false;
+    const bool moving = move_.active;
+    for (const LobbyProbe& p : move_.probes)
+        if (p.peer) transport_->Disconnect(p.peer);
+    move_ = Move{};
+    if (state_ == ClientState::Disconnected && !main_ && !moving) return;
     if (InRoom()) Queue(LeaveRoomMsg{});
     CloseMain();
     for (RegionPing& p : pings_)
@@ -286,6 +296,8 @@ void RoomClient::Disconnect() {
 }
 
 void RoomClient::LostMain(DisconnectCause cause) {
+    // The process we were on is gone: the region's other lobbies are tried before anything is lost.
+    if (StartMoveInsteadOfLosing(cause)) return;
     // The ticket outlives a drop inside the room and a failed attempt to get back; anything else
     // means we were not in a room to come back to.
     if (!(state_ == ClientState::Joined || (state_ == ClientState::Joining && pendingRejoin_))) rejoin_.reset();
@@ -304,6 +316,7 @@ std::string RoomClient::ServerAddress() const {
 }
 
 void RoomClient::OnConnected(PeerId peer) {
+    if (OnProbeConnected(peer)) return;
     if (peer == main_) {
         mainConnected_ = true;
         // Another server may run on another clock: estimate afresh, keeping the old offset until
@@ -322,7 +335,7 @@ void RoomClient::OnClosed(PeerId peer, CloseReason reason) {
     // The process that held our room (or the one a rejoin went to) is gone: the room and our seat
     // in it went with the process, so there is no ticket to wait out.
     bool inRoom = state_ == ClientState::Joined || (state_ == ClientState::Joining && pendingRejoin_);
-    if (peer == main_ && reason == CloseReason::Refused && inRoom) {
+    if (peer == main_ && main_ && reason == CloseReason::Refused && inRoom) {
         rejoin_.reset();
         pendingRejoin_ = false;
         LostMain(DisconnectCause::ServerGone);
@@ -332,6 +345,7 @@ void RoomClient::OnClosed(PeerId peer, CloseReason reason) {
 }
 
 void RoomClient::OnDisconnected(PeerId peer) {
+    if (peer != main_ && OnProbeLost(peer)) return;
     if (peer == main_) {
         bool connecting = !mainConnected_;
         LostMain(connecting ? DisconnectCause::ExceptionOnConnect : DisconnectCause::ConnectionLost);
@@ -398,6 +412,7 @@ bool RoomClient::RejoinRoom() {
     if (state_ != ClientState::Disconnected || !rejoin_) return false;
     if (!OpenMain(rejoin_->server, NodeKind::Game, ClientState::Joining)) return false;
     pendingRejoin_ = true;
+    gameConnectEnds_ = lastNow_ + kGameConnectSeconds;
     pendingCreate_ = false;
     return true;
 }

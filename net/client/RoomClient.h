@@ -19,6 +19,9 @@ namespace net {
 class RoomClient : private TransportHandler {
 public:
     static constexpr int kRegionPingSamples = 3;
+    // A join or rejoin attempt whose game server has not taken the connection by then has failed
+    // (the room's server is silent, or gone and still listed): a join goes back to the master.
+    static constexpr double kGameConnectSeconds = 3;
     // `transport` carries every connection of this client; `seed` drives the network simulation.
     explicit RoomClient(std::unique_ptr<Transport> transport, uint64_t seed = 1);
     ~RoomClient() override;
@@ -79,6 +82,22 @@ public:
     bool RejoinRoom(const RejoinTicket& ticket);
     // The last room entry was a rejoin (the room's state and history came as to a late joiner).
     bool Rejoined() const { return rejoined_; }
+
+    // ---- the region's other processes ----
+    // The lobbies of the region we play in, one per live process of the room service (the one we
+    // are on among them), as the master and the game server we were on last listed them; asked for
+    // on arrival and every 10 s. When the process holding our room (or our lobby) dies, stops, or
+    // cannot be reached by a rejoin attempt, the client goes by itself to one of the others: it
+    // tries each for at most 3 s, stays only with a master of the same region, joins its lobby and
+    // fires onMovedToAnotherProcess, then onConnectedToMaster. None answering ends as before
+    // (onDisconnected with the cause; a rejoin attempt keeps its ticket).
+    const std::vector<Address>& RegionLobbies() const { return regionLobbies_; }
+    // Whether we are on the way to another process's lobby, and whether the last connection to a
+    // master came about that way (until the next Connect or Disconnect).
+    bool MovingToAnotherProcess() const { return move_.active; }
+    bool MovedToAnotherProcess() const { return moved_; }
+    // The server whose loss made us move (the game server of the lost room, or the lost master).
+    const Address& LostServer() const { return lostServer_; }
 
     // ---- the current room ----
     bool InRoom() const { return state_ == ClientState::Joined && room_.has_value(); }
@@ -174,6 +193,25 @@ private:
         Channel channel;
         std::vector<uint8_t> bytes;
     };
+    // Going to another process's lobby (RoomClientMoves.cpp): every known lobby is called at once
+    // and the first to welcome us as a master of our region becomes the main connection.
+    struct LobbyProbe {
+        Address address;
+        PeerId peer = 0;  // 0: not called yet, or done (gone, refused, or not one of ours)
+        double callAt = 0;
+        bool called = false;
+    };
+    struct Move {
+        bool active = false;
+        DisconnectCause cause = DisconnectCause::None;
+        bool keepTicket = false;  // a rejoin attempt: the room may still be there
+        std::string region;
+        std::vector<LobbyProbe> probes;
+        int round = 0;
+        double roundEnds = 0;    // the lobbies' time to welcome us
+        double nextRoundAt = 0;  // between rounds: when to call them again
+        double giveUpAt = 0;
+    };
 
     // TransportHandler
     void OnConnected(PeerId peer) override;
@@ -192,6 +230,20 @@ private:
     void ServicePings();
     void FinishPings();
     void ReturnToMaster();
+
+    // the region's other processes (RoomClientMoves.cpp)
+    void AskForRegionLobbies();
+    void OnRegionLobbies(const RegionListMsg& m);
+    bool StartMoveInsteadOfLosing(DisconnectCause cause);
+    void StartRound();
+    void CallDueLobbies();
+    void EndRound();
+    void EndMove();
+    bool OnProbeConnected(PeerId peer);
+    bool OnProbeLost(PeerId peer);
+    bool OnProbeReceive(PeerId peer, std::span<const uint8_t> data);
+    void SettleIn(size_t probe, const WelcomeMsg& m);
+    void ServiceMove();
 
     // incoming (RoomClientIncoming.cpp)
     void Receive(std::span<const uint8_t> packet);
@@ -242,6 +294,18 @@ private:
     std::optional<RejoinTicket> rejoin_;
     bool pendingRejoin_ = false;
     bool rejoined_ = false;
+    double gameConnectEnds_ = 0;  // a join or rejoin whose game server has not answered by then failed
+
+    std::vector<Address> regionLobbies_;
+    bool lobbiesAsked_ = false;    // a RegionList from a master or game server is ours only when asked
+    bool lobbiesRefused_ = false;  // a server of an older build does not list them
+    double nextLobbiesAskAt_ = 0;
+    Move move_;
+    bool moved_ = false;
+    Address lostServer_;
+    double nextProbeAt_ = 0;  // a rejoin attempt that finds nothing tries the others again from then
+    double probeBackoff_ = 1;
+    int failedRejoins_ = 0;  // rejoin attempts in a row that could not reach the room's server
 
     std::optional<RoomInfo> room_;
     int32_t localNumber_ = 0;

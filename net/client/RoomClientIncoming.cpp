@@ -22,6 +22,7 @@ double WallMs() {
 }  // namespace
 
 void RoomClient::OnReceive(PeerId peer, Channel channel, std::span<const uint8_t> data) {
+    if (peer != main_ && OnProbeReceive(peer, data)) return;
     if (peer != main_) {
         // A region being pinged: hello, then a few pings, then we hang up.
         auto it =
@@ -239,6 +240,7 @@ void RoomClient::Dispatch(ServerMessage& message) {
 void RoomClient::OnWelcome(const WelcomeMsg& m) {
     // A first guess of the room clock (off by the one-way delay) until pings refine it.
     if (pongs_ == 0) clockOffset_ = m.serverTime - lastNow_;
+    if (m.node != NodeKind::NameServer) AskForRegionLobbies();
     switch (m.node) {
         case NodeKind::NameServer:
             Queue(GetRegionsMsg{});
@@ -263,6 +265,7 @@ void RoomClient::OnWelcome(const WelcomeMsg& m) {
 }
 
 void RoomClient::OnRegionList(const RegionListMsg& m) {
+    if (mainNode_ != NodeKind::NameServer) return OnRegionLobbies(m);
     regions_.clear();
     for (const RegionEntry& r : m.regions)
         regions_.push_back({r.code, Address{r.host, r.port}, 0, false});
@@ -292,12 +295,19 @@ void RoomClient::OnErrorMsg(const ErrorMsg& m) {
         LostMain(DisconnectCause::InvalidAppSettings);
         return;
     }
+    if (m.op == MsgType::GetRegions) {
+        // A server of an older build lists no lobbies of its region: there is nothing to ask it.
+        lobbiesAsked_ = false;
+        lobbiesRefused_ = true;
+        return;
+    }
     if (m.op == MsgType::RejoinRoom) {
         // The seat is gone (or the room is): there is nothing to come back to. A seat still in use
         // (our old connection is heard, or was until moments ago) is only a refused attempt: the
         // ticket stays for the next one.
         if (m.code != ErrorCode::NotAllowed) rejoin_.reset();
         pendingRejoin_ = false;
+        failedRejoins_ = 0;  // the room's server answered
         CloseMain();
         ClearRoom();
         state_ = ClientState::Disconnected;
@@ -335,6 +345,15 @@ void RoomClient::OnRoomList(const RoomListMsg& m) {
 }
 
 void RoomClient::OnGoToRoom(const GoToRoomMsg& m) {
+    if (moved_ && Address{m.host, m.port} == lostServer_) {
+        // The lobby we moved to lists the dead process's rooms until the directory's time to live
+        // runs out: a room there is not joined (the connection would wait out its time-out).
+        const MsgType op = pending_ == Pending::JoinRandom ? MsgType::JoinRandomRoom
+                           : m.create                      ? MsgType::CreateRoom
+                                                           : MsgType::JoinRoom;
+        OnErrorMsg(ErrorMsg{op, ErrorCode::RoomNotFound, "the room's server is gone"});
+        return;
+    }
     pendingWasRandom_ = pending_ == Pending::JoinRandom;
     pendingCreate_ = m.create;
     pendingName_ = m.roomName;
@@ -342,6 +361,7 @@ void RoomClient::OnGoToRoom(const GoToRoomMsg& m) {
     roomList_.clear();
     if (!OpenMain(Address{m.host, m.port}, NodeKind::Game, ClientState::Joining))
         LostMain(DisconnectCause::ExceptionOnConnect);
+    gameConnectEnds_ = lastNow_ + kGameConnectSeconds;
 }
 
 void RoomClient::OnJoinedRoom(JoinedRoomMsg& m) {
@@ -366,6 +386,11 @@ void RoomClient::OnJoinedRoom(JoinedRoomMsg& m) {
     state_ = ClientState::Joined;
     pending_ = Pending::None;
     rejoined_ = pendingRejoin_;
+    if (rejoined_) {
+        nextProbeAt_ = 0;
+        probeBackoff_ = 1;
+    }
+    failedRejoins_ = 0;
     pendingRejoin_ = false;
     nextSerializeAt_ = lastNow_;
     if (pendingCreate_) Fire(callbacks_.onCreatedRoom);

@@ -67,6 +67,11 @@ void GameShard::OnMessage(Session& s, Channel channel, ClientMessage& message) {
     if (auto* create = std::get_if<CreateRoomMsg>(&message)) return Create(s, *create);
     if (auto* join = std::get_if<JoinRoomMsg>(&message)) return Join(s, *join);
     if (auto* rejoin = std::get_if<RejoinRoomMsg>(&message)) return Rejoin(s, *rejoin);
+    if (std::holds_alternative<GetRegionsMsg>(message)) {
+        // The region's lobbies, kept fresh by players in a match for the day this process dies.
+        Send(s, Channel::Reliable, RegionListMsg{directory_.RegionMasters()});
+        return;
+    }
     if (std::holds_alternative<LeaveRoomMsg>(message)) {
         LeaveCurrent(s);
         Send(s, Channel::Reliable, LeftRoomMsg{});

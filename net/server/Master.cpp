@@ -57,7 +57,9 @@ void Master::OnMessage(Session& s, Channel, ClientMessage& message) {
     } else if (auto* random = std::get_if<JoinRandomRoomMsg>(&message)) {
         JoinRandom(s, *random);
     } else if (std::holds_alternative<GetRegionsMsg>(message)) {
-        Refuse(s, MsgType::GetRegions, ErrorCode::InvalidRequest, "ask the name server for regions");
+        // Asked of a master, the list is this region's lobbies, one per live process: where its
+        // players go when the process holding their room dies.
+        Send(s, Channel::Reliable, RegionListMsg{directory_.RegionMasters()});
     } else {
         Refuse(s, TypeOf(message), ErrorCode::NotInRoom, "not in a room");
     }

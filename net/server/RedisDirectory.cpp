@@ -1,7 +1,9 @@
 #include "net/server/RedisDirectory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <optional>
 
 #include "net/protocol/ByteIO.h"
 #include "net/protocol/ValueCodec.h"
@@ -55,10 +57,28 @@ bool DecodeRoom(const std::string& text, const std::string& process, DirectoryRo
     return true;
 }
 
+// A process's master as it is published: "host:port" (the port after the last colon, so that an
+// IPv6 host reads back whole).
+std::string EncodeMaster(const RegionEntry& master) {
+    return master.host + ":" + std::to_string(master.port);
+}
+
+std::optional<RegionEntry> DecodeMaster(const std::string& code, const std::string& text) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon > 255) return std::nullopt;
+    unsigned port = 0;
+    const char* first = text.data() + colon + 1;
+    const char* last = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(first, last, port);
+    if (first == last || ec != std::errc() || ptr != last || port == 0 || port > 65535) return std::nullopt;
+    return RegionEntry{code, text.substr(0, colon), static_cast<uint16_t>(port)};
+}
+
 }  // namespace
 
 struct RedisDirectory::Region {
     std::string code;
+    std::string master;  // this process's master, as published
     RoomDirectory* directory = nullptr;
     std::vector<const std::atomic<uint16_t>*> shardPorts;
     std::unique_ptr<Claims> claims;
@@ -101,9 +121,11 @@ bool RedisDirectory::Check() {
 }
 
 void RedisDirectory::AddRegion(const std::string& code, RoomDirectory& directory,
-                               std::vector<const std::atomic<uint16_t>*> shardPorts) {
+                               std::vector<const std::atomic<uint16_t>*> shardPorts,
+                               const RegionEntry& master) {
     auto region = std::make_unique<Region>();
     region->code = code;
+    region->master = EncodeMaster(master);
     region->directory = &directory;
     region->shardPorts = std::move(shardPorts);
     region->claims = std::make_unique<Claims>(*this, *region);
@@ -141,8 +163,10 @@ void RedisDirectory::Sync() {
     // Without Redis nobody can vouch for the other processes: after the time to live their rooms
     // may be gone, and no join is sent to a process that might be dead.
     if (now - lastGood_ >= options_.ttlSeconds)
-        for (auto& region : regions_)
+        for (auto& region : regions_) {
             region->directory->SetRemote({});
+            region->directory->SetRemoteMasters({});
+        }
 }
 
 bool RedisDirectory::SyncRound() {
@@ -170,6 +194,8 @@ bool RedisDirectory::SyncRound() {
         commands.push_back({"DEL", roomsKey});
         if (hset.size() > 2) commands.push_back(std::move(hset));
         commands.push_back({"PEXPIRE", roomsKey, ttl});
+        // Where this process's lobby is, for the players of a process of the region that dies.
+        commands.push_back({"SET", region->Key("master:" + options_.process), region->master, "PX", ttl});
         commands.push_back({"ZADD", region->Key("processes"), std::to_string(nowMs + ttlMs), options_.process});
         commands.push_back({"EXEC"});
         commands.push_back({"ZREMRANGEBYSCORE", region->Key("processes"), "-inf", std::to_string(nowMs)});
@@ -196,9 +222,25 @@ bool RedisDirectory::SyncRound() {
             reads.push_back({"HGETALL", regions_[i]->Key("rooms:" + process)});
             readOf.emplace_back(i, process);
         }
+    const size_t roomReads = reads.size();
+    for (size_t k = 0; k < roomReads; ++k)
+        reads.push_back({"GET", regions_[readOf[k].first]->Key("master:" + readOf[k].second)});
     auto hashes = syncLink_.Pipeline(reads);
+    if (hashes.size() != reads.size()) return false;
     std::vector<std::vector<DirectoryRoom>> remote(regions_.size());
-    for (size_t k = 0; k < hashes.size(); ++k) {
+    std::vector<std::vector<RegionEntry>> masters(regions_.size());
+    for (size_t k = 0; k < roomReads; ++k) {
+        // A process of an older build publishes no master: its players have nowhere listed to go.
+        const RedisReply& master = hashes[roomReads + k];
+        if (!master.ok) return false;
+        if (master.text.empty()) continue;
+        if (auto entry = DecodeMaster(regions_[readOf[k].first]->code, master.text))
+            masters[readOf[k].first].push_back(std::move(*entry));
+        else
+            log_->warn("room directory: the master address of process {} cannot be read; skipped",
+                       readOf[k].second);
+    }
+    for (size_t k = 0; k < roomReads; ++k) {
         if (!hashes[k].ok) return false;
         const auto& items = hashes[k].items;
         for (size_t j = 0; j + 1 < items.size(); j += 2) {
@@ -209,8 +251,10 @@ bool RedisDirectory::SyncRound() {
                 log_->warn("room directory: a room record of process {} cannot be read; skipped", readOf[k].second);
         }
     }
-    for (size_t i = 0; i < regions_.size(); ++i)
+    for (size_t i = 0; i < regions_.size(); ++i) {
         regions_[i]->directory->SetRemote(std::move(remote[i]));
+        regions_[i]->directory->SetRemoteMasters(std::move(masters[i]));
+    }
     return true;
 }
 
@@ -251,6 +295,7 @@ void RedisDirectory::Withdraw() {
     for (auto& region : regions_) {
         commands.push_back({"DEL", region->Key("rooms:" + options_.process)});
         commands.push_back({"ZREM", region->Key("processes"), options_.process});
+        commands.push_back({"DEL", region->Key("master:" + options_.process)});
         for (const DirectoryRoom& room : region->directory->OwnRooms())
             commands.push_back({"DEL", region->NameKey(room.appId, room.name)});
     }

@@ -37,10 +37,11 @@ public:
 
     // Whether Redis answers; false with the reason logged.
     bool Check();
-    // A region of this process: its directory (which gets the name claims) and its game servers'
-    // ports, read at every round (a game server that fills moves newcomers to a further port).
+    // A region of this process: its directory (which gets the name claims and the other
+    // processes' masters), its game servers' ports, read at every round (a game server that fills
+    // moves newcomers to a further port), and where clients reach its master.
     void AddRegion(const std::string& code, RoomDirectory& directory,
-                   std::vector<const std::atomic<uint16_t>*> shardPorts);
+                   std::vector<const std::atomic<uint16_t>*> shardPorts, const RegionEntry& master);
     // One round: publish own rooms, renew name claims, read the other processes' rooms.
     void Sync();
     void StartThread();

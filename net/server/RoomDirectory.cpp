@@ -216,4 +216,22 @@ void RoomDirectory::SetRemote(std::vector<DirectoryRoom> rooms) {
     }
 }
 
+void RoomDirectory::SetOwnMaster(RegionEntry master) {
+    std::lock_guard lock(mutex_);
+    ownMaster_ = std::move(master);
+}
+
+void RoomDirectory::SetRemoteMasters(std::vector<RegionEntry> masters) {
+    std::lock_guard lock(mutex_);
+    remoteMasters_ = std::move(masters);
+}
+
+std::vector<RegionEntry> RoomDirectory::RegionMasters() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RegionEntry> all;
+    if (ownMaster_) all.push_back(*ownMaster_);
+    all.insert(all.end(), remoteMasters_.begin(), remoteMasters_.end());
+    return all;
+}
+
 }  // namespace net

@@ -83,6 +83,13 @@ public:
     // and the ones missing from it turned into tombstones (their process is gone or closed them).
     void SetRemote(std::vector<DirectoryRoom> rooms);
 
+    // Where players reach the region's lobby: this process's master, then the masters of the
+    // region's other live processes (the shared directory's last round). A player whose process
+    // dies goes to one of these.
+    void SetOwnMaster(RegionEntry master);
+    void SetRemoteMasters(std::vector<RegionEntry> masters);
+    std::vector<RegionEntry> RegionMasters() const;
+
 private:
     using Key = std::pair<std::string, std::string>;  // app id, name
     size_t CountRooms() const;  // own rooms, against maxRooms
@@ -97,6 +104,8 @@ private:
     uint64_t version_ = 0;
     uint64_t created_ = 0;
     NameClaims* claims_ = nullptr;  // null: the directory is this process's alone
+    std::optional<RegionEntry> ownMaster_;
+    std::vector<RegionEntry> remoteMasters_;
 };
 
 }  // namespace net

@@ -136,6 +136,7 @@ bool Server::Start() {
             std::make_unique<Master>(region.code, config_, *directory, roomMemory_, std::move(masterTransport), log_));
         master->SetShards(std::move(addresses));
         regions_.push_back({region.code, config_.publicHost, master->LocalAddress().port});
+        directory->SetOwnMaster(regions_.back());
         log_->info("region {} on port {} with {} game server(s)", region.code, master->LocalAddress().port,
                    config_.shardsPerRegion);
     }
@@ -187,7 +188,7 @@ bool Server::JoinSharedDirectory() {
         std::vector<const std::atomic<uint16_t>*> ports;
         for (const net::ShardAddress& a : masters_[r]->Shards())
             ports.push_back(a.door);
-        shared_->AddRegion(config_.regions[r].code, *directories_[r], std::move(ports));
+        shared_->AddRegion(config_.regions[r].code, *directories_[r], std::move(ports), regions_[r]);
     }
     shared_->Sync();
     log_->info("room directory shared through Redis at {} as process {}", config_.redis, options.process);

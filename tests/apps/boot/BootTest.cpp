@@ -21,6 +21,7 @@
 #include "game/match/LevelManager.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
+#include "game/ui/MenuWindows.h"
 #include "tests/apps/match/Processes.h"
 #include "tests/support/HeadlessApp.h"
 
@@ -200,6 +201,102 @@ TEST(ShippedGameBoot, ConnectionLostWhenTheRoomServerDies) {
     ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "ConnectionLost"; }, 60)) << b.Scene();
     b.Run(60);
     EXPECT_WIRED(b);
+}
+
+// Two room-service processes sharing their region's lobby through Redis; the player's room (or its
+// online menu's lobby) is on the first, which is killed. Played by hand, the game lands in the
+// online menu on the second's lobby and says what happened; in automatic play it finds a room
+// there and walks into its lobby.
+TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
+    const std::string redisProgram = fs::exists("/usr/bin/redis-server") ? "/usr/bin/redis-server" : "";
+    if (redisProgram.empty()) GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it)";
+    struct Case {
+        const char* what;
+        bool automatic;
+        bool inRoom;
+    };
+    for (const Case& c : {Case{"a room played by hand", false, true}, Case{"the online menu", false, false},
+                          Case{"automatic play", true, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool automatic = c.automatic;
+        const int redisPort = FreeTcpPort();
+        std::vector<int> ports;
+        while (ports.size() < 4) {
+            int p = FreeUdpPort();
+            if (p != redisPort && std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
+        }
+        AppOptions o;
+        o.automatic = automatic;
+        o.botFillWait = -1;
+        o.server = "127.0.0.1:" + std::to_string(ports[0]);
+        o.region = "local";
+        Boot b(automatic ? "moved-auto" : c.inRoom ? "moved" : "moved-menu", o);
+        Process redis(
+            redisProgram,
+            {"--port", std::to_string(redisPort), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"},
+            (b.Dir() / "redis.log").string());
+        ASSERT_TRUE(redis.WaitFor("Ready to accept connections", 10)) << redis.Output();
+        auto server = [&](int nameServer, int master, const std::string& name) {
+            return std::make_unique<Process>(
+                CREWFALL_SERVER_BINARY,
+                std::vector<std::string>{"--host", "127.0.0.1", "--port", std::to_string(nameServer),
+                                         "--regions", "local:" + std::to_string(master), "--redis",
+                                         "127.0.0.1:" + std::to_string(redisPort), "--directory-ttl", "2"},
+                (b.Dir() / (name + ".log")).string());
+        };
+        auto first = server(ports[0], ports[1], "first");
+        auto second = server(ports[2], ports[3], "second");
+        ASSERT_TRUE(first->WaitFor("serving", 10) && second->WaitFor("serving", 10)) << first->Output();
+        ASSERT_TRUE(b.Start());
+        if (!automatic) {
+            ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "MainMenu"; }, 20)) << b.Scene();
+            ASSERT_TRUE(b.Click("Online Button"));
+            ASSERT_TRUE(b.Click("Create room Button"));
+            if (c.inRoom) ASSERT_TRUE(b.Click("Confirm"));
+        }
+        if (c.inRoom) ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
+        game::NetworkManager* network = game::NetworkManager::Instance(b.World());
+        ASSERT_NE(network, nullptr);
+        // The room's server lists the region's lobbies as the game joins; the second may take a
+        // directory round to be among them.
+        ASSERT_TRUE(b.RunUntil([&] { return network->Client().RegionLobbies().size() == 2; }, 15));
+        ASSERT_EQ(network->Client().InRoom(), c.inRoom) << b.Scene();
+        first->Kill();  // the room's server dies under the player
+        const std::string survivor = "127.0.0.1:" + std::to_string(ports[3]);
+        if (automatic) {
+            ASSERT_TRUE(b.RunUntil(
+                [&] {
+                    network = game::NetworkManager::Instance(b.World());
+                    return network && network->Client().MovedToAnotherProcess() &&
+                           network->Client().InRoom() && b.Scene() == "Lobby" && Level(b);
+                },
+                30))
+                << b.Scene() << " " << (network ? net::ClientStateName(network->Client().State()) : "-")
+                << " " << (network && network->Client().MovedToAnotherProcess()) << "\n"
+                << b.Warnings();
+        } else {
+            game::ui::MessagesManager* box = nullptr;
+            ASSERT_TRUE(b.RunUntil(
+                [&] {
+                    box = game::ui::MessagesManager::Instance(b.World());
+                    return b.Scene() == "MainMenu" && box && box->Showing();
+                },
+                30))
+                << b.Scene() << "\n"
+                << b.Warnings();
+            const std::string told = std::string(c.inRoom ? ", and the match with it" : "") +
+                                     ". You are back in the local lobby, on another server (" + survivor + ").";
+            EXPECT_NE(box->Message().find(told), std::string::npos) << box->Message();
+            network = game::NetworkManager::Instance(b.World());
+            ASSERT_NE(network, nullptr);
+            EXPECT_TRUE(b.RunUntil([&] { return network->Client().InLobby(); }, 5));
+            EXPECT_EQ(network->Client().ServerAddress(), survivor);
+        }
+        EXPECT_NE(b.Warnings().find("Moved to the local lobby on " + survivor), std::string::npos)
+            << b.Warnings();
+        b.Run(30);
+        EXPECT_WIRED(b);
+    }
 }
 
 TEST(ShippedGameBoot, DataFolderWhoseSaveCannotBeUsed) {

@@ -110,9 +110,9 @@ private:
     int exitCode_ = -1;
 };
 
-// A UDP port on 127.0.0.1 that was free a moment ago.
-inline int FreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+// A port on 127.0.0.1 of that socket type that was free a moment ago.
+inline int FreeLoopbackPort(int type) {
+    int fd = socket(AF_INET, type, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -124,5 +124,7 @@ inline int FreeUdpPort() {
     close(fd);
     return port;
 }
+inline int FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
+inline int FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
 
 }  // namespace crewfall::test

@@ -1,11 +1,14 @@
 // The room service as an operator runs it across machines, on network namespaces of this one: a
 // bridge, one namespace for Redis, three for crewfall-server processes and four for players, each
 // with its own address on the bridge. Players join through whichever host they were given; a
-// host is killed, another cut off its network, and Redis restarted, and the lobby on the hosts
-// that are left must follow within the directory's time to live.
+// host is killed, another cut off its network, and Redis restarted: the lobby on the hosts that
+// are left must follow within the directory's time to live, and the players of the lost hosts go
+// by themselves to a surviving host's lobby. A match played over a link that loses a fifth of the
+// packets it sends must end with one winner on every machine.
 //
-// Needs root and `ip` (iproute2); skipped with the reason otherwise. `scripts/test --hosts` runs it
-// and prints its RESULT lines.
+// Needs root and `ip` (iproute2); skipped with the reason otherwise. Cutting a host off and losing
+// packets use nftables when it is installed (else the cut takes the host's link down, and the lossy
+// match is skipped). `scripts/test --hosts` runs it and prints its RESULT lines.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "net/client/RoomClient.h"
@@ -39,6 +43,10 @@ constexpr uint16_t kRedis = 6379;
 
 bool Shell(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool HaveNft() {
+    return Shell("nft --version");
 }
 
 // The namespaces, the bridge and the links between them; everything is taken down at the end.
@@ -71,12 +79,42 @@ public:
     }
     std::string Space(const std::string& name) const { return tag_ + name; }
     std::string Address(const std::string& name) const { return spaces_.at(tag_ + name); }
-    // Cuts the namespace off the bridge (its link goes down: nothing in or out), or joins it again.
+    // Cuts the namespace off the network, or joins it again: with nftables every packet in and out
+    // of its link is dropped (the host runs on, silent to everybody); without, its link goes down.
     bool Link(const std::string& name, bool up) {
-        return Shell("ip netns exec " + Space(name) + " ip link set eth0 " + (up ? "up" : "down"));
+        if (!HaveNft())
+            return Shell("ip netns exec " + Space(name) + " ip link set eth0 " + (up ? "up" : "down"));
+        if (up) return Shell("ip netns exec " + Space(name) + " nft delete table inet cut");
+        return Rules(
+            name,
+            "table inet cut {\n"
+            "  chain in { type filter hook input priority 0; policy accept; iifname \"eth0\" drop; }\n"
+            "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" drop; }\n"
+            "}\n");
+    }
+    // Drops `percent` of the packets the namespace sends on its link (nftables; what netem's loss
+    // on the link's egress does, which this kernel lacks).
+    bool Loss(const std::string& name, int percent) {
+        return Rules(name,
+                     "table inet loss {\n"
+                     "  chain out { type filter hook output priority 0; policy accept; oifname \"eth0\" "
+                     "numgen random mod 100 < " +
+                         std::to_string(percent) +
+                         " drop; }\n"
+                         "}\n");
     }
 
 private:
+    bool Rules(const std::string& name, const std::string& ruleset) {
+        const std::string file = "/tmp/" + Space(name) + ".nft";
+        if (FILE* f = std::fopen(file.c_str(), "w")) {
+            std::fputs(ruleset.c_str(), f);
+            std::fclose(f);
+        }
+        bool ok = Shell("ip netns exec " + Space(name) + " nft -f " + file);
+        std::remove(file.c_str());
+        return ok;
+    }
     std::string tag_;
     std::map<std::string, std::string> spaces_;
 };
@@ -172,23 +210,34 @@ protected:
         close(ns);
         return c;
     }
-    // Brings a player to host `h`'s lobby (the way a game goes back to the region's lobby).
-    bool ToLobby(RoomClient& c, int h) {
-        AppSettings settings = c.Settings();
-        settings.nameServer = {region_->Address("h" + std::to_string(h)), kNameServer};
-        c.Disconnect();
-        c.Connect(settings);
-        if (!RunUntil([&] { return c.State() == ClientState::ConnectedToMaster; }, 8)) return false;
-        c.JoinLobby();
-        return RunUntil([&] { return c.InLobby(); }, 3);
-    }
+    // Services every player; one whose link dropped in a room that holds its seat tries to take
+    // it back every half second, as the game does.
     bool RunUntil(const std::function<bool()>& done, double seconds) {
         for (double end = WallSeconds() + seconds; !done() && WallSeconds() < end;) {
-            for (auto& c : clients_)
+            for (auto& c : clients_) {
                 c->Service(WallSeconds());
+                double& next = nextRejoin_[c.get()];
+                if (c->State() == ClientState::Disconnected && c->Rejoin() && WallSeconds() >= next) {
+                    next = WallSeconds() + 0.5;
+                    c->RejoinRoom();
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
+    }
+    // Until every player of `players` has heard of `n` lobbies in the region.
+    bool KnowLobbies(const std::vector<RoomClient*>& players, size_t n) {
+        return RunUntil(
+            [&] {
+                for (RoomClient* c : players)
+                    if (c->RegionLobbies().size() != n) return false;
+                return true;
+            },
+            12);
+    }
+    std::string Lobby(int h) const {
+        return region_->Address("h" + std::to_string(h)) + ":" + std::to_string(kMaster);
     }
     // Connects, retrying while the host is still starting.
     bool Ready(RoomClient& c) {
@@ -215,11 +264,13 @@ protected:
     ChildProcess redis_;
     std::map<int, std::unique_ptr<ChildProcess>> hosts_;
     std::vector<std::unique_ptr<RoomClient>> clients_;
+    std::map<RoomClient*, double> nextRejoin_;
 };
 
 TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAreCutOff) {
     RoomOptions four;
     four.maxPlayers = 4;
+    four.playerTtlMs = 30'000;  // the game's held seats
     // Watchers in the lobby of each host, from a namespace of their own.
     RoomClient& watch2 = Player("c4", 2, "watch-2");
     RoomClient& watch3 = Player("c4", 3, "watch-3");
@@ -244,6 +295,7 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
     ASSERT_TRUE(Ready(cat));
     RoomOptions two;
     two.maxPlayers = 2;
+    two.playerTtlMs = 30'000;
     cat.CreateRoom("HOLD", two);
     ASSERT_TRUE(RunUntil([&] { return cat.InRoom(); }, 5));
     ASSERT_TRUE(RunUntil([&] { return Lists(watch3, "HOLD"); }, 5));
@@ -263,73 +315,84 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
     EXPECT_EQ(filled["HOLD"], 2);
 
     // Host 1 is killed: its room leaves the lobby within the time to live, and its players, told
-    // at once that the process is gone, go to the lobby of a surviving host.
+    // at once that the process is gone, go by themselves to the lobby of a surviving host.
     std::vector<RoomClient*> onDeck;
     for (RoomClient* c : {&ann, &bob, &cat, randoms[0], randoms[1], randoms[2]})
         if (c->CurrentRoom()->name == "DECK") onDeck.push_back(c);
-    std::vector<DisconnectCause> causes(onDeck.size(), DisconnectCause::None);
-    double lastTold = 0;
-    for (size_t i = 0; i < onDeck.size(); ++i)
-        onDeck[i]->Callbacks().onDisconnected = [&causes, &lastTold, i](DisconnectCause cause) {
-            if (causes[i] != DisconnectCause::None) return;
-            causes[i] = cause;
-            lastTold = WallSeconds();
+    ASSERT_TRUE(KnowLobbies(onDeck, 3)) << "the players do not know the region's three lobbies";
+    std::vector<std::optional<DisconnectCause>> movedFor(onDeck.size()), lostFor(onDeck.size());
+    double lastMoved = 0;
+    for (size_t i = 0; i < onDeck.size(); ++i) {
+        onDeck[i]->Callbacks().onMovedToAnotherProcess = [&movedFor, &lastMoved, i](DisconnectCause cause) {
+            movedFor[i] = cause;
+            lastMoved = WallSeconds();
         };
+        onDeck[i]->Callbacks().onDisconnected = [&lostFor, i](DisconnectCause cause) { lostFor[i] = cause; };
+    }
     hosts_[1]->Kill(SIGKILL);
     double killed = WallSeconds();
     ASSERT_TRUE(RunUntil([&] { return !Lists(watch2, "DECK") && !Lists(watch3, "DECK"); }, kTtl + 3))
         << "a dead host's room stays in the lobby";
     double removed = WallSeconds() - killed;
     EXPECT_LE(removed, kTtl + 1.5);
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            for (DisconnectCause c : causes)
-                if (c == DisconnectCause::None) return false;
-            return true;
-        },
-        3));
-    double told = lastTold - killed;
-    for (size_t i = 0; i < onDeck.size(); ++i)
-        onDeck[i]->Callbacks().onDisconnected = nullptr;
+    auto allMoved = [&](const std::vector<RoomClient*>& players) {
+        for (RoomClient* c : players)
+            if (!c->InLobby() || !c->MovedToAnotherProcess()) return false;
+        return true;
+    };
+    ASSERT_TRUE(RunUntil([&] { return allMoved(onDeck); }, 10)) << "the players of a killed host stayed lost";
+    double moveTook = lastMoved - killed;
     int moved = 0;
     for (size_t i = 0; i < onDeck.size(); ++i) {
-        EXPECT_EQ(causes[i], DisconnectCause::ServerGone)
-            << "player " << i << ": " << DisconnectCauseName(causes[i]);
-        EXPECT_FALSE(onDeck[i]->Rejoin()) << "no seat is waited for in a room that is gone";
-        if (ToLobby(*onDeck[i], i % 2 ? 2 : 3) && !Lists(*onDeck[i], "DECK")) ++moved;
+        SCOPED_TRACE(onDeck[i]->Settings().nickname);
+        RoomClient& c = *onDeck[i];
+        ASSERT_TRUE(movedFor[i].has_value());
+        EXPECT_EQ(*movedFor[i], DisconnectCause::ServerGone) << DisconnectCauseName(*movedFor[i]);
+        EXPECT_FALSE(lostFor[i].has_value()) << "told of a loss it got over";
+        EXPECT_FALSE(c.Rejoin()) << "no seat is waited for in a room that is gone";
+        EXPECT_TRUE(c.ServerAddress() == Lobby(2) || c.ServerAddress() == Lobby(3)) << c.ServerAddress();
+        c.Callbacks().onMovedToAnotherProcess = nullptr;
+        c.Callbacks().onDisconnected = nullptr;
     }
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (RoomClient* c : onDeck)
+                if (Lists(*c, "DECK")) return false;
+            return true;
+        },
+        kTtl + 3));
+    for (RoomClient* c : onDeck)
+        moved += c->InLobby() && !Lists(*c, "DECK");
     EXPECT_EQ(moved, static_cast<int>(onDeck.size()));
     std::printf("RESULT hosts_killed_rooms_removed_seconds %.2f s\n", removed);
-    std::printf("RESULT hosts_killed_players_told_seconds %.2f s\n", told);
+    std::printf("RESULT hosts_killed_players_moved_seconds %.2f s\n", moveTook);
     std::printf("RESULT hosts_killed_players_moved %d of %zu count\n", moved, onDeck.size());
 
     // Host 2 is cut off the network: its room leaves host 3's lobby within the time to live. Its
-    // players hear nothing (a silent link is not a gone process), so they keep their seat until the
-    // transport gives up, and then find the lobby of host 3 without the room.
+    // players hear nothing (a silent link is not a gone process): once the transport gives up they
+    // try for their seat, the room's host does not answer, host 3 does, and there they go.
     std::vector<RoomClient*> onHold;
     for (RoomClient* c : {&cat, randoms[0], randoms[1], randoms[2]})
         if (c->InRoom() && c->CurrentRoom()->name == "HOLD") onHold.push_back(c);
     ASSERT_EQ(onHold.size(), 2u);
+    ASSERT_TRUE(KnowLobbies(onHold, 2)) << "the killed host is still listed to the players of host 2";
     ASSERT_TRUE(region_->Link("h2", false));
     double cut = WallSeconds();
     ASSERT_TRUE(RunUntil([&] { return !Lists(watch3, "HOLD"); }, kTtl + 3)) << "a cut-off host's room stays";
     double cutRemoved = WallSeconds() - cut;
     EXPECT_LE(cutRemoved, kTtl + 1.5);
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            for (RoomClient* c : onHold)
-                if (c->InRoom()) return false;
-            return true;
-        },
-        15))
-        << "the players of a cut-off host never noticed";
-    double noticed = WallSeconds() - cut;
+    ASSERT_TRUE(RunUntil([&] { return allMoved(onHold); }, 25))
+        << "the players of a cut-off host stayed lost";
+    double cutMoved = WallSeconds() - cut;
     int movedCut = 0;
-    for (RoomClient* c : onHold)
-        if (ToLobby(*c, 3) && !Lists(*c, "HOLD")) ++movedCut;
+    for (RoomClient* c : onHold) {
+        EXPECT_EQ(c->ServerAddress(), Lobby(3));
+        EXPECT_FALSE(c->Rejoin());
+        movedCut += c->InLobby() && !Lists(*c, "HOLD");
+    }
     EXPECT_EQ(movedCut, 2);
     std::printf("RESULT hosts_cut_rooms_removed_seconds %.2f s\n", cutRemoved);
-    std::printf("RESULT hosts_cut_players_noticed_seconds %.2f s\n", noticed);
+    std::printf("RESULT hosts_cut_players_moved_seconds %.2f s\n", cutMoved);
     std::printf("RESULT hosts_cut_players_moved %d of %zu count\n", movedCut, onHold.size());
 
     // Host 2 comes back; a room is made on host 3; Redis is restarted empty: every host publishes
@@ -358,6 +421,42 @@ TEST_F(RegionHosts, RoomsAreSharedAcrossHostsAndTheLobbyFollowsHostsThatDieOrAre
     ASSERT_TRUE(RunUntil([&] { return fay.InRoom(); }, 5))
         << "a room of host 3 joined through host 2 after Redis came back";
     std::printf("RESULT hosts_redis_rebuilt_seconds %.2f s\n", WallSeconds() - restarted);
+}
+
+// A match of bots and three headless game machines on the players' machine c1, whose link loses a
+// fifth of the packets it sends, through host 3: every machine ends it with the same winners.
+TEST_F(RegionHosts, AMatchOverALinkLosingAFifthOfItsPacketsAgreesOnItsWinners) {
+    if (!HaveNft()) GTEST_SKIP() << "nftables is not installed (scripts/setup installs it): no packet loss";
+    ASSERT_TRUE(region_->Loss("c1", 20));
+    const std::string out = "/tmp/" + region_->Space("c1") + "-sim.txt";
+    const std::string log =
+        "/tmp/" + region_->Space("c1") + "-sim.log";  // the machines' warnings, kept on a failure
+    ChildProcess sim;
+    sim.Start({"/usr/sbin/ip", "netns", "exec", region_->Space("c1"), CREWFALL_SIM_BINARY, "--server",
+               region_->Address("h3") + ":" + std::to_string(kNameServer), "--region", "eu", "--matches", "1",
+               "--clients", "2", "--time-limit", "1", "--machine-log-level", "warning"},
+              log, out);
+    std::optional<int> code = sim.WaitExit(240);
+    ASSERT_TRUE(code.has_value()) << "the match did not end in 4 minutes";
+    std::string text;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    std::remove(out.c_str());
+    EXPECT_EQ(*code, 0) << text;
+    auto result = [&](const std::string& key) {
+        size_t at = text.find("RESULT " + key + " ");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 8);
+    };
+    EXPECT_EQ(result("matches_finished"), 1) << text;
+    EXPECT_EQ(result("winner_disagreements"), 0) << text;
+    EXPECT_EQ(result("failures"), 0) << text;
+    std::printf("RESULT hosts_lossy_matches_agreed %d of %d count\n",
+                result("matches_finished") - std::max(0, result("winner_disagreements")), 1);
+    if (!HasFailure()) std::remove(log.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -99,6 +100,12 @@ protected:
         return it != c.RoomList().end() && !it->second.removed;
     }
 
+    // Until the client has heard of `n` lobbies in its region (processes that started a moment
+    // apart list each other from their next round; the client asks again every 10 s).
+    bool KnowsLobbies(const RoomClient& c, size_t n) {
+        return RunUntil([&] { return c.RegionLobbies().size() == n; }, 12);
+    }
+
     uint16_t redisPort_ = 0;
     ChildProcess redis_;
     ServerProcess a_, b_;
@@ -161,6 +168,147 @@ TEST_F(SharedDirectory, RoomsOfBothProcessesShareOneLobbyAndADeadProcessLeavesIt
     fay->JoinRandomRoom();
     ASSERT_TRUE(RunUntil([&] { return fay->InRoom(); }));
     EXPECT_EQ(fay->CurrentRoom()->name, "GAMMA");
+}
+
+// The players of a killed process, in its room or in its lobby, go by themselves to the lobby of the
+// process that is left, and play on there.
+TEST_F(SharedDirectory, PlayersOfAKilledProcessMoveToTheLobbyOfTheOther) {
+    RoomOptions held;
+    held.maxPlayers = 4;
+    held.playerTtlMs = 30'000;
+    auto ann = Client(a_, "ann");
+    ann->CreateRoom("ALPHA", held);
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
+    auto bob = Client(b_, "bob");  // through B's master into A's room
+    bob->JoinLobby();
+    ASSERT_TRUE(RunUntil([&] { return Lists(*bob, "ALPHA"); }));
+    bob->JoinRoom("ALPHA");
+    auto cat = Client(a_, "cat");  // in A's lobby
+    cat->JoinLobby();
+    ASSERT_TRUE(RunUntil([&] { return bob->InRoom() && cat->InLobby(); }));
+    std::vector<RoomClient*> players{ann.get(), bob.get(), cat.get()};
+    for (RoomClient* c : players)
+        ASSERT_TRUE(KnowsLobbies(*c, 2)) << c->Settings().nickname;
+    ASSERT_TRUE(ann->Rejoin().has_value());
+
+    std::vector<std::optional<DisconnectCause>> moved(players.size()), lost(players.size());
+    std::vector<double> movedAt(players.size(), 0);
+    for (size_t i = 0; i < players.size(); ++i) {
+        players[i]->Callbacks().onMovedToAnotherProcess = [&, i](DisconnectCause c) {
+            moved[i] = c;
+            movedAt[i] = WallSeconds();
+        };
+        players[i]->Callbacks().onDisconnected = [&, i](DisconnectCause c) { lost[i] = c; };
+    }
+    a_.process.Kill(SIGKILL);
+    double killed = WallSeconds();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (RoomClient* c : players)
+                if (!c->InLobby()) return false;
+            return true;
+        },
+        10))
+        << "the players of a killed process did not reach the other's lobby";
+    const std::string survivor = "127.0.0.1:" + std::to_string(b_.masterPort);
+    const DisconnectCause expected[] = {DisconnectCause::ServerGone, DisconnectCause::ServerGone,
+                                        DisconnectCause::ConnectionLost};
+    for (size_t i = 0; i < players.size(); ++i) {
+        SCOPED_TRACE(players[i]->Settings().nickname);
+        ASSERT_TRUE(moved[i].has_value());
+        EXPECT_EQ(*moved[i], expected[i]) << DisconnectCauseName(*moved[i]);
+        EXPECT_FALSE(lost[i].has_value()) << "told of a loss it recovered from";
+        EXPECT_TRUE(players[i]->MovedToAnotherProcess());
+        EXPECT_EQ(players[i]->ServerAddress(), survivor);
+        EXPECT_EQ(players[i]->CurrentRegion(), "local");
+        EXPECT_FALSE(players[i]->Rejoin().has_value()) << "a seat in a room that is gone";
+        EXPECT_LT(movedAt[i] - killed, 2.0);
+    }
+    // The dead room, still listed for a moment, is not joined (its server is gone); it leaves
+    // their new lobby within the time to live, and they make and join a room there.
+    std::optional<ErrorCode> refused;
+    cat->Callbacks().onJoinRoomFailed = [&](ErrorCode code, const std::string&) { refused = code; };
+    cat->JoinRoom("ALPHA");
+    ASSERT_TRUE(
+        RunUntil([&] { return refused.has_value() && cat->State() == ClientState::ConnectedToMaster; },
+                 RoomClient::kGameConnectSeconds + 2));
+    EXPECT_EQ(*refused, ErrorCode::RoomNotFound);
+    ASSERT_TRUE(RunUntil([&] { return !Lists(*cat, "ALPHA"); }, kTtl + 3));
+    ann->CreateRoom("AGAIN", held);
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
+    bob->JoinRoom("AGAIN");
+    ASSERT_TRUE(RunUntil([&] { return bob->InRoom(); }));
+    EXPECT_EQ(bob->CurrentRoom()->players.size(), 2u);
+    // Leaving the room goes back to the survivor's lobby, not to the dead one's.
+    bob->LeaveRoom();
+    ASSERT_TRUE(RunUntil([&] { return bob->State() == ClientState::ConnectedToMaster; }));
+    EXPECT_EQ(bob->ServerAddress(), survivor);
+}
+
+// A process stopped in order says so to its players (in its room and in its lobby), and they go to
+// the other's lobby as they would after a kill.
+TEST_F(SharedDirectory, PlayersOfAStoppingProcessMoveToTheLobbyOfTheOther) {
+    RoomOptions held;
+    held.playerTtlMs = 30'000;
+    auto ann = Client(a_, "ann");
+    ann->CreateRoom("STOPPING", held);
+    auto cat = Client(a_, "cat");
+    cat->JoinLobby();
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom() && cat->InLobby(); }));
+    std::vector<RoomClient*> players{ann.get(), cat.get()};
+    std::vector<std::optional<DisconnectCause>> moved(players.size());
+    for (size_t i = 0; i < players.size(); ++i) {
+        ASSERT_TRUE(KnowsLobbies(*players[i], 2));
+        players[i]->Callbacks().onMovedToAnotherProcess = [&, i](DisconnectCause c) { moved[i] = c; };
+    }
+    // Signalled without waiting for it to end: the players read its goodbye while it lingers.
+    ::kill(a_.process.Pid(), SIGTERM);
+    ASSERT_TRUE(RunUntil([&] { return ann->InLobby() && cat->InLobby(); }, 5));
+    for (size_t i = 0; i < players.size(); ++i) {
+        ASSERT_TRUE(moved[i].has_value());
+        EXPECT_EQ(*moved[i], DisconnectCause::ServerStopping) << DisconnectCauseName(*moved[i]);
+        EXPECT_EQ(players[i]->ServerAddress(), "127.0.0.1:" + std::to_string(b_.masterPort));
+    }
+    EXPECT_FALSE(ann->Rejoin().has_value());
+}
+
+// A list that names lobbies that are gone or belong to another region sends the player nowhere:
+// a master of another region is hung up on, and with no lobby of its own region left the player
+// ends on the connection-lost path as before.
+TEST_F(SharedDirectory, AStaleOrForeignLobbyListLeavesThePlayerDisconnected) {
+    ServerProcess far;
+    far.process.Start({CREWFALL_SERVER_BINARY, "--host", "127.0.0.1", "--port",
+                       std::to_string(far.nameServerPort), "--regions",
+                       "far:" + std::to_string(far.masterPort), "--log-level", "warning"});
+    RedisLink link("127.0.0.1", redisPort_);
+    const std::string later = std::to_string((static_cast<long long>(std::time(nullptr)) + 3600) * 1000);
+    for (const auto& [ghost, port] :
+         {std::pair{"ghost-far", far.masterPort}, {"ghost-dead", FreePort(SOCK_DGRAM)}}) {
+        ASSERT_TRUE(link.Command({"ZADD", "crewfall:local:processes", later, ghost}).ok);
+        ASSERT_TRUE(link.Command({"SET", std::string("crewfall:local:master:") + ghost,
+                                  "127.0.0.1:" + std::to_string(port)})
+                        .ok);
+    }
+    b_.process.Kill(SIGKILL);
+    RunUntil([] { return false; }, kTtl + 0.5);  // B leaves the directory
+
+    auto ann = Client(a_, "ann");
+    RoomOptions held;
+    held.playerTtlMs = 30'000;
+    ann->CreateRoom("ALONE", held);
+    ASSERT_TRUE(RunUntil([&] { return ann->InRoom(); }));
+    ASSERT_TRUE(KnowsLobbies(*ann, 3));  // A's own and the two ghosts
+    int masters = 0;
+    std::optional<DisconnectCause> lost;
+    ann->Callbacks().onConnectedToMaster = [&] { ++masters; };
+    ann->Callbacks().onDisconnected = [&](DisconnectCause c) { lost = c; };
+    a_.process.Kill(SIGKILL);
+    ASSERT_TRUE(RunUntil([&] { return lost.has_value(); }, 15));
+    EXPECT_EQ(*lost, DisconnectCause::ServerGone) << DisconnectCauseName(*lost);
+    EXPECT_EQ(masters, 0) << "stayed with a master of another region";
+    EXPECT_FALSE(ann->MovedToAnotherProcess());
+    EXPECT_EQ(ann->State(), ClientState::Disconnected);
+    EXPECT_FALSE(ann->Rejoin().has_value());
 }
 
 TEST_F(SharedDirectory, ANameTakenOnOneProcessIsRefusedOnTheOther) {
