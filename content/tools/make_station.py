@@ -197,6 +197,38 @@ def visual(name, position, size, material, mesh="Box", rotation=None):
     return obj(name, position, rotation, size, [renderer(mesh, material)])
 
 
+def window(name, position, width, height, yaw=0):
+    """A window on space: star glass in a dark frame, with a haze over it that is clear in the
+    middle and gathers toward the frame (one see-through face, drawn at every setting). The
+    window faces into the room along its own -z; `position` is the glass's middle."""
+    w, h = width, height
+    return obj(name, position, (0, yaw, 0), children=[
+        visual("Glass", (0, 0, 0), (w, h, 0.02), "StarGlass"),
+        visual("Haze", (0, 0, -0.03), (w, h, 0.005), "WindowHaze"),
+        visual("FrameTop", (0, h / 2 + 0.05, -0.03), (w + 0.2, 0.1, 0.06), "DoorFrame"),
+        visual("FrameBottom", (0, -h / 2 - 0.05, -0.03), (w + 0.2, 0.1, 0.06), "DoorFrame"),
+        visual("FrameL", (-w / 2 - 0.05, 0, -0.03), (0.1, h, 0.06), "DoorFrame"),
+        visual("FrameR", (w / 2 + 0.05, 0, -0.03), (0.1, h, 0.06), "DoorFrame"),
+    ])
+
+
+def wall_window(rm, side, offset, width, height=1.3, y=1.85):
+    """A window on the main hall's `side`, which must be solid wall with space behind it."""
+    place_on_wall(rm, side, offset, width / 2, f"a window of {rm['name']}")
+    x, z, yaw = wall_point(rm, side, offset, 0.01)
+    # wall_point's yaw faces into the room along +z; the window's face looks along -z.
+    return window(f"Window{side.upper()}", (x - rm["cx"], y, z - rm["cz"]), width, height, yaw + 180)
+
+
+# Windows on space: room, side of its main hall, offset along it, width.
+WINDOWS = [
+    ("SignalDeck", "n", 2.5, 3.0),
+    ("Hydroponics", "e", 4.5, 2.4),
+    ("CargoBay", "s", -1.0, 3.0),
+    ("Dormitory", "w", -2.5, 2.0),
+]
+
+
 # ---------------------------------------------------------------------------------------------
 # Walls and doorways, read off the plan's grid (station_plan.py)
 
@@ -320,9 +352,9 @@ def props(rm):
         out += [solid("TelescopeBase", (-4.5, 0.6, -3.0), (1.6, 1.2, 1.6), "MetalDark", mesh="Cylinder"),
                 visual("TelescopeTube", (-4.5, 1.9, -3.0), (0.5, 1.2, 0.5), "MetalLight", mesh="Cylinder",
                        rotation=(-35, 30, 0)),
-                visual("StarWindow", (0, 1.7, 8.98), (5.6, 2.0, 0.02), "StarGlass"),
-                visual("StarWindowE", (2.98, 1.7, 7.5), (0.02, 2.0, 2.6), "StarGlass", rotation=(0, 0, 0)),
-                visual("StarWindowW", (-2.98, 1.7, 7.5), (0.02, 2.0, 2.6), "StarGlass"),
+                window("StarWindow", (0, 1.7, 8.98), 5.6, 2.0),
+                window("StarWindowE", (2.98, 1.7, 7.5), 2.6, 2.0, 90),
+                window("StarWindowW", (-2.98, 1.7, 7.5), 2.6, 2.0, 270),
                 visual("WindowSill", (0, 0.45, 8.75), (5.6, 0.1, 0.4), "MetalLight"),
                 visual("HelmLight", (0, 0.012, 6.9), (4.0, 0.02, 0.12), "AccentViolet")]
     elif n == "Archive":
@@ -432,6 +464,7 @@ def build_room(rm):
     kids.insert(1, visual("Sign", (0, 0.012, -rm["d"] / 2 + 1.0), (3.0, 0.02, 0.6), rm["accent"]))
     kids += wall_objects(("room", rm["name"]), cx, cz, "StationWall", rm["accent"], 2.6, 0.08)
     kids += lamps(rm) + props(rm)
+    kids += [wall_window(rm, side, off, width) for n, side, off, width in WINDOWS if n == rm["name"]]
     return obj(rm["name"], (cx, 0, cz), children=kids)
 
 
@@ -848,7 +881,7 @@ def build_lobby():
              solid("WallS", (0, WALL_H / 2, -6 - t / 2), (18 + 2 * t, WALL_H, t), "StationWall", WALLS),
              solid("WallE", (9 + t / 2, WALL_H / 2, 0), (t, WALL_H, 12), "StationWall", WALLS),
              solid("WallW", (-9 - t / 2, WALL_H / 2, 0), (t, WALL_H, 12), "StationWall", WALLS),
-             visual("Window", (0, 1.7, 5.98), (12, 1.6, 0.02), "StarGlass"),
+             window("Window", (0, 1.7, 5.98), 12, 1.6),
              visual("StripS", (0, 2.6, -5.98), (18, 0.08, 0.04), "AccentCyan"),
              visual("StripE", (8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),
              visual("StripW", (-8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),

@@ -131,6 +131,16 @@ TEST(DetailPictures, EachIsPaintedWithSeamsDarkerThanItsPlates) {
     }
 }
 
+TEST(DetailPictures, WindowHazeIsClearInTheMiddleAndFoggyAtTheFrame) {
+    TexturePtr t = MakeBuiltinTexture("WindowHaze");
+    ASSERT_TRUE(t);
+    auto alpha = [&](int x, int y) { return t->Pixels()[(static_cast<size_t>(y) * t->Width() + x) * 4 + 3]; };
+    const int w = t->Width(), h = t->Height();
+    EXPECT_LT(alpha(w / 2, h / 2), 40) << "the stars show through the middle";
+    for (auto [x, y] : {std::pair{0, h / 2}, std::pair{w - 1, h / 2}, std::pair{w / 2, 0}, std::pair{w / 2, h - 1}})
+        EXPECT_GT(alpha(x, y), 150) << x << "," << y;
+}
+
 TEST_F(ShadowSettingTest, TheChoiceIsStoredInThePreferences) {
     RenderQuality::SetShadows(world.Prefs(), ShadowQuality::Blob);
     EXPECT_EQ(world.Prefs().GetInt(RenderQuality::SHADOWS_PATH, -1), 0);
