@@ -539,6 +539,9 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
             task["_pairTask"] = pair_path
             task["_onReset"] = [{"target": pair_path, "component": "BaseTask", "method": "RequireFixing"}]
             components.append({"type": "ChallengeRepair", "_station": path, "_pair": pair_path})
+    # Every machine that hears of the finish sees green sparks rise from the console's screen.
+    task["_onComplete"] = task.get("_onComplete", []) + [{"target": path, "component": "Sparks", "method": "Play"}]
+    components.append({"type": "Sparks", "_style": "TaskDone", "_offset": [0, 1.2, 0.35]})
     # A challenge is a short job done under pressure: its countdown is shorter.
     panel, extra = station_minigames.minigame(minigame, path, task, timer_seconds=3 if role else 5)
     components.append(task)
