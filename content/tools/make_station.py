@@ -15,6 +15,7 @@ Edit the plan, run the script, commit both the script and the JSON it writes.
 """
 import json
 import os
+import re
 
 import station_minigames
 import station_plan
@@ -1088,14 +1089,70 @@ def check_ways_clear(station):
         raise ValueError("the station plan is blocked:\n  " + "\n  ".join(problems))
 
 
+
+# ---------------------------------------------------------------------------------------------
+# The main menu's backdrop: the station as it ships, seen from a camera circling slowly above it
+
+BACKDROP_KEEP = ("Rooms", "Corridors", "Doors", "Ghostly", "HidingSpots", "TaskStations", "ChallengeStations")
+BACKDROP_COMPONENTS = ("MeshRenderer", "Spinner")
+# What a look from above never sees, or only a match shows: a station's panel and camera place,
+# a hiding spot's shaft and the view from inside.
+BACKDROP_SKIP = ("Interact", "CameraPoint", "Panel", "Controls", "Trigger", "TeleportPoint", "Occluder",
+                 "Sensor", "ShaftN", "ShaftS", "ShaftE", "ShaftW", "ShaftFloor", "Inside")
+# Small things a far look from above cannot tell apart, left out so the picture is quick to draw:
+# trims, guide lines, lamps, door posts and lights, slats and frames, blades, stools and pools.
+BACKDROP_SMALL = re.compile(r"^(Strip|Guide|Lamp|Post|Light|Slat|Frame|Blade|Hub|Stool|Sign|LightPool|Haze|Handle|"
+                            r"Lower|Upper|SideL|SideR|Back|Ladder|Crop|Inlay|RingLamp|Pool|Cable|Trolley)")
+# The backdrop camera draws only the station's own layers: the store's turntable and the
+# characters stay out of it.
+BACKDROP_LAYERS = (DEFAULT, GROUND, WALLS, 28)
+
+
+def seen_only(node):
+    """A copy of a station object with only what is seen (its renderers, and the spinners that
+    turn the fans), without colliders, game parts, sounds or objects a match switches on."""
+    if node.get("active") is False or node["name"] in BACKDROP_SKIP or BACKDROP_SMALL.match(node["name"]):
+        return None
+    out = {k: v for k, v in node.items() if k in ("name", "position", "rotation", "scale", "layer")}
+    comps = [c for c in node.get("components", []) if c["type"] in BACKDROP_COMPONENTS]
+    if comps:
+        out["components"] = comps
+    kids = [k for k in (seen_only(c) for c in node.get("children", [])) if k]
+    if kids:
+        out["children"] = kids
+    return out if comps or kids else None
+
+
+def menu_backdrop(station_scene):
+    """A template for the main menu: the station's look (no colliders, so no navmesh is built in
+    the menu), its lights and the void under it, and a camera on a rig that turns once in five
+    minutes, looking down across the station from above its southern edge. It draws a small
+    picture a few times a second, shown behind the menu's translucent title: soft, and cheap."""
+    station = station_scene["objects"][0]
+    kept = [seen_only(c) for c in station["children"] if c["name"] in BACKDROP_KEEP]
+    backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
+                   layer=28)
+    mask = sum(1 << layer for layer in BACKDROP_LAYERS)
+    # A half-size picture redrawn five times a second, shown on the screen every frame.
+    camera = obj("Backdrop Camera", (0, 24, -30), (38, 0, 0), components=[
+        {"type": "Camera", "_fieldOfView": 55, "_depth": -20, "_cullingMask": mask, "_farClipPlane": 220,
+         "_backgroundColor": "#05060f", "_targetWidth": 640, "_targetHeight": 360, "_showTargetOnScreen": True,
+         "_redrawInterval": 0.2}])
+    rig = obj("Camera Rig", (0, 0, 2), components=[{"type": "Spinner", "_axis": [0, 1, 0], "_speed": 1.2,
+                                                    "_spinUp": 0.0}], children=[camera])
+    return obj("Menu Backdrop", children=[obj("Station Look", children=[k for k in kept if k]), backdrop,
+                                          lighting(), rig])
+
+
 if __name__ == "__main__":
     os.makedirs(SCENES, exist_ok=True)
-    write("Station", build_station())
+    station_scene = build_station()
+    write("Station", station_scene)
     write("Lobby", build_lobby())
     # The campaign puts the big creature into its level (a template: its sound and movement are
     # components the game registers after the first scene opens).
     templates = os.path.join(os.path.dirname(SCENES), "templates")
-    for name, definition in (("BigCreature", big_creature()),
+    for name, definition in (("BigCreature", big_creature()), ("MenuBackdrop", menu_backdrop(station_scene)),
                              ("FilterLitter", station_minigames.litter_template())):
         path = os.path.join(templates, name + ".json")
         with open(path, "w") as f:

@@ -173,6 +173,27 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     // A screen camera given a target just before it draws (a resolution manager's swap) still
     // belongs on the screen: its picture is shown there, upscaled.
     bool screenCamera = !camera.targetTexture;
+    const double now = world_.Time().UnscaledTime();
+    if (camera.targetTexture && camera.showTargetOnScreen && camera._redrawInterval > 0.f && offscreenScale == 1 &&
+        camera.redrawnAt >= 0.0 && now - camera.redrawnAt < camera._redrawInterval && now >= camera.redrawnAt) {
+        // Between redraws its last picture is shown again: nothing is culled, sorted or drawn.
+        CameraView v;
+        v.cameraName = camera.GetGameObject().Name();
+        v.target = camera.targetTexture.get();
+        v.showTargetOnScreen = true;
+        v.reuseTarget = true;
+        v.x = static_cast<int>(camera._rect.x * static_cast<float>(screenW));
+        v.y = static_cast<int>(camera._rect.y * static_cast<float>(screenH));
+        v.width = std::max(1, static_cast<int>(camera._rect.z * static_cast<float>(screenW)));
+        v.height = std::max(1, static_cast<int>(camera._rect.w * static_cast<float>(screenH)));
+        items_.clear();
+        backend_->DrawView(v, Lighting(), items_);
+        CameraFrameStats st;
+        st.camera = v.cameraName;
+        stats_.push_back(std::move(st));
+        return;
+    }
+    camera.redrawnAt = now;
     camera.onPreRender.Invoke(camera);
     scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
     // Only what the player looks at gets the shadow map: the minimap and task pictures are small
