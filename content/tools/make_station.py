@@ -491,14 +491,14 @@ def build_corridor(name, points=None):
 
 
 def build_junction(name, centre):
-    """A junction: a lit inlay on its floor and a ring lamp overhead, so a crossing is known by
-    its look as well as by the corridors leaving it."""
+    """A junction: a dark medallion with a lit hub on its floor under a pool of light, so a
+    crossing is known by its look as well as by the corridors leaving it."""
     cx, cz, size = centre
     o = build_corridor(name)
     ox, oz = o["position"][0], o["position"][2]
-    o["children"] += [visual("Inlay", (cx - ox, 0.012, cz - oz), (size * 0.7, 0.02, size * 0.7), "FloorInlay",
+    o["children"] += [visual("Inlay", (cx - ox, 0.012, cz - oz), (size * 0.7, 0.02, size * 0.7), "MetalDark",
                              mesh="Cylinder"),
-                      visual("RingLamp", (cx - ox, 2.85, cz - oz), (1.6, 0.08, 1.6), "LampWarm", mesh="Cylinder"),
+                      visual("InlayHub", (cx - ox, 0.016, cz - oz), (0.8, 0.02, 0.8), "AccentWhite", mesh="Cylinder"),
                       visual("Pool", (cx - ox, 0.03, cz - oz), (size * 0.9, 1, size * 0.9), "PoolWhite",
                              mesh="Disc")]
     return o
@@ -969,7 +969,7 @@ def add_fans(scene):
         blades = [visual(f"Blade{i}", (0, 0, 0), (1.0, 0.16, 0.03), "MetalLight", rotation=(0, 0, a))
                   for i, a in enumerate((0, 60, 120))]
         node["children"].append(obj("WallFan", (x - rm["cx"], 2.0, z - rm["cz"]), (0, yaw, 0), children=[
-            visual("Housing", (0, 0, -0.03), (1.2, 1.2, 0.06), "VentGrate", rotation=(90, 0, 0), mesh="Cylinder"),
+            visual("Housing", (0, 0, -0.03), (1.2, 0.06, 1.2), "VentGrate", rotation=(90, 0, 0), mesh="Cylinder"),
             obj("Rotor", (0, 0, 0.03), components=[{"type": "Spinner", "_axis": [0, 0, 1], "_speed": 240.0}],
                 children=blades + [visual("Hub", (0, 0, 0.02), (0.22, 0.22, 0.06), "MetalDark", mesh="Sphere")]),
         ]))
@@ -1102,7 +1102,7 @@ BACKDROP_SKIP = ("Interact", "CameraPoint", "Panel", "Controls", "Trigger", "Tel
 # Small things a far look from above cannot tell apart, left out so the picture is quick to draw:
 # trims, guide lines, lamps, door posts and lights, slats and frames, blades, stools and pools.
 BACKDROP_SMALL = re.compile(r"^(Strip|Guide|Lamp|Post|Light|Slat|Frame|Blade|Hub|Stool|Sign|LightPool|Haze|Handle|"
-                            r"Lower|Upper|SideL|SideR|Back|Ladder|Crop|Inlay|RingLamp|Pool|Cable|Trolley)")
+                            r"Lower|Upper|SideL|SideR|Back|Ladder|Crop|Inlay|Pool|Cable|Trolley)")
 # The backdrop camera draws only the station's own layers: the store's turntable and the
 # characters stay out of it.
 BACKDROP_LAYERS = (DEFAULT, GROUND, WALLS, 28)
