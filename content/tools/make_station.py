@@ -390,11 +390,10 @@ def props(rm):
     elif n == "Atrium":
         for i, (x, z) in enumerate(((-4.5, 3), (4.5, 3), (-4.5, -3), (4.5, -3))):
             out.append(solid(f"Bench{i}", (x, 0.25, z), (2.4, 0.5, 0.7), "Bench"))
-        # The station's model on its plinth before the north bay, under a hanging ring.
+        # The station's model on its plinth before the north bay.
         out += [solid("Plinth", (0, 0.5, 4.6), (1.6, 1.0, 1.6), "MetalLight", mesh="Cylinder"),
                 visual("StationModel", (0, 1.5, 4.6), (1.0, 1.0, 1.0), "AccentWhite", mesh="Sphere"),
-                visual("FloorRing", (0, 0.011, 0), (5, 0.02, 5), "FloorInlay", mesh="Cylinder"),
-                visual("HangingRing", (0, 2.8, 0), (4.0, 0.08, 4.0), "AccentWhite", mesh="Cylinder")]
+                visual("FloorRing", (0, 0.011, 0), (5, 0.02, 5), "FloorInlay", mesh="Cylinder")]
     elif n == "Galley":
         # The cafeteria's round tables with their stools, and the serving counter in the wing.
         for i, (x, z) in enumerate(((-3.5, -2.2), (3.0, 1.8), (-4.0, -7.8))):

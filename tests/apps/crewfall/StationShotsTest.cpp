@@ -25,6 +25,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/RoomSettings.h"
 #include "game/player/NetworkedPlayer.h"
+#include "game/ui/RoleReveal.h"
 #include "game/runtime/scene/StationMotion.h"
 #include "game/tasks/BaseTask.h"
 #include "game/tasks/TaskList.h"
@@ -78,8 +79,12 @@ TEST(StationShots, EveryRoomAndOneInTheLowSetting) {
         ASSERT_NE(floor, nullptr);
         const engine::Vector3 c = room->GetTransform().Position();
         const float depth = floor->LocalScale().z;
-        // From the south half of the room, looking north across it.
-        player->SetPositionRotation(engine::Vector3{c.x, 0.05f, c.z - 0.2f * depth}, 0.f);
+        // From the south half of the room, looking north across it; rooms whose landmark stands
+        // along the south wall are seen from the north half, looking south at it.
+        const std::string room_name = name;
+        const bool fromNorth = room_name == "Dormitory" || room_name == "Clinic" || room_name == "PumpRoom";
+        player->SetPositionRotation(
+            engine::Vector3{c.x, 0.05f, fromNorth ? c.z + 0.12f * depth : c.z - 0.2f * depth}, fromNorth ? 180.f : 0.f);
         play(40);
         shot(std::string("room-") + name);
         if (std::string(name) == "Foundry") {
@@ -135,6 +140,11 @@ TEST(StationShots, AKillTheBodyAGhostAndASabotage) {
     game::LobbyCountdown::Instance(world)->StartMatch();
     ASSERT_TRUE(until([&] { return inMode(game::gameMode::Multiplayer); }, 90.0));
     wait(2.0);
+    // The role card goes before the pictures.
+    until([&] {
+        auto* card = world.FindObjectOfType<game::ui::RoleReveal>();
+        return !card || !card->Shown();
+    }, 8.0);
     game::NetworkedPlayer* me = local();
     ASSERT_EQ(me->Type(), game::playerType::Imposter);
     auto shot = [&](const std::string& name) {
