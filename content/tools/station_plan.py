@@ -18,6 +18,17 @@ doorway, in front of a station or in a room's middle.
 CELL = 0.5
 
 
+def _spans(indices):
+    """Sorted whole numbers as runs of consecutive ones: [(first, last + 1), ...]."""
+    out = []
+    for i in indices:
+        if out and out[-1][1] == i:
+            out[-1][1] = i + 1
+        else:
+            out.append([i, i + 1])
+    return [tuple(r) for r in out]
+
+
 def _cells(x0, z0, x1, z1):
     i0, i1 = round(x0 / CELL), round(x1 / CELL)
     j0, j1 = round(z0 / CELL), round(z1 / CELL)
@@ -84,15 +95,8 @@ class Plan:
                 groups.setdefault((side, line, owner, other), []).append(along)
         out = []
         for (side, line, owner, other), idx in groups.items():
-            idx.sort()
-            start = prev = idx[0]
-            for a in idx[1:] + [None]:
-                if a is not None and a == prev + 1:
-                    prev = a
-                    continue
-                out.append((side, line, start * CELL, (prev + 1) * CELL, owner, other))
-                if a is not None:
-                    start = prev = a
+            for a, b in _spans(sorted(idx)):
+                out.append((side, line, a * CELL, b * CELL, owner, other))
         return sorted(out, key=lambda r: (r[4], r[0], r[1], r[2]))
 
     def outer_corner(self, side, line, at, step):
@@ -157,26 +161,12 @@ class Plan:
             rows.setdefault(j, []).append(i)
         spans = {}
         for j, xs in rows.items():
-            xs.sort()
-            start = prev = xs[0]
-            for x in xs[1:] + [None]:
-                if x is not None and x == prev + 1:
-                    prev = x
-                    continue
-                spans.setdefault((start, prev + 1), []).append(j)
-                if x is not None:
-                    start = prev = x
+            for span in _spans(sorted(xs)):
+                spans.setdefault(span, []).append(j)
         rects = []
         for (i0, i1), js in spans.items():
-            js.sort()
-            start = prev = js[0]
-            for j in js[1:] + [None]:
-                if j is not None and j == prev + 1:
-                    prev = j
-                    continue
-                rects.append((i0 * CELL, start * CELL, i1 * CELL, (prev + 1) * CELL))
-                if j is not None:
-                    start = prev = j
+            for j0, j1 in _spans(sorted(js)):
+                rects.append((i0 * CELL, j0 * CELL, i1 * CELL, j1 * CELL))
         return sorted(rects)
 
 

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "XvfbDisplay.h"
@@ -47,31 +49,50 @@ crewfall::AppOptions WindowOptions(const std::filesystem::path& dir) {
     return o;
 }
 
-TEST(StationShots, EveryRoomAndOneInTheLowSetting) {
+// The first campaign level in a 1280x720 window under Xvfb, its player standing in the station,
+// for the pictures of the station.
+struct CampaignStationShots : ::testing::Test {
     const char* shots = std::getenv("STATION_SHOTS");
-    if (!shots) GTEST_SKIP() << "set STATION_SHOTS=DIR to take the pictures";
-    apptest::XvfbDisplay display;
-    if (!display.Available()) GTEST_SKIP() << "no X display and no Xvfb";
-    auto dir = std::filesystem::temp_directory_path() / ("crewfall-station-shots-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    crewfall::AppOptions o = WindowOptions(dir);
-    o.campaignLevel = 1;
-    crewfall::CrewfallApp app(o);
-    ASSERT_TRUE(app.Boot());
-    if (app.Renderer()->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    engine::World& world = app.GetWorld();
-    engine::World::Scope scope(world);
-    auto play = [&](int frames) {
-        for (int i = 0; i < frames; ++i) world.Frame(1.f / 30.f);
-    };
-    play(45);
-    game::LevelManager* level = game::LevelManager::Instance(world);
-    ASSERT_TRUE(level && level->Player());
-    auto* player = level->Player()->GetComponent<game::NetworkedPlayer>();
-    auto shot = [&](const std::string& name) {
-        app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + ".png", 1);
-        play(2);
-    };
+    std::optional<apptest::XvfbDisplay> display;  // started only when pictures are asked for
+    std::unique_ptr<crewfall::CrewfallApp> app;
+    std::optional<engine::World::Scope> scope;
+    game::NetworkedPlayer* player = nullptr;
+
+    void SetUp() override {
+        if (!shots) GTEST_SKIP() << "set STATION_SHOTS=DIR to take the pictures";
+        display.emplace();
+        if (!display->Available()) GTEST_SKIP() << "no X display and no Xvfb";
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("crewfall-station-shots-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        crewfall::AppOptions o = WindowOptions(dir);
+        o.campaignLevel = 1;
+        app = std::make_unique<crewfall::CrewfallApp>(o);
+        ASSERT_TRUE(app->Boot());
+        if (app->Renderer()->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
+        scope.emplace(app->GetWorld());
+        Play(45);
+        game::LevelManager* level = game::LevelManager::Instance(app->GetWorld());
+        ASSERT_TRUE(level && level->Player());
+        player = level->Player()->GetComponent<game::NetworkedPlayer>();
+    }
+    void TearDown() override {
+        scope.reset();
+        app.reset();  // the game closes its window before the display goes
+    }
+    void Play(int frames) {
+        for (int i = 0; i < frames; ++i) app->GetWorld().Frame(1.f / 30.f);
+    }
+    void Shot(const std::string& name) {
+        app->Renderer()->RequestScreenshot(std::string(shots) + "/" + name + ".png", 1);
+        Play(2);
+    }
+};
+
+TEST_F(CampaignStationShots, EveryRoomAndOneInTheLowSetting) {
+    engine::World& world = app->GetWorld();
+    auto play = [&](int frames) { Play(frames); };
+    auto shot = [&](const std::string& name) { Shot(name); };
     for (const char* name : kRooms) {
         engine::GameObject* room = world.Find(std::string("Station/Rooms/") + name);
         ASSERT_NE(room, nullptr) << name;
@@ -222,31 +243,10 @@ TEST(StationShots, AKillTheBodyAGhostAndASabotage) {
 
 // Where the station is best told apart: its junctions, its landmarks, its windows on space, and
 // the sparks of a station just finished.
-TEST(StationShots, JunctionsLandmarksWindowsAndTaskSparks) {
-    const char* shots = std::getenv("STATION_SHOTS");
-    if (!shots) GTEST_SKIP() << "set STATION_SHOTS=DIR to take the pictures";
-    apptest::XvfbDisplay display;
-    if (!display.Available()) GTEST_SKIP() << "no X display and no Xvfb";
-    auto dir = std::filesystem::temp_directory_path() / ("crewfall-station-places-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    crewfall::AppOptions o = WindowOptions(dir);
-    o.campaignLevel = 1;
-    crewfall::CrewfallApp app(o);
-    ASSERT_TRUE(app.Boot());
-    if (app.Renderer()->IsHeadless()) GTEST_SKIP() << "no OpenGL 3.3 on this display";
-    engine::World& world = app.GetWorld();
-    engine::World::Scope scope(world);
-    auto play = [&](int frames) {
-        for (int i = 0; i < frames; ++i) world.Frame(1.f / 30.f);
-    };
-    play(45);
-    game::LevelManager* level = game::LevelManager::Instance(world);
-    ASSERT_TRUE(level && level->Player());
-    auto* player = level->Player()->GetComponent<game::NetworkedPlayer>();
-    auto shot = [&](const std::string& name) {
-        app.Renderer()->RequestScreenshot(std::string(shots) + "/" + name + ".png", 1);
-        play(2);
-    };
+TEST_F(CampaignStationShots, JunctionsLandmarksWindowsAndTaskSparks) {
+    engine::World& world = app->GetWorld();
+    auto play = [&](int frames) { Play(frames); };
+    auto shot = [&](const std::string& name) { Shot(name); };
     struct Place {
         const char* name;
         float x, z, yaw;  // where the player stands, and the way it looks
