@@ -106,7 +106,7 @@ TASKS = [
     (8, "Foundry", "w", 3.0, "AlignEngineOutputTask", "Balance the smelter output"),
     (9, "Foundry", "n", -1.5, "FixWiringTask", "Rewire the furnace panel"),
     (10, "Atrium", "n", -7.0, "TimerTask", "Run the hull diagnostic"),
-    (11, "Atrium", "s", 7.0, "OrderedTask", "Reset the door controller"),
+    (11, "Atrium", "s", -7.0, "OrderedTask", "Reset the door controller"),
     (12, "Galley", "e", 3.0, "CounterTask", "Stock the ration lockers"),
     (13, "Galley", "n", -3.0, "TimerTask", "Heat the meal printer"),
     (14, "Dormitory", "w", 1.0, "FixWiringTask", "Repair the bunk lights"),
@@ -146,7 +146,7 @@ HIDING = [
     ("Vent02", "Observatory", "Vent", None, (3.5, -2.5)),
     ("Vent03", "Hydroponics", "Vent", None, (-3.5, -2.5)),
     ("Vent04", "PumpRoom", "Vent", None, (3.5, 2.5)),
-    ("Vent05", "Galley", "Vent", None, (-3.5, 3.5)),
+    ("Vent05", "Galley", "Vent", None, (-3.5, 2.5)),
     ("Vent06", None, "Vent", None, (14.5, -7.5, 0)),  # the east spur's dead end
 ]
 
@@ -1050,7 +1050,8 @@ def footprints(node, path="", origin=(0.0, 0.0, 0.0), yaw=0.0):
 
 def check_ways_clear(station):
     """Refuses a plan whose furniture blocks a doorway, a station's or a hiding spot's front, a
-    room's middle, a spawn or a patrol point, or stands inside other furniture."""
+    room's middle, a spawn or a patrol point, or stands inside other furniture, and one where two
+    fronts meet."""
     solids, keep = [], []
     for path, node, rect, y0, y1, is_solid in footprints(station):
         parts = path.split("/")
@@ -1080,6 +1081,13 @@ def check_ways_clear(station):
         for other, orect in solids[n + 1:]:
             if what.split(":")[0] != other.split(":")[0] and station_plan.overlap(rect, orect, 0.02):
                 problems.append(f"{what} is inside {other}")
+    # Where a station's front meets another's or a hiding spot's, one key would both use and hide.
+    fronts = [(why, zone) for why, zone, group in keep if group]
+    for n, (what, rect) in enumerate(fronts):
+        for other, orect in fronts[n + 1:]:
+            stations = [w for w in (what, other) if "Stations/" in w]
+            if stations and station_plan.overlap(rect, orect, 0.0):
+                problems.append(f"{what} meets {other}")
     for node, path in walk_objects([station]):
         if path.startswith(("Station/SpawnPoints/", "Station/PatrolPoints/")) and "components" in node:
             if PLAN.at(node["position"][0], node["position"][2]) is None:
