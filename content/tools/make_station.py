@@ -3,18 +3,22 @@
 
     python3 content/tools/make_station.py          # writes content/scenes/{Station,Lobby}.json
 
-The station ("Tern Relay") is eleven rooms on three decks of a grid joined by corridors, about
-66 m by 50 m, centred on the origin. Everything is made of primitives: floors and walls are
-scaled boxes with a BoxCollider of size 1 (the collider follows the object's scale) and a
-MeshRenderer. The places the game puts its components on (spawn points, patrol points, hiding
+The station ("Tern Relay") is eleven rooms of different sizes and shapes (halls with bays and
+wings), each known by its landmark, joined by corridors that bend, meet at four junctions, close
+loops and end in two dead ends; about 68 m by 59 m, centred on the origin. station_plan.py lays
+the plan on a grid and reads the walls and doorways off it. Everything is made of primitives:
+floors and walls are scaled boxes with a BoxCollider of size 1 (the collider follows the object's
+scale) and a MeshRenderer. The places the game puts its components on (spawn points, patrol points, hiding
 spots, task and challenge stations) are plain objects under named containers, each with a
 LevelMarker that carries its kind and id; docs/content.md describes the conventions.
 Edit the plan, run the script, commit both the script and the JSON it writes.
 """
 import json
 import os
+import re
 
 import station_minigames
+import station_plan
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENES = os.path.normpath(os.path.join(HERE, "..", "scenes"))
@@ -35,45 +39,64 @@ ALARM_PATH = "Station/Alarm"
 # Rooms with a wall fan turning (and the wall it hangs on, away from their doors).
 FAN_ROOMS = ("Foundry", "PumpRoom", "CargoBay", "Hydroponics")
 
-# name, centre x, centre z, width (x), depth (z), floor material, accent material
+# Rooms: name, rectangles (x0, z0, x1, z1; the first is the room's main hall, whose middle is the
+# room's place and whose sides the stations below are placed on; the others are its bays and
+# wings), floor material, accent material.
 ROOMS = [
-    ("Observatory", -27, 20, 12, 10, "FloorViolet", "AccentViolet"),
-    ("Archive", -9, 20, 12, 10, "FloorAmber", "AccentAmber"),
-    ("SignalDeck", 9, 20, 12, 10, "FloorCyan", "AccentCyan"),
-    ("Hydroponics", 27, 20, 12, 10, "FloorGreen", "AccentGreen"),
-    ("Foundry", -27, 0, 12, 12, "FloorRust", "AccentOrange"),
-    ("Atrium", 0, 0, 20, 14, "FloorSteel", "AccentWhite"),
-    ("Galley", 27, 0, 12, 12, "FloorMustard", "AccentYellow"),
-    ("Dormitory", -27, -20, 12, 10, "FloorNavy", "AccentBlue"),
-    ("PumpRoom", -9, -20, 12, 10, "FloorTeal", "AccentTeal"),
-    ("CargoBay", 9, -20, 12, 10, "FloorKhaki", "AccentSand"),
-    ("Clinic", 27, -20, 12, 10, "FloorPale", "AccentRed"),
+    ("Observatory", [(-34, 16, -20, 28), (-30, 28, -24, 31)], "FloorViolet", "AccentViolet"),
+    ("Archive", [(-13, 20, -3, 28)], "FloorAmber", "AccentAmber"),
+    ("SignalDeck", [(3, 17, 15, 27)], "FloorCyan", "AccentCyan"),
+    ("Hydroponics", [(22, 13, 34, 27)], "FloorGreen", "AccentGreen"),
+    ("Foundry", [(-33, -7, -21, 7)], "FloorRust", "AccentOrange"),
+    ("Atrium", [(-9, -7, 9, 7), (-5, 7, 5, 9.5), (-5, -9.5, 5, -7)], "FloorSteel", "AccentWhite"),
+    ("Galley", [(20, -5, 34, 7), (20, -9, 26, -5)], "FloorMustard", "AccentYellow"),
+    ("Dormitory", [(-33, -26, -23, -16)], "FloorNavy", "AccentBlue"),
+    ("PumpRoom", [(-17, -27, -3, -16)], "FloorTeal", "AccentTeal"),
+    ("CargoBay", [(2, -28, 16, -16)], "FloorKhaki", "AccentSand"),
+    ("Clinic", [(23, -26, 33, -14)], "FloorPale", "AccentRed"),
 ]
 
-# Corridors between two rooms, along x ("x") or z ("z"), at a fixed z (resp. x).
+# Junctions: squares where three or more corridors meet: name, centre x, centre z, side.
+JUNCTIONS = [
+    ("JunctionNorth", (0, 13, 5)),
+    ("JunctionWest", (-15, -1, 5)),
+    ("JunctionEast", (14.5, 1, 5)),
+    ("JunctionSouth", (0, -13, 5)),
+]
+
+# Corridors: name, and the centre line as points (each leg along x or z; a leg ends on a room's
+# wall for a doorway, or inside a junction or another corridor to meet it). The two spurs end
+# in a dead end with a hiding spot.
 CORRIDORS = [
-    ("Observatory", "Archive", "x", 20),
-    ("SignalDeck", "Hydroponics", "x", 20),
-    ("Foundry", "Atrium", "x", 0),
-    ("Atrium", "Galley", "x", 0),
-    ("Dormitory", "PumpRoom", "x", -20),
-    ("PumpRoom", "CargoBay", "x", -20),  # sealed in the middle: only ghosts pass (Ghostly)
-    ("CargoBay", "Clinic", "x", -20),
-    ("Foundry", "Observatory", "z", -27),
-    ("Atrium", "Archive", "z", -7),
-    ("Atrium", "SignalDeck", "z", 7),
-    ("Galley", "Hydroponics", "z", 27),
-    ("Dormitory", "Foundry", "z", -27),
-    ("PumpRoom", "Atrium", "z", -7),
-    ("CargoBay", "Atrium", "z", 7),
-    ("Clinic", "Galley", "z", 27),
+    ("ObservatoryToArchive", [(-20, 25), (-13, 25)]),
+    ("SignalDeckToHydroponics", [(15, 21), (22, 21)]),
+    ("FoundryToObservatory", [(-24, 7), (-24, 11.5), (-29, 11.5), (-29, 16)]),
+    ("FoundryToJunctionWest", [(-21, -1), (-17.5, -1)]),
+    ("JunctionWestToAtrium", [(-12.5, -1), (-9, -1)]),
+    ("JunctionWestToPumpRoom", [(-15, -3.5), (-15, -9), (-12, -9), (-12, -16)]),
+    ("AtriumToJunctionNorth", [(0, 9.5), (0, 10.5)]),
+    ("JunctionNorthToArchive", [(-2.5, 13), (-8, 13), (-8, 20)]),
+    ("JunctionNorthToSignalDeck", [(2.5, 13), (7, 13), (7, 17)]),
+    ("NorthSpur", [(0, 15.5), (0, 19.5)]),
+    ("AtriumToJunctionEast", [(9, 1), (12, 1)]),
+    ("JunctionEastToGalley", [(17, 1), (20, 1)]),
+    ("EastSpur", [(14.5, -1.5), (14.5, -8)]),
+    ("GalleyToHydroponics", [(28, 7), (28, 13)]),
+    ("AtriumToJunctionSouth", [(0, -9.5), (0, -10.5)]),
+    ("JunctionSouthToPumpRoom", [(-2.5, -13), (-6, -13), (-6, -16)]),
+    ("JunctionSouthToCargoBay", [(2.5, -13), (6, -13), (6, -16)]),
+    ("DormitoryToFoundry", [(-30, -16), (-30, -11.5), (-26, -11.5), (-26, -7)]),
+    ("DormitoryToPumpRoom", [(-23, -21), (-17, -21)]),
+    ("PumpRoomToCargoBay", [(-3, -21), (2, -21)]),  # sealed in the middle: only ghosts pass (Ghostly)
+    ("CargoBayToClinic", [(16, -20), (23, -20)]),
+    ("ClinicToGalley", [(31, -14), (31, -5)]),
 ]
-SEALED_CORRIDOR = ("PumpRoom", "CargoBay")
+SEALED_CORRIDOR = "PumpRoomToCargoBay"
 
-# Task stations: id, room, wall side ("n", "s", "e", "w"), offset along the wall, minigame,
-# display name. Ids are unique and never 0.
+# Task stations: id, room, wall side ("n", "s", "e", "w") of the room's main hall, offset along
+# the wall, minigame, display name. Ids are unique and never 0.
 TASKS = [
-    (1, "Observatory", "n", -2.5, "ChartCourseTask", "Plot the relay course"),
+    (1, "Observatory", "n", -5.0, "ChartCourseTask", "Plot the relay course"),
     (2, "Observatory", "w", 2.0, "AlignEngineOutputTask", "Align the telescope drive"),
     (3, "Archive", "n", 3.0, "OrderedTask", "Sort the data cores"),
     (4, "SignalDeck", "n", -3.0, "CalibrateDistributorTask", "Tune the antenna array"),
@@ -81,9 +104,9 @@ TASKS = [
     (6, "Hydroponics", "n", 2.5, "CleanO2Filter", "Clear the air scrubber"),
     (7, "Hydroponics", "e", -2.0, "CounterTask", "Count the seed trays"),
     (8, "Foundry", "w", 3.0, "AlignEngineOutputTask", "Balance the smelter output"),
-    (9, "Foundry", "n", 3.0, "FixWiringTask", "Rewire the furnace panel"),
-    (10, "Atrium", "n", -3.0, "TimerTask", "Run the hull diagnostic"),
-    (11, "Atrium", "s", 3.0, "OrderedTask", "Reset the door controller"),
+    (9, "Foundry", "n", -1.5, "FixWiringTask", "Rewire the furnace panel"),
+    (10, "Atrium", "n", -7.0, "TimerTask", "Run the hull diagnostic"),
+    (11, "Atrium", "s", -7.0, "OrderedTask", "Reset the door controller"),
     (12, "Galley", "e", 3.0, "CounterTask", "Stock the ration lockers"),
     (13, "Galley", "n", -3.0, "TimerTask", "Heat the meal printer"),
     (14, "Dormitory", "w", 1.0, "FixWiringTask", "Repair the bunk lights"),
@@ -97,41 +120,47 @@ TASKS = [
 # follow. A follow-up stays outside the deck and is to do once its station's own stage is done
 # (the deck counted that stage already).
 FOLLOW_UPS = [
-    (19, "Foundry", "n", -3.5, "CalibrateDistributorTask", "Tune the furnace burners", 9),
+    (19, "Foundry", "n", -4.0, "CalibrateDistributorTask", "Tune the furnace burners", 9),
 ]
 
 # Challenge (sabotage) stations and their pairs: id, room, side, offset, minigame, name.
 CHALLENGES = [
-    ((101, "Foundry", "s", 2.5, "TimerTask", "Vent the reactor heat"),
-     (102, "Galley", "s", -2.5, "TimerTask", "Vent the reactor heat")),
+    ((101, "Foundry", "s", -3.5, "TimerTask", "Vent the reactor heat"),
+     (102, "Galley", "e", -3.0, "TimerTask", "Vent the reactor heat")),
     ((103, "SignalDeck", "w", -2.0, "FixWiringTask", "Restore the relay link"),
-     (104, "PumpRoom", "w", 3.0, "FixWiringTask", "Restore the relay link")),
+     (104, "PumpRoom", "w", 4.0, "FixWiringTask", "Restore the relay link")),
 ]
 
 # Hiding spots: name, room, kind ("Locker" against a wall, "Vent" in the floor), side or
-# floor offset, offset along the wall (lockers) or (x, z) offset from the centre (vents).
+# floor offset, offset along the wall (lockers) or (x, z) offset from the centre (vents). A spot
+# in a corridor has no room and gives its place in the station: (x, z, yaw).
 HIDING = [
-    ("Locker01", "Dormitory", "Locker", "n", -3.5),
-    ("Locker02", "Dormitory", "Locker", "n", -2.5),
-    ("Locker03", "Foundry", "Locker", "s", -3.5),
+    ("Locker01", "Dormitory", "Locker", "n", 1.5),
+    ("Locker02", "Dormitory", "Locker", "n", 2.7),
+    ("Locker03", "Foundry", "Locker", "w", -3.0),
     ("Locker04", "CargoBay", "Locker", "n", 4.0),
-    ("Locker05", "Clinic", "Locker", "n", 3.5),
+    ("Locker05", "Clinic", "Locker", "n", -2.5),
     ("Locker06", "Archive", "Locker", "s", -4.0),
+    ("Locker07", None, "Locker", None, (0, 21 - 0.5, 180)),  # the north spur's dead end
     ("Vent01", "Atrium", "Vent", None, (7.5, -4.5)),
     ("Vent02", "Observatory", "Vent", None, (3.5, -2.5)),
     ("Vent03", "Hydroponics", "Vent", None, (-3.5, -2.5)),
     ("Vent04", "PumpRoom", "Vent", None, (3.5, 2.5)),
-    ("Vent05", "Galley", "Vent", None, (-3.5, 3.5)),
+    ("Vent05", "Galley", "Vent", None, (-3.5, 2.5)),
+    ("Vent06", None, "Vent", None, (14.5, -7.5, 0)),  # the east spur's dead end
 ]
 
 
 def room(name):
-    for r in ROOMS:
-        if r[0] == name:
-            n, cx, cz, w, d, floor, accent = r
-            return {"name": n, "cx": cx, "cz": cz, "w": w, "d": d, "floor": floor, "accent": accent,
-                    "x0": cx - w / 2, "x1": cx + w / 2, "z0": cz - d / 2, "z1": cz + d / 2}
+    for n, rects, floor, accent in ROOMS:
+        if n == name:
+            x0, z0, x1, z1 = rects[0]
+            return {"name": n, "cx": (x0 + x1) / 2, "cz": (z0 + z1) / 2, "w": x1 - x0, "d": z1 - z0,
+                    "floor": floor, "accent": accent, "x0": x0, "x1": x1, "z0": z0, "z1": z1, "rects": rects}
     raise KeyError(name)
+
+
+PLAN = station_plan.Plan([(r[0], r[1]) for r in ROOMS], CORRIDORS, JUNCTIONS, CORRIDOR_W)
 
 
 # Scene objects are written by the one builder the minigame panels use, so both stay alike.
@@ -169,74 +198,118 @@ def visual(name, position, size, material, mesh="Box", rotation=None):
     return obj(name, position, rotation, size, [renderer(mesh, material)])
 
 
+def window(name, position, width, height, yaw=0):
+    """A window on space: star glass in a dark frame, with a haze over it that is clear in the
+    middle and gathers toward the frame (one see-through face, drawn at every setting). The
+    window faces into the room along its own -z; `position` is the glass's middle."""
+    w, h = width, height
+    return obj(name, position, (0, yaw, 0), children=[
+        visual("Glass", (0, 0, 0), (w, h, 0.02), "StarGlass"),
+        visual("Haze", (0, 0, -0.03), (w, h, 0.005), "WindowHaze"),
+        visual("FrameTop", (0, h / 2 + 0.05, -0.03), (w + 0.2, 0.1, 0.06), "DoorFrame"),
+        visual("FrameBottom", (0, -h / 2 - 0.05, -0.03), (w + 0.2, 0.1, 0.06), "DoorFrame"),
+        visual("FrameL", (-w / 2 - 0.05, 0, -0.03), (0.1, h, 0.06), "DoorFrame"),
+        visual("FrameR", (w / 2 + 0.05, 0, -0.03), (0.1, h, 0.06), "DoorFrame"),
+    ])
+
+
+def wall_window(rm, side, offset, width, height=1.3, y=1.85):
+    """A window on the main hall's `side`, which must be solid wall with space behind it."""
+    place_on_wall(rm, side, offset, width / 2, f"a window of {rm['name']}")
+    x, z, yaw = wall_point(rm, side, offset, 0.01)
+    # wall_point's yaw faces into the room along +z; the window's face looks along -z.
+    return window(f"Window{side.upper()}", (x - rm["cx"], y, z - rm["cz"]), width, height, yaw + 180)
+
+
+# Windows on space: room, side of its main hall, offset along it, width.
+WINDOWS = [
+    ("SignalDeck", "n", 2.5, 3.0),
+    ("Hydroponics", "e", 4.5, 2.4),
+    ("CargoBay", "s", -1.0, 3.0),
+    ("Dormitory", "w", -2.5, 2.0),
+]
+
+
 # ---------------------------------------------------------------------------------------------
-# Walls with door gaps
+# Walls and doorways, read off the plan's grid (station_plan.py)
 
-def side_gaps(rm):
-    """Door gaps on each side of a room: side -> list of (from, to) along the side."""
-    gaps = {"n": [], "s": [], "e": [], "w": []}
-    for a, b, axis, at in CORRIDORS:
-        for this, other in ((a, b), (b, a)):
-            if this != rm["name"]:
-                continue
-            o = room(other)
-            half = CORRIDOR_W / 2
-            if axis == "x":
-                side = "e" if o["cx"] > rm["cx"] else "w"
-            else:
-                side = "n" if o["cz"] > rm["cz"] else "s"
-            gaps[side].append((at - half, at + half))
-    return gaps
+def is_wall(x, z):
+    """Whether the point is outside every floor (behind a wall or out in space)."""
+    return PLAN.at(x, z) is None
 
 
-def wall_runs(lo, hi, gaps):
-    """The solid pieces of a wall from lo to hi with the gaps cut out."""
-    runs, cur = [], lo
-    for g0, g1 in sorted(gaps):
-        if g0 > cur:
-            runs.append((cur, g0))
-        cur = max(cur, g1)
-    if cur < hi:
-        runs.append((cur, hi))
-    return [(a, b) for a, b in runs if b - a > 0.05]
+def on_solid_wall(rm, side, offset, half):
+    """Whether the main hall's `side` is solid wall from offset - half to offset + half."""
+    steps = max(2, int(half * 8))
+    for k in range(steps + 1):
+        o = offset - half + 2 * half * k / steps
+        x, z, _ = wall_point(rm, side, o, -0.25)
+        if not is_wall(x, z):
+            return False
+    return True
 
 
-def room_walls(rm):
-    """Walls outside the room's floor rectangle; east and west walls cover the corners."""
-    walls, trims, doors = [], [], []
-    gaps = side_gaps(rm)
-    t = WALL_T
-    y = WALL_H / 2
-    accent = rm["accent"]
-    for side in ("n", "s", "e", "w"):
+def free_wall_offset(rm, side, want, half=0.5):
+    """The offset nearest `want` along the main hall's `side` where something `half` wide each
+    way hangs on solid wall, clear of doorways and bays by 0.5 m."""
+    span = rm["w"] if side in ("n", "s") else rm["d"]
+    for k in range(int(span * 4) + 1):
+        for o in (want + k * 0.25, want - k * 0.25):
+            if abs(o) + half <= span / 2 and on_solid_wall(rm, side, o, half + 0.5):
+                return o
+    raise ValueError(f"no free wall for {half * 2} m on the {side} side of {rm['name']}")
+
+
+def place_on_wall(rm, side, offset, half, what):
+    """`offset` if the wall there is solid; a plan that hangs a station in a doorway fails."""
+    if not on_solid_wall(rm, side, offset, half):
+        raise ValueError(f"{what} on the {side} side of {rm['name']} at {offset} is not on a solid wall")
+    return offset
+
+
+def wall_boxes(owner):
+    """The walls and inner trims of one room or corridor, in its own frame at (ox, oz)."""
+    kind, name = owner
+    walls, trims = [], []
+    for i, (own, side, x, z, sx, sz, lo, hi) in enumerate(w for w in PLAN.walls(WALL_T) if w[0] == owner):
+        walls.append((f"Wall{side.upper()}{i}", x, z, sx, sz))
+        # The trim runs along the floor edge the wall faces, just in front of it.
+        inset = -0.02 if side in ("n", "e") else 0.02
         if side in ("n", "s"):
-            z = rm["z1"] + t / 2 if side == "n" else rm["z0"] - t / 2
-            inner = z - t / 2 - 0.02 if side == "n" else z + t / 2 + 0.02
-            for i, (a, b) in enumerate(wall_runs(rm["x0"], rm["x1"], gaps[side])):
-                walls.append(solid(f"Wall{side.upper()}{i}", ((a + b) / 2 - rm["cx"], y, z - rm["cz"]),
-                                   (b - a, WALL_H, t), "StationWall", WALLS))
-                trims.append(visual(f"Strip{side.upper()}{i}", ((a + b) / 2 - rm["cx"], 2.6, inner - rm["cz"]),
-                                    (b - a, 0.08, 0.04), accent))
-            for g0, g1 in gaps[side]:
-                doors.append(((g0 + g1) / 2, z, 0, side, park_side(rm["x0"], rm["x1"], (g0 + g1) / 2)))
+            line = z - (WALL_T / 2 if side == "n" else -WALL_T / 2)
+            trims.append((f"Strip{side.upper()}{i}", (lo + hi) / 2, line + inset, hi - lo, 0.04))
         else:
-            x = rm["x1"] + t / 2 if side == "e" else rm["x0"] - t / 2
-            inner = x - t / 2 - 0.02 if side == "e" else x + t / 2 + 0.02
-            lo, hi = rm["z0"] - t, rm["z1"] + t
-            for i, (a, b) in enumerate(wall_runs(lo, hi, gaps[side])):
-                walls.append(solid(f"Wall{side.upper()}{i}", (x - rm["cx"], y, (a + b) / 2 - rm["cz"]),
-                                   (t, WALL_H, b - a), "StationWall", WALLS))
-                trims.append(visual(f"Strip{side.upper()}{i}", (inner - rm["cx"], 2.6, (a + b) / 2 - rm["cz"]),
-                                    (0.04, 0.08, b - a), accent))
-            for g0, g1 in gaps[side]:
-                # Yaw 90 turns the door's +x into world -z.
-                doors.append((x, (g0 + g1) / 2, 90, side, -park_side(lo, hi, (g0 + g1) / 2)))
-    return walls, trims, doors
+            line = x - (WALL_T / 2 if side == "e" else -WALL_T / 2)
+            trims.append((f"Strip{side.upper()}{i}", line + inset, (lo + hi) / 2, 0.04, hi - lo))
+    return walls, trims
 
 
-def park_side(lo, hi, at):
-    """Which way along a wall (+1 or -1) an open door panel slides: towards the longer wall."""
-    return 1 if hi - at >= at - lo else -1
+def wall_objects(owner, ox, oz, material, trim_material, trim_y, trim_h):
+    walls, trims = wall_boxes(owner)
+    out = [solid(n, (x - ox, WALL_H / 2, z - oz), (sx, WALL_H, sz), material, WALLS) for n, x, z, sx, sz in walls]
+    out += [visual(n, (x - ox, trim_y, z - oz), (sx, trim_h, sz), trim_material) for n, x, z, sx, sz in trims]
+    return out
+
+
+def doorways():
+    """Every doorway: (room, corridor, side, centre x, centre z, yaw, park). The door stands in
+    the room's wall line (outside the floor by half a wall) and parks its panel open on the side
+    with the longer wall."""
+    out = []
+    for room_name, corridor, side, line, lo, hi in PLAN.doors():
+        before = PLAN.solid_beside(room_name, side, line, lo, -1)
+        after = PLAN.solid_beside(room_name, side, line, hi, +1)
+        if max(before, after) < CORRIDOR_W:
+            raise ValueError(f"the door of {room_name} to {corridor} has no wall to slide into")
+        toward = 1 if after >= before else -1
+        at = (lo + hi) / 2
+        out_line = line + (WALL_T / 2 if side in ("n", "e") else -WALL_T / 2)
+        if side in ("n", "s"):
+            out.append((room_name, corridor, side, at, out_line, 0, toward))
+        else:
+            # Yaw 90 turns the door's +x into world -z.
+            out.append((room_name, corridor, side, out_line, at, 90, -toward))
+    return out
 
 
 def door_object(name, x, z, yaw, accent, park):
@@ -270,67 +343,107 @@ def wall_point(rm, side, offset, inset):
 # Rooms, corridors and their furniture
 
 def props(rm):
-    """Furniture that tells the rooms apart; kept near the walls so the middle stays clear."""
+    """Each room's landmark, the thing a player names it by from its doorway, and the furniture
+    that goes with it; kept off the doorways, the stations' fronts and the room's middle."""
     n = rm["name"]
     out = []
     if n == "Observatory":
-        out += [solid("TelescopeBase", (-3.0, 0.6, -2.5), (1.6, 1.2, 1.6), "MetalDark", mesh="Cylinder"),
-                visual("TelescopeTube", (-3.0, 1.9, -2.5), (0.5, 1.2, 0.5), "MetalLight", mesh="Cylinder",
+        # The bridge's window on space: a bay of star glass to the north, a captain's rail and
+        # the telescope on its mount.
+        out += [solid("TelescopeBase", (-4.5, 0.6, -3.0), (1.6, 1.2, 1.6), "MetalDark", mesh="Cylinder"),
+                visual("TelescopeTube", (-4.5, 1.9, -3.0), (0.5, 1.2, 0.5), "MetalLight", mesh="Cylinder",
                        rotation=(-35, 30, 0)),
-                visual("StarWindow", (0, 1.8, 4.98), (8, 1.6, 0.02), "StarGlass")]
+                window("StarWindow", (0, 1.7, 8.98), 5.6, 2.0),
+                window("StarWindowE", (2.98, 1.7, 7.5), 2.6, 2.0, 90),
+                window("StarWindowW", (-2.98, 1.7, 7.5), 2.6, 2.0, 270),
+                visual("WindowSill", (0, 0.45, 8.75), (5.6, 0.1, 0.4), "MetalLight"),
+                visual("HelmLight", (0, 0.012, 6.9), (4.0, 0.02, 0.12), "AccentViolet")]
     elif n == "Archive":
-        for i, x in enumerate((-4.5, -1.5, 1.5)):
-            out.append(solid(f"Shelf{i}", (x, 1.2, 3.7), (2.2, 2.4, 0.8), "ShelfWood"))
-        out.append(solid("ReadingTable", (3.5, 0.4, -2.5), (2.4, 0.8, 1.2), "MetalLight"))
+        # The data-core tower: a tall column of glowing rings between the shelves.
+        for i, x in enumerate((-3.0, 0.0)):
+            out.append(solid(f"Shelf{i}", (x, 1.2, 3.5), (2.2, 2.4, 0.8), "ShelfWood"))
+        out += [solid("CoreTower", (2.8, 1.4, -1.4), (1.2, 2.8, 1.2), "MetalDark", mesh="Cylinder")]
+        out += [visual(f"CoreRing{i}", (2.8, 0.5 + 0.7 * i, -1.4), (1.35, 0.08, 1.35), "AccentAmber", mesh="Cylinder")
+                for i in range(4)]
+        out.append(solid("ReadingTable", (2.8, 0.4, 0.9), (2.4, 0.8, 1.2), "MetalLight"))
     elif n == "SignalDeck":
-        out += [solid("DishMount", (3.8, 0.5, 3.0), (1.4, 1.0, 1.4), "MetalDark", mesh="Cylinder"),
-                visual("Dish", (3.8, 1.5, 3.0), (2.2, 0.4, 2.2), "MetalLight", mesh="Sphere"),
-                visual("Beacon", (3.8, 2.0, 3.0), (0.3, 0.3, 0.3), "AccentCyan", mesh="Sphere")]
+        # The dish on its mast, its beacon blinking.
+        out += [solid("DishMount", (2.0, 0.5, 1.8), (1.4, 1.0, 1.4), "MetalDark", mesh="Cylinder"),
+                visual("Mast", (2.0, 1.6, 1.8), (0.25, 1.4, 0.25), "MetalLight", mesh="Cylinder"),
+                visual("Dish", (2.0, 2.3, 1.8), (2.6, 0.5, 2.6), "MetalLight", mesh="Sphere", rotation=(-20, 0, 0)),
+                visual("Beacon", (2.0, 2.75, 1.8), (0.3, 0.3, 0.3), "AccentCyan", mesh="Sphere")]
     elif n == "Hydroponics":
-        for i, x in enumerate((-1.5, 1.5)):
-            out.append(solid(f"Planter{i}", (x, 0.35, 2.8), (1.4, 0.7, 3.0), "Planter"))
-            out.append(visual(f"Crop{i}", (x, 0.8, 2.8), (1.2, 0.3, 2.8), "Leaves"))
+        # The great tree in its round bed, and the planter rows behind the greenhouse glass.
+        out += [solid("TreeBed", (2.5, 0.3, 2.2), (2.0, 0.6, 2.0), "Planter", mesh="Cylinder"),
+                visual("Trunk", (2.5, 1.3, 2.2), (0.35, 1.5, 0.35), "ShelfWood", mesh="Cylinder"),
+                visual("Canopy", (2.5, 2.3, 2.2), (2.6, 1.2, 2.6), "Leaves", mesh="Sphere")]
+        for i, x in enumerate((-3.6, -1.2)):
+            out.append(solid(f"Planter{i}", (x, 0.35, 4.6), (1.4, 0.7, 3.0), "Planter"))
+            out.append(visual(f"Crop{i}", (x, 0.8, 4.6), (1.2, 0.3, 2.8), "Leaves"))
     elif n == "Foundry":
-        out += [solid("Furnace", (-3.8, 1.25, -2.2), (2.4, 2.5, 2.4), "MetalDark", mesh="Cylinder"),
-                visual("FurnaceGlow", (-3.8, 1.0, -0.95), (1.2, 0.6, 0.1), "AccentOrange"),
-                solid("Anvil", (3.5, 0.5, -3.5), (1.6, 1.0, 0.9), "MetalDark")]
+        # The reactor's core: a glowing column in its ring of shielding.
+        out += [solid("ReactorBase", (-2.6, 0.3, -3.0), (2.2, 0.6, 2.2), "MetalDark", mesh="Cylinder"),
+                solid("ReactorCore", (-2.6, 1.5, -3.0), (1.2, 3.0, 1.2), "AccentOrange", mesh="Cylinder"),
+                visual("FurnaceGlow", (-2.6, 1.5, -3.0), (1.5, 0.4, 1.5), "AccentOrange", mesh="Cylinder"),
+                visual("ShieldRing", (-2.6, 2.6, -3.0), (1.8, 0.15, 1.8), "MetalLight", mesh="Cylinder"),
+                solid("Anvil", (3.5, 0.5, -4.2), (1.6, 1.0, 0.9), "MetalDark")]
     elif n == "Atrium":
-        for i, (x, z) in enumerate(((-4, 3), (4, 3), (-4, -3), (4, -3))):
+        for i, (x, z) in enumerate(((-4.5, 3), (4.5, 3), (-4.5, -3), (4.5, -3))):
             out.append(solid(f"Bench{i}", (x, 0.25, z), (2.4, 0.5, 0.7), "Bench"))
-        out += [solid("Plinth", (0, 0.5, 5.3), (1.6, 1.0, 1.6), "MetalLight", mesh="Cylinder"),
-                visual("StationModel", (0, 1.5, 5.3), (1.0, 1.0, 1.0), "AccentWhite", mesh="Sphere"),
+        # The station's model on its plinth before the north bay.
+        out += [solid("Plinth", (0, 0.5, 4.6), (1.6, 1.0, 1.6), "MetalLight", mesh="Cylinder"),
+                visual("StationModel", (0, 1.5, 4.6), (1.0, 1.0, 1.0), "AccentWhite", mesh="Sphere"),
                 visual("FloorRing", (0, 0.011, 0), (5, 0.02, 5), "FloorInlay", mesh="Cylinder")]
     elif n == "Galley":
-        for i, z in enumerate((-2.0, 2.0)):
-            out.append(solid(f"Table{i}", (0.5, 0.4, z), (4.0, 0.8, 1.2), "Bench"))
-        out.append(solid("Counter", (4.9, 0.5, -2.5), (1.2, 1.0, 3.0), "MetalLight"))
+        # The cafeteria's round tables with their stools, and the serving counter in the wing.
+        for i, (x, z) in enumerate(((-3.5, -2.2), (3.0, 1.8), (-4.0, -7.8))):
+            out.append(solid(f"Table{i}", (x, 0.4, z), (1.6, 0.8, 1.6), "Bench", mesh="Cylinder"))
+            for k, (dx, dz) in enumerate(((1.2, 0), (-1.2, 0), (0, 1.2), (0, -1.2))):
+                out.append(visual(f"Stool{i}{k}", (x + dx, 0.25, z + dz), (0.4, 0.5, 0.4), "MetalLight",
+                                  mesh="Cylinder"))
+        out.append(solid("Counter", (-1.6, 0.5, -7.8), (0.9, 1.0, 3.0), "MetalLight"))
     elif n == "Dormitory":
-        for i, x in enumerate((-4.0, -1.0, 2.0)):
-            out.append(solid(f"Bunk{i}", (x, 0.6, -3.6), (2.2, 1.2, 1.2), "BunkBlue"))
+        # Two-high bunks along the south wall.
+        for i, x in enumerate((-3.5, -0.5, 2.5)):
+            out.append(solid(f"Bunk{i}", (x, 0.6, -4.0), (2.2, 1.2, 1.2), "BunkBlue"))
+            out.append(visual(f"UpperBunk{i}", (x, 1.8, -4.0), (2.2, 0.3, 1.2), "BunkBlue"))
+            out.append(visual(f"Ladder{i}", (x + 1.15, 1.2, -3.4), (0.06, 2.0, 0.3), "MetalLight"))
     elif n == "PumpRoom":
-        for i, x in enumerate((-4.2, -2.0)):
-            out.append(solid(f"Tank{i}", (x, 1.1, -3.2), (1.8, 2.2, 1.8), "MetalDark", mesh="Cylinder"))
-        out.append(visual("Pipe", (0, 2.4, 4.6), (10, 0.25, 0.25), "AccentTeal"))
+        # The engine room's turbines: two great drums along the south wall, their rotors turning.
+        for i, x in enumerate((-4.6, -1.4)):
+            out.append(solid(f"Turbine{i}", (x, 1.2, -4.0), (2.4, 2.4, 1.8), "MetalDark"))
+            out.append(obj(f"TurbineRotor{i}", (x, 1.2, -3.05), components=[
+                {"type": "Spinner", "_axis": [0, 0, 1], "_speed": 120.0 + 40 * i}],
+                children=[visual(f"Blade{k}", (0, 0, 0), (1.9, 0.22, 0.06), "MetalLight", rotation=(0, 0, a))
+                          for k, a in enumerate((0, 45, 90, 135))]
+                + [visual("Hub", (0, 0, 0.02), (0.4, 0.4, 0.1), "AccentTeal", mesh="Sphere")]))
+        out.append(visual("Pipe", (0, 2.5, 5.2), (12, 0.25, 0.25), "AccentTeal"))
     elif n == "CargoBay":
-        for i, (x, z, s) in enumerate(((-4.6, -3.8, 1.2), (-3.2, -3.9, 1.0), (4.6, -3.6, 1.2))):
-            out.append(solid(f"Crate{i}", (x, 0.6, z), (s, 1.2, s), "Crate"))
+        # Crate stacks under the gantry crane, one crate hanging from its hook.
+        for i, (x, z, s) in enumerate(((-4.6, -3.8, 1.2), (-3.2, -3.9, 1.0), (5.0, -2.6, 1.2), (-4.8, 3.8, 1.2))):
+            out.append(solid(f"Crate{i}", (x, 0.6 * s, z), (s, 1.2 * s, s), "Crate"))
+        out += [visual("GantryBeam", (0, 2.85, -1.0), (13.6, 0.25, 0.4), "AccentSand"),
+                visual("Trolley", (-1.0, 2.65, -1.0), (0.8, 0.25, 0.6), "MetalDark"),
+                visual("Cable", (-1.0, 2.3, -1.0), (0.04, 0.6, 0.04), "MetalDark"),
+                visual("HangingCrate", (-1.0, 1.75, -1.0), (0.9, 0.6, 0.9), "Crate")]
     elif n == "Clinic":
-        for i, x in enumerate((-4.5, -2.8)):
-            out.append(solid(f"Bed{i}", (x, 0.4, 3.6), (1.1, 0.8, 2.0), "Sheet"))
-        out.append(solid("Scanner", (2.5, 0.1, -1.5), (2.0, 0.2, 2.0), "AccentRed", mesh="Cylinder"))
+        # The medbay's scanner: a lit pad under an arch, and the beds by the walls.
+        out += [solid("Bed0", (-3.9, 0.4, 3.4), (1.1, 0.8, 2.0), "Sheet"),
+                solid("Bed1", (-3.9, 0.4, -2.8), (1.1, 0.8, 2.0), "Sheet"),
+                visual("ScannerPad", (1.0, 0.05, -3.0), (2.0, 0.1, 2.0), "AccentRed", mesh="Cylinder"),
+                solid("ArchL", (-0.15, 1.2, -3.0), (0.2, 2.4, 0.3), "MetalLight"),
+                solid("ArchR", (2.15, 1.2, -3.0), (0.2, 2.4, 0.3), "MetalLight"),
+                visual("ArchTop", (1.0, 2.45, -3.0), (2.5, 0.2, 0.3), "MetalLight"),
+                visual("ScanBeam", (1.0, 2.3, -3.0), (1.9, 0.04, 0.12), "AccentRed")]
     return out
 
 
 def lamps(rm):
-    """Wall lamps, two a side, in the room's accent colour."""
+    """Wall lamps, two on the north and two on the south wall of the main hall, clear of doors."""
     out = []
-    gaps = side_gaps(rm)
     for i, (side, off) in enumerate((("n", -rm["w"] / 4), ("n", rm["w"] / 4), ("s", -rm["w"] / 4),
                                       ("s", rm["w"] / 4))):
-        # A lamp that would hang in a doorway moves along the wall to the nearer solid part.
-        for g0, g1 in gaps[side]:
-            if g0 - 0.5 < rm["cx"] + off < g1 + 0.5:
-                off = (g0 - 0.6 if rm["cx"] + off < (g0 + g1) / 2 else g1 + 0.6) - rm["cx"]
+        off = free_wall_offset(rm, side, off, 0.3)
         x, z, yaw = wall_point(rm, side, off, 0.05)
         out.append(visual(f"Lamp{i}", (x - rm["cx"], 2.2, z - rm["cz"]), (0.6, 0.2, 0.1), "LampWarm",
                           rotation=(0, yaw, 0)))
@@ -338,59 +451,65 @@ def lamps(rm):
 
 
 def build_room(rm):
-    walls, trims, doors = room_walls(rm)
-    floor = solid("Floor", (0, -0.1, 0), (rm["w"], 0.2, rm["d"]), rm["floor"], GROUND)
-    sign = visual("Sign", (0, 0.012, -rm["d"] / 2 + 1.0), (3.0, 0.02, 0.6), rm["accent"])
-    # The room's own light on its floor: a soft pool of its accent colour, brightest in the middle.
-    pool = visual("LightPool", (0, 0.03, 0), (rm["w"] * 0.85, 1, rm["d"] * 0.85),
-                  "Pool" + rm["accent"][len("Accent"):], mesh="Disc")
-    children = [floor, sign, pool] + walls + trims + lamps(rm) + props(rm)
-    return obj(rm["name"], (rm["cx"], 0, rm["cz"]), children=children), doors
-
-
-def corridor_span(a, b, axis):
-    if axis == "x":
-        left, right = (a, b) if a["cx"] < b["cx"] else (b, a)
-        return left["x1"], right["x0"]
-    low, high = (a, b) if a["cz"] < b["cz"] else (b, a)
-    return low["z1"], high["z0"]
-
-
-def build_corridor(a_name, b_name, axis, at):
-    a, b = room(a_name), room(b_name)
-    lo, hi = corridor_span(a, b, axis)
-    mid, length = (lo + hi) / 2, hi - lo
-    half = CORRIDOR_W / 2 + WALL_T / 2
-    name = f"{a_name}To{b_name}"
+    cx, cz = rm["cx"], rm["cz"]
     kids = []
-    if axis == "x":
-        pos = (mid, 0, at)
-        kids.append(solid("Floor", (0, -0.1, 0), (length, 0.2, CORRIDOR_W), "CorridorFloor", GROUND))
-        kids.append(visual("Guide", (0, 0.011, 0), (length, 0.02, 0.15), "AccentWhite"))
-        for s, side in ((1, "L"), (-1, "R")):
-            kids.append(solid(f"Wall{side}", (0, WALL_H / 2, s * half), (length, WALL_H, WALL_T), "CorridorWall",
-                              WALLS))
-            kids.append(visual(f"Strip{side}", (0, 0.25, s * (half - WALL_T / 2 - 0.02)), (length, 0.06, 0.04),
-                               "AccentWhite"))
-    else:
-        pos = (at, 0, mid)
-        kids.append(solid("Floor", (0, -0.1, 0), (CORRIDOR_W, 0.2, length), "CorridorFloor", GROUND))
-        kids.append(visual("Guide", (0, 0.011, 0), (0.15, 0.02, length), "AccentWhite"))
-        for s, side in ((1, "L"), (-1, "R")):
-            kids.append(solid(f"Wall{side}", (s * half, WALL_H / 2, 0), (WALL_T, WALL_H, length), "CorridorWall",
-                              WALLS))
-            kids.append(visual(f"Strip{side}", (s * (half - WALL_T / 2 - 0.02), 0.25, 0), (0.04, 0.06, length),
-                               "AccentWhite"))
-    return obj(name, pos, children=kids)
+    pool = "Pool" + rm["accent"][len("Accent"):]
+    for i, (x0, z0, x1, z1) in enumerate(rm["rects"]):
+        # The main hall's floor is "Floor"; its bays and wings are floors of their own.
+        suffix = "" if i == 0 else f"Wing{i}"
+        mx, mz, w, d = (x0 + x1) / 2 - cx, (z0 + z1) / 2 - cz, x1 - x0, z1 - z0
+        kids.append(solid("Floor" + suffix, (mx, -0.1, mz), (w, 0.2, d), rm["floor"], GROUND))
+        # The room's own light on its floor: a soft pool of its accent colour, brightest in the middle.
+        kids.append(visual("LightPool" + suffix, (mx, 0.03, mz), (w * 0.85, 1, d * 0.85), pool, mesh="Disc"))
+    kids.insert(1, visual("Sign", (0, 0.012, -rm["d"] / 2 + 1.0), (3.0, 0.02, 0.6), rm["accent"]))
+    kids += wall_objects(("room", rm["name"]), cx, cz, "StationWall", rm["accent"], 2.6, 0.08)
+    kids += lamps(rm) + props(rm)
+    kids += [wall_window(rm, side, off, width) for n, side, off, width in WINDOWS if n == rm["name"]]
+    return obj(rm["name"], (cx, 0, cz), children=kids)
 
 
-def bulkhead(a_name, b_name):
+def corridor_legs(points):
+    return list(zip(points, points[1:]))
+
+
+def build_corridor(name, points=None):
+    """A corridor or junction: floors of its cells, walls where it meets space, a guide line
+    down each leg and low strips along its walls."""
+    rects = PLAN.floor_rects(name)
+    x0, z0, x1, z1 = rects[0]
+    ox, oz = ((points[0][0] + points[-1][0]) / 2, (points[0][1] + points[-1][1]) / 2) if points else \
+        ((x0 + x1) / 2, (z0 + z1) / 2)
+    kids = [solid("Floor" if i == 0 else f"Floor{i}", ((a + c) / 2 - ox, -0.1, (b + d) / 2 - oz),
+                  (c - a, 0.2, d - b), "CorridorFloor", GROUND) for i, (a, b, c, d) in enumerate(rects)]
+    for i, ((ax, az), (bx, bz)) in enumerate(corridor_legs(points or [])):
+        length = abs(bx - ax) + abs(bz - az)
+        size = (length + 0.15, 0.02, 0.15) if az == bz else (0.15, 0.02, length + 0.15)
+        kids.append(visual(f"Guide{i}", ((ax + bx) / 2 - ox, 0.011, (az + bz) / 2 - oz), size, "AccentWhite"))
+    kids += wall_objects(("corridor", name), ox, oz, "CorridorWall", "AccentWhite", 0.25, 0.06)
+    return obj(name, (ox, 0, oz), children=kids)
+
+
+def build_junction(name, centre):
+    """A junction: a dark medallion with a lit hub on its floor under a pool of light, so a
+    crossing is known by its look as well as by the corridors leaving it."""
+    cx, cz, size = centre
+    o = build_corridor(name)
+    ox, oz = o["position"][0], o["position"][2]
+    o["children"] += [visual("Inlay", (cx - ox, 0.012, cz - oz), (size * 0.7, 0.02, size * 0.7), "MetalDark",
+                             mesh="Cylinder"),
+                      visual("InlayHub", (cx - ox, 0.016, cz - oz), (0.8, 0.02, 0.8), "AccentWhite", mesh="Cylinder"),
+                      visual("Pool", (cx - ox, 0.03, cz - oz), (size * 0.9, 1, size * 0.9), "PoolWhite",
+                             mesh="Disc")]
+    return o
+
+
+def bulkhead():
     """The sealed hatch in the middle of a corridor: solid to the living, ghosts walk through."""
-    a, b = room(a_name), room(b_name)
-    lo, hi = corridor_span(a, b, "x")
-    x = (lo + hi) / 2
-    return obj("SealedBulkhead", (x, WALL_H / 2, a["cz"]), scale=(0.4, WALL_H, CORRIDOR_W),
+    points = dict(CORRIDORS)[SEALED_CORRIDOR]
+    (ax, az), (bx, bz) = points[0], points[-1]
+    return obj("SealedBulkhead", ((ax + bx) / 2, WALL_H / 2, (az + bz) / 2), scale=(0.4, WALL_H, CORRIDOR_W),
                components=[box_collider(), renderer("Box", "Bulkhead")], tag="Ghostly", layer=WALLS)
+
 
 
 # ---------------------------------------------------------------------------------------------
@@ -407,6 +526,7 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
     are fixed (the level's unlock: without it a sabotage never ends)."""
     ident, room_name, side, offset, minigame, label = plan
     rm = room(room_name)
+    place_on_wall(rm, side, offset, 0.55, name)
     x, z, yaw = wall_point(rm, side, offset, 0.45)
     path = f"Station/{container}/{name}"
     task = {"_name": label, "_id": ident, "_outlinableObjects": [f"{path}/Console"], "_outlineMaterialId": 0}
@@ -419,6 +539,9 @@ def task_station(name, plan, kind, pair_path=None, role=None, container="TaskSta
             task["_pairTask"] = pair_path
             task["_onReset"] = [{"target": pair_path, "component": "BaseTask", "method": "RequireFixing"}]
             components.append({"type": "ChallengeRepair", "_station": path, "_pair": pair_path})
+    # Every machine that hears of the finish sees green sparks rise from the console's screen.
+    task["_onComplete"] = task.get("_onComplete", []) + [{"target": path, "component": "Sparks", "method": "Play"}]
+    components.append({"type": "Sparks", "_style": "TaskDone", "_offset": [0, 1.2, 0.35]})
     # A challenge is a short job done under pressure: its countdown is shorter.
     panel, extra = station_minigames.minigame(minigame, path, task, timer_seconds=3 if role else 5)
     components.append(task)
@@ -530,11 +653,16 @@ def vent_body():
 def hiding_spot(name, room_name, kind, side, offset):
     """A locker against a wall or a vent in the floor. The spot itself (HidingPlace) sits on the
     Trigger zone in front of it; TeleportPoint is where a hidden crewmate stands, facing out;
-    Occluder frames the view from inside (shown in the campaign)."""
-    rm = room(room_name)
+    Occluder frames the view from inside (shown in the campaign). A spot without a room stands
+    where `offset` (x, z, yaw) puts it."""
+    rm = room(room_name) if room_name else None
     ident = int(name[-2:]) + (0 if kind == "Locker" else 50)
     if kind == "Locker":
-        x, z, yaw = wall_point(rm, side, offset, LOCKER_D / 2 + 0.05)
+        if rm:
+            place_on_wall(rm, side, offset, LOCKER_W / 2 + 0.1, name)
+            x, z, yaw = wall_point(rm, side, offset, LOCKER_D / 2 + 0.05)
+        else:
+            x, z, yaw = offset
         body = locker_body()
         trigger = obj("Trigger", (0, 1.0, LOCKER_D / 2 + 0.5), scale=(1.2, 2.0, 1.0), layer=HIDE,
                       components=[box_collider(True), {"type": "HidingPlace", "_id": ident}])
@@ -544,8 +672,7 @@ def hiding_spot(name, room_name, kind, side, offset):
             visual("Above", (0, 1.95, 0), (LOCKER_W - 0.12, 0.5, 0.01), "OccluderDark"),
             visual("Below", (0, 0.7, 0), (LOCKER_W - 0.12, 1.36, 0.01), "OccluderDark")])
     else:
-        dx, dz = offset
-        x, z, yaw = rm["cx"] + dx, rm["cz"] + dz, 0
+        x, z, yaw = (rm["cx"] + offset[0], rm["cz"] + offset[1], 0) if rm else offset
         body = vent_body()
         trigger = obj("Trigger", (0, 0.6, 0), scale=(1.4, 1.2, 1.4), layer=HIDE,
                       components=[box_collider(True), {"type": "HidingPlace", "_id": ident}])
@@ -577,41 +704,30 @@ def spawn_ring(prefix, kind, cx, cz, radius, count, start_id=1):
 
 
 def patrol_points():
+    """Two in every room's main hall, one in the middle of every corridor's longest leg, one on
+    every junction."""
     pts = []
     for rm in map(room, [r[0] for r in ROOMS]):
         dx, dz = rm["w"] / 4, rm["d"] / 4
         pts.append((rm["name"] + "A", rm["cx"] - dx, rm["cz"] + dz * 0.2))
         pts.append((rm["name"] + "B", rm["cx"] + dx, rm["cz"] - dz * 0.2))
-    for a, b, axis, at in CORRIDORS:
-        if (a, b) == SEALED_CORRIDOR:
+    for name, points in CORRIDORS:
+        if name == SEALED_CORRIDOR:
             continue
-        ra, rb = room(a), room(b)
-        lo, hi = corridor_span(ra, rb, axis)
-        if axis == "x":
-            pts.append((f"{a}To{b}", (lo + hi) / 2, at))
-        else:
-            pts.append((f"{a}To{b}", at, (lo + hi) / 2))
+        (ax, az), (bx, bz) = max(corridor_legs(points), key=lambda l: abs(l[1][0] - l[0][0]) + abs(l[1][1] - l[0][1]))
+        pts.append((name, (ax + bx) / 2, (az + bz) / 2))
+    for name, (cx, cz, _) in JUNCTIONS:
+        pts.append((name, cx + 1.0, cz + 1.0))
     return [obj(f"Patrol{i + 1:02d}", (x, 0, z), components=[marker("PatrolPoint", i + 1, label=label)])
             for i, (label, x, z) in enumerate(pts)]
 
 
 def build_station():
-    rooms, doors = [], []
-    for r in ROOMS:
-        o, d = build_room(room(r[0]))
-        rooms.append(o)
-        for x, z, yaw, side, park in d:
-            doors.append((r[0], side, x, z, yaw, park))
-    # Each doorway is shared by a room pair; one door object per gap.
-    door_objects, seen = [], set()
-    for name, side, x, z, yaw, park in doors:
-        key = (round(x, 2), round(z, 2))
-        if key in seen:
-            continue
-        seen.add(key)
-        door_objects.append(door_object(f"Door{len(door_objects) + 1:02d}_{name}{side.upper()}", x, z, yaw,
-                                        room(name)["accent"], park))
-    corridors = [build_corridor(*c) for c in CORRIDORS]
+    rooms = [build_room(room(r[0])) for r in ROOMS]
+    door_objects = [door_object(f"Door{i + 1:02d}_{rn}{side.upper()}", x, z, yaw, room(rn)["accent"], park)
+                    for i, (rn, _, side, x, z, yaw, park) in enumerate(doorways())]
+    corridors = [build_corridor(name, points) for name, points in CORRIDORS]
+    corridors += [build_junction(name, centre) for name, centre in JUNCTIONS]
 
     atrium = room("Atrium")
     crew = spawn_ring("Crew", "CrewmateSpawn", atrium["cx"], atrium["cz"], 2.2, 14)
@@ -636,10 +752,11 @@ def build_station():
     obs = room("Observatory")
     hyd = room("Hydroponics")
     ghostly = [
-        bulkhead(*SEALED_CORRIDOR),
-        obj("ObservatoryRail", (obs["cx"] + 1.5, 0.5, obs["cz"] + 2.8), scale=(5.0, 1.0, 0.1),
+        bulkhead(),
+        # A glass rail round the telescope and the greenhouse's glass wall: ghosts pass them.
+        obj("ObservatoryRail", (obs["cx"] - 4.5, 0.5, obs["cz"] - 1.6), scale=(3.0, 1.0, 0.1),
             components=[box_collider(), renderer("Box", "Glass")], tag="Ghostly"),
-        obj("GreenhouseGlass", (hyd["cx"] - 4.0, 1.2, hyd["cz"] + 2.8), scale=(0.1, 2.4, 3.0),
+        obj("GreenhouseGlass", (hyd["cx"] - 4.6, 1.2, hyd["cz"] + 4.4), scale=(0.1, 2.4, 3.0),
             components=[box_collider(), renderer("Box", "Glass")], tag="Ghostly"),
     ]
 
@@ -655,6 +772,7 @@ def build_station():
         obj("TaskStations", children=tasks),
         obj("ChallengeStations", children=challenges),
     ])
+    check_ways_clear(station)
     # A void under the station: a far backdrop on the background layer the monster camera keeps.
     backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
                    layer=28)
@@ -766,7 +884,7 @@ def build_lobby():
              solid("WallS", (0, WALL_H / 2, -6 - t / 2), (18 + 2 * t, WALL_H, t), "StationWall", WALLS),
              solid("WallE", (9 + t / 2, WALL_H / 2, 0), (t, WALL_H, 12), "StationWall", WALLS),
              solid("WallW", (-9 - t / 2, WALL_H / 2, 0), (t, WALL_H, 12), "StationWall", WALLS),
-             visual("Window", (0, 1.7, 5.98), (12, 1.6, 0.02), "StarGlass"),
+             window("Window", (0, 1.7, 5.98), 12, 1.6),
              visual("StripS", (0, 2.6, -5.98), (18, 0.08, 0.04), "AccentCyan"),
              visual("StripE", (8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),
              visual("StripW", (-8.98, 2.6, 0), (0.04, 0.08, 12), "AccentCyan"),
@@ -839,27 +957,18 @@ def add_blinking_panels(scene):
         ]))
 
 
-def free_wall_offset(rm, side, want):
-    """`want` along `side`, moved clear of the side's door gaps (room-relative offset)."""
-    centre = rm["cz"] if side in ("e", "w") else rm["cx"]
-    for g0, g1 in side_gaps(rm)[side]:
-        if g0 - 1.0 < centre + want < g1 + 1.0:
-            want = (g0 - 1.2 if centre + want < (g0 + g1) / 2 else g1 + 1.2) - centre
-    return want
-
-
 def add_fans(scene):
     """A wall fan in each fan room: a dark housing and three blades that a Spinner turns about
     the wall's normal, high on a side wall clear of the doors."""
     rooms = find_child(scene["objects"][0], "Rooms")
     for name in FAN_ROOMS:
         rm, node = room(name), find_child(rooms, name)
-        side = "w" if not side_gaps(rm)["w"] else "e"
-        x, z, yaw = wall_point(rm, side, free_wall_offset(rm, side, 2.0), 0.08)
+        side = "w" if on_solid_wall(rm, "w", 0, rm["d"] / 2 - 0.5) else "e"
+        x, z, yaw = wall_point(rm, side, free_wall_offset(rm, side, 2.0, 0.6), 0.08)
         blades = [visual(f"Blade{i}", (0, 0, 0), (1.0, 0.16, 0.03), "MetalLight", rotation=(0, 0, a))
                   for i, a in enumerate((0, 60, 120))]
         node["children"].append(obj("WallFan", (x - rm["cx"], 2.0, z - rm["cz"]), (0, yaw, 0), children=[
-            visual("Housing", (0, 0, -0.03), (1.2, 1.2, 0.06), "VentGrate", rotation=(90, 0, 0), mesh="Cylinder"),
+            visual("Housing", (0, 0, -0.03), (1.2, 0.06, 1.2), "VentGrate", rotation=(90, 0, 0), mesh="Cylinder"),
             obj("Rotor", (0, 0, 0.03), components=[{"type": "Spinner", "_axis": [0, 0, 1], "_speed": 240.0}],
                 children=blades + [visual("Hub", (0, 0, 0.02), (0.22, 0.22, 0.06), "MetalDark", mesh="Sphere")]),
         ]))
@@ -871,7 +980,7 @@ def add_alarm(scene):
     station = scene["objects"][0]
     kids = []
     for rm in (room(r[0]) for r in ROOMS):
-        x, z, yaw = wall_point(rm, "n", 0, 0.15)
+        x, z, yaw = wall_point(rm, "n", free_wall_offset(rm, "n", 0, 1.3), 0.15)
         kids.append(visual(f"Lamp{rm['name']}", (x, 2.65, z), (2.6, 0.3, 0.2), "AlarmLamp", rotation=(0, yaw, 0)))
         kids.append(visual(f"Wash{rm['name']}", (rm["cx"], 0.035, rm["cz"]), (rm["w"] * 0.9, 1, rm["d"] * 0.9),
                            "AlarmWash", mesh="Disc"))
@@ -911,14 +1020,146 @@ def add_creature_route(scene):
     ]))
 
 
+
+# ---------------------------------------------------------------------------------------------
+# Checking the plan: nothing solid where people must walk
+
+def footprints(node, path="", origin=(0.0, 0.0, 0.0), yaw=0.0):
+    """Every object of a tree with its world footprint (x0, z0, x1, z1), its height range and
+    whether it is solid: (path, node, rect, y0, y1, solid). Only turns about the vertical are
+    followed; nothing turned otherwise collides."""
+    import math
+    px, py, pz = node.get("position", [0, 0, 0])
+    c, s = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+    wx, wz = origin[0] + px * c + pz * s, origin[2] - px * s + pz * c
+    wy = origin[1] + py
+    here_yaw = yaw + node.get("rotation", [0, 0, 0])[1]
+    me = f"{path}/{node['name']}" if path else node["name"]
+    for comp in node.get("components", []):
+        if comp["type"] != "BoxCollider":
+            continue
+        sx, sy, sz = node.get("scale", [1, 1, 1])
+        size = comp.get("size", [1, 1, 1])
+        hx, hy, hz = sx * size[0] / 2, sy * size[1] / 2, sz * size[2] / 2
+        hc, hs = abs(math.cos(math.radians(here_yaw))), abs(math.sin(math.radians(here_yaw)))
+        ex, ez = hx * hc + hz * hs, hx * hs + hz * hc
+        yield (me, node, (wx - ex, wz - ez, wx + ex, wz + ez), wy - hy, wy + hy, not comp.get("isTrigger"))
+    for kid in node.get("children", []):
+        yield from footprints(kid, me, (wx, wy, wz), here_yaw)
+
+
+def check_ways_clear(station):
+    """Refuses a plan whose furniture blocks a doorway, a station's or a hiding spot's front, a
+    room's middle, a spawn or a patrol point, or stands inside other furniture, and one where two
+    fronts meet."""
+    solids, keep = [], []
+    for path, node, rect, y0, y1, is_solid in footprints(station):
+        parts = path.split("/")
+        group = "/".join(parts[:3])
+        if is_solid and node.get("layer", DEFAULT) == DEFAULT and y0 < 1.8 and y1 > 0.1:
+            solids.append((f"{group}:{parts[-1]}", rect))
+        elif not is_solid and parts[-1] in ("Interact", "Trigger"):
+            keep.append((f"the front of {group}", rect, group))
+    for rn, corridor, side, x, z, yaw, park in doorways():
+        h = CORRIDOR_W / 2
+        rect = (x - h, z - 1.5, x + h, z + 1.5) if yaw == 0 else (x - 1.5, z - h, x + 1.5, z + h)
+        keep.append((f"the doorway of {rn} to {corridor}", rect, None))
+    for rm in (room(r[0]) for r in ROOMS):
+        keep.append((f"the middle of {rm['name']}", (rm["cx"] - 1, rm["cz"] - 1, rm["cx"] + 1, rm["cz"] + 1), None))
+    for container in ("SpawnPoints", "PatrolPoints"):
+        for node, path in walk_objects([station]):
+            if path.startswith(f"Station/{container}/") and any(c["type"] == "LevelMarker"
+                                                                 for c in node.get("components", [])):
+                x, z = node["position"][0], node["position"][2]
+                keep.append((path, (x - 0.4, z - 0.4, x + 0.4, z + 0.4), None))
+    problems = []
+    for what, rect in solids:
+        for why, zone, group in keep:
+            if group != what.split(":")[0] and station_plan.overlap(rect, zone, 0.02):
+                problems.append(f"{what} stands in {why}")
+    for n, (what, rect) in enumerate(solids):
+        for other, orect in solids[n + 1:]:
+            if what.split(":")[0] != other.split(":")[0] and station_plan.overlap(rect, orect, 0.02):
+                problems.append(f"{what} is inside {other}")
+    # Where a station's front meets another's or a hiding spot's, one key would both use and hide.
+    fronts = [(why, zone) for why, zone, group in keep if group]
+    for n, (what, rect) in enumerate(fronts):
+        for other, orect in fronts[n + 1:]:
+            stations = [w for w in (what, other) if "Stations/" in w]
+            if stations and station_plan.overlap(rect, orect, 0.0):
+                problems.append(f"{what} meets {other}")
+    for node, path in walk_objects([station]):
+        if path.startswith(("Station/SpawnPoints/", "Station/PatrolPoints/")) and "components" in node:
+            if PLAN.at(node["position"][0], node["position"][2]) is None:
+                problems.append(f"{path} is outside the station's floor")
+    if problems:
+        raise ValueError("the station plan is blocked:\n  " + "\n  ".join(problems))
+
+
+
+# ---------------------------------------------------------------------------------------------
+# The main menu's backdrop: the station as it ships, seen from a camera circling slowly above it
+
+BACKDROP_KEEP = ("Rooms", "Corridors", "Doors", "Ghostly", "HidingSpots", "TaskStations", "ChallengeStations")
+BACKDROP_COMPONENTS = ("MeshRenderer", "Spinner")
+# What a look from above never sees, or only a match shows: a station's panel and camera place,
+# a hiding spot's shaft and the view from inside.
+BACKDROP_SKIP = ("Interact", "CameraPoint", "Panel", "Controls", "Trigger", "TeleportPoint", "Occluder",
+                 "Sensor", "ShaftN", "ShaftS", "ShaftE", "ShaftW", "ShaftFloor", "Inside")
+# Small things a far look from above cannot tell apart, left out so the picture is quick to draw:
+# trims, guide lines, lamps, door posts and lights, slats and frames, blades, stools and pools.
+BACKDROP_SMALL = re.compile(r"^(Strip|Guide|Lamp|Post|Light|Slat|Frame|Blade|Hub|Stool|Sign|LightPool|Haze|Handle|"
+                            r"Lower|Upper|SideL|SideR|Back|Ladder|Crop|Inlay|Pool|Cable|Trolley)")
+# The backdrop camera draws only the station's own layers: the store's turntable and the
+# characters stay out of it.
+BACKDROP_LAYERS = (DEFAULT, GROUND, WALLS, 28)
+
+
+def seen_only(node):
+    """A copy of a station object with only what is seen (its renderers, and the spinners that
+    turn the fans), without colliders, game parts, sounds or objects a match switches on."""
+    if node.get("active") is False or node["name"] in BACKDROP_SKIP or BACKDROP_SMALL.match(node["name"]):
+        return None
+    out = {k: v for k, v in node.items() if k in ("name", "position", "rotation", "scale", "layer")}
+    comps = [c for c in node.get("components", []) if c["type"] in BACKDROP_COMPONENTS]
+    if comps:
+        out["components"] = comps
+    kids = [k for k in (seen_only(c) for c in node.get("children", [])) if k]
+    if kids:
+        out["children"] = kids
+    return out if comps or kids else None
+
+
+def menu_backdrop(station_scene):
+    """A template for the main menu: the station's look (no colliders, so no navmesh is built in
+    the menu), its lights and the void under it, and a camera on a rig that turns once in five
+    minutes, looking down across the station from above its southern edge. It draws a small
+    picture a few times a second, shown behind the menu's translucent title: soft, and cheap."""
+    station = station_scene["objects"][0]
+    kept = [seen_only(c) for c in station["children"] if c["name"] in BACKDROP_KEEP]
+    backdrop = obj("Backdrop", (0, -30, 0), scale=(400, 1, 400), components=[renderer("Plane", "SpaceBackdrop")],
+                   layer=28)
+    mask = sum(1 << layer for layer in BACKDROP_LAYERS)
+    # A half-size picture redrawn five times a second, shown on the screen every frame.
+    camera = obj("Backdrop Camera", (0, 24, -30), (38, 0, 0), components=[
+        {"type": "Camera", "_fieldOfView": 55, "_depth": -20, "_cullingMask": mask, "_farClipPlane": 220,
+         "_backgroundColor": "#05060f", "_targetWidth": 640, "_targetHeight": 360, "_showTargetOnScreen": True,
+         "_redrawInterval": 0.2}])
+    rig = obj("Camera Rig", (0, 0, 2), components=[{"type": "Spinner", "_axis": [0, 1, 0], "_speed": 1.2,
+                                                    "_spinUp": 0.0}], children=[camera])
+    return obj("Menu Backdrop", children=[obj("Station Look", children=[k for k in kept if k]), backdrop,
+                                          lighting(), rig])
+
+
 if __name__ == "__main__":
     os.makedirs(SCENES, exist_ok=True)
-    write("Station", build_station())
+    station_scene = build_station()
+    write("Station", station_scene)
     write("Lobby", build_lobby())
     # The campaign puts the big creature into its level (a template: its sound and movement are
     # components the game registers after the first scene opens).
     templates = os.path.join(os.path.dirname(SCENES), "templates")
-    for name, definition in (("BigCreature", big_creature()),
+    for name, definition in (("BigCreature", big_creature()), ("MenuBackdrop", menu_backdrop(station_scene)),
                              ("FilterLitter", station_minigames.litter_template())):
         path = os.path.join(templates, name + ".json")
         with open(path, "w") as f:

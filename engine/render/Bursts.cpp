@@ -36,10 +36,10 @@ BurstStyle Sabotage() {
 
 BurstStyle TaskDone() {
     BurstStyle s;
-    s.count = 20;
-    s.speed = 1.2f;
-    s.lifetime = 1.1f;
-    s.size = 0.1f;
+    s.count = 30;
+    s.speed = 1.5f;
+    s.lifetime = 1.2f;
+    s.size = 0.14f;
     s.gravity = -0.8f;  // motes float up
     s.spread = 0.5f;
     s.start = Color(0.45f, 1.f, 0.55f, 1.f);

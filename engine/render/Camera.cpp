@@ -170,6 +170,8 @@ void RegisterCameraTypes(TypeRegistry& types) {
         .Field("_layerCullDistances", &Camera::_layerCullDistances)
         .Field("_targetWidth", &Camera::_targetWidth)
         .Field("_targetHeight", &Camera::_targetHeight)
+        .Field("_showTargetOnScreen", &Camera::showTargetOnScreen)
+        .Field("_redrawInterval", &Camera::_redrawInterval)
         .Method("Render", &Camera::Render);
     types.Register<Light>("Light").Field("_color", &Light::_color).Field("_intensity", &Light::_intensity);
     types.Register<RenderSettings>("RenderSettings")

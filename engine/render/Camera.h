@@ -52,6 +52,12 @@ public:
     // camera that receives a target in onPreRender is shown on the screen too (and loses the
     // target again when the listener clears it in onPostRender).
     bool showTargetOnScreen = false;
+    // A camera shown through its target may redraw it only every this many seconds (0: every
+    // frame), the last picture shown again in between: a slow backdrop behind a menu costs a
+    // fraction of a frame.
+    float _redrawInterval = 0.f;
+    // When its target was last drawn (unscaled seconds; below zero: never).
+    double redrawnAt = -1.0;
 
     CameraClearFlags ClearFlags() const { return static_cast<CameraClearFlags>(_clearFlags); }
     void SetClearFlags(CameraClearFlags f) { _clearFlags = static_cast<int>(f); }

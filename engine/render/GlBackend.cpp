@@ -325,6 +325,15 @@ void GlBackend::DrawItemNow(const DrawItem& item, int mode, float inflate, const
 
 void GlBackend::DrawView(const CameraView& view, const SceneLighting& lighting,
                          const std::vector<DrawItem>& items) {
+    if (view.reuseTarget && view.target) {
+        // The target's last picture, shown again.
+        GpuTarget& last = TargetFor(*view.target);
+        CopyToScreen(last.texture, view.target->filter == TextureFilter::Point, view.x, view.y, view.width,
+                     view.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+        glViewport(0, 0, screenW_, screenH_);
+        return;
+    }
     Matrix4 shadowMat{1.f};
     if (view.shadowMap) shadowMat = DrawShadowMap(view, lighting, items);
     // Where this camera draws.

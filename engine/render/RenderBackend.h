@@ -60,6 +60,8 @@ struct CameraView {
     // Materials multiply in their detail picture ("_DetailTex", tiled every "_DetailScale" world
     // units); off in the low setting.
     bool details = true;
+    // Shows the target's last picture on the screen without drawing into it (no items).
+    bool reuseTarget = false;
 };
 
 class RenderBackend {

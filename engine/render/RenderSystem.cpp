@@ -169,10 +169,38 @@ void RenderSystem::BuildItems(const Camera& camera, const std::vector<Renderer*>
     }
 }
 
+namespace {
+// The camera's viewport rectangle in pixels of a screen this size.
+void PlaceOnScreen(CameraView& v, const Camera& camera, int screenW, int screenH) {
+    v.x = static_cast<int>(camera._rect.x * static_cast<float>(screenW));
+    v.y = static_cast<int>(camera._rect.y * static_cast<float>(screenH));
+    v.width = std::max(1, static_cast<int>(camera._rect.z * static_cast<float>(screenW)));
+    v.height = std::max(1, static_cast<int>(camera._rect.w * static_cast<float>(screenH)));
+}
+}  // namespace
+
 void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offscreenScale) {
     // A screen camera given a target just before it draws (a resolution manager's swap) still
     // belongs on the screen: its picture is shown there, upscaled.
     bool screenCamera = !camera.targetTexture;
+    const double now = world_.Time().UnscaledTime();
+    if (camera.targetTexture && camera.showTargetOnScreen && camera._redrawInterval > 0.f && offscreenScale == 1 &&
+        camera.redrawnAt >= 0.0 && now - camera.redrawnAt < camera._redrawInterval && now >= camera.redrawnAt) {
+        // Between redraws its last picture is shown again: nothing is culled, sorted or drawn.
+        CameraView v;
+        v.cameraName = camera.GetGameObject().Name();
+        v.target = camera.targetTexture.get();
+        v.showTargetOnScreen = true;
+        v.reuseTarget = true;
+        PlaceOnScreen(v, camera, screenW, screenH);
+        items_.clear();
+        backend_->DrawView(v, Lighting(), items_);
+        CameraFrameStats st;
+        st.camera = v.cameraName;
+        stats_.push_back(std::move(st));
+        return;
+    }
+    camera.redrawnAt = now;
     camera.onPreRender.Invoke(camera);
     // Culling only matters to a backend that draws: a headless host leaves it to LastFrameStats.
     const bool draws = backend_->TakesItems();
@@ -202,10 +230,7 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     v.showTargetOnScreen = camera.targetTexture && (camera.showTargetOnScreen || screenCamera);
     v.shadowMap = shadowMap;
     v.details = effects;
-    v.x = static_cast<int>(camera._rect.x * static_cast<float>(screenW));
-    v.y = static_cast<int>(camera._rect.y * static_cast<float>(screenH));
-    v.width = std::max(1, static_cast<int>(camera._rect.z * static_cast<float>(screenW)));
-    v.height = std::max(1, static_cast<int>(camera._rect.w * static_cast<float>(screenH)));
+    PlaceOnScreen(v, camera, screenW, screenH);
     // A screenshot draws larger anyway; a reduced scale would only blur it.
     v.renderScale = offscreenScale > 1 ? 1.f : std::clamp(camera._renderScale, 0.05f, 1.f);
     backend_->DrawView(v, Lighting(), items_);

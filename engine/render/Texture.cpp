@@ -187,6 +187,19 @@ TexturePtr MakeBuiltinTexture(const std::string& name) {
             o[3] = 1.f;
         });
     }
+    if (name == "WindowHaze") {
+        // The glow of space at a window's edges: clear in the middle, a soft fog gathering toward
+        // the frame (thickest at the sill, where the room's light scatters), unevenly as fog is.
+        return Paint(name, 64, 64, [](int x, int y, float* o) {
+            float u = (static_cast<float>(x) + 0.5f) / 64.f, v = (static_cast<float>(y) + 0.5f) / 64.f;
+            float edge = 2.f * std::min(std::min(u, 1.f - u), std::min(v, 1.f - v));
+            float t = std::clamp(edge / 0.6f, 0.f, 1.f);
+            float fog = 1.f - t * t * (3.f - 2.f * t);
+            float sill = (1.f - v) * (1.f - v) * 0.3f;
+            o[0] = o[1] = o[2] = 1.f;
+            o[3] = std::clamp(fog * (0.7f + 0.3f * Wear(x, y, 64, 4)) + sill, 0.f, 1.f);
+        });
+    }
     if (name == "Stripes") {
         return Paint(name, 64, 64, [](int x, int y, float* o) {
             bool dark = ((x + y) / 8) % 2 == 0;

@@ -65,7 +65,8 @@ using RenderTexturePtr = std::shared_ptr<RenderTexture>;
 
 // Pictures built in code: "White", "RadialFalloff" (a soft disc for blob shadows and particles),
 // "Checker" (a subtle tile pattern for floors), "Stripes" (hazard markings), "Stars" (the sky
-// outside the station). Null for an unknown name.
+// outside the station), "WindowHaze" (the fog at a window's edges, clear in the middle). Null
+// for an unknown name.
 TexturePtr MakeBuiltinTexture(const std::string& name);
 
 }  // namespace engine

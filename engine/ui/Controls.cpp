@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -101,8 +102,16 @@ void Selectable::RefreshState(bool instant) {
 
 // ---- Button ----
 
+namespace {
+// Tells the world's UI that a control took a click (the game's click sound listens).
+void AnnounceClick(World& world) {
+    if (UiSystem* ui = world.Registry().Get<UiSystem>()) ui->OnControlClicked.Invoke();
+}
+}  // namespace
+
 bool Button::Click() {
     if (!IsInteractable()) return false;
+    AnnounceClick(GetWorld());
     onClick.Invoke();
     return true;
 }
@@ -156,6 +165,7 @@ void Toggle::Set(bool on, bool notify) {
 
 bool Toggle::Click() {
     if (!IsInteractable()) return false;
+    AnnounceClick(GetWorld());
     SetIsOn(!_isOn);
     return true;
 }
@@ -292,6 +302,7 @@ void Dropdown::Select(int index) {
 
 bool Dropdown::Click() {
     if (!IsInteractable()) return false;
+    AnnounceClick(GetWorld());
     if (expanded_)
         Hide();
     else

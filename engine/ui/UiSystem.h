@@ -69,6 +69,10 @@ public:
     ImFont* FontFor(float pixelSize, bool bold) const;
     bool FontLoaded() const { return fontLoaded_; }
 
+    // Raised when a button, toggle or dropdown takes a click (pointer, pad, keys or code), before
+    // the control acts on it: the game's click sound listens.
+    Callback<> OnControlClicked;
+
     // What the last frame did, for tests and the debug window.
     std::int64_t FramesBuilt() const { return framesBuilt_; }
     int WidgetsDrawn() const { return widgetsDrawn_; }

@@ -416,9 +416,12 @@ NetworkedPlayer* NetworkedPlayer::TestTarget(bool& hitVent) {
     engine::PhysicsWorld* physics = engine::GetPhysics(GetWorld());
     if (!physics) return nullptr;
     engine::Transform& root = GetTransform();
-    const int count =
-        physics->OverlapSphere(root.TransformPoint(_attackOffset), _attackRange, _overlapHits.data(),
-                               static_cast<int>(_overlapHits.size()), _attackLayer);
+    const engine::Vector3 reach = root.TransformPoint(_attackOffset);
+    const int count = physics->OverlapSphere(reach, _attackRange, _overlapHits.data(),
+                                             static_cast<int>(_overlapHits.size()), _attackLayer);
+    // The nearest crewmate in reach is the one taken, whatever order the physics lists them in.
+    NetworkedPlayer* nearest = nullptr;
+    float nearestDistance = 0.f;
     for (int i = 0; i < count; ++i) {
         engine::Collider* c = _overlapHits[static_cast<std::size_t>(i)];
         engine::GameObject& object = c->GetGameObject();
@@ -434,9 +437,15 @@ NetworkedPlayer* NetworkedPlayer::TestTarget(bool& hitVent) {
             hitVent = true;
             continue;
         }
-        if (candidate && candidate->Type() == playerType::Crewmate) return candidate;
+        if (!candidate || candidate->Type() != playerType::Crewmate) continue;
+        const engine::Vector3 d = candidate->GetTransform().Position() - reach;
+        const float distance = d.x * d.x + d.z * d.z;
+        if (!nearest || distance < nearestDistance) {
+            nearest = candidate;
+            nearestDistance = distance;
+        }
     }
-    return nullptr;
+    return nearest;
 }
 
 void NetworkedPlayer::PerformKill(NetworkedPlayer& target) {

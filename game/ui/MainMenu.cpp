@@ -2,6 +2,8 @@
 
 #include "engine/core/Version.h"
 #include "engine/core/World.h"
+#include "engine/input/TouchControls.h"
+#include "engine/input/TouchKit.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "game/match/CampaignProviders.h"
@@ -46,7 +48,8 @@ void MainMenu::Build() {
     Canvas* canvas = MakeScreenCanvas(GetGameObject(), "Main Menu Canvas", 10);
     GameObject& root = canvas->GetGameObject();
 
-    GameObject* title = MakeLayer(root, "Title", Color{0.03f, 0.04f, 0.09f, 1.f});
+    // The station turns slowly behind the title (the scene's backdrop), seen through its shade.
+    GameObject* title = MakeLayer(root, "Title", Color{0.03f, 0.04f, 0.09f, 0.55f});
     _titleMenu = Ref<GameObject>(title);
     MakeText(*title, "Name", "<b>CREWFALL</b>", At(Vector2{0.5f, 0.f}, 0.f, 40.f, 900.f, 120.f), 96.f, true);
     MakeText(*title, "Tagline", "<color=#ffb02eff>Keep the station running. Trust nobody.</color>",
@@ -98,12 +101,21 @@ void MainMenu::Build() {
     StoreScreen::Build(*store, [this] { OpenMenu(menuType::Title); });
 }
 
+void MainMenu::OnDestroy() {
+    if (auto* rig = dynamic_cast<engine::TouchControlRig*>(hiddenRig_.Get())) rig->Show(true);
+}
+
 int MainMenu::SavedLevel() const {
     ICampaignProgress* progress = GetWorld().Provider<ICampaignProgress>(kCampaignProgressName);
     return progress ? std::max(1, progress->SavedPlayerLevel()) : 1;
 }
 
 void MainMenu::Start() {
+    // The station shows through the title, and the match's stick and buttons would show with it.
+    if (engine::TouchControlRig* rig = engine::TouchKit::Of(GetWorld()).ActiveRig()) {
+        hiddenRig_ = engine::Ref<engine::Component>(rig);
+        rig->Show(false);
+    }
     if (Text* v = _gameVersion.Get()) {
         v->SetText(fmt::format(fmt::runtime(_gameVersionFormat), engine::kProjectVersion));
     }

@@ -43,12 +43,15 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
 private:
     void Build();
     void RefreshLevelTexts();
     int SavedLevel() const;
     menuType current_ = menuType::Title;
+    // The on-screen controls, put away while the menu (over the station's backdrop) is up.
+    engine::Ref<engine::Component> hiddenRig_;
 };
 
 }  // namespace game::ui

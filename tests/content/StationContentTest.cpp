@@ -184,6 +184,35 @@ TEST_F(Station, TaskStationsHaveUniqueNonZeroIdsAndChallengesArePaired) {
         EXPECT_FALSE(m->_pair);
 }
 
+// A station's or hiding spot's front (where a player stands to use it) is clear of every wall:
+// a plan that hangs a console in a doorway or against a bay's opening leaves its front in a wall.
+TEST_F(Station, NoStationOrHidingSpotFrontIsInsideAWall) {
+    const int walls = s->world->Layers().NameToLayer("Walls");
+    std::vector<std::pair<Vector3, Vector3>> wallBoxes;
+    for (auto* c : s->world->FindObjectsOfType<Collider>())
+        if (c->GetGameObject().Layer() == walls && !c->IsTrigger()) {
+            Vector3 a, b;
+            c->GetBounds(a, b);
+            wallBoxes.emplace_back(a, b);
+        }
+    ASSERT_GT(wallBoxes.size(), 50u);
+    int looked = 0;
+    for (const char* kind : {"Task", "FollowUpTask", "ChallengeTask", "HidingSpot"})
+        for (LevelMarker* m : s->Markers(kind)) {
+            Transform* front = m->GetTransform().Find(std::string(kind) == "HidingSpot" ? "Trigger" : "Interact");
+            ASSERT_NE(front, nullptr) << m->GetGameObject().Name();
+            Vector3 a, b;
+            front->GetGameObject().GetComponent<BoxCollider>()->GetBounds(a, b);
+            ++looked;
+            for (auto& [lo, hi] : wallBoxes) {
+                bool inside = a.x < hi.x - 0.02f && b.x > lo.x + 0.02f && a.z < hi.z - 0.02f && b.z > lo.z + 0.02f &&
+                              a.y < hi.y && b.y > lo.y;
+                EXPECT_FALSE(inside) << m->GetGameObject().Name() << " stands in a wall";
+            }
+        }
+    EXPECT_GT(looked, 30);
+}
+
 TEST_F(Station, HasGhostlyObjectsWithColliders) {
     auto ghostly = s->world->FindGameObjectsWithTag("Ghostly");
     EXPECT_GE(ghostly.size(), 2u);

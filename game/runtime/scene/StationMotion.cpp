@@ -90,6 +90,41 @@ void AlarmLights::Update() {
     }
 }
 
+void Sparks::Play() {
+    engine::BurstStyle style = _style == "Kill"       ? engine::bursts::Kill()
+                               : _style == "Sabotage" ? engine::bursts::Sabotage()
+                                                      : engine::bursts::TaskDone();
+    engine::SpawnBurst(GetWorld(), GetTransform().TransformPoint(_offset), style);
+}
+
+bool WhisperWhileSeen::Seen() {
+    std::vector<engine::Renderer*> renderers;
+    GetGameObject().GetComponentsInChildren(renderers, false);
+    for (engine::Renderer* r : renderers)
+        if (r->Enabled()) return true;
+    return false;
+}
+
+void WhisperWhileSeen::Update() {
+    auto* voice = GetComponent<engine::AudioSource>();
+    if (!voice) return;
+    const bool seen = Seen();
+    if (!seen) {
+        if (wasSeen_) voice->Stop();
+        wasSeen_ = false;
+        return;
+    }
+    // The first whisper comes as the ghost is first seen; the next ones at uneven intervals.
+    if (!wasSeen_) wait_ = 0.3f;
+    wasSeen_ = true;
+    wait_ -= GetWorld().Time().DeltaTime();
+    if (wait_ > 0.f) return;
+    voice->Play();
+    time_ += 0.618f;
+    const float jitter = std::fmod(time_, 1.f);
+    wait_ = _interval * (0.67f + 0.66f * jitter);
+}
+
 void RegisterStationMotionTypes(engine::World& world) {
     auto& types = world.Types();
     types.Register<Spinner>("Spinner")
@@ -105,6 +140,11 @@ void RegisterStationMotionTypes(engine::World& world) {
         .Method("Run", &AlarmLights::Run)
         .Method("RunFor", &AlarmLights::RunFor)
         .Method("Stop", &AlarmLights::Stop);
+    types.Register<Sparks>("Sparks")
+        .Field("_style", &Sparks::_style)
+        .Field("_offset", &Sparks::_offset)
+        .Method("Play", &Sparks::Play);
+    types.Register<WhisperWhileSeen>("WhisperWhileSeen").Field("_interval", &WhisperWhileSeen::_interval);
 }
 
 }  // namespace game

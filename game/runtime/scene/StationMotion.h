@@ -3,6 +3,7 @@
 // (AlarmLights, switched by the tasks manager's locked and unlocked events in the scene data).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -57,6 +58,32 @@ private:
     // The lamps' own material instances, one per shared material, so the pulse touches only them.
     std::vector<std::pair<engine::MaterialPtr, engine::Color>> materials_;
     bool collected_ = false;
+};
+
+// A burst of sparks at its object when Play is called (a task station's completion event, say):
+// `_style` is "TaskDone", "Sabotage" or "Kill", `_offset` is local to the object.
+class Sparks : public engine::Component {
+public:
+    std::string _style = "TaskDone";
+    engine::Vector3 _offset{0.f, 1.f, 0.f};
+
+    void Play();
+};
+
+// Plays its object's AudioSource now and then (`_interval` seconds, give or take a third) while
+// the object's renderers are drawn on this machine: a ghost's whisper reaches only those who see
+// the ghost.
+class WhisperWhileSeen : public engine::Component {
+public:
+    float _interval = 7.f;
+
+    void Update() override;
+
+private:
+    bool Seen();
+    float wait_ = -1.f;
+    float time_ = 0.f;
+    bool wasSeen_ = false;
 };
 
 void RegisterStationMotionTypes(engine::World& world);

@@ -362,8 +362,19 @@ TEST(CrewfallAppTest, TheKeyboardWalksThePlayerUntilTheStationsWallStopsIt) {
     EXPECT_LT(seen, 10) << "the station is up within a few frames";
     const engine::Vector3 end = player->GetTransform().Position();
     EXPECT_LT(end.z - start.z, -5.f) << "the player walked south";
-    // The atrium's south wall stands at z = -7.15 (0.3 thick) between its two doors.
-    EXPECT_GT(end.z, -7.f) << "and the wall stopped it";
+    // The atrium's south edge under the player's walk (its hall's, or its south bay's where the
+    // walk leads into the bay): the wall stands just beyond it.
+    float southEdge = 0.f;
+    engine::GameObject* atrium = app.GetWorld().Find("Station/Rooms/Atrium");
+    ASSERT_NE(atrium, nullptr);
+    for (engine::Transform* part : atrium->GetTransform().Children()) {
+        if (part->GetGameObject().Name().rfind("Floor", 0) != 0) continue;
+        const engine::Vector3 at = part->Position(), size = part->LocalScale();
+        if (std::abs(start.x - at.x) < size.x / 2.f) southEdge = std::min(southEdge, at.z - size.z / 2.f);
+    }
+    ASSERT_LT(southEdge, -5.f);
+    EXPECT_GT(end.z, southEdge) << "and the wall stopped it";
+    EXPECT_LT(end.z, southEdge + 0.6f) << "at the wall";
     EXPECT_LT(glm::distance(end, atFourSeconds), 0.05f) << "for good";
     EXPECT_NEAR(end.x, start.x, 0.5f);
 }

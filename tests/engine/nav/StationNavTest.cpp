@@ -49,13 +49,22 @@ TEST_F(StationNav, SealedCorridorMakesTheWalkGoRound) {
     GameObject* bulkhead = station->world->Find("Station/Ghostly/SealedBulkhead");
     ASSERT_NE(bulkhead, nullptr);
     EXPECT_TRUE(bulkhead->CompareTag("Ghostly"));
+    const Vector3 hatch = bulkhead->GetTransform().Position();
+    const float halfWidth = bulkhead->GetTransform().LocalScale().z / 2.f;
     Vector3 pump = station->world->Find("Station/Rooms/PumpRoom")->GetTransform().Position();
     Vector3 cargo = station->world->Find("Station/Rooms/CargoBay")->GetTransform().Position();
     NavMeshPath path;
     ASSERT_TRUE(station->nav->CalculatePath(pump, cargo, kAllNavAreas, path));
     EXPECT_EQ(path.Status(), NavMeshPathStatus::PathComplete);
-    // Straight through it would be 18 m; round by the atrium it is much more.
-    EXPECT_GT(path.Length(), 30.f);
+    // No leg of the walk crosses the hatch's plane inside the corridor it seals.
+    for (int i = 0; i + 1 < path.CornerCount(); ++i) {
+        Vector3 a = path.Corner(i), b = path.Corner(i + 1);
+        if ((a.x - hatch.x) * (b.x - hatch.x) >= 0.f) continue;
+        float t = (hatch.x - a.x) / (b.x - a.x);
+        float z = a.z + t * (b.z - a.z);
+        EXPECT_GT(std::abs(z - hatch.z), halfWidth) << "leg " << i << " goes through the sealed hatch";
+    }
+    EXPECT_GT(path.Length(), 1.3f * glm::distance(pump, cargo));
 }
 
 TEST_F(StationNav, EveryMarkedPlaceIsReachableFromTheAtrium) {

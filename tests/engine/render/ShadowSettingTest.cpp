@@ -114,6 +114,39 @@ TEST_F(ShadowSettingTest, EffectsGiveTheScreenCameraDetailPicturesAndLightPools)
     EXPECT_FALSE(RenderQuality::Effects(world.Prefs()));
 }
 
+// A slow backdrop shown through its target is drawn again only every redraw interval; in between
+// the last picture goes on the screen without a single item culled or drawn.
+TEST_F(ShadowSettingTest, ABackdropRedrawsItsPictureOnlyEveryInterval) {
+    GameObject* go = world.CreateObject("Backdrop");
+    auto* cam = go->AddComponent<Camera>();
+    cam->targetTexture = std::make_shared<RenderTexture>(64, 36, 16);
+    cam->showTargetOnScreen = true;
+    cam->_redrawInterval = 0.25f;
+    cam->_depth = -5.f;
+    int shown = 0, drawn = 0;
+    for (int i = 0; i < 60; ++i) {
+        world.Frame(1.f / 60.f);
+        for (auto& v : backend.Views())
+            if (v.view.cameraName == "Backdrop") {
+                ++shown;
+                if (!v.view.reuseTarget) {
+                    ++drawn;
+                    EXPECT_FALSE(v.items.empty()) << "a redraw draws the scene";
+                } else {
+                    EXPECT_TRUE(v.items.empty());
+                }
+            }
+    }
+    EXPECT_EQ(shown, 60) << "on the screen every frame";
+    EXPECT_GE(drawn, 4);
+    EXPECT_LE(drawn, 5);
+    cam->_redrawInterval = 0.f;
+    world.Frame(1.f / 60.f);
+    world.Frame(1.f / 60.f);
+    for (auto& v : backend.Views())
+        if (v.view.cameraName == "Backdrop") EXPECT_FALSE(v.view.reuseTarget) << "no interval: every frame";
+}
+
 TEST(DetailPictures, EachIsPaintedWithSeamsDarkerThanItsPlates) {
     // The floor plates, the grating and the wall panels: a dark seam at the picture's corner, a
     // lighter plate inside, and varied shades (not one flat grey).
@@ -129,6 +162,16 @@ TEST(DetailPictures, EachIsPaintedWithSeamsDarkerThanItsPlates) {
             shades.insert(t->Pixels()[i]);
         EXPECT_GT(shades.size(), 8u);
     }
+}
+
+TEST(DetailPictures, WindowHazeIsClearInTheMiddleAndFoggyAtTheFrame) {
+    TexturePtr t = MakeBuiltinTexture("WindowHaze");
+    ASSERT_TRUE(t);
+    auto alpha = [&](int x, int y) { return t->Pixels()[(static_cast<size_t>(y) * t->Width() + x) * 4 + 3]; };
+    const int w = t->Width(), h = t->Height();
+    EXPECT_LT(alpha(w / 2, h / 2), 40) << "the stars show through the middle";
+    for (auto [x, y] : {std::pair{0, h / 2}, std::pair{w - 1, h / 2}, std::pair{w / 2, 0}, std::pair{w / 2, h - 1}})
+        EXPECT_GT(alpha(x, y), 150) << x << "," << y;
 }
 
 TEST_F(ShadowSettingTest, TheChoiceIsStoredInThePreferences) {

@@ -134,7 +134,14 @@ TEST(CampaignAppTest, TheTouchControlsOutliveTheEndOfALevelTryAgainAndTheMainMen
     world.FindObjectOfType<game::EndGame>()->MainMenu();
     Frames(world, 5);
     EXPECT_EQ(world.Scenes().GetActiveScene()->Name(), "MainMenu");
-    EXPECT_NE(kit.ActiveRig(), nullptr) << "and on the main menu";
+    ASSERT_TRUE(rig) << "kept through the main menu";
+    EXPECT_EQ(kit.ActiveRig(), nullptr) << "put away while the station turns behind the menu";
+    auto* menu = world.FindObjectOfType<game::ui::MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    menu->Play();
+    Frames(world, 5);
+    ASSERT_NE(kit.ActiveRig(), nullptr) << "back for the next level";
+    EXPECT_EQ(&kit.ActiveRig()->GetGameObject(), rig.Get());
 }
 
 // A level above the highest one reached is not played: the highest reached is, and the player

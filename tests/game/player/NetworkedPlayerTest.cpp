@@ -103,7 +103,7 @@ TEST_F(OfflinePlayers, BodiesComeFromTheRoleTemplatesWithAnimatorParts) {
     EXPECT_FALSE(crew->Avatar()->Moving());
 }
 
-TEST_F(OfflinePlayers, KillTestSkipsTheInvisibleImpostorsAndOneHidingSpot) {
+TEST_F(OfflinePlayers, KillTestTakesTheNearestCrewmateSkippingTheInvisibleImpostorsAndOneHidingSpot) {
     NetworkedPlayer* killer = Spawn(true, {0, 0, 0});
     NetworkedPlayer* invisible = Spawn(false, {1, 0, 0});
     NetworkedPlayer* other = Spawn(true, {-1, 0, 0});
@@ -121,13 +121,18 @@ TEST_F(OfflinePlayers, KillTestSkipsTheInvisibleImpostorsAndOneHidingSpot) {
     EXPECT_EQ(killer->TestTarget(hitVent), victim);
     EXPECT_TRUE(hitVent);
     invisible->InvisibleDurationTimer().Clear();
-    EXPECT_EQ(killer->TestTarget(hitVent), invisible);  // first in hit order now
+    EXPECT_EQ(killer->TestTarget(hitVent), invisible);  // the nearer one now
     (void)other;
 
     // A dead crewmate is out of the test (its body collider is off).
     invisible->PerformDeath(*killer);
     Settle();
     EXPECT_EQ(killer->TestTarget(hitVent), victim);
+
+    // Whoever joined the physics first, the nearest crewmate in reach is the one taken.
+    NetworkedPlayer* closer = Spawn(false, {0, 0, -1.2f});
+    Settle();
+    EXPECT_EQ(killer->TestTarget(hitVent), closer);
 }
 
 TEST_F(OfflinePlayers, WithoutALocalCharacterDeadBodiesHide) {

@@ -19,6 +19,9 @@
 #include "game/runtime/GameSettingsManager.h"
 #include "game/runtime/MusicManager.h"
 #include "game/runtime/RuntimeServices.h"
+#include "game/runtime/UiClickSounds.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/UiSystem.h"
 #include "tests/game/runtime/RuntimeTestWorld.h"
 
 namespace {
@@ -189,6 +192,34 @@ TEST_F(AudioDisplayTest, ASecondSettingsManagerDestroysItself) {
     Frames(1);
     EXPECT_EQ(game::GameSettingsManager::Instance(world), first);
     EXPECT_EQ(world.Find("Second"), nullptr);
+}
+
+// Buttons, toggles and dropdowns click when they take a click, however it came; a control that
+// refuses the click is silent, and the UI installed after the listener started is still heard.
+TEST_F(AudioDisplayTest, ControlsThatTakeAClickPlayTheClickOnce) {
+    engine::SynthesizeGameClips(engine::ClipLibrary::Of(world));
+    auto* speaker = world.CreateObject("UI Clicks");
+    speaker->AddComponent<engine::AudioSource>();
+    auto* clicks = speaker->AddComponent<game::UiClickSounds>();
+    Frames(2);  // no UI yet
+    engine::InstallUi(world, engine::UiOptions{});
+    auto* button = world.CreateObject("Button")->AddComponent<engine::Button>();
+    auto* toggle = world.CreateObject("Toggle")->AddComponent<engine::Toggle>();
+    int pressed = 0;
+    button->onClick.AddListener([&] { ++pressed; });
+    Frames(1);
+    ASSERT_TRUE(button->Click());
+    EXPECT_EQ(clicks->Clicks(), 1);
+    EXPECT_EQ(pressed, 1);
+    Frames(1);
+    toggle->Click();
+    EXPECT_EQ(clicks->Clicks(), 2);
+    button->Click();  // the same frame: one sound
+    EXPECT_EQ(clicks->Clicks(), 2);
+    Frames(1);
+    button->SetInteractable(false);
+    EXPECT_FALSE(button->Click());
+    EXPECT_EQ(clicks->Clicks(), 2) << "a refused click is silent";
 }
 
 }  // namespace

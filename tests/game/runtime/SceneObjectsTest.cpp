@@ -260,4 +260,27 @@ TEST_F(StationMotionTest, AlarmPulsesItsOwnLampsAndLeavesTheSharedMaterialAlone)
     EXPECT_FALSE(lamps[0]->GetGameObject().ActiveSelf());
 }
 
+// A ghost's whisper is heard only where the ghost is drawn: the living, who do not see it, never
+// hear it; a seen ghost whispers at once and then now and then, never every frame.
+TEST_F(StationMotionTest, AGhostWhispersOnlyWhileThisMachineSeesIt) {
+    auto* ghost = world.CreateObject("Ghost");
+    auto* body = world.CreateObject("Body", &ghost->GetTransform())->AddComponent<engine::MeshRenderer>();
+    auto* voice = ghost->AddComponent<engine::AudioSource>();
+    voice->SetClip(std::make_shared<engine::AudioClip>());
+    ghost->AddComponent<game::WhisperWhileSeen>()->_interval = 2.f;
+    body->SetEnabled(false);
+    Frames(600);
+    EXPECT_EQ(voice->PlayCount(), 0) << "unseen, unheard";
+    body->SetEnabled(true);
+    Frames(30);
+    EXPECT_EQ(voice->PlayCount(), 1) << "the first whisper as it is seen";
+    Frames(600);  // ten seconds at 1.3 to 2.7 s apart
+    EXPECT_GE(voice->PlayCount(), 4);
+    EXPECT_LE(voice->PlayCount(), 9);
+    const int heard = voice->PlayCount();
+    body->SetEnabled(false);
+    Frames(600);
+    EXPECT_EQ(voice->PlayCount(), heard);
+}
+
 }  // namespace
