@@ -115,10 +115,15 @@ TEST_F(StationTasks, EachChallengeStationNamesItsPairAndBothEndTheSabotage) {
         ASSERT_NE(repair, nullptr);
         EXPECT_EQ(repair->_station.Get(), main);
         EXPECT_EQ(repair->_pair.Get(), pair);
+        // Either end's completion tells the main station the repair is done, once (beside its sparks).
         for (BaseTask* t : {main, pair}) {
-            ASSERT_EQ(t->_onComplete.listeners.size(), 1u);
-            EXPECT_EQ(t->_onComplete.listeners[0].method, "StationFixed");
-            EXPECT_EQ(t->_onComplete.listeners[0].target.Get(), &main->GetGameObject());
+            int fixes = 0;
+            for (const auto& l : t->_onComplete.listeners)
+                if (l.method == "StationFixed") {
+                    ++fixes;
+                    EXPECT_EQ(l.target.Get(), &main->GetGameObject());
+                }
+            EXPECT_EQ(fixes, 1);
         }
         // The reset may also put the minigame's own lights back; exactly one listener asks the pair.
         int asksPair = 0;
