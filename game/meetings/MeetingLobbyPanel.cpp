@@ -8,6 +8,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/Graphics.h"
 #include "game/network/RoomSession.h"
+#include "game/ui/RoomSettingsUI.h"
 #include "game/ui/ScreenKit.h"
 
 namespace game {
@@ -97,6 +98,15 @@ void MeetingLobbyPanel::Change(int row, int step) {
 }
 
 void MeetingLobbyPanel::Update() {
+    // Shown with the match settings window: closed, or put away while the match counts down,
+    // the meeting settings go with it.
+    if (!lookedForSettings_) {
+        lookedForSettings_ = true;  // the lobby's windows have all started by the first frame
+        settingsWindow_ = engine::Ref<engine::Component>(GetWorld().FindObjectOfType<ui::RoomSettingsUI>());
+    }
+    if (auto* window = dynamic_cast<ui::RoomSettingsUI*>(settingsWindow_.Get()))
+        if (engine::GameObject* panel = panel_.Get(); panel && panel->ActiveSelf() != window->TweakingWindowShown())
+            panel->SetActive(window->TweakingWindowShown());
     RoomSession* network = RoomSession::Of(GetWorld());
     const bool host = network && network->IsHost();
     const MeetingOptions options = RoomMeetingOptions(GetWorld());

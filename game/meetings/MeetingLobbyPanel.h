@@ -37,6 +37,8 @@ public:
 private:
     void Change(int row, int step);
     engine::Ref<engine::GameObject> panel_;
+    engine::Ref<engine::Component> settingsWindow_;  // the lobby's match settings, when it has them
+    bool lookedForSettings_ = false;
     std::vector<engine::Ref<engine::Text>> rows_;
     std::vector<engine::Ref<engine::GameObject>> controls_;
     std::vector<engine::Ref<engine::Text>> switches_;  // the labels of the two switches

@@ -129,6 +129,11 @@ void RoomSettingsUI::Build() {
     MakeButton(window, "Close", "X", At(Vector2{1.f, 0.f}, -10.f, 10.f, 56.f, 56.f), [this] { ShowTweakingWindow(false); });
 }
 
+bool RoomSettingsUI::TweakingWindowShown() const {
+    const GameObject* w = _tweakerContainer.Get();
+    return w && w->ActiveSelf();
+}
+
 GameObject& RoomSettingsUI::BuildWindow(GameObject& parent, const UiPlace& place) {
     World& world = GetWorld();
     GameObject& window = CreatePanel(world, parent, "Match Settings", place)->GetGameObject();

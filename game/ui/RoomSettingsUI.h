@@ -55,6 +55,8 @@ public:
     void StartMatch();
     void CancelMatch();
     void ShowTweakingWindow(bool show);
+    // Whether the match settings window is up (the meeting settings beside it follow it).
+    bool TweakingWindowShown() const;
     // A private room is left out of the room list and of join-random; joining it by name works.
     void SetPrivate(bool privateRoom);
     // The room's name on the clipboard, to share it.
