@@ -252,9 +252,9 @@ TEST(ShippedGameBoot, BackInTheLobbyOfAnotherServerWhenTheMatchServerDies) {
             ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "MainMenu"; }, 20)) << b.Scene();
             ASSERT_TRUE(b.Click("Online Button"));
             ASSERT_TRUE(b.Click("Create room Button"));
-            if (c.inRoom) ASSERT_TRUE(b.Click("Confirm"));
+            if (c.inRoom) { ASSERT_TRUE(b.Click("Confirm")); }
         }
-        if (c.inRoom) ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene();
+        if (c.inRoom) { ASSERT_TRUE(b.RunUntil([&] { return b.Scene() == "Lobby" && Level(b); }, 20)) << b.Scene(); }
         game::NetworkManager* network = game::NetworkManager::Instance(b.World());
         ASSERT_NE(network, nullptr);
         // The room's server lists the region's lobbies as the game joins; the second may take a

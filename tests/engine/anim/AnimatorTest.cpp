@@ -180,9 +180,9 @@ TEST(AnimPoses, SquashAndStretchAtTheBeatsKeepTheBodysVolume) {
         Vector3 s = pose[static_cast<size_t>(BodyPart::Body)].scale;
         EXPECT_NEAR(s.x * s.y * s.z, 1.f, 1e-3f) << "volume kept";
         float along = s[b.axis];
-        if (b.stretch > 0) EXPECT_GT(along, 1.02f);
-        if (b.stretch < 0) EXPECT_LT(along, 0.98f);
-        if (b.stretch == 0) EXPECT_NEAR(along, 1.f, 1e-3f);
+        if (b.stretch > 0) { EXPECT_GT(along, 1.02f); }
+        if (b.stretch < 0) { EXPECT_LT(along, 0.98f); }
+        if (b.stretch == 0) { EXPECT_NEAR(along, 1.f, 1e-3f); }
     }
 }
 

@@ -88,7 +88,7 @@ TEST(Audio, AMachineNobodyHearsNeverMakesTheClipsItPlays) {
     src->PlayOneShot(kill);
     for (int i = 0; i < 30; ++i) world.Frame(1.f / 30.f);
     EXPECT_TRUE(src->IsPlaying());
-    if (audio.Output() == AudioOutput::Loopback) EXPECT_NEAR(src->Time(), 1.f, 0.1f);
+    if (audio.Output() == AudioOutput::Loopback) { EXPECT_NEAR(src->Time(), 1.f, 0.1f); }
     EXPECT_FALSE(music->Made());
     EXPECT_FALSE(kill->Made());
     for (const AudioClipPtr& clip : {music, kill}) {

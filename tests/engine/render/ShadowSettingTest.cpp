@@ -144,7 +144,7 @@ TEST_F(ShadowSettingTest, ABackdropRedrawsItsPictureOnlyEveryInterval) {
     world.Frame(1.f / 60.f);
     world.Frame(1.f / 60.f);
     for (auto& v : backend.Views())
-        if (v.view.cameraName == "Backdrop") EXPECT_FALSE(v.view.reuseTarget) << "no interval: every frame";
+        if (v.view.cameraName == "Backdrop") { EXPECT_FALSE(v.view.reuseTarget) << "no interval: every frame"; }
 }
 
 TEST(DetailPictures, EachIsPaintedWithSeamsDarkerThanItsPlates) {

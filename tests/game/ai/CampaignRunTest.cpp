@@ -340,7 +340,7 @@ TEST(CampaignRunTest, MonstersWaitTheLevelsGraceBeforeTheyHunt) {
         ASSERT_GE(run.firstMoveAt, 0.f) << "the monsters hunt once the grace is over";
         EXPECT_GE(run.firstMoveAt, run.grace - 0.1f) << "no monster moved during the grace";
         EXPECT_LT(run.firstMoveAt, run.grace + 15.f) << "then the first roam wait at most";
-        if (run.seenAt >= 0.f) EXPECT_GE(run.seenAt, run.grace - 0.1f);
+        if (run.seenAt >= 0.f) { EXPECT_GE(run.seenAt, run.grace - 0.1f); }
     }
 }
 

@@ -56,7 +56,7 @@ TEST(TagLayout, ACrowdStacksNearestLowestAndDropsWhatTheStackCannotHold) {
             EXPECT_FLOAT_EQ(tags[i].box.Size().y, 74.f) << "a lift keeps the tag's size";
             EXPECT_FALSE(Cover(tags[i].box, taskList)) << i;
             for (std::size_t j = 0; j < i; ++j)
-                if (tags[j].shown) EXPECT_FALSE(Cover(tags[i].box, tags[j].box)) << i << " over " << j;
+                if (tags[j].shown) { EXPECT_FALSE(Cover(tags[i].box, tags[j].box)) << i << " over " << j; }
         }
     }
 }

@@ -85,22 +85,23 @@ TEST(TaskHudLayout, LinesTakeTheHeightOfTheirWrappedTextAtEveryTextSize) {
         const engine::UiRect back = rectOf(panel);
         for (size_t i = 0; i < rows.size(); ++i) {
             const engine::UiRect r = rectOf(*rows[i]);
-            if (i + 1 < rows.size())
+            if (i + 1 < rows.size()) {
                 EXPECT_LE(r.max.y, rectOf(*rows[i + 1]).min.y) << kNames[i] << " runs into the next line";
+            }
             EXPECT_GE(r.min.y, back.min.y) << kNames[i];
             EXPECT_LE(r.max.y, back.max.y) << kNames[i] << " hangs below the panel";
             ASSERT_TRUE(glyphs.count(colours[i])) << kNames[i] << " is not drawn";
             const Span s = glyphs.at(colours[i]);
             EXPECT_GE(s.top, r.min.y - 1.f) << kNames[i] << " is drawn above its line";
             EXPECT_LE(s.bottom, r.max.y + 1.f) << kNames[i] << " is drawn below its line";
-            if (scale == 1.f) EXPECT_FLOAT_EQ(r.Size().y, 30.f) << kNames[i];
+            if (scale == 1.f) { EXPECT_FLOAT_EQ(r.Size().y, 30.f) << kNames[i]; }
             tallest = std::max(tallest, r.Size().y);
         }
-        if (scale == 1.f) EXPECT_FLOAT_EQ(back.Size().y, 290.f);
+        if (scale == 1.f) { EXPECT_FLOAT_EQ(back.Size().y, 290.f); }
         // The panel widens with the text, so the deck's names keep to one row each and the list
         // stays short enough for the screen; at the usual size it keeps its width.
-        if (scale == 1.f) EXPECT_FLOAT_EQ(back.Size().x, 380.f);
-        if (scale == 1.75f) EXPECT_GT(back.Size().x, 380.f * 1.5f);
+        if (scale == 1.f) { EXPECT_FLOAT_EQ(back.Size().x, 380.f); }
+        if (scale == 1.75f) { EXPECT_GT(back.Size().x, 380.f * 1.5f); }
     }
     EXPECT_LT(tallest, 60.f) << "a name of the deck wraps in the widened panel";
 

@@ -141,7 +141,7 @@ TEST(MetricsEndpoint, StatusPercentilesComeFromTheHistogramBuckets) {
         SCOPED_TRACE(c.what);
         std::optional<double> got = PercentileMs(c.buckets, c.fraction);
         ASSERT_EQ(got.has_value(), c.ms.has_value());
-        if (got) EXPECT_NEAR(*got, *c.ms, 1e-9);
+        if (got) { EXPECT_NEAR(*got, *c.ms, 1e-9); }
     }
 }
 
