@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
-#include "game/ai/BotColours.h"
+#include "game/network/BotColours.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
