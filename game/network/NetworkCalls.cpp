@@ -9,8 +9,7 @@ namespace game {
 
 void NetworkManager::OnSceneLoaded(engine::Scene& scene) {
     if (SpawnAuthority* spawns = SpawnAuthority::Of(GetWorld())) spawns->OnSceneLoaded();
-    if (rebuildRoomObjects_) {
-        rebuildRoomObjects_ = false;
+    if (rejoin_.TakeRebuildRoomObjects()) {
         for (const auto& [id, object] : client_->Objects())
             if (!client_->IsMine(id) && !replication_.Views().contains(id)) OnRemoteInstantiate(object);
     }

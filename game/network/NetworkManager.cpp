@@ -140,6 +140,8 @@ void NetworkManager::Awake() {
     connection_.goOffline = [this] { GoOffline(); };
     connection_.OnRoomFailed.Add([this](const std::string& message) { OnRoomFailed.Invoke(message); });
     world.Registry().Set<RoomConnection>(&connection_);
+    BindRejoin();
+    world.Registry().Set<RoomRejoin>(&rejoin_);
 
     // Scene objects that were there before the manager.
     for (NetworkView* view : world.FindObjectsOfType<NetworkView>(true))
@@ -164,7 +166,7 @@ void NetworkManager::HookClient() {
         if (BalancingManager* b = Balancing()) b->OnRegionListReceived();
     };
     cb.onDisconnected = [this](net::DisconnectCause cause) { OnDisconnected(cause); };
-    cb.onMovedToAnotherProcess = [this](net::DisconnectCause cause) { OnMovedToAnotherProcess(cause); };
+    cb.onMovedToAnotherProcess = [this](net::DisconnectCause cause) { rejoin_.OnMovedToAnotherProcess(cause); };
     cb.onJoinedRoom = [this] { OnJoinedRoom(); };
     cb.onJoinRandomFailed = [this](net::ErrorCode code, const std::string& message) {
         connection_.OnJoinRandomFailed(code, message);
@@ -179,7 +181,9 @@ void NetworkManager::HookClient() {
     cb.onPlayerLeft = [this](const net::RoomPlayer& p) { OnPlayerLeftRoom(p); };
     cb.onHostChanged = [this](const net::RoomPlayer& p) { OnHostChanged(p); };
     cb.onPlayerActivity = [this](const net::RoomPlayer& p) { OnPlayerActivity(p); };
-    cb.onRejoinFailed = [this](net::ErrorCode code, const std::string& message) { OnRejoinFailed(code, message); };
+    cb.onRejoinFailed = [this](net::ErrorCode code, const std::string& message) {
+        rejoin_.OnRejoinFailed(code, message);
+    };
     cb.onRemovedFromRoom = [this](const std::string& room, bool banned, const std::string& reason) {
         OnRemovedFromRoom(room, banned, reason);
     };
@@ -205,6 +209,7 @@ void NetworkManager::OnDestroy() {
     replication_.ReleaseAll();
     world.Registry().Clear<ViewReplication>(&replication_);
     world.Registry().Clear<RoomConnection>(&connection_);
+    world.Registry().Clear<RoomRejoin>(&rejoin_);
     roster_.Clear();
     world.Registry().Clear<PlayerRoster>(&roster_);
     if (session_) session_->Detach(*this);
@@ -279,7 +284,7 @@ net::RoomClient* NetworkManager::BalancingClient() const {
 void NetworkManager::OnConnectedToMaster() {
     RefreshPlayerList();
     connection_.OnConnectedToMaster();
-    lostReason_.clear();
+    rejoin_.OnConnected();
     GetWorld().Logger().Info("Connected to Master! " + client_->ServerAddress());
     if (_autoMode) JoinRandomRoom();
     OnGoOnline.Invoke();
@@ -292,13 +297,31 @@ void NetworkManager::OnDisconnected(net::DisconnectCause cause) {
         connection_.OnRegionNotOffered();
         return;
     }
-    if (quietDisconnect_) return;
-    // A failed attempt to get back is the rejoin's to count, not a new disconnection.
-    if (!rejoin_.active) GetWorld().Logger().Warningf("Disconnected: {0}", net::DisconnectCauseName(cause));
-    if (BeginRejoin(cause)) return;
-    // Going offline on purpose needs no explaining.
-    lostReason_ = cause == net::DisconnectCause::DisconnectByClient ? std::string() : DisconnectReason(cause);
-    OnNetworkDisconnected.Invoke(cause);
+    rejoin_.OnDisconnected(cause);
+}
+
+void NetworkManager::BindRejoin() {
+    RoomRejoin::Binding binding;
+    binding.world = &GetWorld();
+    binding.client = client_.get();
+    binding.owner = this;
+    binding.now = [this] { return Now(); };
+    binding.localCharacter = [this] { return _localCharacter.Get(); };
+    binding.hasCharacters = [this] { return !roster_.Players().empty(); };
+    binding.backInRoom = [this] { ReadRoomAgain(); };
+    binding.forgetRoomObjects = [this] { ForgetRoomObjects(); };
+    binding.forgetHeldCalls = [this] { replication_.ForgetHeldCalls(); };
+    binding.loadScene = [this](const std::string& scene) { LoadLevel(scene); };
+    binding.spawnNewCharacter = [this] { SpawnPlayer(LocalNumber(), _playerSpawnCallback); };
+    binding.characterBack = [this](NetworkedPlayerBase& player) {
+        _localCharacter = &player;
+        if (_playerSpawnCallback) _playerSpawnCallback(player.GetGameObject());
+    };
+    rejoin_.Bind(binding);
+    rejoin_.OnInterrupted.Add([this] { OnConnectionInterrupted.Invoke(); });
+    rejoin_.OnRejoined.Add([this] { OnRejoined.Invoke(); });
+    rejoin_.OnMoved.Add([this] { OnMovedToAnotherServer.Invoke(); });
+    rejoin_.OnGaveUp.Add([this](net::DisconnectCause cause) { OnNetworkDisconnected.Invoke(cause); });
 }
 
 IMatchController* NetworkManager::Match() const {

@@ -1,9 +1,9 @@
 // The single object behind online play: it holds and pumps the room client, turns the room
-// service's callbacks and raised events into the game's own multicast callbacks, gets back into
-// the room after a dropped connection (NetworkRejoin.cpp), spawns this machine's character and
-// carries the match-start and rematch signals. The rest is its services, each registered in the
-// world's registry while it lives: the room connection (regions, rooms), the player roster
-// (characters by id), the view replication (network objects, held calls); the spawn authority
+// service's callbacks and raised events into the game's own multicast callbacks, spawns this
+// machine's character and carries the match-start and rematch signals. The rest is its services,
+// each registered in the world's registry while it lives: the room connection (regions, rooms),
+// the rejoin (back into the room after a dropped connection, or on to another server's lobby),
+// the player roster (characters by id), the view replication (network objects, held calls); the spawn authority
 // and the kill service are the world's own. Gameplay code sees none of this: it asks the world's
 // room session (RoomSession.h). It lives on a scene object that survives scene loads, with its
 // region-measuring BalancingManager.
@@ -29,6 +29,7 @@
 #include "game/network/PlayerRoster.h"
 #include "game/network/RaisedEvents.h"
 #include "game/network/RoomConnection.h"
+#include "game/network/RoomRejoin.h"
 #include "game/network/RoomSettings.h"
 #include "game/network/ViewReplication.h"
 #include "net/client/RoomClient.h"
@@ -197,36 +198,35 @@ public:
     const PendingView* Pending() const { return replication_.Pending(); }
     void ForgetView(std::int32_t viewId) { replication_.ForgetView(viewId); }
 
-    // ---- rejoin (NetworkRejoin.cpp) ----
+    // ---- rejoin: forwarded to the room rejoin (RoomRejoin.h) ----
+    RoomRejoin& Rejoin() { return rejoin_; }
     // Between a connection lost inside a room that holds seats and playing again (or giving up).
-    bool Rejoining() const { return rejoin_.active; }
+    bool Rejoining() const { return rejoin_.Active(); }
     // While the link is down and we try to get back: the seconds the room still holds our seat
     // (the HUD's reconnecting line); negative when the link is up.
-    double ReconnectSecondsLeft() const;
+    double ReconnectSecondsLeft() const { return rejoin_.ReconnectSecondsLeft(); }
     // The scene was loaded again after a rejoin: the room's state is already there, so a host
     // (one that got back to a room with nobody else in it) neither starts it again nor writes
     // fresh facts over those the room kept.
-    bool RejoinedScene() const { return rejoinedScene_; }
+    bool RejoinedScene() const { return rejoin_.RejoinedScene(); }
     // Why the connection ended for good, for the connection-lost screen (empty while connected).
-    const std::string& LostReason() const { return lostReason_; }
+    const std::string& LostReason() const { return rejoin_.LostReason(); }
     // What the room's host said when it took us out of the room ("The host removed you from the
     // room"), empty otherwise: the connection-lost screen shows it alone.
     const std::string& RemovedReason() const { return removedReason_; }
     // What the player is told after the server of its match died and the game went to the
     // region's lobby on another server (empty otherwise); the online menu shows it once.
-    const std::string& MovedNotice() const { return movedNotice_; }
-    void ClearMovedNotice() { movedNotice_.clear(); }
+    const std::string& MovedNotice() const { return rejoin_.MovedNotice(); }
+    void ClearMovedNotice() { rejoin_.ClearMovedNotice(); }
     // Seconds from the successful reconnection to the local character being ours again (the last
     // rejoin; negative before any).
-    double LastRejoinSeconds() const { return lastRejoinSeconds_; }
-    static constexpr double kRejoinRetrySeconds = 0.5;
-    // How long a seat is held after a reconnect for the character to arrive before asking the
-    // host for a new one.
-    static constexpr double kReclaimSeconds = 3.0;
-    static std::string DisconnectReason(net::DisconnectCause cause);
+    double LastRejoinSeconds() const { return rejoin_.LastRejoinSeconds(); }
+    static constexpr double kRejoinRetrySeconds = RoomRejoin::kRetrySeconds;
+    static constexpr double kReclaimSeconds = RoomRejoin::kReclaimSeconds;
+    static std::string DisconnectReason(net::DisconnectCause cause) { return RoomRejoin::CauseText(cause); }
     // A rejoiner that learns the others left the scene it reloaded: the room's objects it
     // already built there go with that scene, so the next scene builds them again.
-    void RebuildRoomObjectsInNextScene() { rebuildRoomObjects_ = true; }
+    void RebuildRoomObjectsInNextScene() { rejoin_.RebuildRoomObjectsInNextScene(); }
 
     // ---- callbacks ----
     engine::Callback<> OnGoOnline;
@@ -290,45 +290,15 @@ private:
     void LeaveAndDisconnect();
     void OnRemoteInstantiate(const net::NetworkObject& object);
 
-    // Rejoin (NetworkRejoin.cpp).
-    struct RejoinState {
-        bool active = false;
-        bool awaitingCharacter = false;  // back in the room; the character comes with its history
-        double lostAt = 0;
-        double deadline = 0;
-        double attemptAt = 0;
-        double rejoinedAt = 0;
-        int attempts = 0;
-        std::string scene;
-        // Where our character stood when the link dropped (the last place the others saw): the
-        // room recreates it where it was first made, so it is put back here.
-        bool placed = false;
-        engine::Vector3 position{0.f};
-        float yaw = 0.f;
-    };
-    RejoinState rejoin_;
-    std::string lostReason_;
     std::string removedReason_;
-    bool quietDisconnect_ = false;
-    bool rejoinedScene_ = false;
-    bool rebuildRoomObjects_ = false;
-    double lastRejoinSeconds_ = -1;
-    // True when the lost connection is one we try to get back.
-    bool BeginRejoin(net::DisconnectCause cause);
-    engine::Routine RejoinRoutine();
-    engine::Routine ReclaimRoutine();
+    void BindRejoin();
     // The views, players and bots of a room we are no longer in the same way (a rejoin builds
     // them again from the room's history; a move to another server leaves them behind).
     void ForgetRoomObjects();
-    // Another server's lobby (NetworkMoves.cpp).
-    void OnMovedToAnotherProcess(net::DisconnectCause cause);
-    std::string movedNotice_;
-    void OnRejoinedRoom();
-    void OnRejoinFailed(net::ErrorCode code, const std::string& message);
+    // Back in the room after a rejoin: its players, host and settings again.
+    void ReadRoomAgain();
     void OnPlayerActivity(const net::RoomPlayer& player);
-    void GiveUp(net::DisconnectCause cause, const std::string& reason);
     void OnRemovedFromRoom(const std::string& room, bool banned, const std::string& reason);
-    void ReclaimCharacter(NetworkedPlayerBase& player);
 
     // The host's word on characters is the world's SpawnAuthority (SpawnAuthority.h).
     IMatchController* Match() const;
@@ -352,6 +322,7 @@ private:
     engine::Ref<BalancingManager> _balancingManager;
     std::vector<net::RoomPlayer> _playerList;
     RoomConnection connection_;
+    RoomRejoin rejoin_;
 
     ViewReplication replication_;
     engine::SubscriptionId sceneLoadedSubscription_ = 0;

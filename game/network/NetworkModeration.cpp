@@ -28,14 +28,9 @@ void NetworkManager::OnRemovedFromRoom(const std::string& room, bool banned, con
         if (!bans) bans = &world.Registry().Emplace<RoomsThatBannedUs>();
         bans->names.push_back(room);
     }
-    rejoin_ = RejoinState{};
     removedReason_ = reason;
-    lostReason_ = reason;
     // Out of online play altogether: the room will not have us back, and the screen says why.
-    quietDisconnect_ = true;
-    client_->Disconnect();
-    quietDisconnect_ = false;
-    OnNetworkDisconnected.Invoke(net::DisconnectCause::DisconnectByClient);
+    rejoin_.EndOnlinePlay(net::DisconnectCause::DisconnectByClient, reason);
 }
 
 }  // namespace game

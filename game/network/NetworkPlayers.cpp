@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
-#include "game/ai/BotColours.h"
+#include "game/network/BotColours.h"
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkView.h"
 #include "game/network/NetworkedPlayerBase.h"
@@ -46,8 +46,7 @@ void NetworkManager::AddNewPlayer(NetworkedPlayerBase& player, bool bot) {
     const std::uint8_t id = roster_.Add(player, bot, view ? view->OwnerNumber() : LocalNumber());
     OnPlayerAdded.Invoke(player);
     RefreshPlayerList();
-    if (rejoin_.awaitingCharacter && !bot && id == LocalNumber() && player.View() && player.View()->IsMine())
-        ReclaimCharacter(player);
+    if (!bot && player.View() && player.View()->IsMine()) rejoin_.OfferCharacter(player, id);
 }
 
 void NetworkManager::RemovePlayer(NetworkedPlayerBase& player) {
@@ -104,7 +103,7 @@ void NetworkManager::SpawnPlayer(std::int32_t playerId, SpawnCallback callback) 
                                ": the scene has no match controller");
         return;
     }
-    if (rejoin_.awaitingCharacter) return;  // our character comes back with the room's history
+    if (rejoin_.AwaitingCharacter()) return;  // our character comes back with the room's history
     if (!client_->IsHost()) {
         world.Logger().Info("Asking server to spawn P: " + std::to_string(LocalNumber()));
         net::RaiseEventOptions options;

@@ -6,6 +6,7 @@
 #include "game/network/NetworkManager.h"
 #include "game/network/NetworkedPlayerBase.h"
 #include "game/network/PreSettings.h"
+#include "game/network/SessionEvents.h"
 #include "game/network/PlayerStats.h"
 #include "game/network/SpawnAuthority.h"
 #include "game/settings/MainSettings.h"
@@ -14,7 +15,7 @@ namespace game {
 
 void NetworkManager::OnJoinedRoom() {
     if (client_->Rejoined()) {
-        OnRejoinedRoom();
+        rejoin_.OnRejoinedRoom();
         return;
     }
     engine::World& world = GetWorld();
@@ -87,9 +88,48 @@ void NetworkManager::LockRoom() {
 }
 
 void NetworkManager::LoadLevel(const std::string& scene) {
-    rejoinedScene_ = rejoin_.awaitingCharacter;
+    rejoin_.OnSceneLoad();
     client_->SetIncomingPaused(true);
     GetWorld().Scenes().LoadScene(scene);
+}
+
+// Back in the room after a rejoin: the room's word on its players, host and settings.
+void NetworkManager::ReadRoomAgain() {
+    RefreshPlayerList();
+    currentHost_ = client_->HostNumber();
+    replication_.ForgetHeldCalls();
+    if (_roomSettings) {
+        _roomSettings->FetchAllProperties();
+    } else {
+        const MainSettings* settings = MainSettings::Instance(GetWorld());
+        _roomSettings =
+            std::make_unique<RoomSettings>(GetWorld(), settings ? settings->MultiplayerMaxPlayers() : 3, false);
+    }
+}
+
+// The room's objects and players go with the room: only the scene's own views stay.
+void NetworkManager::ForgetRoomObjects() {
+    replication_.KeepSceneViewsOnly();
+    roster_.Clear();
+    _localCharacter = nullptr;
+}
+
+void NetworkManager::OnPlayerActivity(const net::RoomPlayer& player) {
+    RefreshPlayerList();
+    if (player.active) {
+        GetWorld().Logger().Infof("Player {} is back", player.number);
+        // A player away when the match went back to the lobby reloads the play scene: the host
+        // sends it the rematch call again, and its match controller follows to the lobby.
+        const MainSettings* settings = MainSettings::Instance(GetWorld());
+        const engine::Scene* scene = GetWorld().Scenes().GetActiveScene();
+        if (client_->IsHost() && settings && scene && scene->Name() == settings->LobbyScene()) {
+            net::RaiseEventOptions options;
+            options.targets = std::vector<std::int32_t>{player.number};
+            Raise(RematchEvent{client_->ServerTime()}, options);
+        }
+    } else
+        GetWorld().Logger().Infof("Player {} lost its connection; its seat is held", player.number);
+    OnPlayerActivityChanged.Invoke(player);
 }
 
 void NetworkManager::RefreshPlayerList() {

@@ -3,7 +3,7 @@
 // rooms (automatic play makes rooms of fresh names, a few tries when one is taken, and reports a
 // failure the online menu shows). One per online machine: the network manager keeps it, hands it
 // the room client's answers and registers it in the world's registry while it lives. (Getting
-// back into the room after a dropped connection is the manager's rejoin, NetworkRejoin.cpp.)
+// back into the room after a dropped connection is the room rejoin's, RoomRejoin.h.)
 #pragma once
 
 #include <cstdint>

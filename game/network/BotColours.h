@@ -21,7 +21,7 @@ inline int DrawFreeColor(const std::vector<int>& worn, int colours, engine::Rand
     return free[static_cast<std::size_t>(random.Range(0, static_cast<int>(free.size())))];
 }
 
-// `players`: the characters in the room (the network manager's instances).
+// `players`: the characters in the room (the roster's instances).
 inline int DrawBotColor(const std::vector<engine::Ref<NetworkedPlayerBase>>& players, int colours,
                         engine::Random& random) {
     std::vector<int> worn;

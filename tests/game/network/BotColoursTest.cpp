@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "game/ai/BotColours.h"
+#include "game/network/BotColours.h"
 
 namespace {
 
