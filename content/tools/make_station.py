@@ -778,7 +778,27 @@ def build_station():
                    layer=28)
     scene = {"name": "Station", "objects": [station, backdrop, lighting(), hiding_coordinator()] + tasks_rig()}
     add_runtime_scripting(scene)
+    mark_details(station)
     return scene
+
+
+# Decorative touches of the rooms, corridors and junctions that the low setting leaves out
+# (Renderer._detail), where a software renderer pays for every draw: wall trims, guide lines,
+# lamps, light pools, junction inlays, window frames and sills, and the small parts of the
+# landmarks and furniture. The landmark itself, floors, walls, doors, signs, turning fans and
+# everything of a task station or a hiding spot stay at every setting.
+DETAIL = re.compile(r"^(Strip|Guide|Lamp|LightPool|Pool$|Inlay|Frame(Top|Bottom|L|R)$|WindowSill|Stool|Ladder|"
+                    r"Crop|CoreRing|Cable|Trolley|ScanBeam|HelmLight|FloorRing|UpperBunk)")
+DETAIL_PLACES = ("Rooms", "Corridors")
+
+
+def mark_details(station):
+    for place in DETAIL_PLACES:
+        for node, _ in walk_objects([find_child(station, place)]):
+            if DETAIL.match(node["name"]):
+                for c in node.get("components", []):
+                    if c["type"] == "MeshRenderer":
+                        c["_detail"] = True
 
 
 # ---------------------------------------------------------------------------------------------

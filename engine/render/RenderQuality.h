@@ -12,8 +12,9 @@ enum class ShadowQuality { Blob = 0, Map = 1 };
 
 struct RenderQuality {
     static constexpr const char* SHADOWS_PATH = "_Shadows__";
-    // Effects: the materials' detail pictures (plates, gratings, wall trims) and other touches
-    // that cost a little fill; off gives the plain colours of the low setting.
+    // Effects: the materials' detail pictures (plates, gratings, wall trims), the renderers marked
+    // as detail and other touches that cost a little fill; off gives the plain colours and fewer
+    // draws of the low setting.
     static constexpr const char* EFFECTS_PATH = "_Effects__";
     // Real shadows by default: the depth picture is small, so Mesa's software renderer keeps pace.
     static constexpr ShadowQuality kDefaultShadows = ShadowQuality::Map;

@@ -204,8 +204,10 @@ void RenderSystem::DrawCamera(Camera& camera, int screenW, int screenH, int offs
     camera.onPreRender.Invoke(camera);
     // Culling only matters to a backend that draws: a headless host leaves it to LastFrameStats.
     const bool draws = backend_->TakesItems();
+    // Detail renderers follow the effects setting on every camera, so the minimap's picture keeps
+    // the look of the screen's.
     if (draws)
-        scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera));
+        scene_.CollectVisible(camera, visible_, scene_.FogLimit(camera), RenderQuality::Effects(world_.Prefs()));
     else
         visible_.clear();
     // Only what the player looks at gets the shadow map: the minimap and task pictures are small
@@ -261,7 +263,8 @@ void RenderSystem::DrawScreen(int screenW, int screenH, int scale) {
 const std::vector<CameraFrameStats>& RenderSystem::LastFrameStats() const {
     for (auto& [index, camera] : uncounted_) {
         std::vector<Renderer*> visible;
-        if (camera) scene_.CollectVisible(*camera, visible, scene_.FogLimit(*camera));
+        if (camera)
+            scene_.CollectVisible(*camera, visible, scene_.FogLimit(*camera), RenderQuality::Effects(world_.Prefs()));
         stats_[index].drawn.assign(visible.begin(), visible.end());
     }
     uncounted_.clear();

@@ -39,11 +39,13 @@ bool RenderWorld::IsVisible(const Camera& camera, const Renderer& renderer, cons
     return true;
 }
 
-void RenderWorld::CollectVisible(const Camera& camera, std::vector<Renderer*>& out, float maxDistance) const {
+void RenderWorld::CollectVisible(const Camera& camera, std::vector<Renderer*>& out, float maxDistance,
+                                 bool details) const {
     out.clear();
     Matrix4 vp = camera.ProjectionMatrix() * camera.ViewMatrix();
     for (Renderer* r : renderers)
-        if (r->IsActiveAndEnabled() && IsVisible(camera, *r, vp, maxDistance)) out.push_back(r);
+        if ((details || !r->_detail) && r->IsActiveAndEnabled() && IsVisible(camera, *r, vp, maxDistance))
+            out.push_back(r);
 }
 
 float RenderWorld::FogLimit(const Camera& camera) const {

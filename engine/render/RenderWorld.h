@@ -39,8 +39,9 @@ public:
     }
 
     // The renderers the camera draws, in registration order. Nothing beyond `maxDistance` (where
-    // the fog has hidden everything) is drawn either.
-    void CollectVisible(const Camera& camera, std::vector<Renderer*>& out, float maxDistance = 1e30f) const;
+    // the fog has hidden everything) is drawn either, nor, without `details`, a detail renderer.
+    void CollectVisible(const Camera& camera, std::vector<Renderer*>& out, float maxDistance = 1e30f,
+                        bool details = true) const;
     static bool IsVisible(const Camera& camera, const Renderer& renderer, const Matrix4& viewProjection,
                           float maxDistance = 1e30f);
     // Distance at which the scene's fog leaves less than one step of colour (infinite without fog).

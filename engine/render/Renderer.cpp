@@ -104,7 +104,9 @@ float MeshRenderer::BoundsRadius() const {
 }
 
 void RegisterRendererTypes(TypeRegistry& types) {
-    types.Register<Renderer>("Renderer").Field("_materials", &Renderer::_materials);
+    types.Register<Renderer>("Renderer")
+        .Field("_materials", &Renderer::_materials)
+        .Field("_detail", &Renderer::_detail);
     types.Register<MeshRenderer, Renderer>("MeshRenderer").Field("_mesh", &MeshRenderer::_mesh);
 }
 

@@ -46,6 +46,10 @@ public:
     void OnDisable() override;
 
     std::vector<MaterialPtr> _materials;
+    // A decorative touch (a trim, a guide line, a window's frame, a landmark's small parts): left
+    // out at the low setting, where every draw counts on a software renderer. What a player needs
+    // to read the station (floors, walls, furniture, stations, characters) never carries it.
+    bool _detail = false;
 
 protected:
     std::vector<const Material*> instances_;  // the slots this renderer made or was given

@@ -15,6 +15,7 @@
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/UiSystem.h"
 #include "game/tasks/TasksManager.h"
 #include "game/tasks/TasksRegistration.h"
@@ -218,6 +219,26 @@ TEST_F(Station, HasGhostlyObjectsWithColliders) {
     EXPECT_GE(ghostly.size(), 2u);
     for (GameObject* g : ghostly)
         EXPECT_NE(g->GetComponent<Collider>(), nullptr) << g->Name();
+}
+
+// The low setting leaves out the renderers marked as detail: only decoration of the rooms and
+// corridors, never something a player collides with, hides in, works at or walks through.
+TEST_F(Station, OnlyDecorationIsLeftOutAtTheLowSetting) {
+    std::vector<MeshRenderer*> renderers;
+    s->Find("Station")->GetComponentsInChildren(renderers, true);
+    std::map<std::string, int> detailsIn;
+    for (MeshRenderer* r : renderers) {
+        if (!r->_detail) continue;
+        GameObject& go = r->GetGameObject();
+        EXPECT_EQ(go.GetComponent<Collider>(), nullptr) << go.Name() << " is solid";
+        Transform* top = &go.GetTransform();
+        while (top->Parent() && top->Parent()->Parent()) top = top->Parent();
+        ++detailsIn[top->GetGameObject().Name()];
+    }
+    EXPECT_GT(detailsIn["Rooms"], 0);
+    EXPECT_GT(detailsIn["Corridors"], 0);
+    for (auto& [place, n] : detailsIn)
+        EXPECT_TRUE(place == "Rooms" || place == "Corridors") << n << " detail renderers in " << place;
 }
 
 // The station in motion: its wall fans turn, and a sabotage (the tasks manager's locked event, as

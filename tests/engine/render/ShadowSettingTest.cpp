@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "RenderTestWorld.h"
@@ -112,6 +113,37 @@ TEST_F(ShadowSettingTest, EffectsGiveTheScreenCameraDetailPicturesAndLightPools)
     EXPECT_FALSE(details("Main Camera"));
     EXPECT_EQ(pools("Main Camera"), 0);
     EXPECT_FALSE(RenderQuality::Effects(world.Prefs()));
+}
+
+// A detail renderer (a wall trim) is drawn with the effects on by every camera, so the minimap's
+// picture keeps the screen's look, and by none at the low setting, where it is not counted as drawn
+// either; the crewmate beside it stays.
+TEST_F(ShadowSettingTest, DetailRenderersAreLeftOutAtTheLowSettingOnEveryCamera) {
+    GameObject* trim = world.CreateObject("Strip");
+    auto* trimRenderer = trim->AddComponent<MeshRenderer>();
+    trimRenderer->_detail = true;
+    trimRenderer->SetSharedMaterial(std::make_shared<Material>("Trim", ShaderKind::Unlit));
+    auto drawn = [&](const std::string& camera, const Renderer* r) {
+        int items = 0;
+        for (auto& v : backend.Views())
+            if (v.view.cameraName == camera)
+                for (auto& it : v.items) items += it.renderer == r;
+        int counted = 0;
+        for (auto& st : renderer.LastFrameStats())
+            if (st.camera == camera) counted += static_cast<int>(std::count(st.drawn.begin(), st.drawn.end(), r));
+        EXPECT_EQ(items > 0, counted > 0) << camera << ": drawn and counted disagree";
+        return items > 0;
+    };
+    const Renderer* crew = world.Find("Crewmate")->GetComponent<MeshRenderer>();
+    for (bool effects : {true, false}) {
+        SCOPED_TRACE(effects ? "effects on" : "low setting");
+        RenderQuality::SetEffects(world.Prefs(), effects);
+        world.Frame(0.016f);
+        for (const char* camera : {"Main Camera", "Map Camera"}) {
+            EXPECT_EQ(drawn(camera, trimRenderer), effects) << camera;
+            EXPECT_TRUE(drawn(camera, crew)) << camera;
+        }
+    }
 }
 
 // A slow backdrop shown through its target is drawn again only every redraw interval; in between
