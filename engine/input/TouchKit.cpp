@@ -238,13 +238,14 @@ void TouchKit::Update() {
         stick += s->value_;
     }
 
-    // Keyboard movement: WASD and the arrows.
+    // Keyboard movement: WASD and the up and down arrows (the left and right arrows turn the
+    // player, for one without a mouse: the game's command source reads them).
     Vector2 keys{0.f};
     if (!input.keyboardCaptured) {
         if (input.GetKey(KeyCode::W) || input.GetKey(KeyCode::UpArrow)) keys.y += 1.f;
         if (input.GetKey(KeyCode::S) || input.GetKey(KeyCode::DownArrow)) keys.y -= 1.f;
-        if (input.GetKey(KeyCode::D) || input.GetKey(KeyCode::RightArrow)) keys.x += 1.f;
-        if (input.GetKey(KeyCode::A) || input.GetKey(KeyCode::LeftArrow)) keys.x -= 1.f;
+        if (input.GetKey(KeyCode::D)) keys.x += 1.f;
+        if (input.GetKey(KeyCode::A)) keys.x -= 1.f;
     }
     Vector2 pad{0.f};
     Vector2 padLook{0.f};

@@ -16,6 +16,9 @@ namespace {
 constexpr float kStickDeadZone = 0.15f;
 // Look turn at full right-stick deflection, in look pixels per second (a mouse drag's units).
 constexpr float kPadLookSpeed = 900.f;
+// The left and right arrows turn the player at this speed, in look pixels per second: about 120
+// degrees a second at the default sensitivity, a quarter turn in under a second.
+constexpr float kKeyTurnSpeed = 400.f;
 // Without the main settings (a bare test world): their shipped value.
 constexpr float kLookDegreesPerPixel = 0.3f;
 
@@ -52,6 +55,9 @@ PlayerCommand HumanCommandSource::NextCommand() {
         c.look += Stick(pad, engine::GamepadAxis::RightX, engine::GamepadAxis::RightY, 1.f) * kPadLookSpeed *
                   world_.Time().UnscaledDeltaTime();
     }
+    if (keyboard)
+        c.look.x += float(int(input.GetKey(engine::KeyCode::RightArrow)) - int(input.GetKey(engine::KeyCode::LeftArrow))) *
+                    kKeyTurnSpeed * world_.Time().UnscaledDeltaTime();
     // The command's look is in degrees: the pointer's and the pads' pixels turned into them.
     const MainSettings* settings = MainSettings::Instance(world_);
     c.look *= settings ? settings->LookDegreesPerPixel() : kLookDegreesPerPixel;

@@ -2,6 +2,7 @@
 // the same command, which walks their locomotion alike and brings their kill, hide and
 // invisibility presses to the same player steps; the campaign's pause freezes the local player
 // while its escape press still ends the pause.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,6 +133,33 @@ TEST_F(CommandPath, AHumanAndABotWalkTheSameWayThroughTheSameCommand) {
     const Vector3 stood = human->GetTransform().Position();
     Run(10);
     EXPECT_LT(glm::distance(stood, human->GetTransform().Position()), 1e-4f);
+}
+
+// A player without a mouse turns with the left and right arrows: the turn is a look, not a step.
+TEST_F(CommandPath, TheSideArrowsTurnThePlayerWithoutMovingIt) {
+    OpenEmpty();
+    RecordingPlayer* human = Spawn(false, {0, 0, 0});
+    ASSERT_TRUE(human);
+    Run(2);
+    auto yaw = [&] {
+        const Vector3 f = human->GetTransform().Forward();
+        return std::atan2(f.x, f.z) * 57.29578f;
+    };
+    Keys().InjectKey(KeyCode::RightArrow, true);
+    Run(30);  // half a second
+    Keys().InjectKey(KeyCode::RightArrow, false);
+    Run(2);
+    const float turned = yaw();
+    EXPECT_GT(turned, 30.f);  // to the right, about 60 degrees at the default speed
+    EXPECT_LT(turned, 90.f);
+    EXPECT_LT(glm::length(human->GetTransform().Position()), 1e-3f);
+
+    Keys().InjectKey(KeyCode::LeftArrow, true);
+    Run(30);
+    Keys().InjectKey(KeyCode::LeftArrow, false);
+    Run(2);
+    EXPECT_NEAR(yaw(), 0.f, 3.f);
+    EXPECT_LT(glm::length(human->GetTransform().Position()), 1e-3f);
 }
 
 TEST_F(CommandPath, KillHideAndInvisibilityPressesReachThePlayerStepsAlike) {
