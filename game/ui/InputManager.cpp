@@ -47,6 +47,7 @@ void InputManager::Register(engine::World& world) {
         .Field("_useButtonIcon", &InputManager::_useButtonIcon)
         .Field("_hideButtonIcon", &InputManager::_hideButtonIcon)
         .Field("_hideMessage", &InputManager::_hideMessage)
+        .Field("_leaveMessage", &InputManager::_leaveMessage)
         .Field("_useMessage", &InputManager::_useMessage)
         .Field("_crewmateAbilityIcon", &InputManager::_crewmateAbilityIcon)
         .Field("_impostorAbilityIcon", &InputManager::_impostorAbilityIcon)
@@ -94,7 +95,10 @@ void InputManager::Start() {
     if (DetectHidingSpotEvents* spots = DetectHidingSpotEvents::Instance(world)) {
         spots_ = spots;
         enterSub_ = spots->OnPlayerEnteredHidingSpotZone.AddListener(
-            [this] { EnableUseButton(true, false, HideMessage()); });
+            [this] {
+                EnableUseButton(true, false, HideMessage());
+                hidePrompt_ = true;
+            });
         exitSub_ = spots->OnPlayerExitedHidingSpotZone.AddListener([this] { EnableUseButtonHideIcon(false); });
     }
     if (LevelManager* level = LevelManager::Instance(world)) {
@@ -149,7 +153,8 @@ engine::TouchButton* InputManager::AbilityButton() const {
 std::string InputManager::HideMessage() const {
     NetworkedPlayer* local = LocalCharacter();
     const CommandKeys keys = local ? local->Keys() : CommandKeys{};
-    return PromptWithKey(_hideMessage, keys.hide, KeyBindings::Of(GetWorld()).Key(PlayerAction::Hide, keys));
+    return PromptWithKey(local && local->Hiden() ? _leaveMessage : _hideMessage, keys.hide,
+                         KeyBindings::Of(GetWorld()).Key(PlayerAction::Hide, keys));
 }
 
 std::string InputManager::UseMessage() const {
@@ -162,6 +167,7 @@ void InputManager::EnableUseButton(bool enable, bool useIcon, const std::string&
     useEnabled_ = enable;
     useIcon_ = useIcon;
     usage_ = message;
+    hidePrompt_ = false;
     detail_ = detail;
     ApplyUseButton();
 }
@@ -211,6 +217,12 @@ void InputManager::Update() {
         if (panel->ActiveSelf() != show) panel->SetActive(show);
     }
     if (!_ready) return;
+    // Hiding or coming out turns the spot's prompt round ("hide" / "leave").
+    if (hidePrompt_)
+        if (std::string prompt = HideMessage(); prompt != usage_) {
+            usage_ = prompt;
+            ApplyUseButton();
+        }
     LevelManager* level = LevelManager::Instance(GetWorld());
     if (level && level->GameMode() == gameMode::Campaing) return;
     NetworkedPlayer* local = LocalCharacter();

@@ -78,6 +78,8 @@ public:
     std::string _useButtonIcon = "Use";
     std::string _hideButtonIcon = "Hide";
     std::string _hideMessage = "Press F to hide";
+    // The same key takes a hidden player back out: the prompt says so while it hides.
+    std::string _leaveMessage = "Press F to leave";
     std::string _useMessage = "Press F to activate";
     // The icons the ability button wears for each role.
     std::string _crewmateAbilityIcon = "Invisible";
@@ -100,6 +102,7 @@ private:
     bool useEnabled_ = false;
     bool useIcon_ = false;
     std::string usage_;
+    bool hidePrompt_ = false;  // the prompt is the hiding spot's (hide, or leave while hidden)
     std::string detail_;
     engine::Ref<engine::GameObject> player_;
     engine::Ref<engine::Component> level_;

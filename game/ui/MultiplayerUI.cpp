@@ -9,6 +9,7 @@
 #include "game/player/NetworkedPlayer.h"
 #include "game/tasks/TasksLeft.h"
 #include "game/tasks/TasksManager.h"
+#include "game/ui/InputManager.h"
 #include "game/ui/MatchScreenRules.h"
 #include "game/ui/MultiplayerEndPanel.h"
 #include "game/ui/ScreenKit.h"
@@ -232,6 +233,24 @@ void MultiplayerUI::Notify(GameObject* note) {
     if (note) note->SetActive(true);
 }
 
+void MultiplayerUI::FollowStation() {
+    const bool open = LocalStationOpen(GetWorld());
+    if (open == stationOpen_) return;
+    stationOpen_ = open;
+    if (open) {
+        putAway_.clear();
+        for (const Ref<GameObject>* part : {&_scoringContainer, &_invisibilityBarContainer, &_killBarContainer})
+            if (GameObject* g = part->Get()) {
+                putAway_.emplace_back(*part, g->ActiveSelf());
+                g->SetActive(false);
+            }
+        return;
+    }
+    for (auto& [part, wasActive] : putAway_)
+        if (GameObject* g = part.Get()) g->SetActive(wasActive);
+    putAway_.clear();
+}
+
 void MultiplayerUI::Update() {
     const float dt = GetWorld().Time().DeltaTime();
     // Notifications hide themselves after a while.
@@ -246,8 +265,9 @@ void MultiplayerUI::Update() {
     UpdateReconnecting();
     if (online_) ListenToTasks();
     LevelManager* level = LevelManager::Instance(GetWorld());
+    FollowStation();
     if (!_ready || !level || level->GameOver()) return;
-    UpdateAbilityBars();
+    if (!stationOpen_) UpdateAbilityBars();
     if (!online_ || _timeOverTriggered) return;
     const double left = level->TimeLeft();
     if (Text* t = _timeLimitText.Get()) t->SetText(TimeLeftText(left, _timeUpText));

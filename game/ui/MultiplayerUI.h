@@ -74,6 +74,11 @@ private:
     void ListenToTasks();
     bool _ready = false;
     engine::Ref<engine::GameObject> localPlayer_;
+    // While this machine's player has a station open its panel is the whole screen: the clock and
+    // the ability bars step aside (notices stay) and come back as they were when it closes.
+    bool stationOpen_ = false;
+    std::vector<std::pair<engine::Ref<engine::GameObject>, bool>> putAway_;
+    void FollowStation();
     engine::SubscriptionId spawnSub_ = 0;
     engine::Ref<TasksManager> tasksManager_;
     engine::SubscriptionId sabotageSub_ = 0;

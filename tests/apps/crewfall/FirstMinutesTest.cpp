@@ -152,15 +152,21 @@ TEST(FirstMinutes, AloneTheCrewmateSeesItsRoleAndIsToldOfItsDeathAndItsGhost) {
             EXPECT_EQ(lines[i]->GetComponentInChildren<engine::Text>(true)->GetText(),
                       tasks[i]->Name() + " - " + game::RoomAt(world, tasks[i]->GetTransform().Position()));
         }
-    // An open station puts the marker away until it is closed.
+    // An open station puts the marker, the clock and the ability bar away until it is closed: its
+    // panel is the whole screen.
     game::TasksManager* stations = game::TasksManager::Instance(world);
     ASSERT_TRUE(game.Until([&] { return pointer->Shown(); }, 2.0));
+    ASSERT_NE(game.Named<engine::RectTransform>("Scoring"), nullptr);
     stations->OpenTask(*pointer->Target());
     ASSERT_TRUE(game.Until([&] { return stations->CurrentTask() != nullptr; }, 3.0)) << "the host lets the station open";
     game.For(0.2);
     EXPECT_FALSE(pointer->Shown());
+    EXPECT_EQ(game.Named<engine::RectTransform>("Scoring"), nullptr) << "the clock over the station's panel";
+    EXPECT_EQ(game.Named<engine::RectTransform>("Invisibility Bar"), nullptr);
     stations->CloseTask(false);
     EXPECT_TRUE(game.Until([&] { return pointer->Shown(); }, 3.0)) << "the marker comes back";
+    EXPECT_NE(game.Named<engine::RectTransform>("Scoring"), nullptr) << "and the clock with it";
+    EXPECT_NE(game.Named<engine::RectTransform>("Invisibility Bar"), nullptr);
 
     // The impostor bot beside the person, its cooldown over: the host's kill.
     game::NetworkedPlayer* killer = nullptr;

@@ -108,6 +108,14 @@ TEST(PlayerHudTest, TheUseButtonsPromptReadsHideAtALockerAndActivateWithTheNameA
     EXPECT_TRUE(use->_interactable);
     EXPECT_FLOAT_EQ(use->_color.a, 1.f);
     EXPECT_EQ(use->NeutralSprite(), "Hide");
+    // Inside, the same key takes the player out again, and the prompt says so.
+    engine::Input::Of(world).TapKey(engine::KeyCode::F);
+    Play(world, 0.5f);
+    ASSERT_TRUE(game.Player() && game.Player()->Hiden());
+    EXPECT_EQ(game.Prompt(), "Press F to leave");
+    engine::Input::Of(world).TapKey(engine::KeyCode::F);
+    Play(world, 0.5f);
+    EXPECT_EQ(game.Prompt(), "Press F to hide");
 
     game::TaskList* deck = game::TaskList::Instance(world);
     ASSERT_NE(deck, nullptr);
