@@ -11,7 +11,9 @@
 
 #include "apps/crewfall/CrewfallApp.h"
 #include "game/match/LevelManager.h"
+#include "game/match/LobbyCountdown.h"
 #include "game/network/NetworkManager.h"
+#include "game/network/RoomSettings.h"
 #include "game/player/NetworkedPlayer.h"
 #include "tests/support/HeadlessApp.h"
 
@@ -32,6 +34,36 @@ bool FrameInRealTimeUntil(engine::World& world, Fn done, double seconds, float m
         world.Frame(std::max(dt, 0.001f));
     }
     return true;
+}
+
+// This machine's character in an online world (none before it spawns).
+inline game::NetworkedPlayer* LocalCharacter(engine::World& world) {
+    game::NetworkManager* network = game::NetworkManager::Instance(world);
+    return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
+}
+
+// The level is in `mode` and this machine's character is in it.
+inline bool InOnlineMode(engine::World& world, game::gameMode mode) {
+    game::LevelManager* level = game::LevelManager::Instance(world);
+    return level && level->GameMode() == mode && LocalCharacter(world);
+}
+
+// The picture tests' match: from the lobby, the person and an impostor bot against three crewmate
+// bots with sabotage ready at once; started by the host and followed into the match. `until` frames
+// the world as the test's clock does.
+template <class Until>
+bool StartPictureMatch(engine::World& world, Until until) {
+    if (!until([&] { return InOnlineMode(world, game::gameMode::Lobby); }, 60.0)) return false;
+    game::RoomSettings* room = game::NetworkManager::Instance(world)->GetRoomSettings();
+    room->CustomSettings().Set(true);
+    room->TotalImpostors().Set(2);
+    room->ImpostorBots().Set(1);
+    room->TotalCrewmates().Set(3);
+    room->CrewmateBots().Set(3);
+    room->SabotageCooldown().Set(0);
+    until([] { return false; }, 0.5);
+    game::LobbyCountdown::Instance(world)->StartMatch();
+    return until([&] { return InOnlineMode(world, game::gameMode::Multiplayer); }, 90.0);
 }
 
 class OnlineGame {
@@ -59,11 +91,8 @@ public:
     }
     game::LevelManager* Level() { return game::LevelManager::Instance(World()); }
     game::NetworkManager* Network() { return game::NetworkManager::Instance(World()); }
-    game::NetworkedPlayer* Local() {
-        game::NetworkManager* network = Network();
-        return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
-    }
-    bool InMode(game::gameMode mode) { return Level() && Level()->GameMode() == mode && Local(); }
+    game::NetworkedPlayer* Local() { return LocalCharacter(World()); }
+    bool InMode(game::gameMode mode) { return InOnlineMode(World(), mode); }
     // The active component of type T on the object of that name.
     template <class T>
     T* Named(const std::string& name) {

@@ -119,25 +119,8 @@ TEST(PlayerHudShots, AnImpostorsKillButtonAndSabotageIconsInAWindow) {
     engine::World::Scope scope(world);
     // The room server runs on real time; a slow software-drawn frame steps at most 0.1 s.
     auto until = [&](auto done, double seconds) { return crewfall::test::FrameInRealTimeUntil(world, done, seconds, 0.1f); };
-    auto local = [&]() -> game::NetworkedPlayer* {
-        game::NetworkManager* network = game::NetworkManager::Instance(world);
-        return network ? dynamic_cast<game::NetworkedPlayer*>(network->LocalPlayer()) : nullptr;
-    };
-    auto inMode = [&](game::gameMode mode) {
-        game::LevelManager* level = game::LevelManager::Instance(world);
-        return level && level->GameMode() == mode && local();
-    };
-    ASSERT_TRUE(until([&] { return inMode(game::gameMode::Lobby); }, 60.0));
-    game::RoomSettings* room = game::NetworkManager::Instance(world)->GetRoomSettings();
-    room->CustomSettings().Set(true);
-    room->TotalImpostors().Set(2);
-    room->ImpostorBots().Set(1);
-    room->TotalCrewmates().Set(3);
-    room->CrewmateBots().Set(3);
-    room->SabotageCooldown().Set(0);
-    until([] { return false; }, 0.5);
-    game::LobbyCountdown::Instance(world)->StartMatch();
-    ASSERT_TRUE(until([&] { return inMode(game::gameMode::Multiplayer); }, 90.0));
+    auto local = [&] { return crewfall::test::LocalCharacter(world); };
+    ASSERT_TRUE(crewfall::test::StartPictureMatch(world, until));
     until([] { return false; }, 2.0);
     game::NetworkedPlayer* me = local();
     ASSERT_EQ(me->Type(), game::playerType::Imposter);
